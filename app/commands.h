@@ -1,0 +1,29 @@
+// The subcommands of the command line. Each add*Command registers its
+// options on the application and sets `action` to the function that runs it
+// when it is the chosen subcommand; the action returns the exit status.
+//
+// Exit status: 0 when the command went through; 2 for unusable arguments or
+// a database that cannot be opened, with one line saying what is wrong.
+#pragma once
+
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+namespace srfs4::app {
+
+using Action = std::function<int()>;
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+
+void addInitCommand(CLI::App& app, Action& action);
+void addImportCommand(CLI::App& app, Action& action);
+void addLogCommand(CLI::App& app, Action& action);
+void addRunCommand(CLI::App& app, Action& action);
+void addDemoCommand(CLI::App& app, Action& action);
+
+// Prints "srfs4: <message>" on standard error and returns kExitUsage.
+int fail(const std::string& message);
+
+}  // namespace srfs4::app

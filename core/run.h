@@ -1,0 +1,328 @@
+// The state of one run of SRFS4: the work block, the run-scope values, the
+// run's records and globals, and its host handles. Every routine of the
+// procedure is a free function over one Run; two runs never share anything.
+//
+// Naming: the procedure's own names are kept so that each can be found by
+// grep. A work-block value `X$` or `X#` is the field `wb.X`; a value with a
+// record or global prefix (EMP:, PRF:, Prf: fields of the policy record,
+// GLO:, SYF:, RPT:, Rpt:, LOC:, VSY:, Vsy:, EMR:, EMV:, TNM:, TIM:, CPT:)
+// is the field X of the struct of that prefix in upper case (`LOC:F_FIN` is
+// `LOC.F_FIN`); the other prefixed policy values keep their letters with ':'
+// as '_' (`Prf:TipCld` is `Prf_TipCld`, `Ret:VerEMR` is `Ret_VerEMR`); an
+// unprefixed run value keeps its name (`RetVlrUVT`).
+//
+// Types: REAL is double, LONG is int32_t (SHORT and BYTE are held as int and
+// saturated on assignment), a day number is int32_t (core/daynum.h), a
+// fixed-length text is a std::string padded to its width (core/text.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ui.h"
+#include "host/connection.h"
+
+namespace srfs4 {
+
+class HostSession;      // host/session.h
+class Report;           // run/report.h
+struct ExportFile;      // run/export_file.h
+
+// ---------------------------------------------------------------------------
+// Work block: the REAL and LONG working values of one employee's calculation.
+// Zeroed once when the run starts, NOT per employee: a value that a step does
+// not write for an employee keeps the previous employee's value. Each step
+// zeroes the values it owns when it starts.
+struct WorkBlock {
+  // Window and denominators (periods/)
+  double F_I = 0, F_F = 0;            // window start and end, REAL day numbers
+  double DENOMG = 0, DIAS = 0, Meses = 0;
+  double Denom_1 = 0, Denom_2 = 0, Denom_3 = 0, Denom_4 = 0;
+  double Denom11 = 0, Denom12 = 0, Denom21 = 0, Denom22 = 0;
+  double Denombase11 = 0, Denombase21 = 0;
+  double DiaMulR = 0;                 // days of earlier employment periods in the window
+  double wDiaAus = 0;                 // absence days of the window
+  int32_t DiaAus = 0;                 // whole-number absence counter (set to 0, never raised)
+  int32_t DIASLAB = 0;                // 1 = earlier employment periods fall in the window
+  int32_t moverden3 = 0;              // 1 = Denom_3$ made proportional
+  double daysInWindow = 0;            // 360-day days from F_I$ to LOC:F_FIN ("RteTopDias")
+
+  // Income bases and bonus (income/)
+  double W_VLR11 = 0, W_VLR12 = 0, W_VLRAG2 = 0, W_VLRAGDEV = 0, W_VLRAGint = 0;
+  double integralShare = 0;           // "% Prestacional Integral" removed, in percent
+  double wDedTIK = 0, DivisorTiket = 0, wBaseTIK = 0, TopBase = 0, TopTik = 0;
+
+  // Contributions and caps (deductions/)
+  double WdedSTP = 0, WdedSTP11 = 0, WdedSTP12 = 0;
+  int32_t salir = 0;
+  double wDedObl = 0, wDedObl11 = 0, wDedObl12 = 0;
+  double BASEVLR = 0, MxmObl = 0, MxmObl11 = 0, MxmObl12 = 0;
+  double wDed = 0, wDed11 = 0, wDed12 = 0;     // calculaDeducSL (trace only)
+  double wDedsld = 0;                           // mandatory health deduction
+  double TOPDED = 0;                            // overall cap in money
+  double w_Base_Vorg = 0;
+  double w_Base_V = 0;                          // printed by a trace line; no step sets it
+  int32_t ERR = 0;                              // 1 = employee without accumulated income
+
+  // Worker-declared deductions (variables/)
+  double DedViv = 0, DedSld = 0, DedDep = 0, DedIcetex = 0, DedInvest = 0;
+  double wSalud = 0, wVivieda = 0, wDepend = 0, wIcetex = 0;
+
+  // Exempt income and tax (tax/)
+  double wPrcExn = 0, wPrcExn11 = 0, wPrcExn12 = 0;
+  double SalExcento = 0, W_VlrExc = 0, MesesExc1 = 0, DenomExc1 = 0, DenomExc2 = 0;
+  double wBaseconvertir = 0, wBaseTabla = 0, Impuesto = 0;
+  int32_t w_TImp = 0;
+  double wTasaMarginal = 0, wDescuentoUVT = 0, wAdicionUVT = 0, wTarifa = 0;
+
+  // Employee pass (pass/)
+  int32_t employeeCounter = 0;        // employees that reached the printing step
+  int32_t periodError = 0;            // 1 = period or UVT unusable
+};
+
+// ---------------------------------------------------------------------------
+// Host records: the run's own instance of each record (filled by host/).
+
+struct EMP_Record {
+  std::string EMPLEADO;               // code, padded to 20 (never cut)
+  std::string Apellidos, Nombres;
+  int32_t F_ANTIGUEDAD = 0;           // hire date
+  std::string Procedimto;             // 1 character: "1" or "2"
+  double Porc_Ret = 0;                // current percentage
+  std::string Tipo_Nomina;            // 5
+  std::string Clave_Acum;
+  std::string Cod_Aux;                // 20
+  std::string Rel_Laboral;
+  double Fact_Prest = 0;              // the employee's own benefit factor, percent
+};
+
+// The policy record "SELECT * FROM PRF" (first row), and the policy values
+// with the PRF: prefix read from parameters (they live beside the record's
+// fields; the fetch writes only the record's own columns).
+struct PRF_Record {
+  // Columns of the PRF table
+  std::string Clase_TImp;             // tax-table class
+  int Vrb_Sld = 0;                    // SHORT: worker variable of prepaid health
+  int N_Var_Trab = 0;                 // SHORT: worker variable of housing interest
+  double Prc_Obl = 0;                 // cap of voluntary contributions, percent
+  double Exn_Sem = 0;                 // `Prf:Exn_Sem`: exempt percentage
+  // Parameters with the PRF: prefix
+  int Vrb_Icetex = 0, Vrb_Invest = 0, Vrb_Dep = 0;   // SHORT
+  int32_t Vrb_Sld_A = 0, N_Var_Trab_A = 0;           // LONG
+  std::string VarAnual;               // 5
+};
+
+struct VSY_Record {
+  double SAL_MIN_LEGA = 0, SAL_MIN_EMPR = 0, SAL_MIN_CONV = 0;
+  double Porc_Sal_Int = 0;
+  std::string Rel_SalIn;
+  std::string EMPRESA;
+};
+
+struct EMR_Record {
+  int32_t F_Antiguedad = 0;
+  int32_t F_Retiro = 0;
+};
+
+struct EMV_Record {
+  std::string EMPLEADO;               // 20
+  std::string VARIABLE;               // 20
+  std::string VALOR;                  // 255
+  std::string COD_AUX;                // 20
+};
+
+struct TNM_Record {
+  std::string TIPO_NOMINA;            // 5; the code of the last look-up
+  std::string NOMBRE;
+  bool loaded = false;                // a look-up has filled the record
+};
+
+// The tax-table row chosen by O_TABIMP: TARIFA (rate, percent), DESCUENTO
+// (UVT subtracted), ADICION (UVT added) are "Variable 1, 2, 3".
+struct TIM_Record {
+  std::string CLASE;
+  double DESDE = 0, HASTA = 0;
+  double TARIFA = 0, DESCUENTO = 0, ADICION = 0;
+};
+
+struct CPT_Record {
+  std::string Concepto;               // the policy concept code
+  std::string Nombre;
+};
+
+// ---------------------------------------------------------------------------
+// Host globals of the run.
+
+struct GLO_Globals {
+  int32_t F_I = 0, F_F = 0;           // period of the run (day numbers)
+  int32_t FECHA = 0;                  // today's date
+  int32_t HORA = 0;                   // current time, seconds since midnight
+  std::string EMPRESA;
+  std::string USUARIO;
+  std::string TAB_C = std::string(9, ' ');  // characters 6 to 9 hold the policy concept
+  std::string FILTRADO;               // the host's employee filter (an SQL condition)
+  std::vector<std::string> QCPR, QCAD, QCVR;  // concept-group lists
+};
+
+struct SYF_Globals {
+  std::string ANO;                    // 4: year of the run
+  std::string PROCESO;                // 25
+  std::string PROCESO_WEB;            // "Zarn.exe" for a web run
+  std::string DESTINO;                // 9
+  std::string TMPFILE;                // output file name (not cut: a cut path would write elsewhere)
+  std::string PATHKORVO;              // output folder, ends with '/'
+  std::string CNFOPCION;              // program version text (60)
+  std::string SAVPRINTER;             // 30
+  std::string GENPRINT;               // the generic (file) printer
+  std::string PRINTER;                // the printer the host selected ("" = system default)
+  int NCOPIAS = 1;
+  bool SLCFONT = false;
+  std::string TYPEFACE;
+  int FONTSIZE = 8;
+  uint32_t FONTCOLOR = 0;             // 0xRRGGBB
+  int FONTSTYLE = 0;                  // 0 regular, 1 bold, 2 italic, 3 bold italic
+  bool LANDSCAPE = false;
+};
+
+// Report texts: figures formatted with their pictures, read back through them.
+struct RPT_Texts {
+  std::string SALARIO;                // n13.2
+  std::string DED_STP, DED_OBL;       // n12
+  std::string BASESAL;                // n-14.2b
+  std::string VAR_VIV, VAR_SAL, VAR_DEP;  // n12
+  std::string SLR_EXN;                // n13.2
+  std::string BaseExc;                // `Rpt:BaseExc`, n15
+  std::string BASE_GRAVA, TOTALDEDUC, DEDTOTAL, TOPEDEDF, BASE_GRAV, BASE_GRAVM;  // n15
+  std::string BASE;                   // n-14.2b
+  std::string RFTE_ANT, RFTE_ACT;     // n7.2
+  std::string DENOM_1;                // n7.2
+};
+
+// Run values of the procedure with the LOC: prefix.
+struct LOC_Values {
+  int32_t F_INI = 0, F_FIN = 0;       // period, set again for every employee
+  int32_t DIASLAB = 0;                // 360-day days from the hire date to LOC:F_FIN
+  int32_t DIASDEN1 = 0, DIASDEN2 = 0, DIASDEN3 = 0;
+  int32_t FECHAMRET = 0;
+  int32_t HINI = 0, HFNL = 0, HTTL = 0;  // seconds since midnight
+  double BASEVLR = 0, ING_BRUT = 0;
+  int MOVDEN = 0, MOVDENSAL = 0;      // BYTE flags
+  std::string PROCEDIMTO, PROCEDIMTO2;  // 1
+  std::string APENMB;                 // 30
+  std::string VAR_ICETEX, VAR_INVEST; // n12
+};
+
+// ---------------------------------------------------------------------------
+
+struct Run {
+  // ---- Host handles (set by the caller before SRFS4) ----
+  Connection* db = nullptr;           // the database of the host tables
+  Ui* ui = nullptr;                   // the terminal (or a script) for questions
+  std::unique_ptr<HostSession> host;  // per-run state of the host layer (host/session.h)
+  Status err;                         // error state of the last host operation
+  std::string fileError;              // the driver's own file-error text
+  bool explainRun = false;            // an explanation run: nothing is updated or kept
+
+  // ---- Records and globals ----
+  EMP_Record EMP;
+  PRF_Record PRF;
+  VSY_Record VSY;
+  EMR_Record EMR;
+  EMV_Record EMV;
+  TNM_Record TNM;
+  TIM_Record TIM;
+  CPT_Record CPT;
+  GLO_Globals GLO;
+  SYF_Globals SYF;
+  int GLOBALREQUEST = 0, GLOBALRESPONSE = 0;
+
+  // ---- Work block: zeroed once per run ----
+  WorkBlock wb;
+
+  // ---- Report texts and LOC: values: for the whole run ----
+  RPT_Texts RPT;
+  LOC_Values LOC;
+
+  // ---- Run driver and trace log ----
+  int traceFlag = 0;                  // BYTE: 1 = trace lines are written
+  std::string sqlPolicy;              // SQL buffer of the policy query
+  std::string sqlShared;              // SQL buffer of the selection and of VerEMR
+  int EMR_opened = 0;
+  std::unique_ptr<ExportFile> exportFile;
+  std::unique_ptr<Report> report;
+  std::vector<std::string> previewPages;  // one picture file per printed page
+  int previewPrint = 0;               // 1 when the user asked to print
+  std::string exportPath;             // the export file's name
+  std::string reportPath;             // the PDF of the report (interactive runs)
+
+  // ---- Run-scope values: parameters read once per run ----
+  std::string RetDebugEmp;            // 20
+  std::string RetSemBas, RetSemPen;   // 4: concept groups
+  std::string RetSemPm1Ps1, RetSemPm1Ps2, RetSemPm1Ps3;  // 1
+  int32_t PrfDenomina_1 = 0, PrfDenomina_2 = 0, PrfDenomina_3 = 0, PrfDenomina_4 = 0;
+  std::string PrfDen1Prop;            // 4
+  std::string RetAgTik, RetAgrupa_2, RetAgrupa_Int, RetSemDev, RetDed_STP;  // 4
+  double RetVlrUVTDiv = 0;
+  double RetVlrUVT = 0;               // the UVT of SYF:ANO
+  int PRFVrb_Sld_O = 0;               // PRF:Vrb_Sld as the policy record gave it
+  int PRFN_Var_Trab_O = 0;            // PRF:N_Var_Trab as the policy record gave it
+
+  // ---- Run-scope values: parameters read for every employee ----
+  std::string Ret_VerEMR;             // 4
+  std::string RetSinActEMP;           // 1
+  std::string RetSinActEMPOrg;        // 4
+  std::string RetSemPm1Ps4;           // 1
+  int32_t RettopProc1 = 0;
+  std::string PRf_NPAG;               // 4
+  std::string RetTipAu, RteAgrup_Cpt_Au;  // 4
+  int32_t PrfFechaCorte = 0;          // "RetFechaCorte"
+  std::string RetSinDivDen;           // 1
+  std::string RteBaseMes;             // 4
+  int32_t RteTopDias = 0;
+  std::string Prf_TipCld;             // 1
+  double TopDed = 0;
+  int32_t PrfFechaCorteE = 0;
+
+  // ---- Run-scope values of the calculation steps ----
+  int32_t DIASDEN4 = 0;
+  // bonus (calculaTIKE)
+  std::string RetTipDivTik;           // 5
+  double RetDivTik = 0;
+  std::string RetAgBaseTik;           // 4
+  std::string RetFactPres;            // 5
+  std::string RetSalTopeBas, RetSalTopeTik;  // 20
+  double RetNSalTopeBas = 0, RetNSalTopeTik = 0, RetTopTik = 0;
+  // contributions
+  int32_t Prf_FechainiST = 0, Prf_FechafinST = 0;
+  std::string RetTopeDedObl;          // 1
+  // health
+  std::string PrfAgr_Ded_Sl, PrfAgrup_Cpt_Sl;  // 4
+  std::string Prf_VaribSldObl;        // 35
+  int32_t Prf_Fechaini = 0, Prf_Fechafin = 0, Prf_FechainiO = 0, Prf_FechafinN = 0;
+  std::string Prf_NoVerAnt, Prf_SldVlrCero;  // 5
+  std::string Prf_VerPerAct;          // 4
+  double RetTopeSalud = 0;
+  // caps
+  double Prf_ProcDed = 0, TopDedF = 0;
+  // worker variables
+  double TopSalud = 0, RetTopViv = 0, TopDepend = 0, RetTopIcetex = 0, PorcDep = 0;
+  std::string Ret_DenDep, Ret_TipoTopDep;  // 4
+  std::string RetAgrupBaseSal, RetAgrupBaseViv, RetAgrupBaseDep, RetAgrupBaseIcetex;  // 4
+  // exempt income
+  std::string Prf_TipExe;             // 15
+  double PrfRetExcAnt = 0;
+  double RetTopeExn = 0, PrfTopeExn1 = 0, PrfTopeExn2 = 0, RetVlrUVT1 = 0;
+
+  Run();
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+};
+
+// True when the run is driven by the web process: the clipped, upper-cased
+// SYF:PROCESO_WEB equals the upper-cased executable name "Zarn.exe".
+bool isWebRun(const Run& r);
+
+}  // namespace srfs4

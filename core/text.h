@@ -1,0 +1,50 @@
+// Fixed-length texts of the host: how the procedure stores, cuts, pads and
+// compares them. Every fixed-length text of the procedure is held in a
+// std::string padded with blanks to its width, as the host's fields are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace srfs4 {
+
+// The text cut to `width` characters and padded with blanks to exactly that width.
+std::string fixed(std::string_view text, std::size_t width);
+
+// The text padded with blanks to at least `width` characters; never cut.
+// For host keys (employee codes) whose full value must survive.
+std::string padded(std::string_view text, std::size_t width);
+
+// The text without trailing blanks (the host's CLIP).
+std::string clip(std::string_view text);
+
+// The text in upper case (ASCII letters and the Spanish accented capitals of UTF-8).
+std::string upper(std::string_view text);
+
+// True when the text holds only blanks (or nothing).
+bool blank(std::string_view text);
+
+// Equality with trailing blanks ignored on both sides.
+bool sameText(std::string_view a, std::string_view b);
+
+// Equality with trailing blanks ignored and both sides upper-cased.
+bool sameTextUpper(std::string_view a, std::string_view b);
+
+// The host's number conversion of a parameter text: leading and trailing
+// blanks allowed, an optional sign, digits with an optional decimal point.
+// Anything else (empty, letters, "No", "1e999") gives 0. Never NaN or infinite.
+double textToReal(std::string_view text);
+
+// The same, truncated towards zero into a whole number and saturated to the
+// range of a 32-bit LONG.
+int textToLong(std::string_view text);
+
+// A whole number saturated into a SHORT (16 bits) or a BYTE (0..255).
+int toShort(double value);
+int toByte(double value);
+
+// Characters [from, from+count) of a text, 1-based as the host counts them,
+// padded with blanks when the text is shorter.
+std::string sub(std::string_view text, std::size_t from, std::size_t count);
+
+}  // namespace srfs4

@@ -1,0 +1,109 @@
+// The database behind the host layer, as a small interface that the SQLite
+// and PostgreSQL backends both implement. Everything above it (the host data
+// module, the payroll library, import, the command line) is backend-neutral.
+//
+// Values cross this interface as text or REAL; dates as "YYYY-MM-DD" text.
+// Statements use "?" placeholders; a backend rewrites them for its dialect.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace srfs4 {
+
+// Outcome of a host operation. An empty text means success.
+struct Status {
+  std::string text;    // the host's description of the error ("" = success)
+  long number = 0;     // the error number of the backend, 0 on success
+  std::string table;   // the table in error, when one is known
+
+  bool ok() const { return text.empty(); }
+  static Status success() { return {}; }
+  static Status error(std::string text, long number = 1, std::string table = {}) {
+    return Status{std::move(text), number, std::move(table)};
+  }
+};
+
+// A bound parameter: NULL, text or REAL.
+struct Param {
+  enum class Kind { Null, Text, Real, Integer } kind = Kind::Null;
+  std::string text;
+  double real = 0;
+  long long integer = 0;
+
+  static Param null() { return {}; }
+  static Param of(std::string_view s) { Param p; p.kind = Kind::Text; p.text = s; return p; }
+  static Param of(const char* s) { return of(std::string_view(s)); }
+  static Param of(const std::string& s) { return of(std::string_view(s)); }
+  static Param of(double v) { Param p; p.kind = Kind::Real; p.real = v; return p; }
+  static Param of(long long v) { Param p; p.kind = Kind::Integer; p.integer = v; return p; }
+  static Param of(int v) { return of(static_cast<long long>(v)); }
+};
+
+// Rows of a selection, delivered one at a time.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // Moves to the next row: true while a row is delivered; false at the end
+  // or on failure (then `st` says what failed).
+  virtual bool next(Status& st) = 0;
+  virtual int columns() const = 0;
+  virtual std::string name(int column) const = 0;   // as the database names it
+  virtual bool isNull(int column) const = 0;
+  virtual std::string text(int column) const = 0;   // NULL gives ""
+  virtual double real(int column) const = 0;        // NULL or non-numeric gives 0
+  // Index of a column by name, case-insensitive; -1 when absent.
+  int find(std::string_view column) const;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  // Runs one SELECT. Refuses (with a clear message, nothing run) a text that
+  // holds more than one statement or a statement that could write.
+  virtual std::unique_ptr<Cursor> select(const std::string& sql,
+                                         const std::vector<Param>& params,
+                                         Status& st) = 0;
+  // Runs one statement that writes (or DDL).
+  virtual Status execute(const std::string& sql, const std::vector<Param>& params = {}) = 0;
+  // Runs several DDL statements separated by ";" (schema creation only).
+  virtual Status executeScript(const std::string& sql) = 0;
+
+  virtual Status begin() = 0;
+  virtual Status commit() = 0;
+  virtual Status rollback() = 0;
+  virtual bool inTransaction() const = 0;
+
+  // The text as an SQL literal of this dialect, quotes doubled (FNSQLFMT).
+  virtual std::string literal(std::string_view text) const = 0;
+  // "sqlite" or "postgresql".
+  virtual std::string backend() const = 0;
+  // Which database this is, for messages; never holds a password.
+  virtual std::string describe() const = 0;
+  // Names of the tables that exist (upper case).
+  virtual std::vector<std::string> tables(Status& st) = 0;
+};
+
+// Opens a database: a libpq connection string or URI (postgresql://...,
+// "host=... dbname=...") selects PostgreSQL, anything else is an SQLite file.
+// `create` allows a new SQLite file to be made (init, demo, gen).
+std::unique_ptr<Connection> openDatabase(const std::string& db, bool create, Status& st);
+
+// Every host table and its columns, key first, as the schema defines them.
+struct TableDef {
+  std::string name;
+  std::vector<std::string> columns;
+};
+const std::vector<TableDef>& hostTables();
+
+// Creates every host table (and the indexes the run needs) when missing.
+Status createSchema(Connection& db);
+
+// Checks that every host table exists; the message names the first missing one.
+Status checkSchema(Connection& db);
+
+}  // namespace srfs4

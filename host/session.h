@@ -1,0 +1,122 @@
+// The host layer of one run: the host data module (tables, current records,
+// keyed reads, adds and puts) and the host payroll library (parameters, UVT,
+// accumulations, absences, worker variables, tax table, SQL literals, device
+// dialog), as free functions over the Run with the host's names.
+//
+// Reads that repeat are served from memory: PAR, AGR and the tax table are
+// read once per run; O_CARGARACU reads one employee's accumulations in one
+// round trip and O_SALPRO answers from them. Writes (employee updates,
+// employee variables, log lines) are batched in transactions of many
+// employees (see employeeDone); an employee's writes are always committed
+// together.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/run.h"
+
+namespace srfs4 {
+
+class HostSession;
+
+// Creates the run's host session over r.db. Must be called once before SRFS4;
+// reads nothing yet.
+void attachHost(Run& r);
+
+// ---------------------------------------------------------------------------
+// Host data module. Each operation leaves its outcome in r.err (an empty text
+// is success; otherwise the error text, the error number and the table).
+
+enum class Table { EMP, EMR, PRF };
+
+// Sends an SQL statement to a table (the statement selects rows of that
+// table); the rows are then fetched one at a time with fetchNext. Only a
+// single read-only SELECT is accepted.
+void setSql(Run& r, Table table, const std::string& statement);
+
+// Fetches the next row of the table's statement into the table's record
+// (EMP: only EMP.EMPLEADO; EMR: its two dates; PRF: the policy record's
+// columns). False at the end of the rows or on failure.
+bool fetchNext(Run& r, Table table);
+
+// Gets the employee record by the key EMP:EMPLLAVE from r.EMP.EMPLEADO.
+bool getEMP(Run& r);
+// Writes the result of the run into the employee record: only PORC_RET and
+// PROCEDIMTO from r.EMP, never the other fields. Nothing in an explanation run.
+bool putEMPResult(Run& r);
+
+// Gets the payroll type by the key TNM:TNMLLAVE from r.TNM.TIPO_NOMINA.
+bool getTNM(Run& r);
+
+// Employee variables by the key EMV:EMVLLAVE (r.EMV.EMPLEADO, r.EMV.VARIABLE).
+bool getEMV(Run& r);
+bool addEMV(Run& r);
+bool putEMV(Run& r);
+
+// Adds a line to the log table RRU (cut at 1,500 characters) or to RRUI.
+bool addRRU(Run& r, std::string_view text);
+bool addRRUI(Run& r, std::string_view text);
+
+// Opens and closes EMR for the run.
+void openEMR(Run& r);
+void closeEMR(Run& r);
+
+// Reads the system values VSY (first row) into r.VSY and GLO:EMPRESA.
+bool readVSY(Run& r);
+
+// Marks the end of an employee's writes: every few hundred employees (and
+// always at the end of the run, see finishWrites) the open transaction is
+// committed, so an employee is either fully written or untouched.
+void employeeDone(Run& r);
+// Commits what is pending. Called by the driver when the run ends.
+void finishWrites(Run& r);
+
+// ---------------------------------------------------------------------------
+// Host payroll library.
+
+// The parameter `name` of the policy concept `key` (or of the concept "*"),
+// as text; "" when not defined. A value written as a date YYYY-MM-DD is
+// answered as its day number. Texts 2, 3 and the bytes select nothing here.
+std::string VARCPTGEN(Run& r, std::string_view name, std::string_view t2, std::string_view t3,
+                      std::string_view key, int b1, int b2);
+
+// ESSO VALOR for (table, key), else 0. The UVT of a year: ("UVT", "2026").
+double LEERESSO_P(Run& r, std::string_view table, std::string_view key, int b1 = 1,
+                  int b2 = 0, int b3 = 0, int b4 = 0);
+
+// Loads the accumulations of the employee for the following O_SALPRO calls.
+void O_CARGARACU(Run& r, int32_t first, int32_t last, std::string_view one,
+                 std::string_view employee);
+
+// Sum of VALOR x FACTOR of the current employee's ACU rows whose concept is in
+// the group and whose date lies in [first, last]; 0 for a blank or unknown
+// group or first > last. Correct for any range.
+double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last);
+
+// Fill GLO:QCPR, GLO:QCAD, GLO:QCVR from CPT, AGR and PAR.
+void O_CARGARCPR(Run& r);
+void O_CARGARCAD(Run& r);
+void O_CARGARCVR(Run& r, std::string_view pattern, int b);
+
+// Absence days of the current employee for the concepts of the group in
+// [first, last] (rule in host/absences.cpp).
+double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last,
+                std::string_view type, int traceFlag);
+
+// The worker variable `number` (1..255) of the current employee, else 0.
+double LEERVRBTRB(Run& r, int number);
+
+// The TIM row of the class with DESDE < value <= HASTA (HASTA NULL: no upper
+// bound; a row with DESDE 0 also covers 0) into r.TIM: answers 1, else 0.
+int O_TABIMP(Run& r, std::string_view cls, double value);
+
+// The text as an SQL literal of the database's dialect, quotes doubled.
+std::string FNSQLFMT(Run& r, std::string_view text);
+
+// The output-device dialog: GLOBALRESPONSE 1 when the run goes on.
+void O_GETDEV(Run& r);
+
+}  // namespace srfs4
