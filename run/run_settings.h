@@ -1,0 +1,38 @@
+// What the host sets before it calls SRFS4: the period, the policy concept,
+// the year, the employee filter, the user, the output folder, the kind of run
+// and the print settings. The command line, the tests and the web process
+// fill a RunSettings and apply it to a Run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/run.h"
+
+namespace srfs4 {
+
+struct RunSettings {
+  std::string concept;          // CPT:Concepto
+  int32_t from = 0, to = 0;     // GLO:F_I, GLO:F_F (0 = missing)
+  std::string year;             // SYF:ANO; empty: the year of `to`
+  std::string filter;           // GLO:FILTRADO (an SQL condition) or empty
+  std::string user;             // GLO:USUARIO
+  std::string outDir;           // SYF:PATHKORVO (a folder; "" = current folder)
+  bool web = false;             // SYF:PROCESO_WEB := "Zarn.exe"
+  std::string dest;             // answer of the device dialog ("" = ask)
+  std::string tmpfile;          // SYF:TMPFILE of an interactive run ("" = default name)
+  int copies = 1;               // SYF:NCOPIAS
+  std::string font;             // SYF:SLCFONT with SYF:TYPEFACE ("" = the report's own)
+  int fontSize = 8;
+  bool landscape = false;       // SYF:LANDSCAPE
+  std::string printer;          // the printer ("" = system default)
+  bool explain = false;         // explanation run: nothing updated, no export left behind
+};
+
+// Sets the run's host globals from the settings, reads the policy concept
+// record (CPT) and the system values (VSY). r.db must be set and attachHost
+// called. Returns an error status (nothing set up) when the concept does not
+// exist or the settings cannot be used.
+Status applySettings(Run& r, const RunSettings& s);
+
+}  // namespace srfs4

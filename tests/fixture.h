@@ -1,0 +1,136 @@
+// Test fixture: a fresh SQLite database with every host table in a temporary
+// folder (removed afterwards), helpers to fill it, and a real run of SRFS4
+// over it whose log lines, progress lines and export file are read back.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/run.h"
+#include "core/ui.h"
+#include "host/connection.h"
+
+namespace srfs4::testing {
+
+// A Ui that answers from a script and records what it was shown.
+class ScriptedUi : public Ui {
+ public:
+  std::vector<Answer> messageAnswers;   // consumed in order; Ok when exhausted
+  std::vector<bool> stopAnswers;        // true = continue; true when exhausted
+  std::string destination = "Archivo";  // device dialog answer; "" cancels
+  std::string tmpfile;                  // SYF:TMPFILE answer ("" = keep)
+  bool printAnswer = false;             // preview: ask to print?
+
+  std::vector<std::string> messages;    // "caption: text" of each message box
+  std::vector<std::string> stops;       // text of each stop message
+  int previews = 0;
+
+  Answer message(const std::string& text, const std::string& caption, bool withNo) override;
+  bool stop(const std::string& text) override;
+  bool deviceDialog(SYF_Globals& syf) override;
+  bool preview(const std::string& pdfPath, const std::string& firstPage, int pages) override;
+};
+
+class Fixture {
+ public:
+  Fixture();
+  ~Fixture();
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  const std::string& dbPath() const { return dbPath_; }
+  Connection& db() { return *db_; }
+
+  // Runs a write statement; a failure fails the test.
+  void sql(const std::string& statement);
+  // The first column of the first row of a query, as text ("" when none).
+  std::string scalar(const std::string& query);
+
+  // ---- Rows ----
+  void concept(const std::string& code = "RT01", const std::string& name = "RETENCION SEMESTRAL");
+  void param(const std::string& name, const std::string& value, const std::string& concept = "RT01");
+  void uvt(int year, double value);
+  void esso(const std::string& table, const std::string& key, double value);
+  void group(const std::string& group, const std::string& concept, double factor = 1);
+  void acu(const std::string& employee, const std::string& concept, const std::string& date,
+           double value);
+
+  struct Employee {
+    std::string code;
+    std::string surnames = "PEREZ GOMEZ";
+    std::string names = "ANA";
+    std::string hired = "2020-01-01";   // F_ANTIGUEDAD
+    std::string procedure = "2";        // PROCEDIMTO
+    double percent = 0;                 // PORC_RET
+    std::string payrollType = "Q";      // TIPO_NOMINA
+    std::string claveAcum = "1";
+    std::string codAux = "";
+    std::string relation = "1";         // REL_LABORAL
+    double benefitFactor = 0;           // FACT_PREST
+    std::string state = " ";            // ESTADO (one blank = active)
+    std::string indPLiq = "1";          // IND_P_LIQ
+  };
+  void employee(const Employee& e);
+  void history(const std::string& employee, const std::string& hired, const std::string& retired);
+  void absence(const std::string& employee, const std::string& concept, const std::string& from,
+               const std::string& to, double days, const std::string& type = "M");
+  void workerVariable(const std::string& employee, int number, double value);
+  void payrollType(const std::string& code = "Q", const std::string& name = "QUINCENAL");
+  // The policy record (PRF, one row).
+  void policy(const std::string& taxClass = "T1", int vrbSld = 0, int nVarTrab = 0,
+              double prcObl = 30, double exnSem = 25);
+  // System values (VSY, one row); Rel_SalIn "2" marks integral salaries.
+  void systemValues(double salMinLegal = 1423500, double salMinEmpresa = 1423500,
+                    double salMinConv = 1423500, double porcSalInt = 30,
+                    const std::string& relSalIn = "2", const std::string& empresa = "EMPRESA DE PRUEBA S.A.S.");
+  void taxRow(const std::string& cls, double from, std::optional<double> to, double rate,
+              double subtract, double add);
+  // The withholding table in UVT from 2020 on (0, 19, 28, 33, 35, 37, 39 %).
+  void taxTable2020(const std::string& cls = "T1");
+
+  // A minimal company: concept RT01, UVT 2026 = 52,374, the 2020 table in
+  // class T1, policy record, system values, payroll type Q, 6 months
+  // (RetSemDenB 6) and the salary group SALA with concept "001".
+  void basicPolicy();
+
+  // ---- Running ----
+  struct Options {
+    std::string concept = "RT01";
+    std::string from = "2026-01-01";
+    std::string to = "2026-06-30";
+    std::string year;                 // "" = year of `to`
+    std::string filter;
+    bool web = true;
+    std::string user = "tester";
+    Ui* ui = nullptr;                 // interactive runs: defaults to a ScriptedUi
+    bool explain = false;
+  };
+  struct Result {
+    std::vector<std::string> rru;     // RRU lines added by the run, in order (trailing blanks removed)
+    std::vector<std::string> rrui;    // RRUI lines added by the run
+    std::string exportText;           // the export file's bytes ("" when none)
+    std::string exportPath;
+    Status setup;                     // applySettings outcome
+  };
+  Result run(const Options& o);
+  Result run() { return run(Options{}); }
+
+  // ---- Reading back ----
+  double percentOf(const std::string& employee);
+  std::string procedureOf(const std::string& employee);
+  std::optional<std::string> variableOf(const std::string& employee, const std::string& name);
+
+ private:
+  std::string dir_, dbPath_;
+  std::unique_ptr<Connection> db_;
+};
+
+// True when some line of `lines` starts with `prefix`.
+bool hasLineStarting(const std::vector<std::string>& lines, const std::string& prefix);
+// The lines that start with `prefix`.
+std::vector<std::string> linesStarting(const std::vector<std::string>& lines, const std::string& prefix);
+
+}  // namespace srfs4::testing
