@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that srfs4 needs are installed: installs the
+# missing ones when run as root, otherwise prints the one line to run.
+# Usage: scripts/packages.sh build|test
+set -euo pipefail
+
+build_packages=(g++ cmake make pkg-config libsqlite3-dev libpq-dev libcairo2-dev
+                fonts-liberation2 libcli11-dev libfmt-dev)
+test_packages=(libgtest-dev poppler-utils sqlite3)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-build}" = test ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "srfs4: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null || {
+    apt-get update >/dev/null && apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
+  }
+else
+  echo "srfs4: missing packages; run this once, then try again:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
