@@ -4,7 +4,6 @@
 
 namespace srfs4 {
 
-void calculationPipeline(Run& r) {}
 void calculaDeducObl(Run& r) {}
 void calculaDeducSTP(Run& r) {}
 void VAL_FECHAS(Run& r) {}
@@ -15,6 +14,5 @@ void calculaDeducSL(Run& r) {}
 void DED_SAL(Run& r) {}
 void TOPE_SALUD(Run& r) {}
 void ACTUALIZA_VARI(Run& r) {}
-void REV_DENOM(Run& r) {}
 
 }  // namespace srfs4

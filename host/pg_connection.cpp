@@ -1,0 +1,277 @@
+#include "host/pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "core/text.h"
+
+namespace srfs4 {
+namespace {
+
+// Rewrites "?" placeholders as $1, $2, ... outside quoted literals and identifiers.
+std::string numberPlaceholders(const std::string& sql) {
+  std::string out;
+  out.reserve(sql.size() + 16);
+  int n = 0;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote) {
+      out.push_back(c);
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      out.push_back(c);
+    } else if (c == '?') {
+      out += "$" + std::to_string(++n);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string realToText(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// The parameter texts of a statement, kept alive for the call.
+struct ParamTexts {
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  explicit ParamTexts(const std::vector<Param>& params) {
+    texts.reserve(params.size());
+    for (const Param& p : params) {
+      switch (p.kind) {
+        case Param::Kind::Null: texts.emplace_back(); break;
+        case Param::Kind::Text: texts.push_back(p.text); break;
+        case Param::Kind::Real: texts.push_back(realToText(p.real)); break;
+        case Param::Kind::Integer: texts.push_back(std::to_string(p.integer)); break;
+      }
+    }
+    for (std::size_t i = 0; i < params.size(); ++i)
+      values.push_back(params[i].kind == Param::Kind::Null ? nullptr : texts[i].c_str());
+  }
+};
+
+// One line of the server's message, without the trailing newline.
+std::string firstLine(const char* message) {
+  std::string s = message ? message : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s.empty() ? "unknown PostgreSQL error" : s;
+}
+
+Status resultError(PGconn* conn, PGresult* res) {
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  long number = 1;
+  if (state) number = std::strtol(state, nullptr, 36);
+  std::string text = firstLine(res && *PQresultErrorMessage(res) ? PQresultErrorMessage(res)
+                                                                 : PQerrorMessage(conn));
+  if (PQstatus(conn) != CONNECTION_OK)
+    text = "the connection to the PostgreSQL server was lost: " + text;
+  return Status::error(text, number);
+}
+
+class PgCursor : public Cursor {
+ public:
+  explicit PgCursor(PGresult* res) : res_(res), rows_(PQntuples(res)) {}
+  ~PgCursor() override { PQclear(res_); }
+
+  bool next(Status& st) override {
+    st = Status::success();
+    if (row_ + 1 >= rows_) {
+      row_ = rows_;
+      return false;
+    }
+    ++row_;
+    return true;
+  }
+  int columns() const override { return PQnfields(res_); }
+  std::string name(int c) const override { return PQfname(res_, c); }
+  bool isNull(int c) const override { return PQgetisnull(res_, row_, c) != 0; }
+  std::string text(int c) const override {
+    return isNull(c) ? std::string() : std::string(PQgetvalue(res_, row_, c));
+  }
+  double real(int c) const override {
+    if (isNull(c)) return 0;
+    return textToReal(PQgetvalue(res_, row_, c));
+  }
+
+ private:
+  PGresult* res_;
+  int rows_;
+  int row_ = -1;
+};
+
+class PgConnection : public Connection {
+ public:
+  PgConnection(PGconn* writer, PGconn* reader) : writer_(writer), reader_(reader) {}
+  ~PgConnection() override {
+    if (inTransaction_) rollback();
+    PQfinish(reader_);
+    PQfinish(writer_);
+  }
+
+  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
+                                 Status& st) override {
+    // A selection made after this connection's own writes must see them, so
+    // inside a write transaction it runs on the writer; the writer's
+    // transaction is then made read-only for the statement by a savepoint.
+    PGconn* conn = inTransaction_ ? writer_ : reader_;
+    if (inTransaction_) {
+      PGresult* sp = PQexec(writer_, "SAVEPOINT srfs4_select");
+      PQclear(sp);
+    }
+    ParamTexts p(params);
+    const std::string text = numberPlaceholders(sql);
+    // The extended protocol takes exactly one statement.
+    PGresult* res = PQexecParams(conn, text.c_str(), static_cast<int>(p.values.size()), nullptr,
+                                 p.values.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+      st = PQresultStatus(res) == PGRES_COMMAND_OK
+               ? Status::error("only a SELECT statement is accepted here", 1)
+               : resultError(conn, res);
+      PQclear(res);
+      if (inTransaction_) PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_select"));
+      return nullptr;
+    }
+    if (inTransaction_) PQclear(PQexec(writer_, "RELEASE SAVEPOINT srfs4_select"));
+    st = Status::success();
+    return std::make_unique<PgCursor>(res);
+  }
+
+  Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    ParamTexts p(params);
+    const std::string text = numberPlaceholders(sql);
+    PGresult* res = PQexecParams(writer_, text.c_str(), static_cast<int>(p.values.size()),
+                                 nullptr, p.values.data(), nullptr, nullptr, 0);
+    Status st;
+    ExecStatusType s = PQresultStatus(res);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) st = resultError(writer_, res);
+    PQclear(res);
+    return st;
+  }
+
+  Status executeScript(const std::string& sql) override {
+    PGresult* res = PQexec(writer_, sql.c_str());
+    Status st;
+    if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK)
+      st = resultError(writer_, res);
+    PQclear(res);
+    return st;
+  }
+
+  Status begin() override {
+    Status st = simple("BEGIN");
+    if (st.ok()) inTransaction_ = true;
+    return st;
+  }
+  Status commit() override {
+    Status st = simple("COMMIT");
+    inTransaction_ = false;
+    return st;
+  }
+  Status rollback() override {
+    Status st = simple("ROLLBACK");
+    inTransaction_ = false;
+    return st;
+  }
+  bool inTransaction() const override { return inTransaction_; }
+
+  std::string literal(std::string_view text) const override {
+    char* q = PQescapeLiteral(writer_, text.data(), text.size());
+    if (!q) {
+      std::string out = "'";
+      for (char c : text) {
+        if (c == '\'') out += "''"; else out.push_back(c);
+      }
+      return out + "'";
+    }
+    std::string out(q);
+    PQfreemem(q);
+    return out;
+  }
+
+  std::string backend() const override { return "postgresql"; }
+
+  std::string describe() const override {
+    std::string host = PQhost(writer_) ? PQhost(writer_) : "";
+    return "PostgreSQL database \"" + std::string(PQdb(writer_)) + "\" as user \"" +
+           PQuser(writer_) + "\" on " + (host.empty() ? "the local socket" : host) +
+           (PQport(writer_) && *PQport(writer_) ? std::string(":") + PQport(writer_) : "");
+  }
+
+  std::vector<std::string> tables(Status& st) override {
+    std::vector<std::string> out;
+    auto cur = select(
+        "SELECT upper(table_name) FROM information_schema.tables "
+        "WHERE table_schema = current_schema()",
+        {}, st);
+    if (!cur) return out;
+    while (cur->next(st)) out.push_back(cur->text(0));
+    return out;
+  }
+
+ private:
+  Status simple(const char* sql) {
+    PGresult* res = PQexec(writer_, sql);
+    Status st;
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) st = resultError(writer_, res);
+    PQclear(res);
+    return st;
+  }
+
+  PGconn* writer_;
+  PGconn* reader_;
+  bool inTransaction_ = false;
+};
+
+PGconn* connect(const std::string& conninfo, bool readOnly, Status& st) {
+  // The reader's sessions default to read-only transactions.
+  const char* keys[] = {"dbname", "options", "application_name", nullptr};
+  const char* vals[] = {conninfo.c_str(),
+                        readOnly ? "-c default_transaction_read_only=on" : "",
+                        "srfs4", nullptr};
+  PGconn* conn = PQconnectdbParams(keys, vals, 1);
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    // libpq's message never repeats the password.
+    st = Status::error("cannot connect to PostgreSQL: " +
+                       firstLine(conn ? PQerrorMessage(conn) : "out of memory"), 2);
+    if (conn) PQfinish(conn);
+    return nullptr;
+  }
+  PQclear(PQexec(conn, "SET client_min_messages = warning"));
+  PQclear(PQexec(conn, "SET extra_float_digits = 3"));
+  PQclear(PQexec(conn, "SET DateStyle = ISO"));
+  return conn;
+}
+
+}  // namespace
+
+bool isPostgresConnectionString(const std::string& db) {
+  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return true;
+  // A keyword/value connection string: "host=... dbname=..."
+  for (const char* key : {"host=", "dbname=", "user=", "port=", "service=", "hostaddr="}) {
+    if (db.rfind(key, 0) == 0 || db.find(std::string(" ") + key) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st) {
+  st = Status::success();
+  PGconn* writer = connect(conninfo, false, st);
+  if (!writer) return nullptr;
+  PGconn* reader = connect(conninfo, true, st);
+  if (!reader) {
+    PQfinish(writer);
+    return nullptr;
+  }
+  return std::make_unique<PgConnection>(writer, reader);
+}
+
+}  // namespace srfs4

@@ -1,0 +1,18 @@
+// The PostgreSQL backend of the host layer (libpq).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/connection.h"
+
+namespace srfs4 {
+
+// True when the text is a libpq connection string or URI rather than a file name.
+bool isPostgresConnectionString(const std::string& db);
+
+// Connects to PostgreSQL. Selections run on a second connection of their own
+// whose transactions are all read-only, so a selection can never write.
+std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st);
+
+}  // namespace srfs4
