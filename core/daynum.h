@@ -1,7 +1,7 @@
 // Day numbers and times of day, as the host holds them.
 //
 // A day number counts days from the host's origin: day 1 is 28 December 1800,
-// so 1 January 1801 is day 4 and every date from 1801 on is positive.
+// so 1 January 1801 is day 5 and every date from 1801 on is positive.
 // Day number 0 means "no date". A time of day is held in seconds since
 // midnight (0 to 86399).
 #pragma once

@@ -254,6 +254,8 @@ struct Run {
   std::unique_ptr<Report> report;
   std::vector<std::string> previewPages;  // one picture file per printed page
   int previewPrint = 0;               // 1 when the user asked to print
+  bool endRequested = false;          // the user chose "end" at a stop message: no more
+                                      // employees or lines; the driver closes the run
   std::string exportPath;             // the export file's name
   std::string reportPath;             // the PDF of the report (interactive runs)
 
@@ -309,6 +311,7 @@ struct Run {
   // worker variables
   double TopSalud = 0, RetTopViv = 0, TopDepend = 0, RetTopIcetex = 0, PorcDep = 0;
   std::string Ret_DenDep, Ret_TipoTopDep;  // 4
+  bool TopDependDefault = false;      // TopDepend is the built-in 32 UVT a month (always UVT)
   std::string RetAgrupBaseSal, RetAgrupBaseViv, RetAgrupBaseDep, RetAgrupBaseIcetex;  // 4
   // exempt income
   std::string Prf_TipExe;             // 15

@@ -72,6 +72,8 @@ class Connection {
   virtual Status execute(const std::string& sql, const std::vector<Param>& params = {}) = 0;
   // Runs several DDL statements separated by ";" (schema creation only).
   virtual Status executeScript(const std::string& sql) = 0;
+  // Rows changed by the last successful execute(); -1 when unknown.
+  virtual long long changes() const { return -1; }
 
   virtual Status begin() = 0;
   virtual Status commit() = 0;

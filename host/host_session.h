@@ -1,11 +1,80 @@
-// The per-run state of the host layer (internal to host/).
+// The per-run state of the host layer (internal to host/): what one run has
+// read once and keeps (PAR, AGR, ESSO, the tax table), the current
+// employee's accumulations, the rows of the tables' SQL statements, and the
+// open write transaction. Created by attachHost, owned by the Run.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/connection.h"
 
 namespace srfs4 {
 
+// The rows of a table's SQL statement, read at once when the statement is
+// set: the run then writes to the same tables while it walks the rows, and a
+// statement kept open over a table being updated could skip or repeat rows.
+struct RowSet {
+  std::vector<std::string> names;                            // column names
+  std::vector<std::vector<std::optional<std::string>>> rows;  // nullopt = NULL
+  std::size_t next = 0;                                      // index of the row fetched next
+  bool active = false;                                       // a statement was set
+
+  int find(std::string_view column) const;                   // -1 when absent
+  void clear() { *this = RowSet{}; }
+};
+
+// One member of a code group.
+struct GroupMember {
+  std::string code;  // clipped
+  double factor = 1;
+};
+
+// One accumulated amount of the current employee.
+struct AcuAmount {
+  int32_t day = 0;
+  double value = 0;
+};
+
+struct TaxRow {
+  double desde = 0;
+  std::optional<double> hasta;  // nullopt: no upper bound
+  double tarifa = 0, descuento = 0, adicion = 0;
+};
+
 class HostSession {
  public:
-  virtual ~HostSession() = default;
+  explicit HostSession(Connection* db) : db(db) {}
+  virtual ~HostSession();
+
+  Connection* db;
+
+  // ---- Read once per run, on first use ----
+  bool parLoaded = false;
+  // (clipped code, clipped upper-cased name) -> VALOR
+  std::map<std::pair<std::string, std::string>, std::string> par;
+  std::vector<std::pair<std::string, std::string>> parRows;  // (code, name) in table order
+  bool agrLoaded = false;
+  std::map<std::string, std::vector<GroupMember>> groups;  // clipped group code -> members
+  bool essoLoaded = false;
+  std::map<std::pair<std::string, std::string>, double> esso;  // (table, key) clipped
+  std::map<std::string, std::vector<TaxRow>> taxTable;  // clipped class -> rows by DESDE
+
+  // ---- The current employee's accumulations (O_CARGARACU) ----
+  std::optional<std::string> acuEmployee;  // clipped code whose rows are loaded
+  std::map<std::string, std::vector<AcuAmount>> acu;  // clipped code -> amounts by day
+
+  // ---- Statements set on the tables (setSql) ----
+  RowSet empRows, emrRows, prfRows;
+  bool emrOpen = false;
+
+  // ---- Writes ----
+  bool writing = false;        // this session opened the write transaction
+  int employeesInBatch = 0;    // employees finished since the last commit
 };
 
 }  // namespace srfs4

@@ -73,6 +73,9 @@ bool readVSY(Run& r);
 void employeeDone(Run& r);
 // Commits what is pending. Called by the driver when the run ends.
 void finishWrites(Run& r);
+// Rolls back what is pending since the last commit (a run that cannot go on:
+// nothing of a half-written employee is kept).
+void abandonWrites(Run& r);
 
 // ---------------------------------------------------------------------------
 // Host payroll library.
@@ -112,6 +115,10 @@ double LEERVRBTRB(Run& r, int number);
 // The TIM row of the class with DESDE < value <= HASTA (HASTA NULL: no upper
 // bound; a row with DESDE 0 also covers 0) into r.TIM: answers 1, else 0.
 int O_TABIMP(Run& r, std::string_view cls, double value);
+
+// True when the tax table has at least one row of the class (checked once per
+// run, so that a run with an unusable class stores nothing).
+bool taxClassExists(Run& r, std::string_view cls);
 
 // The text as an SQL literal of the database's dialect, quotes doubled.
 std::string FNSQLFMT(Run& r, std::string_view text);

@@ -12,7 +12,7 @@
 namespace srfs4 {
 
 struct RunSettings {
-  std::string concept;          // CPT:Concepto
+  std::string conceptCode;      // CPT:Concepto (`concept` is a keyword)
   int32_t from = 0, to = 0;     // GLO:F_I, GLO:F_F (0 = missing)
   std::string year;             // SYF:ANO; empty: the year of `to`
   std::string filter;           // GLO:FILTRADO (an SQL condition) or empty

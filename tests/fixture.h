@@ -50,12 +50,13 @@ class Fixture {
   std::string scalar(const std::string& query);
 
   // ---- Rows ----
-  void concept(const std::string& code = "RT01", const std::string& name = "RETENCION SEMESTRAL");
-  void param(const std::string& name, const std::string& value, const std::string& concept = "RT01");
+  // The policy concept (CPT row). `concept` is a keyword of C++20.
+  void policyConcept(const std::string& code = "RT01", const std::string& name = "RETENCION SEMESTRAL");
+  void param(const std::string& name, const std::string& value, const std::string& conceptCode = "RT01");
   void uvt(int year, double value);
   void esso(const std::string& table, const std::string& key, double value);
-  void group(const std::string& group, const std::string& concept, double factor = 1);
-  void acu(const std::string& employee, const std::string& concept, const std::string& date,
+  void group(const std::string& group, const std::string& conceptCode, double factor = 1);
+  void acu(const std::string& employee, const std::string& conceptCode, const std::string& date,
            double value);
 
   struct Employee {
@@ -75,7 +76,7 @@ class Fixture {
   };
   void employee(const Employee& e);
   void history(const std::string& employee, const std::string& hired, const std::string& retired);
-  void absence(const std::string& employee, const std::string& concept, const std::string& from,
+  void absence(const std::string& employee, const std::string& conceptCode, const std::string& from,
                const std::string& to, double days, const std::string& type = "M");
   void workerVariable(const std::string& employee, int number, double value);
   void payrollType(const std::string& code = "Q", const std::string& name = "QUINCENAL");
@@ -98,7 +99,7 @@ class Fixture {
 
   // ---- Running ----
   struct Options {
-    std::string concept = "RT01";
+    std::string conceptCode = "RT01";
     std::string from = "2026-01-01";
     std::string to = "2026-06-30";
     std::string year;                 // "" = year of `to`

@@ -1,0 +1,154 @@
+// srfs4 demo: builds the sample company in a fresh database and runs the June
+// recalculation over it as the web process would, then sums up the result.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/terminal_ui.h"
+#include "core/daynum.h"
+#include "host/connection.h"
+#include "host/pg_connection.h"
+#include "host/sample_company.h"
+#include "host/session.h"
+#include "run/driver.h"
+#include "run/run_settings.h"
+
+namespace srfs4::app {
+
+namespace {
+
+struct DemoOptions {
+  std::string db;              // "" = demo.db in `out`
+  std::string out = "demo-out";
+};
+
+// Removes an SQLite file and its journals so that the demo starts afresh.
+bool removeSqliteFile(const std::string& path, std::string& error) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    std::error_code ec;
+    std::filesystem::remove(path + suffix, ec);
+    if (ec) {
+      error = "cannot remove " + path + suffix + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The employee codes of the export file's detail lines (the header skipped).
+std::vector<std::string> exportedEmployees(const std::string& path) {
+  std::vector<std::string> codes;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    std::size_t bar = line.find('|');
+    if (bar != std::string::npos && bar > 0) codes.push_back(line.substr(0, bar));
+  }
+  return codes;
+}
+
+std::string twoDecimals(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+int demoCommand(const DemoOptions& o) {
+  std::error_code ec;
+  if (!o.out.empty()) {
+    std::filesystem::create_directories(o.out, ec);
+    if (ec) return fail("cannot create the folder " + o.out + ": " + ec.message());
+  }
+  std::string dbName = o.db.empty() ? (std::filesystem::path(o.out.empty() ? "." : o.out) / "demo.db").string()
+                                    : o.db;
+  bool postgres = isPostgresConnectionString(dbName);
+  std::string error;
+  if (!postgres && !removeSqliteFile(dbName, error)) return fail(error);
+
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(dbName, true, st);
+  if (!db) return fail("cannot open the database " + dbName + ": " + st.text);
+  st = createSchema(*db);
+  if (!st.ok()) return fail("cannot create the tables in " + db->describe() + ": " + st.text);
+  if (postgres) {
+    // A server database cannot be recreated here: it must be empty.
+    auto cur = db->select("SELECT COUNT(*) FROM EMP", {}, st);
+    if (!cur || !cur->next(st) || cur->real(0) > 0)
+      return fail("the database " + db->describe() + " already holds employees; the demo needs an empty one");
+  }
+
+  SamplePeriod period = samplePeriod();
+  st = buildSampleCompany(*db, period.from, period.to);
+  if (!st.ok()) return fail(st.text);
+
+  Run r;
+  r.db = db.get();
+  attachHost(r);
+  TerminalUi ui(TerminalUi::Options{}, std::cin, std::cerr);
+  r.ui = &ui;
+
+  RunSettings s;
+  s.conceptCode = kSampleConcept;
+  s.from = period.from;
+  s.to = period.to;
+  s.user = "demo";
+  s.outDir = o.out;
+  s.web = true;
+  st = applySettings(r, s);
+  if (!st.ok()) return fail(st.text);
+
+  SRFS4(r);
+
+  if (!std::filesystem::exists(r.exportPath, ec))
+    return fail("the export file " + r.exportPath + " could not be written; see srfs4 log --db " + dbName);
+
+  // The new percentages as stored in the employee records of those calculated.
+  std::vector<double> percents;
+  for (const std::string& code : exportedEmployees(r.exportPath)) {
+    auto cur = db->select("SELECT PORC_RET FROM EMP WHERE EMPLEADO = ?", {Param::of(code)}, st);
+    if (cur && cur->next(st)) percents.push_back(cur->real(0));
+  }
+  std::sort(percents.begin(), percents.end());
+
+  std::cout << "sample company: " << dbName << "\n";
+  std::cout << "run: concept " << kSampleConcept << ", period " << isoDate(period.from) << " to "
+            << isoDate(period.to) << ", year " << yearOf(period.to) << ", web mode\n";
+  std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
+  if (!percents.empty()) {
+    std::size_t n = percents.size();
+    double median = n % 2 == 1 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
+    std::cout << "new withholding percentage: lowest " << twoDecimals(percents.front()) << ", median "
+              << twoDecimals(median) << ", highest " << twoDecimals(percents.back()) << "\n";
+  }
+  std::cout << "export file: " << r.exportPath << "\n";
+  if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
+    std::cout << "report: " << r.reportPath << "\n";
+  else
+    std::cout << "report: none (a web run prints no report)\n";
+  std::cout << "log: srfs4 log --db " << dbName << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+void addDemoCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<DemoOptions>();
+  CLI::App* cmd = app.add_subcommand("demo", "build a sample company and run the June recalculation on it");
+  cmd->add_option("--db", o->db, "database to create (default: demo.db in --out); an SQLite file is replaced");
+  cmd->add_option("--out", o->out, "output folder (default: demo-out)");
+  cmd->callback([o, &action]() { action = [o]() { return demoCommand(*o); }; });
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,195 @@
+// srfs4 demo: builds the sample company, runs the June recalculation in web
+// mode and sums it up; the export file and the stored results show that the
+// sample company's cases went the way the rules send them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/connection.h"
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+Output runProgram(const std::string& args) {
+  Output o;
+  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return o;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+  int rc = pclose(p);
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return o;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(sep, start);
+    if (at == std::string::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + sep.size();
+  }
+}
+
+std::string trim(const std::string& s) {
+  auto a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+class Demo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/srfs4-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The export file named in the summary.
+  static std::string exportPath(const std::string& summary) {
+    std::string marker = "export file: ";
+    auto at = summary.find(marker);
+    EXPECT_NE(at, std::string::npos) << summary;
+    if (at == std::string::npos) return {};
+    return summary.substr(at + marker.size(), summary.find('\n', at) - at - marker.size());
+  }
+
+  // The export file named in the summary, as lines without their CR LF.
+  std::vector<std::string> exportLines(const std::string& summary) {
+    std::string path = exportPath(summary);
+    std::string text = readFile(path);
+    EXPECT_FALSE(text.empty()) << path;
+    std::vector<std::string> lines = split(text, "\r\n");
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
+  std::string out = dir_ + "/out";
+  Output o = runProgram("demo --out " + out);
+  ASSERT_EQ(o.status, 0) << o.out;
+
+  EXPECT_NE(o.out.find("sample company: " + out + "/demo.db\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("run: concept RTF2, period 2025-06-01 to 2026-05-31, year 2026, web mode\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("employees calculated: 46\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("new withholding percentage: lowest 0.00, median "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("report: none (a web run prints no report)\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("log: srfs4 log --db " + out + "/demo.db\n"), std::string::npos) << o.out;
+
+  std::vector<std::string> lines = exportLines(o.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "EMPLEADO|NOMBRE|PRO ANTERIOR|PRO ACTUAL|PORC ANTERIOR|PORC ACTUAL|BASE TOTAL DEV|DED. SIN TOPE|"
+            "DED. CON TOPE|SALUD OBLIGATORIA|DED INVESTIGACION|DED. VIVIENDA|DED. SALUD|DED. DEPENDIENTE|"
+            "DED. ICETEX|BASE |SAL EXCENTO|TOTAL DEDUCCIONES|TOPE DEDUCCIONES|TOTAL DED. FINAL|BASE GRAVABLE|"
+            "BASE MES|BASE UVT|F. ANTIGUEDAD|DIV DEV|");
+  EXPECT_EQ(lines[0].size(), 323u);
+  EXPECT_EQ(lines.size(), 47u);  // the header and one line per calculated employee
+
+  std::map<std::string, std::vector<std::string>> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> f = split(lines[i], "|");
+    ASSERT_EQ(f.size(), 26u) << lines[i];
+    rows[f[0]] = f;
+  }
+  // Not calculated: hired on the last day, no income, retired, not liquidated.
+  for (const char* code : {"E0033", "E0045", "E0048", "E0049"}) EXPECT_EQ(rows.count(code), 0u) << code;
+  // Calculated although its payroll type is unknown (absences are then not counted).
+  EXPECT_EQ(rows.count("E0047"), 1u);
+
+  // Procedure 1: a year of service moves to procedure 2, less stays in 1.
+  EXPECT_EQ(rows["E0040"][2] + ">" + rows["E0040"][3], "1>2");
+  EXPECT_EQ(rows["E0041"][2] + ">" + rows["E0041"][3], "1>1");
+  EXPECT_EQ(trim(rows["E0041"][5]), "0.00");
+
+  // Denominators: 13 for a full year; months worked for a new hire; the
+  // earlier period of a rehired employee counts; unpaid leave shortens the year.
+  const struct {
+    const char* code;
+    const char* months;
+  } divisors[] = {{"E0003", "13.00"}, {"E0030", "9.00"}, {"E0031", "3.50"}, {"E0035", "10.03"},
+                  {"E0037", "13.00"}, {"E0010", "11.92"}, {"E0036", "9.90"}};
+  for (const auto& d : divisors) EXPECT_EQ(trim(rows[d.code][24]), d.months) << d.code;
+
+  // Caps of the sample policy at the 2026 UVT of 52,374, for twelve months:
+  // housing interest 100 UVT a month, exempt income 790 UVT a year.
+  EXPECT_EQ(trim(rows["E0001"][11]), "62,848,800");
+  EXPECT_EQ(trim(rows["E0038"][16]), "41,375,460");
+  // The names are cut at 30 characters.
+  EXPECT_EQ(rows["E0008"][1], "RODRIGUEZ VILLAMIZAR JUAN SEBA");
+
+  // The stored percentage is the exported one; those not updated keep theirs.
+  Status st;
+  auto db = srfs4::openDatabase(out + "/demo.db", false, st);
+  ASSERT_TRUE(db) << st.text;
+  auto stored = [&](const std::string& code) {
+    auto cur = db->select("SELECT PORC_RET, PROCEDIMTO FROM EMP WHERE EMPLEADO = ?", {srfs4::Param::of(code)}, st);
+    if (!cur || !cur->next(st)) return std::string("?");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f %s", cur->real(0), cur->text(1).c_str());
+    return std::string(buf);
+  };
+  EXPECT_EQ(stored("E0001"), trim(rows["E0001"][5]) + " 2");
+  EXPECT_EQ(stored("E0040"), "0.00 2");
+  EXPECT_EQ(stored("E0041"), "0.00 1");
+  EXPECT_EQ(stored("E0045"), "2.10 2");  // no income: not calculated, not updated
+}
+
+TEST_F(Demo, StartsAfreshEveryTime) {
+  std::string db = dir_ + "/company.db";
+  Output first = runProgram("demo --out " + dir_ + " --db " + db);
+  ASSERT_EQ(first.status, 0) << first.out;
+  std::string exported = readFile(exportPath(first.out));
+  ASSERT_FALSE(exported.empty());
+  Output second = runProgram("demo --out " + dir_ + " --db " + db);
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_NE(second.out.find("sample company: " + db + "\n"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("employees calculated: 46\n"), std::string::npos) << second.out;
+  // The same company gives the same file, not a second run over updated records.
+  EXPECT_EQ(readFile(exportPath(second.out)), exported);
+}
+
+TEST_F(Demo, SaysWhatIsWrong) {
+  // The output folder cannot be made: a file stands in its way.
+  std::ofstream(dir_ + "/file") << "x";
+  Output o = runProgram("demo --out " + dir_ + "/file/sub");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out.rfind("srfs4: cannot create the folder ", 0), 0u) << o.out;
+}
+
+}  // namespace

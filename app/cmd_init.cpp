@@ -1,0 +1,35 @@
+// srfs4 init --db DB: creates every host table (and the run's indexes) in
+// a new or existing database; tables that exist are left as they are.
+#include <iostream>
+#include <memory>
+
+#include "app/commands.h"
+#include "host/connection.h"
+
+namespace srfs4::app {
+
+namespace {
+
+int initCommand(const std::string& dbName) {
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(dbName, true, st);
+  if (!db) return fail("cannot open the database " + dbName + ": " + st.text);
+  st = createSchema(*db);
+  if (!st.ok()) return fail(st.text);
+  st = checkSchema(*db);
+  if (!st.ok()) return fail(st.text);
+  std::cout << "host tables ready in " << db->describe() << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+void addInitCommand(CLI::App& app, Action& action) {
+  auto db = std::make_shared<std::string>();
+  CLI::App* cmd = app.add_subcommand("init", "create the host tables in a database");
+  cmd->add_option("--db", *db, "SQLite file (created when missing) or PostgreSQL connection string")
+      ->required();
+  cmd->callback([db, &action] { action = [db] { return initCommand(*db); }; });
+}
+
+}  // namespace srfs4::app

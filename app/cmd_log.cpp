@@ -1,0 +1,54 @@
+// srfs4 log --db DB [--tail N]: prints the lines of the log table RRU, the
+// oldest first; with --tail only the last N.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "app/commands.h"
+#include "core/text.h"
+#include "host/connection.h"
+
+namespace srfs4::app {
+
+namespace {
+
+struct LogOptions {
+  std::string db;
+  long long tail = 0;
+  bool tailGiven = false;  // without --tail, every line
+};
+
+int logCommand(const LogOptions& o) {
+  if (o.tailGiven && o.tail < 0) return fail("--tail must be 0 or more lines");
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
+  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
+  st = checkSchema(*db);
+  if (!st.ok()) return fail(st.text);
+  std::vector<std::string> lines;
+  std::unique_ptr<Cursor> cur =
+      o.tailGiven ? db->select("SELECT LINEA FROM RRU ORDER BY ID DESC LIMIT ?",
+                               {Param::of(o.tail)}, st)
+                  : db->select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
+  while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
+  if (!st.ok()) return fail("cannot read the log (table RRU): " + st.text);
+  if (o.tailGiven) std::reverse(lines.begin(), lines.end());
+  for (const std::string& l : lines) std::cout << l << "\n";
+  std::cout.flush();
+  return kExitOk;
+}
+
+}  // namespace
+
+void addLogCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<LogOptions>();
+  CLI::App* cmd = app.add_subcommand("log", "print the log lines of the runs (table RRU)");
+  cmd->add_option("--db", o->db, "SQLite file or PostgreSQL connection string")->required();
+  CLI::Option* tail = cmd->add_option("--tail", o->tail, "print only the last N lines");
+  cmd->callback([o, tail, &action] {
+    o->tailGiven = tail->count() > 0;
+    action = [o] { return logCommand(*o); };
+  });
+}
+
+}  // namespace srfs4::app

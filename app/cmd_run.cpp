@@ -1,0 +1,174 @@
+// srfs4 run: sets the host globals from the command line and calls SRFS4.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/commands.h"
+#include "app/run_command.h"
+#include "app/terminal_ui.h"
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/connection.h"
+#include "host/session.h"
+#include "run/driver.h"
+#include "run/run_settings.h"
+
+namespace srfs4::app {
+
+namespace {
+
+std::string loginName() {
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
+    return pw->pw_name;
+  if (const char* u = std::getenv("USER"); u != nullptr) return u;
+  return {};
+}
+
+// A date option: empty is "no date" (0), anything else must be YYYY-MM-DD.
+bool readDate(const std::string& option, const std::string& text, int32_t& day,
+              std::string& error) {
+  std::optional<int32_t> d = parseIsoDate(text);
+  if (!d || (text.size() != 10 && !text.empty())) {
+    error = option + " '" + text + "' is not a date YYYY-MM-DD";
+    return false;
+  }
+  day = *d;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> splitEmployees(const std::string& list) {
+  std::vector<std::string> codes;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string code = clip(list.substr(start, comma - start));
+    std::size_t first = code.find_first_not_of(' ');
+    if (first != std::string::npos) codes.push_back(code.substr(first));
+    start = comma + 1;
+  }
+  return codes;
+}
+
+std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
+  std::string filter = "EMP.EMPLEADO IN (";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i > 0) filter += ", ";
+    filter += FNSQLFMT(r, codes[i]);
+  }
+  return filter + ")";
+}
+
+int runCommand(const RunOptions& o) {
+  RunSettings s;
+  std::string error;
+  if (!readDate("--from", o.from, s.from, error) || !readDate("--to", o.to, s.to, error))
+    return fail(error);
+  if (!o.year.empty()) {
+    bool digits = o.year.size() == 4;
+    for (char c : o.year) digits = digits && c >= '0' && c <= '9';
+    if (!digits) return fail("--year '" + o.year + "' is not a four-digit year");
+  }
+  std::string dest;
+  if (!o.dest.empty()) {
+    dest = TerminalUi::destinationName(o.dest);
+    if (dest.empty())
+      return fail("--dest '" + o.dest + "' is not one of impresora, disco, archivo, metafile");
+  }
+  std::vector<std::string> codes;
+  if (!o.employees.empty()) {
+    codes = splitEmployees(o.employees);
+    if (codes.empty()) return fail("--employees names no employee");
+  }
+  if (o.copies < 1) return fail("--copies must be at least 1");
+
+  TerminalUi::Options uo;
+  uo.answers = o.yes ? TerminalUi::Answers::Yes
+                     : o.no ? TerminalUi::Answers::No : TerminalUi::Answers::Ask;
+  uo.destination = dest;
+  uo.tmpfile = o.tmpfile;
+  uo = TerminalUi::detect(uo);
+  if (!o.web && dest.empty() && !uo.interactiveInput)
+    return fail("no output device: give --dest (or --web); standard input is not a terminal");
+
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
+  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
+  st = checkSchema(*db);
+  if (!st.ok()) return fail(st.text);
+
+  Run r;
+  r.db = db.get();
+  attachHost(r);
+  TerminalUi ui(uo, std::cin, std::cerr);
+  r.ui = &ui;
+
+  s.conceptCode = o.conceptCode;
+  s.year = o.year;
+  s.filter = codes.empty() ? o.filter : employeeFilter(r, codes);
+  s.user = o.user.empty() ? loginName() : o.user;
+  s.outDir = o.out;
+  s.web = o.web;
+  s.dest = dest;
+  s.tmpfile = o.tmpfile;
+  s.copies = o.copies;
+  s.font = o.font;
+  s.fontSize = o.fontSize;
+  s.landscape = o.landscape;
+  s.printer = o.printer;
+  st = applySettings(r, s);
+  if (!st.ok()) return fail(st.text);
+
+  SRFS4(r);
+
+  if (r.endRequested) return fail("the run was ended at a stop message; see srfs4 log");
+  std::error_code ec;
+  if (o.web && !std::filesystem::exists(r.exportPath, ec))
+    return fail("the export file " + r.exportPath + " could not be written; see srfs4 log");
+  std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
+  if (!r.exportPath.empty() && std::filesystem::exists(r.exportPath, ec))
+    std::cout << "export file: " << r.exportPath << "\n";
+  if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
+    std::cout << "report: " << r.reportPath << "\n";
+  return kExitOk;
+}
+
+void addRunCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<RunOptions>();
+  CLI::App* cmd = app.add_subcommand("run", "recalculate the withholding percentage (SRFS4)");
+  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
+      ->required();
+  cmd->add_option("--concept", o->conceptCode, "policy concept code (table CPT)")->required();
+  cmd->add_option("--from", o->from, "first day of the period, YYYY-MM-DD");
+  cmd->add_option("--to", o->to, "last day of the period, YYYY-MM-DD");
+  cmd->add_option("--year", o->year, "year of the UVT (default: the year of --to)");
+  auto* filter = cmd->add_option("--filter", o->filter, "SQL condition selecting employees");
+  auto* employees =
+      cmd->add_option("--employees", o->employees, "employee codes, separated by commas");
+  filter->excludes(employees);
+  employees->excludes(filter);
+  cmd->add_option("--dest", o->dest, "output device: impresora, disco, archivo or metafile");
+  cmd->add_option("--tmpfile", o->tmpfile, "output file of an interactive run (SYF:TMPFILE)");
+  cmd->add_flag("--web", o->web, "run as the web process: no questions, export file in --out");
+  cmd->add_option("--out", o->out, "output folder (default: the current folder)");
+  cmd->add_option("--user", o->user, "user name (default: the login name)");
+  auto* yes = cmd->add_flag("--yes", o->yes, "answer every question with yes");
+  auto* no = cmd->add_flag("--no", o->no, "answer every question with no");
+  yes->excludes(no);
+  no->excludes(yes);
+  cmd->add_option("--copies", o->copies, "printed copies (default 1)");
+  cmd->add_option("--font", o->font, "typeface replacing the report's font");
+  cmd->add_option("--font-size", o->fontSize, "size in points of --font (default 8)");
+  cmd->add_flag("--landscape", o->landscape, "landscape report (taller page body)");
+  cmd->add_option("--printer", o->printer, "printer for lp (default: the system's)");
+  cmd->callback([o, &action]() { action = [o]() { return runCommand(*o); }; });
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,123 @@
+// srfs4 run: options refused before the run (exit 2, one line), a web run
+// and an interactive run through the real program, the employee filter.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/run_command.h"
+#include "host/session.h"
+#include "tests/fixture.h"
+
+namespace srfs4::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Ran {
+  int status;
+  std::string out, err;
+};
+
+// Runs the program with standard input from /dev/null (not a terminal).
+Ran program(const std::string& dir, const std::string& args) {
+  std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " </dev/null >'" + out + "' 2>'" +
+                    err + "'";
+  int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+class CmdRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.basicPolicy();
+    out = f.dir() + "/salida";
+    fs::create_directories(out);
+    base = "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-01-01 --to 2026-06-30 ";
+  }
+  srfs4::testing::Fixture f;
+  std::string out, base;
+};
+
+TEST_F(CmdRun, RefusedBeforeTheRunWithOneLine) {
+  struct Case {
+    const char* id;
+    std::string args;
+    const char* words;
+  } cases[] = {
+      {"malformed from", "run --db '" + f.dbPath() +
+                             "' --concept RT01 --from 2026-13-01 --to 2026-06-30 --web",
+       "--from"},
+      {"malformed to", "run --db '" + f.dbPath() +
+                           "' --concept RT01 --from 2026-01-01 --to 30/06/2026 --web",
+       "--to"},
+      {"unknown concept", "run --db '" + f.dbPath() +
+                              "' --concept ZZ99 --from 2026-01-01 --to 2026-06-30 --web --out '" +
+                              out + "'",
+       "ZZ99"},
+      {"unknown option", base + "--web --colour red", "colour"},
+      {"filter and employees", base + "--web --filter \"1=1\" --employees A", "excludes"},
+      {"bad destination", base + "--dest pantalla", "pantalla"},
+      {"no device without a terminal", base + "--out '" + out + "'", "--dest"},
+      {"user with ../", base + "--web --out '" + out + "' --user ../x", "user name"},
+      {"missing output folder", base + "--web --out '" + out + "/nada'", "does not exist"},
+      {"bad year", base + "--web --year 20x6", "--year"},
+      {"no database", "run --db '" + f.dir() + "/nada.db' --concept RT01 --web", "database"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = program(f.dir(), c.args);
+    EXPECT_EQ(ran.status, 2) << c.id << ": " << ran.err;
+    EXPECT_NE(ran.err.find(c.words), std::string::npos) << c.id << ": " << ran.err;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << c.id << ": " << ran.err;
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(CmdRun, WebRunWritesTheExportInTheOutputFolder) {
+  Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  fs::path file = fs::path(out) / "SRFS4ana.txt";
+  ASSERT_TRUE(fs::exists(file)) << ran.out << ran.err;
+  EXPECT_EQ(slurp(file).substr(0, 9), "EMPLEADO|");
+  EXPECT_NE(ran.out.find(file.string()), std::string::npos) << ran.out;
+}
+
+TEST_F(CmdRun, MissingDatesArePassedOnToTheProcedure) {
+  Ran ran = program(f.dir(), "run --db '" + f.dbPath() + "' --concept RT01 --web --out '" + out +
+                                 "' --user ana");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+}
+
+TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {
+  Ran ran = program(f.dir(), base + "--dest archivo --tmpfile '" + out + "/R' --out '" + out +
+                                 "' --user ana --no");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(fs::exists(out + "/R.txt")) << ran.out << ran.err;
+  EXPECT_TRUE(fs::exists(out + "/SRFS4ana.pdf")) << ran.out << ran.err;
+  EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf"), std::string::npos) << ran.err;
+}
+
+TEST(CmdRunFilter, EmployeesBecomeAnInList) {
+  srfs4::testing::Fixture f;
+  srfs4::Run r;
+  r.db = &f.db();
+  attachHost(r);
+  EXPECT_EQ(splitEmployees("A, B,,C ,"), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(employeeFilter(r, {"A", "B"}), "EMP.EMPLEADO IN ('A', 'B')");
+  EXPECT_EQ(employeeFilter(r, {"O'BRIEN"}), "EMP.EMPLEADO IN ('O''BRIEN')");
+}
+
+}  // namespace
+}  // namespace srfs4::app

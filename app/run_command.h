@@ -1,0 +1,42 @@
+// The options of `srfs4 run` and the command itself, apart from CLI11 so
+// that tests can call them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/run.h"
+
+namespace srfs4::app {
+
+struct RunOptions {
+  std::string db;
+  std::string conceptCode;   // --concept
+  std::string from, to;      // YYYY-MM-DD; empty = no date (0)
+  std::string year;
+  std::string filter;
+  std::string employees;     // codes separated by commas
+  std::string dest;          // impresora | disco | archivo | metafile
+  std::string tmpfile;
+  bool web = false;
+  std::string out;
+  std::string user;
+  bool yes = false, no = false;
+  int copies = 1;
+  std::string font;
+  int fontSize = 8;
+  bool landscape = false;
+  std::string printer;
+};
+
+// Runs the command: exit status 0 when the run went through, 2 (one line on
+// standard error) for unusable options or a database that cannot be opened.
+int runCommand(const RunOptions& o);
+
+// "A, B,,C" -> {"A", "B", "C"}.
+std::vector<std::string> splitEmployees(const std::string& list);
+
+// EMP.EMPLEADO IN ('A', 'B'), each code written as an SQL literal by FNSQLFMT.
+std::string employeeFilter(Run& r, const std::vector<std::string>& codes);
+
+}  // namespace srfs4::app

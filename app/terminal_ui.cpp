@@ -1,0 +1,155 @@
+// The terminal as the host's windows for an interactive run.
+#include "app/terminal_ui.h"
+
+#include <unistd.h>
+
+#include "core/run.h"
+#include "core/text.h"
+
+namespace srfs4::app {
+
+TerminalUi::TerminalUi(Options options, std::istream& in, std::ostream& out)
+    : options_(std::move(options)), in_(in), out_(out) {}
+
+TerminalUi::Options TerminalUi::detect(Options options) {
+  options.interactiveInput = ::isatty(STDIN_FILENO) == 1;
+  options.interactiveOutput = ::isatty(STDERR_FILENO) == 1;
+  return options;
+}
+
+std::string TerminalUi::destinationName(const std::string& option) {
+  std::string o = upper(clip(option));
+  if (o == "IMPRESORA") return "Impresora";
+  if (o == "DISCO") return "Disco";
+  if (o == "ARCHIVO") return "Archivo";
+  if (o == "METAFILE") return "MetaFile";
+  return {};
+}
+
+bool TerminalUi::readLine(std::string& answer) {
+  answer.clear();
+  if (!options_.interactiveInput) return false;
+  if (!std::getline(in_, answer)) return false;
+  answer = clip(answer);
+  std::size_t first = answer.find_first_not_of(' ');
+  answer = first == std::string::npos ? std::string() : answer.substr(first);
+  return true;
+}
+
+bool TerminalUi::yesNo(const std::string& question, bool byDefault) {
+  endProgressLine();
+  if (options_.answers == Answers::Yes) {
+    out_ << question << " s\n";
+    return true;
+  }
+  if (options_.answers == Answers::No) {
+    out_ << question << " n\n";
+    return false;
+  }
+  out_ << question << (byDefault ? " [S/n] " : " [s/N] ") << std::flush;
+  std::string a;
+  if (!readLine(a)) {
+    out_ << (byDefault ? "s" : "n") << "\n";
+    return byDefault;
+  }
+  std::string u = upper(a);
+  if (u.empty()) return byDefault;
+  return u[0] == 'S' || u[0] == 'Y';
+}
+
+Ui::Answer TerminalUi::message(const std::string& text, const std::string& caption,
+                               bool withNo) {
+  endProgressLine();
+  out_ << caption << ": " << text << "\n";
+  if (!withNo) {
+    // A box with OK alone: shown, nothing to decide.
+    return Answer::Ok;
+  }
+  return yesNo("OK?", true) ? Answer::Ok : Answer::No;
+}
+
+bool TerminalUi::stop(const std::string& text) {
+  endProgressLine();
+  out_ << "ERROR: " << text << "\n";
+  return yesNo("Continuar la ejecucion?", true);
+}
+
+bool TerminalUi::deviceDialog(SYF_Globals& syf) {
+  endProgressLine();
+  std::string dest = options_.destination;
+  if (dest.empty()) {
+    out_ << "Destino (impresora, disco, archivo, metafile; vacio cancela): " << std::flush;
+    std::string a;
+    if (!readLine(a) || a.empty()) {
+      out_ << "\n";
+      return false;
+    }
+    dest = destinationName(a);
+    if (dest.empty()) {
+      out_ << "Destino desconocido: " << a << "\n";
+      return false;
+    }
+    if (dest != "Impresora" && options_.tmpfile.empty()) {
+      out_ << "Archivo [" << clip(syf.TMPFILE) << "]: " << std::flush;
+      std::string file;
+      if (!readLine(file)) {
+        out_ << "\n";
+        return false;
+      }
+      if (!file.empty()) syf.TMPFILE = file;
+    }
+  }
+  syf.DESTINO = dest;
+  if (!options_.tmpfile.empty()) syf.TMPFILE = options_.tmpfile;
+  return true;
+}
+
+bool TerminalUi::preview(const std::string& pdfPath, const std::string& firstPage, int pages) {
+  endProgressLine();
+  out_ << "Reporte: " << pdfPath << " (" << pages << (pages == 1 ? " pagina" : " paginas")
+       << ")\n";
+  if (options_.answers == Answers::Ask && !options_.interactiveInput) return false;
+  return yesNo("Imprimir el reporte?", false);
+}
+
+void TerminalUi::progressTitle(const std::string& title) {
+  if (!options_.interactiveOutput) return;
+  out_ << title << "\n";
+}
+
+void TerminalUi::progressUser(const std::string& text) {
+  user_ = text;
+  drawProgress();
+}
+
+void TerminalUi::progressCount(long done, long total) {
+  done_ = done;
+  total_ = total;
+  drawProgress();
+}
+
+void TerminalUi::drawProgress() {
+  if (!options_.interactiveOutput) return;
+  if (user_.empty() && total_ <= 0) return;
+  out_ << "\r" << user_;
+  if (total_ > 0) {
+    long pct = done_ * 100 / total_;
+    out_ << "  " << done_ << " de " << total_ << " (" << pct << "%)";
+  }
+  out_ << "\x1b[K" << std::flush;
+  progressShown_ = true;
+}
+
+void TerminalUi::clipboard(const std::string& text) {
+  endProgressLine();
+  out_ << text << "\n";
+}
+
+void TerminalUi::endProgressLine() {
+  if (progressShown_) {
+    out_ << "\n";
+    progressShown_ = false;
+  }
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,66 @@
+// The questions and windows of an interactive run on the terminal: message
+// boxes, stop messages, the output-device dialog and the print preview ask
+// on standard error and read standard input; progress goes to standard
+// error. Without a terminal on standard input nothing is read: questions
+// take their default answer and the preview does not print.
+#pragma once
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "core/ui.h"
+
+namespace srfs4::app {
+
+class TerminalUi : public Ui {
+ public:
+  // How questions are answered: asked on the terminal, or all Yes (--yes), or
+  // all No (--no).
+  enum class Answers { Ask, Yes, No };
+
+  struct Options {
+    Answers answers = Answers::Ask;
+    std::string destination;   // answer of the device dialog ("" = ask)
+    std::string tmpfile;       // its output file ("" = keep the run's)
+    bool interactiveInput = false;  // standard input is a terminal
+    bool interactiveOutput = false; // standard error is a terminal (progress shown)
+  };
+
+  TerminalUi(Options options, std::istream& in, std::ostream& out);
+
+  // Options with the terminal test of standard input and standard error.
+  static Options detect(Options options);
+
+  Answer message(const std::string& text, const std::string& caption, bool withNo) override;
+  bool stop(const std::string& text) override;
+  bool deviceDialog(SYF_Globals& syf) override;
+  bool preview(const std::string& pdfPath, const std::string& firstPage, int pages) override;
+  void progressTitle(const std::string& title) override;
+  void progressUser(const std::string& text) override;
+  void progressCount(long done, long total) override;
+  void clipboard(const std::string& text) override;
+
+  // The host's spelling of a destination given on the command line
+  // ("impresora", "disco", "archivo", "metafile", any case); "" when unknown.
+  static std::string destinationName(const std::string& option);
+
+ private:
+  // Reads one answer line; false at the end of input or without a terminal.
+  bool readLine(std::string& answer);
+  // A yes/no question with its default.
+  bool yesNo(const std::string& question, bool byDefault);
+  void endProgressLine();
+  // The progress line: the user text, then done of total with a percentage.
+  void drawProgress();
+
+  Options options_;
+  std::istream& in_;
+  std::ostream& out_;
+  std::string user_;
+  long done_ = 0, total_ = 0;
+  bool progressShown_ = false;
+};
+
+}  // namespace srfs4::app

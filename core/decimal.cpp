@@ -1,0 +1,146 @@
+// Exact decimal amounts held as scaled integers.
+#include "core/decimal.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/decimal_form.h"
+
+namespace srfs4 {
+
+namespace {
+
+using i128 = __int128;
+
+constexpr i128 kMax = std::numeric_limits<i128>::max();
+constexpr i128 kUnit = 10000;  // 10^kScale
+static_assert(Decimal::kScale == 4);
+
+// Digits into a magnitude; false when it does not fit.
+bool toMagnitude(std::string_view digits, i128& out) {
+  out = 0;
+  for (char c : digits) {
+    int d = c - '0';
+    if (out > (kMax - d) / 10) return false;
+    out = out * 10 + d;
+  }
+  return true;
+}
+
+i128 saturatedAdd(i128 a, i128 b) {
+  i128 r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return a > 0 ? kMax : -kMax;
+  return r;
+}
+
+// a / b rounded half away from zero (b > 0).
+i128 divRound(i128 a, i128 b) {
+  i128 q = a / b;
+  i128 rem = a % b;
+  if (rem < 0) rem = -rem;
+  if (rem * 2 >= b) q += a < 0 ? -1 : 1;
+  return q;
+}
+
+std::string magnitudeText(i128 v) {
+  if (v == 0) return "0";
+  std::string s;
+  while (v > 0) {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  }
+  return s;
+}
+
+}  // namespace
+
+Decimal Decimal::fromReal(double value) {
+  detail::RoundedDecimal r = detail::roundDecimal(value, kScale);
+  i128 m = 0;
+  if (!toMagnitude(r.units, m)) m = kMax;  // beyond ±1.7e34: saturated
+  return Decimal(r.negative ? -m : m);
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text) {
+  auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  auto last = text.find_last_not_of(' ');
+  std::string_view t = text.substr(first, last - first + 1);
+  bool neg = false;
+  if (t.front() == '+' || t.front() == '-') {
+    neg = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  std::string whole, frac;
+  bool point = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      (point ? frac : whole).push_back(c);
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (whole.empty() && frac.empty()) return std::nullopt;
+  bool roundUp = frac.size() > static_cast<std::size_t>(kScale) && frac[kScale] >= '5';
+  frac.resize(kScale, '0');
+  i128 m = 0;
+  if (!toMagnitude(whole + frac, m)) return std::nullopt;
+  if (roundUp) {
+    if (m == kMax) return std::nullopt;
+    ++m;
+  }
+  return Decimal(neg ? -m : m);
+}
+
+Decimal Decimal::fromText(std::string_view text) {
+  auto d = parse(text);
+  return d ? *d : Decimal();
+}
+
+double Decimal::toReal() const {
+  // Through the decimal text, so that the nearest REAL is found exactly.
+  std::string t = toString();
+  double v = 0;
+  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (res.ec != std::errc() || !std::isfinite(v)) return 0;
+  return v;
+}
+
+std::string Decimal::toString() const {
+  i128 m = units_ < 0 ? -units_ : units_;
+  std::string whole = magnitudeText(m / kUnit);
+  std::string frac = magnitudeText(m % kUnit);
+  frac.insert(0, kScale - frac.size(), '0');
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  std::string out = units_ < 0 ? "-" : "";
+  out += whole;
+  if (!frac.empty()) out += "." + frac;
+  return out;
+}
+
+Decimal Decimal::operator+(Decimal o) const { return Decimal(saturatedAdd(units_, o.units_)); }
+
+Decimal Decimal::operator-(Decimal o) const { return Decimal(saturatedAdd(units_, -o.units_)); }
+
+Decimal Decimal::operator-() const { return Decimal(-units_); }
+
+Decimal Decimal::times100() const {
+  i128 r = 0;
+  if (__builtin_mul_overflow(units_, static_cast<i128>(100), &r)) return Decimal(units_ > 0 ? kMax : -kMax);
+  return Decimal(r);
+}
+
+Decimal Decimal::div100() const { return Decimal(divRound(units_, 100)); }
+
+Decimal Decimal::rounded(int places) const {
+  if (places >= kScale) return *this;
+  if (places < 0) places = 0;
+  i128 step = 1;
+  for (int i = places; i < kScale; ++i) step *= 10;
+  return Decimal(divRound(units_, step) * step);
+}
+
+}  // namespace srfs4

@@ -1,0 +1,325 @@
+// The payroll health deduction: the health window and its move to the hire
+// date, the monthly cap, the employee variable in EMV and its failures, and
+// the trace-only health group.
+#include <gtest/gtest.h>
+
+#include "deductions/deductions.h"
+#include "tests/step_bench.h"
+
+namespace srfs4 {
+namespace {
+
+using testing::day;
+using testing::StepBench;
+
+// A bench with the health group SAL, 6 months of health denominator, and the
+// variable "SALUDOBL" unless the case says otherwise.
+struct HealthBench : StepBench {
+  explicit HealthBench(const std::string& variable = "SALUDOBL") {
+    param("PrfAgrup_Cpt_Sl", "SAL");
+    if (!variable.empty()) param("Prf:VaribSldObl", variable);
+    r.PrfDenomina_3 = 6;
+    r.RPT.BASESAL = picture(0, "n-14.2b");
+  }
+  // 100,000 of health contributions on the 10th of every month of 2026.
+  void monthly(double value = 100'000) {
+    for (int m = 1; m <= 6; ++m) {
+      char date[16];
+      std::snprintf(date, sizeof date, "2026-%02d-10", m);
+      pay("SAL", "HSAL", date, value);
+    }
+  }
+  std::optional<std::string> variable(const std::string& name = "SALUDOBL") {
+    return fx.variableOf("E001", name);
+  }
+};
+
+TEST(HealthDeduction, BlankGroupGivesNothing) {
+  StepBench b;
+  b.param("Prf:VaribSldObl", "SALUDOBL");
+  b.pay("SAL", "HSAL", "2026-02-10", 100'000);
+  b.r.RPT.BASESAL = picture(0, "n-14.2b");
+  b.r.wb.wDedsld = 77;
+  b.r.wb.Denom_3 = 99;
+  b.load();
+  DED_SAL(b.r);
+  EXPECT_EQ(b.r.wb.wDedsld, 0);
+  EXPECT_EQ(b.r.RPT.BASESAL, picture(0, "n-14.2b"));
+  EXPECT_EQ(b.r.wb.Denom_3, 99);
+  EXPECT_FALSE(b.fx.variableOf("E001", "SALUDOBL").has_value());
+}
+
+TEST(HealthDeduction, MonthlyAverageStoredAsVariable) {
+  HealthBench b;
+  b.monthly();
+  b.load();
+  DED_SAL(b.r);
+  EXPECT_EQ(b.r.RPT.BASESAL, picture(600'000, "n-14.2b"));
+  EXPECT_DOUBLE_EQ(b.r.wb.Denom_3, 6);
+  EXPECT_DOUBLE_EQ(b.r.wb.wDedsld, 100'000);
+  EXPECT_EQ(b.variable(), "100000");
+  EXPECT_EQ(b.fx.scalar("SELECT COD_AUX FROM EMV WHERE EMPLEADO = 'E001'"), "AUX1");
+}
+
+// A negative accumulation: RPT:BASESAL keeps it, wDedsld$ is 0, and the
+// variable receives 0 only with "Prf:SldVlrCero" "S" (any case).
+TEST(HealthDeduction, NegativeAccumulation) {
+  struct Case {
+    const char* id;
+    const char* sldVlrCero;
+    bool stored;
+  };
+  const Case cases[] = {{"not set", "", false}, {"S", "S", true}, {"lower-case s", "s", true},
+                        {"N", "N", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    HealthBench b;
+    if (*c.sldVlrCero) b.param("Prf:SldVlrCero", c.sldVlrCero);
+    b.pay("SAL", "HSAL", "2026-03-10", -150'000);
+    b.r.wb.Denom_3 = 99;
+    b.load();
+    DED_SAL(b.r);
+    EXPECT_EQ(b.r.RPT.BASESAL, picture(-150'000, "n-14.2b"));
+    EXPECT_EQ(b.r.wb.wDedsld, 0);
+    if (c.stored) {
+      EXPECT_EQ(b.variable(), "0");
+      EXPECT_DOUBLE_EQ(b.r.wb.Denom_3, 6);
+      EXPECT_EQ(b.count(" DED_SAL Deduciones Salud wDedsld$ EN cERO SE continua el proceso"), 1);
+    } else {
+      EXPECT_FALSE(b.variable().has_value());
+      EXPECT_EQ(b.r.wb.Denom_3, 99);  // not revised
+    }
+  }
+}
+
+// The health window and the hire date.
+TEST(HealthDeduction, WindowAndHireDate) {
+  struct Case {
+    const char* id;
+    const char* noVerAnt;    // "Prf:NoVerAnt"
+    const char* verPerAct;   // "Prf:VerPerAct"
+    const char* fechafinN;   // "Prf:FechafinN"
+    bool history;            // Ret:VerEMR "S" with earlier periods (DIASLAB# 1)
+    int32_t hired;
+    int32_t start, end;      // health window used
+    int moved;               // LOC:MOVDENSAL
+    double total;            // RPT:BASESAL
+  };
+  const int32_t jan1 = day(2026, 1, 1), jun30 = day(2026, 6, 30);
+  const Case cases[] = {
+      {"hired before", "", "", "", false, day(2019, 1, 1), jan1, jun30, 0, 600'000},
+      {"hired on the window start", "", "", "", false, jan1, jan1, jun30, 0, 600'000},
+      {"hired inside", "", "", "", false, day(2026, 3, 5), day(2026, 3, 5), jun30, 1, 400'000},
+      {"hired inside, NoVerAnt S", "S", "", "", false, day(2026, 3, 5), day(2026, 3, 5), jun30,
+       1, 400'000},
+      {"hired after the end, NoVerAnt S", "S", "", "", false, day(2026, 7, 5), jan1, jun30, 0,
+       600'000},
+      {"hired after the end", "", "", "", false, day(2026, 7, 5), day(2026, 7, 5), jun30, 1, 0},
+      {"hired after the end, VerPerAct S", "", "S", "2026-07-31", false, day(2026, 7, 5),
+       day(2026, 7, 5), day(2026, 7, 31), 1, 100'000},
+      {"earlier periods in the window", "", "", "", true, day(2026, 3, 5), jan1, jun30, 0,
+       600'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    HealthBench b;
+    if (*c.noVerAnt) b.param("Prf:NoVerAnt", c.noVerAnt);
+    if (*c.verPerAct) b.param("Prf:VerPerAct", c.verPerAct);
+    if (*c.fechafinN) b.param("Prf:FechafinN", c.fechafinN);
+    b.monthly();
+    b.pay("SAL", "HSAL", "2026-07-10", 100'000);
+    if (c.history) {
+      b.r.Ret_VerEMR = fixed("S", 4);
+      b.r.wb.DiaMulR = 40;
+    }
+    b.r.EMP.F_ANTIGUEDAD = c.hired;
+    b.load();
+    DED_SAL(b.r);
+    EXPECT_EQ(b.r.wb.DIASLAB, c.history ? 1 : 0);
+    EXPECT_EQ(b.r.Prf_FechainiO, jan1);
+    EXPECT_EQ(b.r.Prf_Fechaini, c.start);
+    EXPECT_EQ(b.r.Prf_Fechafin, c.end);
+    EXPECT_EQ(b.r.LOC.MOVDENSAL, c.moved);
+    EXPECT_EQ(b.r.RPT.BASESAL, picture(c.total, "n-14.2b"));
+  }
+}
+
+// Configured window dates are used as they are; missing ones are the
+// employee's window.
+TEST(HealthDeduction, ConfiguredWindow) {
+  HealthBench b;
+  b.param("Prf:Fechaini", "2026-02-01");
+  b.param("Prf:Fechafin", "2026-04-30");
+  b.monthly();
+  b.load();
+  DED_SAL(b.r);
+  EXPECT_EQ(b.r.Prf_Fechaini, day(2026, 2, 1));
+  EXPECT_EQ(b.r.Prf_Fechafin, day(2026, 4, 30));
+  EXPECT_EQ(b.r.RPT.BASESAL, picture(300'000, "n-14.2b"));
+}
+
+TEST(HealthDeduction, MonthlyCap) {
+  struct Case {
+    const char* id;
+    const char* cap;   // "RetTopeSalud" a month
+    double total;      // accumulated
+    double capped;     // RPT:BASESAL
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"cap binds", "500000", 3'500'000, 3'000'000, "500000"},
+      {"cap equal", "500000", 3'000'000, 3'000'000, "500000"},
+      {"under the cap", "500000", 2'400'000, 2'400'000, "400000"},
+      {"no cap", "", 3'500'000, 3'500'000, "583333.333333333"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    HealthBench b;
+    if (*c.cap) b.param("RetTopeSalud", c.cap);
+    b.pay("SAL", "HSAL", "2026-03-10", c.total);
+    b.load();
+    DED_SAL(b.r);
+    EXPECT_EQ(b.r.RPT.BASESAL, picture(c.capped, "n-14.2b"));
+    EXPECT_EQ(b.variable(), c.stored);
+  }
+}
+
+TEST(HealthDeduction, CapTraceLines) {
+  HealthBench b;
+  b.param("RetTopeSalud", "500000");
+  b.pay("SAL", "HSAL", "2026-03-10", 3'500'000);
+  b.load();
+  DED_SAL(b.r);
+  EXPECT_EQ(b.r.RPT.BASESAL, "  3,000,000.00");
+  EXPECT_TRUE(testing::hasLineStarting(
+      b.lines(), " TOPE_SALUD RetTopeSalud 500000 wDedsld$ 3500000 divisor 6"));
+  EXPECT_TRUE(testing::hasLineStarting(
+      b.lines(), " NUEVO TOPE_SALUD RetTopeSalud 3000000 wDedsld$ 3500000 divisor 6"));
+  EXPECT_TRUE(testing::hasLineStarting(b.lines(), " NUEVO wDedsld$ 3000000 BASE SALUD 3000000"));
+  EXPECT_TRUE(testing::hasLineStarting(b.lines(),
+                                       " Despues de REV_DENOM wDedsld$ 500000 divisor 6"));
+}
+
+TEST(HealthVariable, NameIsCutToTwentyCharacters) {
+  HealthBench b("SALUD OBLIGATORIA DEL EMPLEADO");
+  b.monthly();
+  b.load();
+  DED_SAL(b.r);
+  EXPECT_EQ(b.variable("SALUD OBLIGATORIA DE"), "100000");
+  EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMV"), "1");
+}
+
+TEST(HealthVariable, NotWrittenWhenUpdatesAreBarredOrNameBlank) {
+  struct Case {
+    const char* id;
+    const char* variable;
+    const char* sinAct;   // RetSinActEMP
+    int barredLines;
+  };
+  const Case cases[] = {{"RetSinActEMP S", "SALUDOBL", "S", 1},
+                        {"RetSinActEMP lower-case s", "SALUDOBL", "s", 1},
+                        {"blank name", "", "N", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    HealthBench b(c.variable);
+    b.monthly();
+    b.r.RetSinActEMP = c.sinAct;
+    b.load();
+    DED_SAL(b.r);
+    EXPECT_DOUBLE_EQ(b.r.wb.wDedsld, 100'000);
+    EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMV"), "0");
+    EXPECT_EQ(b.count(" No graba Variable de empleado para Salud porque no es permitido "
+                      "actualizar RetSinActEMP " +
+                      std::string(c.sinAct)),
+              c.barredLines);
+  }
+}
+
+// An existing variable gets the new value and keeps its other fields.
+TEST(HealthVariable, ExistingVariableIsUpdated) {
+  HealthBench b;
+  b.fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E001', 'SALUDOBL', "
+           "'1', 'OLD')");
+  b.monthly();
+  b.load();
+  DED_SAL(b.r);
+  EXPECT_EQ(b.variable(), "100000");
+  EXPECT_EQ(b.fx.scalar("SELECT COD_AUX FROM EMV WHERE EMPLEADO = 'E001'"), "OLD");
+  EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMV"), "1");
+  EXPECT_EQ(b.count(" PUT EMPV E001"), 1);
+}
+
+// A failed add or put is logged whether or not tracing is on, and changes no
+// result; the run goes on.
+TEST(HealthVariable, FailedWritesAreLoggedAndNotFatal) {
+  struct Case {
+    const char* id;
+    bool existing;
+    int traceFlag;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"add, tracing", false, 1, " en add ERROR disco lleno EMV 13"},
+      {"add, not tracing", false, 0, " en add ERROR disco lleno EMV 13"},
+      {"put, tracing", true, 1, " en Put ERROR registro bloqueado EMV 5"},
+      {"put, not tracing", true, 0, " en Put ERROR registro bloqueado EMV 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    HealthBench b;
+    if (c.existing)
+      b.fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E001', "
+               "'SALUDOBL', '1', 'OLD')");
+    b.faults.failInsert = !c.existing;
+    b.faults.failUpdate = c.existing;
+    b.r.traceFlag = c.traceFlag;
+    b.monthly();
+    b.load();
+    DED_SAL(b.r);
+    EXPECT_DOUBLE_EQ(b.r.wb.wDedsld, 100'000);
+    EXPECT_EQ(b.r.RPT.BASESAL, picture(600'000, "n-14.2b"));
+    EXPECT_EQ(b.count(c.line), 1);
+    EXPECT_EQ(b.variable(), c.existing ? std::optional<std::string>("1") : std::nullopt);
+    if (c.traceFlag == 1) {
+      EXPECT_EQ(b.count(" FIN ACTUALIZA_VARI EMPLEADO E001"), 1);
+    } else {
+      EXPECT_EQ(b.lines().size(), 1u);
+    }
+  }
+}
+
+TEST(HealthGroupTrace, AveragesOverDenom2) {
+  struct Case {
+    const char* id;
+    const char* group;
+    int32_t cut;
+    double wDed, wDed11, wDed12;
+  };
+  const Case cases[] = {
+      {"blank group", "", 0, 0, 0, 0},
+      {"whole window", "SL2", 0, 100'000, 0, 0},
+      {"split window", "SL2", day(2026, 2, 28), 100'000, 200'000.0 / 6, 400'000.0 / 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    StepBench b;
+    if (*c.group) b.param("PrfAgr_Ded_Sl", c.group);
+    for (int m = 1; m <= 6; ++m) {
+      char date[16];
+      std::snprintf(date, sizeof date, "2026-%02d-20", m);
+      b.pay("SL2", "HSL2", date, 100'000);
+    }
+    b.r.wb.wDed = 5;
+    b.r.PrfFechaCorte = c.cut;
+    b.r.wb.Denom21 = 2;
+    b.r.wb.Denom22 = 4;
+    b.load();
+    calculaDeducSL(b.r);
+    EXPECT_DOUBLE_EQ(b.r.wb.wDed, c.wDed);
+    EXPECT_DOUBLE_EQ(b.r.wb.wDed11, c.wDed11);
+    EXPECT_DOUBLE_EQ(b.r.wb.wDed12, c.wDed12);
+  }
+}
+
+}  // namespace
+}  // namespace srfs4

@@ -1,0 +1,126 @@
+// The calculation pipeline of one employee: the order of its steps, the
+// report texts and their rounding, and the employee without income.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/picture.h"
+#include "deductions/deductions.h"
+#include "tests/fixture.h"
+#include "tests/step_bench.h"
+
+namespace srfs4 {
+namespace {
+
+using testing::Fixture;
+using testing::StepBench;
+
+// Salary group SALA paid monthly January to June 2026; every other group of
+// the policy blank; tax table of 2020 in class T1; 25 % exempt.
+void prepare(StepBench& b, double monthly) {
+  for (int m = 1; m <= 6; ++m) b.pay("SALA", "001", "2026-0" + std::to_string(m) + "-10", monthly);
+  b.fx.taxTable2020("T1");
+  b.load();
+  b.r.RetSemBas = "SALA";
+  b.r.RetAgTik = b.r.RetAgrupa_2 = b.r.RetSemDev = b.r.RetAgrupa_Int = b.r.RetSemPen =
+      b.r.RetDed_STP = "    ";
+  b.r.RetSemPm1Ps1 = b.r.RetSemPm1Ps2 = " ";
+  b.r.PRF.Clase_TImp = "T1";
+  b.r.PRF.Exn_Sem = 25;
+  b.r.SYF.ANO = "2026";
+  b.r.RPT.BASESAL = picture(0, "n-14.2b");
+  b.r.RPT.BaseExc = picture(0, "n15");
+  b.r.wb.ERR = 0;
+}
+
+TEST(calculationPipeline, IncomeOverOneHundredMillionIsComputedInFull) {
+  StepBench b;
+  prepare(b, 20000000.456);  // 120,000,002.736 over the window
+  calculationPipeline(b.r);
+  EXPECT_EQ(b.r.wb.ERR, 0);
+  // Wider than the 13 characters of its picture: every digit kept.
+  EXPECT_EQ(b.r.RPT.SALARIO, "120,000,002.74");
+  EXPECT_EQ(b.r.RPT.BaseExc, "    120,000,003");
+  EXPECT_EQ(b.r.RPT.SLR_EXN, "30,000,000.75");  // 25 % of the rounded base
+  EXPECT_EQ(b.r.RPT.BASE_GRAVA, "    120,000,003");
+  EXPECT_EQ(b.r.RPT.TOTALDEDUC, "     30,000,001");
+  EXPECT_EQ(b.r.RPT.DEDTOTAL, b.r.RPT.TOTALDEDUC);
+  EXPECT_DOUBLE_EQ(b.r.wb.w_Base_Vorg, 120000002.74);
+  EXPECT_EQ(b.r.RPT.BASE_GRAV, "     90,000,002");
+  EXPECT_EQ(b.r.RPT.BASE_GRAVM, "     15,000,000");
+  // 15,000,000.33 / 40,000 = 375.00 UVT: (375 - 360) x 33 % + 69 = 73.95 UVT.
+  EXPECT_EQ(b.r.RPT.BASE, "        375.00");
+  EXPECT_EQ(b.r.RPT.RFTE_ACT, "  19.72");
+  EXPECT_EQ(b.count("DEVENGADOS AL FINAL 120000002.736"), 2);
+}
+
+TEST(calculationPipeline, EmployeeWithoutIncomeStopsAfterTheBonus) {
+  const struct {
+    const char* id;
+    double monthly, bonus;
+  } cases[] = {
+      {"no salary", 0, 0},
+      {"negative salary", -100000, 0},
+      {"bonus takes the income to exactly zero", 500000, 3000000},
+  };
+  for (const auto& c : cases) {
+    StepBench b;
+    if (c.bonus != 0) b.pay("TIKE", "005", "2026-03-31", c.bonus);
+    prepare(b, c.monthly);
+    if (c.bonus != 0) b.r.RetAgTik = "TIKE";
+    b.r.traceFlag = 0;
+    b.r.EMP.Apellidos = "PEREZ GOMEZ";
+    b.r.RPT.BASE_GRAV = "untouched";
+    b.r.RPT.RFTE_ACT = "untouched";
+    calculationPipeline(b.r);
+    EXPECT_EQ(b.r.wb.ERR, 1) << c.id;
+    EXPECT_EQ(b.r.RPT.BASE_GRAV, "untouched") << c.id;
+    EXPECT_EQ(b.r.RPT.RFTE_ACT, "untouched") << c.id;
+    // Both lines are written with the trace off, and nothing else.
+    EXPECT_EQ(b.lines(), (std::vector<std::string>{
+                             "DEVENGADOS AL FINAL 0",
+                             "Empleado sin acumulado " + padded("E001", 20) + " PEREZ GOMEZ"}))
+        << c.id;
+  }
+}
+
+TEST(calculationPipeline, TraceOffLeavesOnlyTheIncomeLine) {
+  StepBench b;
+  prepare(b, 3000000);
+  b.r.traceFlag = 0;
+  calculationPipeline(b.r);
+  EXPECT_EQ(b.r.wb.ERR, 0);
+  EXPECT_EQ(b.lines(), std::vector<std::string>{"DEVENGADOS AL FINAL 18000000"});
+}
+
+TEST(calculationPipeline, BonusIsSubtractedBeforeEveryBase) {
+  StepBench b;
+  b.pay("TIKE", "005", "2026-03-31", 1200000);
+  prepare(b, 3000000);
+  b.r.RetAgTik = "TIKE";
+  calculationPipeline(b.r);
+  EXPECT_DOUBLE_EQ(b.r.LOC.BASEVLR, 16800000);
+  EXPECT_DOUBLE_EQ(b.r.LOC.ING_BRUT, 16800000);
+  EXPECT_EQ(b.r.RPT.SALARIO, "16,800,000.00");
+  EXPECT_EQ(b.count("DEVENGADOS AL FINAL 18000000 wDedTIK$ 1200000 DivisorTiket$ "), 1);
+  EXPECT_EQ(b.count("DEVENGADOS despues de Restar wDedTIK$ 16800000 wDedTIK$ 1200000"), 1);
+  EXPECT_EQ(b.count("   Rpt:Base_grav final "), 1);
+}
+
+// Through a whole run: the employee's percentage comes from the pipeline's
+// base of 90,000,000 over 6 months at the UVT of 2026 (52,374): 286.40 UVT,
+// (286.40 - 150) x 28 % + 10 = 48.192 UVT, 16.83 %.
+TEST(calculationPipeline, WholeRunStoresThePercentageOfTheBase) {
+  Fixture fx;
+  fx.basicPolicy();
+  Fixture::Employee e;
+  e.code = "E100";
+  fx.employee(e);
+  for (int m = 1; m <= 6; ++m) fx.acu("E100", "001", "2026-0" + std::to_string(m) + "-20", 20000000);
+  auto res = fx.run();
+  EXPECT_TRUE(testing::hasLineStarting(res.rru, "DEVENGADOS AL FINAL 120000000"));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E100"), 16.83);
+}
+
+}  // namespace
+}  // namespace srfs4

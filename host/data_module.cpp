@@ -1,0 +1,397 @@
+// The host data module: SQL statements on tables and their rows, keyed
+// reads, adds and puts of the run's records, the log tables, and the batched
+// write transaction. Every operation leaves its outcome in r.err.
+#include <cmath>
+
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "host/session_internal.h"
+
+namespace srfs4 {
+namespace hostimpl {
+
+// Employees written per transaction: large enough that a run of thousands of
+// employees does not wait on thousands of commits, small enough that a lock
+// is never held for long and a failed commit loses little.
+constexpr int kEmployeesPerCommit = 500;
+
+HostSession& session(Run& r) {
+  if (!r.host) r.host = std::make_unique<HostSession>(r.db);
+  return *r.host;
+}
+
+bool haveDb(Run& r, const char* table) {
+  if (r.db) return true;
+  r.err = Status::error("no database is open", kNoDatabase, table);
+  return false;
+}
+
+int32_t dayOfText(std::string_view text) {
+  if (blank(text)) return 0;
+  std::optional<int32_t> day = parseIsoDate(text);
+  return day ? *day : 0;
+}
+
+bool beginWrite(Run& r, const char* table) {
+  if (!haveDb(r, table)) return false;
+  HostSession& s = session(r);
+  if (s.writing || r.db->inTransaction()) return true;
+  Status st = r.db->begin();
+  if (!st.ok()) {
+    st.table = table;
+    r.err = st;
+    return false;
+  }
+  s.writing = true;
+  s.employeesInBatch = 0;
+  return true;
+}
+
+std::string cutCharacters(std::string_view text, std::size_t count) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A byte that is not a UTF-8 continuation byte starts a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == count) return std::string(text.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(text);
+}
+
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+HostSession::~HostSession() {
+  // A run that ends without finishWrites still keeps what it wrote; the
+  // connection must outlive the Run (it does in every caller).
+  if (writing && db && db->inTransaction()) db->commit();
+}
+
+int RowSet::find(std::string_view column) const {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (sameTextUpper(names[i], column)) return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
+
+const char* tableName(Table t) {
+  switch (t) {
+    case Table::EMP: return "EMP";
+    case Table::EMR: return "EMR";
+    case Table::PRF: return "PRF";
+  }
+  return "";
+}
+
+RowSet& rowsOf(HostSession& s, Table t) {
+  switch (t) {
+    case Table::EMP: return s.empRows;
+    case Table::EMR: return s.emrRows;
+    case Table::PRF: return s.prfRows;
+  }
+  return s.empRows;
+}
+
+// The text of a column of the current row ("" when absent or NULL).
+std::string field(const RowSet& rows, const std::vector<std::optional<std::string>>& row,
+                  std::string_view column, bool* present = nullptr) {
+  int i = rows.find(column);
+  if (present) *present = i >= 0;
+  if (i < 0 || !row[static_cast<std::size_t>(i)]) return {};
+  return *row[static_cast<std::size_t>(i)];
+}
+
+// The employee code as the host's keys take it.
+std::string employeeKey(const Run& r) { return clip(r.EMP.EMPLEADO); }
+
+}  // namespace
+
+void attachHost(Run& r) {
+  r.host = std::make_unique<HostSession>(r.db);
+  r.err = Status::success();
+}
+
+void setSql(Run& r, Table table, const std::string& statement) {
+  HostSession& s = session(r);
+  RowSet& rows = rowsOf(s, table);
+  rows.clear();
+  if (!haveDb(r, tableName(table))) return;
+  Status st;
+  auto cur = r.db->select(clip(statement), {}, st);
+  if (!cur) {
+    st.table = tableName(table);
+    r.err = st;
+    return;
+  }
+  for (int c = 0; c < cur->columns(); ++c) rows.names.push_back(cur->name(c));
+  while (cur->next(st)) {
+    std::vector<std::optional<std::string>> row;
+    row.reserve(rows.names.size());
+    for (int c = 0; c < cur->columns(); ++c)
+      row.push_back(cur->isNull(c) ? std::nullopt : std::optional<std::string>(cur->text(c)));
+    rows.rows.push_back(std::move(row));
+  }
+  if (!st.ok()) {
+    rows.clear();
+    st.table = tableName(table);
+    r.err = st;
+    return;
+  }
+  rows.active = true;
+  r.err = Status::success();
+}
+
+bool fetchNext(Run& r, Table table) {
+  HostSession& s = session(r);
+  RowSet& rows = rowsOf(s, table);
+  if (!rows.active) {
+    r.err = Status::error("no SQL statement is set on the table", 33, tableName(table));
+    return false;
+  }
+  if (rows.next >= rows.rows.size()) {
+    r.err = Status::success();
+    return false;
+  }
+  const auto& row = rows.rows[rows.next++];
+  switch (table) {
+    case Table::EMP: {
+      int i = rows.find("EMPLEADO");
+      if (i < 0) i = 0;
+      std::string code = row.empty() || !row[static_cast<std::size_t>(i)]
+                             ? std::string()
+                             : *row[static_cast<std::size_t>(i)];
+      r.EMP.EMPLEADO = padded(clip(code), 20);
+      break;
+    }
+    case Table::EMR:
+      r.EMR.F_Antiguedad = dayOfText(field(rows, row, "F_ANTIGUEDAD"));
+      r.EMR.F_Retiro = dayOfText(field(rows, row, "F_RETIRO"));
+      break;
+    case Table::PRF: {
+      // Only the policy record's own columns; the PRF: parameters beside
+      // them are not touched.
+      bool has = false;
+      std::string v = field(rows, row, "CLASE_TIMP", &has);
+      if (has) r.PRF.Clase_TImp = clip(v);
+      v = field(rows, row, "VRB_SLD", &has);
+      if (has) r.PRF.Vrb_Sld = toShort(textToReal(v));
+      v = field(rows, row, "N_VAR_TRAB", &has);
+      if (has) r.PRF.N_Var_Trab = toShort(textToReal(v));
+      v = field(rows, row, "PRC_OBL", &has);
+      if (has) r.PRF.Prc_Obl = textToReal(v);
+      v = field(rows, row, "EXN_SEM", &has);
+      if (has) r.PRF.Exn_Sem = textToReal(v);
+      break;
+    }
+  }
+  r.err = Status::success();
+  return true;
+}
+
+bool getEMP(Run& r) {
+  if (!haveDb(r, "EMP")) return false;
+  Status st;
+  auto cur = r.db->select(
+      "SELECT EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
+      "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST FROM EMP WHERE EMPLEADO = ?",
+      {Param::of(employeeKey(r))}, st);
+  if (cur && cur->next(st)) {
+    EMP_Record& e = r.EMP;
+    e.EMPLEADO = padded(clip(cur->text(0)), 20);
+    e.Apellidos = clip(cur->text(1));
+    e.Nombres = clip(cur->text(2));
+    e.F_ANTIGUEDAD = dayOfText(cur->text(3));
+    e.Procedimto = fixed(cur->text(4), 1);
+    e.Porc_Ret = cur->real(5);
+    e.Tipo_Nomina = padded(clip(cur->text(6)), 5);
+    e.Clave_Acum = clip(cur->text(7));
+    e.Cod_Aux = padded(clip(cur->text(8)), 20);
+    e.Rel_Laboral = clip(cur->text(9));
+    e.Fact_Prest = cur->real(10);
+    r.err = Status::success();
+    return true;
+  }
+  r.err = st.ok() ? Status::error("record not found: employee " + employeeKey(r),
+                                  kRecordNotFound, "EMP")
+                  : Status::error(st.text, st.number, "EMP");
+  return false;
+}
+
+bool putEMPResult(Run& r) {
+  if (r.explainRun) {
+    r.err = Status::success();
+    return true;
+  }
+  if (!beginWrite(r, "EMP")) return false;
+  Status st = r.db->execute("UPDATE EMP SET PORC_RET = ?, PROCEDIMTO = ? WHERE EMPLEADO = ?",
+                            {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)),
+                             Param::of(employeeKey(r))});
+  if (st.ok() && r.db->changes() == 0)
+    st = Status::error("record not found: employee " + employeeKey(r) +
+                           " was removed by another user",
+                       kRecordNotFound);
+  st.table = st.ok() ? "" : "EMP";
+  r.err = st;
+  return st.ok();
+}
+
+bool getTNM(Run& r) {
+  if (!haveDb(r, "TNM")) return false;
+  Status st;
+  auto cur = r.db->select("SELECT TIPO_NOMINA, NOMBRE FROM TNM WHERE TIPO_NOMINA = ?",
+                          {Param::of(clip(r.TNM.TIPO_NOMINA))}, st);
+  if (cur && cur->next(st)) {
+    r.TNM.NOMBRE = clip(cur->text(1));
+    r.TNM.loaded = true;
+    r.err = Status::success();
+    return true;
+  }
+  r.TNM.loaded = false;
+  r.err = st.ok() ? Status::error("record not found: payroll type " + clip(r.TNM.TIPO_NOMINA),
+                                  kRecordNotFound, "TNM")
+                  : Status::error(st.text, st.number, "TNM");
+  return false;
+}
+
+bool getEMV(Run& r) {
+  if (!haveDb(r, "EMV")) return false;
+  Status st;
+  auto cur = r.db->select(
+      "SELECT VALOR, COD_AUX FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
+      {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))}, st);
+  if (cur && cur->next(st)) {
+    r.EMV.VALOR = cur->text(0);
+    r.EMV.COD_AUX = clip(cur->text(1));
+    r.err = Status::success();
+    return true;
+  }
+  r.err = st.ok() ? Status::error("record not found: employee variable " +
+                                      clip(r.EMV.EMPLEADO) + " " + clip(r.EMV.VARIABLE),
+                                  kRecordNotFound, "EMV")
+                  : Status::error(st.text, st.number, "EMV");
+  return false;
+}
+
+bool addEMV(Run& r) {
+  if (r.explainRun) {
+    r.err = Status::success();
+    return true;
+  }
+  if (!beginWrite(r, "EMV")) return false;
+  Status st = r.db->execute(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?)",
+      {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE)),
+       Param::of(clip(cutCharacters(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
+  st.table = st.ok() ? "" : "EMV";
+  r.err = st;
+  return st.ok();
+}
+
+bool putEMV(Run& r) {
+  if (r.explainRun) {
+    r.err = Status::success();
+    return true;
+  }
+  if (!beginWrite(r, "EMV")) return false;
+  Status st = r.db->execute(
+      "UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
+      {Param::of(clip(cutCharacters(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
+       Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))});
+  if (st.ok() && r.db->changes() == 0)
+    st = Status::error("record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " +
+                           clip(r.EMV.VARIABLE),
+                       kRecordNotFound);
+  st.table = st.ok() ? "" : "EMV";
+  r.err = st;
+  return st.ok();
+}
+
+namespace {
+
+bool addLog(Run& r, const char* table, std::string_view text) {
+  if (!beginWrite(r, table)) return false;
+  // The record is a 1,500-character field; trailing blanks are its padding.
+  Status st = r.db->execute(std::string("INSERT INTO ") + table + " (LINEA) VALUES (?)",
+                            {Param::of(clip(cutCharacters(text, 1500)))});
+  st.table = st.ok() ? "" : table;
+  r.err = st;
+  return st.ok();
+}
+
+}  // namespace
+
+bool addRRU(Run& r, std::string_view text) { return addLog(r, "RRU", text); }
+bool addRRUI(Run& r, std::string_view text) { return addLog(r, "RRUI", text); }
+
+void openEMR(Run& r) {
+  HostSession& s = session(r);
+  s.emrOpen = true;
+  s.emrRows.clear();
+  r.err = Status::success();
+}
+
+void closeEMR(Run& r) {
+  HostSession& s = session(r);
+  s.emrOpen = false;
+  s.emrRows.clear();
+  r.err = Status::success();
+}
+
+bool readVSY(Run& r) {
+  if (!haveDb(r, "VSY")) return false;
+  Status st;
+  auto cur = r.db->select(
+      "SELECT SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, EMPRESA "
+      "FROM VSY LIMIT 1",
+      {}, st);
+  if (cur && cur->next(st)) {
+    r.VSY.SAL_MIN_LEGA = cur->real(0);
+    r.VSY.SAL_MIN_EMPR = cur->real(1);
+    r.VSY.SAL_MIN_CONV = cur->real(2);
+    r.VSY.Porc_Sal_Int = cur->real(3);
+    r.VSY.Rel_SalIn = clip(cur->text(4));
+    r.VSY.EMPRESA = clip(cur->text(5));
+    r.GLO.EMPRESA = r.VSY.EMPRESA;
+    r.err = Status::success();
+    return true;
+  }
+  r.err = st.ok() ? Status::error("the system values (table VSY) have no row", kRecordNotFound,
+                                  "VSY")
+                  : Status::error(st.text, st.number, "VSY");
+  return false;
+}
+
+void employeeDone(Run& r) {
+  HostSession& s = session(r);
+  if (!s.writing) return;
+  if (++s.employeesInBatch < kEmployeesPerCommit) return;
+  finishWrites(r);
+}
+
+void finishWrites(Run& r) {
+  HostSession& s = session(r);
+  if (!s.writing) return;
+  s.writing = false;
+  s.employeesInBatch = 0;
+  if (!r.db || !r.db->inTransaction()) return;
+  Status st = r.db->commit();
+  if (!st.ok()) {
+    r.db->rollback();
+    st.text = "the run's changes could not be saved: " + st.text;
+    r.err = st;
+  }
+}
+
+void abandonWrites(Run& r) {
+  HostSession& s = session(r);
+  if (!s.writing) return;
+  s.writing = false;
+  s.employeesInBatch = 0;
+  if (r.db && r.db->inTransaction()) r.db->rollback();
+}
+
+}  // namespace srfs4

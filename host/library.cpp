@@ -1,0 +1,273 @@
+// The host payroll library: parameters (PAR), tables of values (ESSO),
+// accumulations by concept group (ACU, AGR), worker variables (VTR), the
+// tax table (TIM), the concept-group lists, SQL literals and the device
+// dialog. PAR, AGR, ESSO and TIM are read once per run; an employee's
+// accumulations in one query.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/daynum.h"
+#include "core/decimal.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "host/session_internal.h"
+
+namespace srfs4 {
+namespace hostimpl {
+
+void loadPar(Run& r) {
+  HostSession& s = session(r);
+  if (s.parLoaded || !haveDb(r, "PAR")) return;
+  s.parLoaded = true;
+  Status st;
+  auto cur = r.db->select("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, st);
+  while (cur && cur->next(st)) {
+    std::string cpt = clip(cur->text(0));
+    std::string name = upper(clip(cur->text(1)));
+    // The first row of a name wins when two differ only in case.
+    if (s.par.emplace(std::make_pair(cpt, name), cur->text(2)).second)
+      s.parRows.emplace_back(cpt, clip(cur->text(1)));
+  }
+  if (!st.ok()) r.err = Status::error(st.text, st.number, "PAR");
+}
+
+void loadGroups(Run& r) {
+  HostSession& s = session(r);
+  if (s.agrLoaded || !haveDb(r, "AGR")) return;
+  s.agrLoaded = true;
+  Status st;
+  auto cur = r.db->select("SELECT AGRUPACION, CONCEPTO, FACTOR FROM AGR", {}, st);
+  while (cur && cur->next(st)) {
+    // FACTOR NULL is the default factor 1.
+    double factor = cur->isNull(2) ? 1.0 : cur->real(2);
+    s.groups[clip(cur->text(0))].push_back(GroupMember{clip(cur->text(1)), factor});
+  }
+  if (!st.ok()) r.err = Status::error(st.text, st.number, "AGR");
+}
+
+void loadEsso(Run& r) {
+  HostSession& s = session(r);
+  if (s.essoLoaded || !haveDb(r, "ESSO")) return;
+  s.essoLoaded = true;
+  Status st;
+  auto cur = r.db->select("SELECT TABLA, CLAVE, VALOR FROM ESSO", {}, st);
+  while (cur && cur->next(st))
+    s.esso.emplace(std::make_pair(clip(cur->text(0)), clip(cur->text(1))), cur->real(2));
+  if (!st.ok()) r.err = Status::error(st.text, st.number, "ESSO");
+}
+
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+namespace {
+
+// A parameter value written as a date YYYY-MM-DD (blanks around allowed).
+std::optional<int32_t> dateValue(std::string_view value) {
+  std::string_view v = value;
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  if (v.size() != 10 || v[4] != '-' || v[7] != '-') return std::nullopt;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (!std::isdigit(static_cast<unsigned char>(v[i]))) return std::nullopt;
+  std::optional<int32_t> day = parseIsoDate(v);
+  if (!day || *day <= 0) return std::nullopt;
+  return day;
+}
+
+// SQL LIKE over ASCII, case-insensitive: '%' any run, '_' any one character.
+bool like(std::string_view text, std::string_view pattern) {
+  std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+  auto same = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '_' || (pattern[p] != '%' && same(pattern[p], text[t])))) {
+      ++t;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '%') {
+      starP = p++;
+      starT = t;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
+}
+
+void loadTaxTable(Run& r) {
+  HostSession& s = session(r);
+  if (!s.taxTable.empty() || !haveDb(r, "TIM")) return;
+  Status st;
+  auto cur = r.db->select("SELECT CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION FROM TIM "
+                          "ORDER BY DESDE",
+                          {}, st);
+  while (cur && cur->next(st)) {
+    TaxRow row;
+    row.desde = cur->real(1);
+    if (!cur->isNull(2) && !blank(cur->text(2))) row.hasta = cur->real(2);
+    row.tarifa = cur->real(3);
+    row.descuento = cur->real(4);
+    row.adicion = cur->real(5);
+    s.taxTable[clip(cur->text(0))].push_back(row);
+  }
+  if (!st.ok()) r.err = Status::error(st.text, st.number, "TIM");
+  // An empty table is marked so that it is not read again for every employee.
+  if (s.taxTable.empty()) s.taxTable[std::string("\x01")];
+}
+
+}  // namespace
+
+std::string VARCPTGEN(Run& r, std::string_view name, std::string_view, std::string_view,
+                      std::string_view key, int, int) {
+  loadPar(r);
+  HostSession& s = session(r);
+  const std::string wanted = upper(clip(name));
+  auto it = s.par.find({clip(key), wanted});
+  if (it == s.par.end()) it = s.par.find({std::string("*"), wanted});
+  if (it == s.par.end()) return {};
+  if (std::optional<int32_t> day = dateValue(it->second)) return std::to_string(*day);
+  return it->second;
+}
+
+double LEERESSO_P(Run& r, std::string_view table, std::string_view key, int, int, int, int) {
+  loadEsso(r);
+  HostSession& s = session(r);
+  auto it = s.esso.find({clip(table), clip(key)});
+  return it == s.esso.end() ? 0 : it->second;
+}
+
+void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view employee) {
+  // Every row of the employee is loaded, whatever the period: O_SALPRO must
+  // answer for any range, and the range a step asks for may start before the
+  // run's period (the health window may start at the hire date).
+  HostSession& s = session(r);
+  const std::string code = clip(employee);
+  s.acu.clear();
+  s.acuEmployee = code;
+  if (!haveDb(r, "ACU")) return;
+  Status st;
+  auto cur = r.db->select("SELECT CONCEPTO, FECHA, VALOR FROM ACU WHERE EMPLEADO = ?",
+                          {Param::of(code)}, st);
+  while (cur && cur->next(st))
+    s.acu[clip(cur->text(0))].push_back(AcuAmount{dayOfText(cur->text(1)), cur->real(2)});
+  for (auto& [cptCode, amounts] : s.acu)
+    std::stable_sort(amounts.begin(), amounts.end(),
+                     [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; });
+  r.err = st.ok() ? Status::success() : Status::error(st.text, st.number, "ACU");
+}
+
+double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
+  const std::string g = clip(group);
+  if (g.empty() || first > last) return 0;
+  HostSession& s = session(r);
+  const std::string employee = clip(r.EMP.EMPLEADO);
+  if (!s.acuEmployee || *s.acuEmployee != employee) O_CARGARACU(r, first, last, "1", employee);
+  loadGroups(r);
+  auto members = s.groups.find(g);
+  if (members == s.groups.end()) return 0;
+  // The sum is exact in decimal: amounts are money to the cent and many of
+  // them are added.
+  Decimal sum;
+  for (const GroupMember& m : members->second) {
+    auto rows = s.acu.find(m.code);
+    if (rows == s.acu.end()) continue;
+    const auto& v = rows->second;
+    auto from = std::lower_bound(v.begin(), v.end(), first,
+                                 [](const AcuAmount& a, int32_t d) { return a.day < d; });
+    for (auto it = from; it != v.end() && it->day <= last; ++it) {
+      if (m.factor == 1) sum = sum + Decimal::fromReal(it->value);
+      else if (m.factor == -1) sum = sum - Decimal::fromReal(it->value);
+      else sum = sum + Decimal::fromReal(it->value * m.factor);
+    }
+  }
+  return sum.toReal();
+}
+
+void O_CARGARCPR(Run& r) {
+  r.GLO.QCPR.clear();
+  if (!haveDb(r, "CPT")) return;
+  Status st;
+  auto cur = r.db->select("SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO", {}, st);
+  while (cur && cur->next(st)) r.GLO.QCPR.push_back(clip(cur->text(0)));
+  r.err = st.ok() ? Status::success() : Status::error(st.text, st.number, "CPT");
+}
+
+void O_CARGARCAD(Run& r) {
+  loadGroups(r);
+  r.GLO.QCAD.clear();
+  for (const auto& [code, members] : session(r).groups) r.GLO.QCAD.push_back(code);
+}
+
+void O_CARGARCVR(Run& r, std::string_view pattern, int) {
+  // The parameters of the policy concepts that match the pattern ("%" and
+  // the concept code).
+  loadPar(r);
+  r.GLO.QCVR.clear();
+  for (const auto& [cptCode, name] : session(r).parRows)
+    if (like(cptCode, pattern)) r.GLO.QCVR.push_back(name);
+}
+
+double LEERVRBTRB(Run& r, int number) {
+  if (number < 1 || number > 255 || !haveDb(r, "VTR")) return 0;
+  Status st;
+  auto cur = r.db->select("SELECT VALOR FROM VTR WHERE EMPLEADO = ? AND NUMERO = ?",
+                          {Param::of(clip(r.EMP.EMPLEADO)), Param::of(number)}, st);
+  double value = 0;
+  if (cur && cur->next(st)) value = cur->real(0);
+  if (!st.ok()) r.err = Status::error(st.text, st.number, "VTR");
+  return value;
+}
+
+int O_TABIMP(Run& r, std::string_view cls, double value) {
+  if (!std::isfinite(value)) return 0;
+  loadTaxTable(r);
+  HostSession& s = session(r);
+  auto rows = s.taxTable.find(clip(cls));
+  if (rows == s.taxTable.end()) return 0;
+  // Rows are in ascending DESDE; the first that covers the value wins. A row
+  // covers DESDE < value <= HASTA; the row starting at 0 also covers 0.
+  for (const TaxRow& row : rows->second) {
+    bool above = value > row.desde || (row.desde == 0 && value == 0);
+    bool below = !row.hasta || value <= *row.hasta;
+    if (above && below) {
+      r.TIM.CLASE = clip(cls);
+      r.TIM.DESDE = row.desde;
+      r.TIM.HASTA = row.hasta ? *row.hasta : 0;
+      r.TIM.TARIFA = row.tarifa;
+      r.TIM.DESCUENTO = row.descuento;
+      r.TIM.ADICION = row.adicion;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool taxClassExists(Run& r, std::string_view cls) {
+  loadTaxTable(r);
+  HostSession& s = session(r);
+  auto rows = s.taxTable.find(clip(cls));
+  return rows != s.taxTable.end() && !rows->second.empty();
+}
+
+std::string FNSQLFMT(Run& r, std::string_view text) {
+  if (r.db) return r.db->literal(text);
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "''";
+    else out.push_back(c);
+  }
+  return out + "'";
+}
+
+void O_GETDEV(Run& r) {
+  // Without a terminal or script to ask, the dialog counts as cancelled.
+  r.GLOBALRESPONSE = r.ui && r.ui->deviceDialog(r.SYF) ? 1 : 0;
+}
+
+}  // namespace srfs4

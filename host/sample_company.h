@@ -1,0 +1,35 @@
+// A realistic sample company for the demo and for end-to-end tests: about
+// fifty employees of a Colombian company with twelve months of payroll
+// accumulations before a June recalculation, the policy concept and its
+// parameters for the semi-annual withholding recalculation, the real UVT
+// values and withholding tables, concept groups, absences, worker variables
+// and employment history.
+#pragma once
+
+#include <cstdint>
+
+#include "host/connection.h"
+
+namespace srfs4 {
+
+// The policy concept of the sample company (CPT:Concepto).
+inline constexpr const char* kSampleConcept = "RTF2";
+
+// The period the sample company is built for: the June 2026 recalculation,
+// whose income window is June 2025 to May 2026.
+struct SamplePeriod {
+  int32_t from = 0;  // day number of 2025-06-01
+  int32_t to = 0;    // day number of 2026-05-31
+};
+SamplePeriod samplePeriod();
+
+// Fills a database whose schema exists (createSchema) and whose tables are
+// empty with the sample company for the income window [periodStart,
+// periodEnd]: hire dates, rehires and absences are placed relative to the
+// window, and the payroll accumulations cover the window and the six months
+// before it. Everything is written in one transaction; on failure nothing is
+// kept and the status names the table and the row that failed. The data is
+// the same on every call with the same window.
+Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd);
+
+}  // namespace srfs4

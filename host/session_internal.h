@@ -1,0 +1,42 @@
+// Helpers shared by the files of the host session (internal to host/).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/run.h"
+#include "host/host_session.h"
+
+namespace srfs4::hostimpl {
+
+// Error number of a keyed read that finds no record.
+constexpr long kRecordNotFound = 35;
+// Error number of an operation that needs a database and has none.
+constexpr long kNoDatabase = 90;
+
+// The run's host session; attachHost creates it when missing.
+HostSession& session(Run& r);
+
+// False (and r.err set) when the run has no database.
+bool haveDb(Run& r, const char* table);
+
+// Day number of a date column's text ("YYYY-MM-DD", also with a time after
+// it); NULL, empty or malformed gives 0 ("no date").
+int32_t dayOfText(std::string_view text);
+
+// Loads PAR, AGR and ESSO once per run. Failures leave r.err set and the
+// table empty for the run.
+void loadPar(Run& r);
+void loadGroups(Run& r);
+void loadEsso(Run& r);
+
+// Opens the run's write transaction when none is open; false (r.err set)
+// when it cannot be opened.
+bool beginWrite(Run& r, const char* table);
+
+// A text cut to at most `count` characters (UTF-8 code points, so that a
+// cut never splits a character).
+std::string cutCharacters(std::string_view text, std::size_t count);
+
+}  // namespace srfs4::hostimpl

@@ -1,0 +1,320 @@
+// Connection over SQLite's C API. Selections are compiled under an
+// authorizer that allows reading only, so that an SQL condition supplied by
+// the user (the employee filter) can restrict a selection and nothing else.
+#include "host/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "core/text.h"
+
+namespace srfs4 {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+Status sqliteError(sqlite3* db, int rc, std::string_view context = {}) {
+  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (!context.empty()) text = std::string(context) + ": " + text;
+  long number = db ? sqlite3_extended_errcode(db) : rc;
+  return Status::error(text, number == 0 ? 1 : number);
+}
+
+// True when the text holds only blanks, semicolons and SQL comments.
+bool onlyTrivia(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isspace(c) || c == ';') {
+      ++i;
+    } else if (s.compare(i, 2, "--") == 0) {
+      std::size_t nl = s.find('\n', i);
+      i = nl == std::string_view::npos ? s.size() : nl + 1;
+    } else if (s.compare(i, 2, "/*") == 0) {
+      std::size_t end = s.find("*/", i + 2);
+      if (end == std::string_view::npos) return false;  // unterminated comment
+      i = end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The authorizer of selections: reading tables and calling ordinary
+// functions is allowed; any write, schema change, ATTACH/DETACH, PRAGMA,
+// transaction control and extension loading is denied.
+int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const char*,
+                       const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_FUNCTION: {
+      std::string name = upper(a2 ? a2 : "");
+      if (name == "LOAD_EXTENSION" || name == "FTS3_TOKENIZER" || name == "WRITEFILE" ||
+          name == "READFILE" || name == "EDIT")
+        return SQLITE_DENY;
+      return SQLITE_OK;
+    }
+    default:
+      (void)a1;
+      return SQLITE_DENY;
+  }
+}
+
+Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params) {
+  int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != static_cast<int>(params.size()))
+    return Status::error("the statement takes " + std::to_string(expected) +
+                         " parameters but " + std::to_string(params.size()) + " were given");
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const Param& p = params[i];
+    int idx = static_cast<int>(i) + 1;
+    int rc = SQLITE_OK;
+    switch (p.kind) {
+      case Param::Kind::Null: rc = sqlite3_bind_null(stmt, idx); break;
+      case Param::Kind::Text:
+        rc = sqlite3_bind_text64(stmt, idx, p.text.data(), p.text.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        break;
+      case Param::Kind::Real:
+        // A non-finite REAL never reaches the database.
+        if (!std::isfinite(p.real)) return Status::error("a value to store is not a finite number");
+        rc = sqlite3_bind_double(stmt, idx, p.real);
+        break;
+      case Param::Kind::Integer: rc = sqlite3_bind_int64(stmt, idx, p.integer); break;
+    }
+    if (rc != SQLITE_OK) return sqliteError(db, rc);
+  }
+  return Status::success();
+}
+
+class SqliteCursor : public Cursor {
+ public:
+  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+
+  bool next(Status& st) override {
+    st = Status::success();
+    if (done_) return false;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc != SQLITE_DONE) st = sqliteError(db_, rc);
+    return false;
+  }
+  int columns() const override { return sqlite3_column_count(stmt_); }
+  std::string name(int c) const override {
+    const char* n = sqlite3_column_name(stmt_, c);
+    return n ? n : "";
+  }
+  bool isNull(int c) const override { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+  std::string text(int c) const override {
+    const unsigned char* t = sqlite3_column_text(stmt_, c);
+    if (!t) return {};
+    return std::string(reinterpret_cast<const char*>(t),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
+  }
+  double real(int c) const override {
+    double v = 0;
+    switch (sqlite3_column_type(stmt_, c)) {
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: v = sqlite3_column_double(stmt_, c); break;
+      case SQLITE_TEXT: v = textToReal(text(c)); break;
+      default: v = 0;
+    }
+    return std::isfinite(v) ? v : 0;
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  bool done_ = false;
+};
+
+class SqliteConnection : public Connection {
+ public:
+  SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  ~SqliteConnection() override {
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+  }
+
+  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
+                                 Status& st) override {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      st = rc == SQLITE_AUTH
+               ? Status::error("only a read-only SELECT is accepted here (" +
+                                   std::string(sqlite3_errmsg(db_)) + ")",
+                               rc)
+               : sqliteError(db_, rc);
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    if (!stmt) {
+      st = Status::error("the statement is empty");
+      return nullptr;
+    }
+    std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    if (!onlyTrivia(rest)) {
+      sqlite3_finalize(stmt);
+      st = Status::error("only one statement is accepted here; the text goes on after it: " +
+                         std::string(rest.substr(0, 60)));
+      return nullptr;
+    }
+    if (!sqlite3_stmt_readonly(stmt) || sqlite3_column_count(stmt) == 0) {
+      sqlite3_finalize(stmt);
+      st = Status::error("only a read-only SELECT is accepted here");
+      return nullptr;
+    }
+    st = bindAll(db_, stmt, params);
+    if (!st.ok()) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    return std::make_unique<SqliteCursor>(db_, stmt);
+  }
+
+  Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    changes_ = -1;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return sqliteError(db_, rc);
+    }
+    if (!stmt) return Status::error("the statement is empty");
+    std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    if (!onlyTrivia(rest)) {
+      sqlite3_finalize(stmt);
+      return Status::error("only one statement is accepted here");
+    }
+    Status st = bindAll(db_, stmt, params);
+    if (st.ok()) {
+      do rc = sqlite3_step(stmt);
+      while (rc == SQLITE_ROW);
+      if (rc != SQLITE_DONE) st = sqliteError(db_, rc);
+      else changes_ = sqlite3_changes64(db_);
+    }
+    sqlite3_finalize(stmt);
+    return st;
+  }
+
+  Status executeScript(const std::string& sql) override {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return Status::success();
+    std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return Status::error(text, sqlite3_extended_errcode(db_));
+  }
+
+  long long changes() const override { return changes_; }
+
+  // IMMEDIATE takes the write lock at once, so a batch never fails half-way
+  // because another writer got there between our read and our write.
+  Status begin() override { return simple("BEGIN IMMEDIATE"); }
+  Status commit() override { return simple("COMMIT"); }
+  Status rollback() override {
+    if (sqlite3_get_autocommit(db_)) return Status::success();
+    return simple("ROLLBACK");
+  }
+  bool inTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
+  std::string literal(std::string_view text) const override {
+    std::string out = "'";
+    for (char c : text) {
+      if (c == '\'') out += "''";
+      else if (c != '\0') out.push_back(c);  // a NUL would end the statement text
+    }
+    return out + "'";
+  }
+
+  std::string backend() const override { return "sqlite"; }
+  std::string describe() const override { return "SQLite database " + path_; }
+
+  std::vector<std::string> tables(Status& st) override {
+    std::vector<std::string> out;
+    auto cur = select("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')", {}, st);
+    if (!cur) return out;
+    while (cur->next(st)) out.push_back(upper(cur->text(0)));
+    return out;
+  }
+
+ private:
+  Status simple(const char* sql) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? Status::success() : sqliteError(db_, rc);
+  }
+
+  sqlite3* db_;
+  std::string path_;
+  long long changes_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Status& st) {
+  st = Status::success();
+  if (path.empty()) {
+    st = Status::error("no database given (use --db FILE)", 2);
+    return nullptr;
+  }
+  std::error_code ec;
+  bool exists = std::filesystem::exists(path, ec);
+  if (!exists && !create) {
+    st = Status::error("the database file " + path +
+                           " does not exist; create it with: srfs4 init --db " + path,
+                       2);
+    return nullptr;
+  }
+  if (exists && std::filesystem::is_directory(path, ec)) {
+    st = Status::error(path + " is a folder, not a database file", 2);
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    st = Status::error("cannot open the database file " + path + ": " +
+                           (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                       rc);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  // The first read of the schema tells a database from any other file.
+  rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = sqlite3_errcode(db);
+    st = Status::error(code == SQLITE_NOTADB
+                           ? path + " is not an SQLite database"
+                           : "cannot read the database file " + path + ": " + sqlite3_errmsg(db),
+                       code);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  // WAL lets other readers go on while a run writes; a file system that
+  // cannot hold it keeps the rollback journal, which is still correct.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  return std::make_unique<SqliteConnection>(db, path);
+}
+
+}  // namespace srfs4

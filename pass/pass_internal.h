@@ -1,0 +1,50 @@
+// Helpers shared by the files of the employee pass (private to pass/).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/run.h"
+#include "core/text.h"
+#include "run/utf8_cut.h"
+
+namespace srfs4::pass_detail {
+
+// Characters 6 to 9 of GLO:TAB_C := the policy concept code (4 characters);
+// the rest of the global is kept.
+inline void putConceptInTabC(Run& r) {
+  if (r.GLO.TAB_C.size() < 9) r.GLO.TAB_C.resize(9, ' ');
+  r.GLO.TAB_C.replace(5, 4, fixed(r.CPT.Concepto, 4));
+}
+
+// A stop message of an interactive run: true when the user chooses to go on.
+// Ending marks the run (r.endRequested): nobody more is processed and the
+// driver closes the run. Without a terminal there is nobody to ask: go on.
+inline bool stopMessage(Run& r, const std::string& text) {
+  if (r.ui == nullptr || r.ui->stop(text)) return true;
+  r.endRequested = true;
+  return false;
+}
+
+// A message box with the OK button alone (nothing to decide).
+inline void informUser(Run& r, const std::string& text, const std::string& caption) {
+  if (r.ui != nullptr) r.ui->message(text, caption, false);
+}
+
+// Codes compared with trailing blanks removed, upper-cased.
+inline std::string code(std::string_view text) { return upper(clip(text)); }
+
+// Procedure "1" of the employee record (trailing blanks do not count).
+inline bool inProcedure1(const Run& r) { return sameText(r.EMP.Procedimto, "1"); }
+
+// The text cut at `width` characters (UTF-8 characters, never inside one) and
+// padded with blanks to that many characters.
+inline std::string cutCharacters(std::string_view text, std::size_t width) {
+  std::string out = cutChars(text, width);
+  std::size_t chars = 0;
+  for (char c : out) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (chars < width) out.append(width - chars, ' ');
+  return out;
+}
+
+}  // namespace srfs4::pass_detail

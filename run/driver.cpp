@@ -1,0 +1,280 @@
+// SRFS4: set-up of a run (destination, export file, report, progress window,
+// concept-group lists), the employee pass, and the wrap-up (timing line, page
+// copies, preview and printing), with every resource released on every way
+// out.
+#include "run/driver.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/daynum.h"
+#include "core/picture.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "pass/pass.h"
+#include "run/export_file.h"
+#include "run/report.h"
+#include "run/trace_log.h"
+
+extern char** environ;
+
+namespace srfs4 {
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+
+// Printing state of an interactive run: the printer switched to a file for
+// the destination "Disco", and the number of copies.
+struct Printing {
+  bool toFile = false;
+  std::string file;
+  int copies = 1;
+};
+
+// Step 20, the closing: runs on every way out of SRFS4, also when the run is
+// abandoned at the device dialog or a routine throws.
+class Closing {
+ public:
+  explicit Closing(Run& r) : r_(r) {}
+  ~Closing() {
+    if (r_.EMR_opened != 0) {
+      closeEMR(r_);
+      r_.EMR_opened = 0;
+    }
+    r_.report.reset();
+    bool explain = r_.explainRun;
+    r_.exportFile.reset();
+    std::error_code ec;
+    for (const std::string& page : r_.previewPages) std::filesystem::remove(page, ec);
+    r_.previewPages.clear();
+    if (explain) {
+      // An explanation run leaves no output behind.
+      if (!r_.exportPath.empty()) std::filesystem::remove(r_.exportPath, ec);
+      if (!r_.reportPath.empty()) std::filesystem::remove(r_.reportPath, ec);
+    }
+    r_.sqlPolicy.clear();
+    r_.sqlShared.clear();
+    finishWrites(r_);
+  }
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+
+ private:
+  Run& r_;
+};
+
+bool copyFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+// Sends the PDF to the system's print spooler: lp -n COPIES [-d PRINTER] FILE,
+// as an argument vector (no shell). False when lp cannot be run or fails.
+bool spool(const std::string& pdf, int copies, const std::string& printer) {
+  std::vector<std::string> args = {"lp", "-n", std::to_string(copies < 1 ? 1 : copies)};
+  if (!printer.empty()) {
+    args.push_back("-d");
+    args.push_back(printer);
+  }
+  args.push_back("--");
+  args.push_back(pdf);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Step 18: the previewed pages go to the printer, or into the file of the
+// generic printer when printing to a file is on.
+void printReport(Run& r, const Printing& printing) {
+  if (printing.toFile) {
+    if (!copyFile(r.reportPath, printing.file) && r.ui != nullptr)
+      r.ui->message("No se pudo imprimir en el archivo " + printing.file, "Imprimir", false);
+    return;
+  }
+  if (!spool(r.reportPath, printing.copies, clip(r.SYF.PRINTER)) && r.ui != nullptr)
+    r.ui->message("No se pudo enviar el reporte " + r.reportPath + " a la impresora (lp)",
+                  "Imprimir", false);
+}
+
+}  // namespace
+
+Destination destinationOf(const std::string& destino) {
+  if (clip(destino) == "Disco") return Destination::Disco;
+  if (sameTextUpper(destino, "Archivo")) return Destination::Archivo;
+  if (sameTextUpper(destino, "MetaFile")) return Destination::MetaFile;
+  return Destination::Printer;
+}
+
+int32_t elapsedTime(int32_t hini, int32_t hfnl) {
+  int32_t t = hfnl - hini;
+  return t < 0 ? t + kSecondsPerDay : t;
+}
+
+int copyPageFiles(Run& r) {
+  std::string base = clip(r.SYF.TMPFILE);
+  int copied = 0;
+  for (const std::string& page : r.previewPages) {
+    std::ifstream in(page, std::ios::binary);
+    if (!in) continue;
+    if (in.peek() == std::ifstream::traits_type::eof()) continue;  // empty page file
+    in.close();
+    ++copied;
+    copyFile(page, base + picture(copied, "n03") + ".wmf");
+  }
+  if (copied > 0) {
+    // The index file, in the export file's format (CR LF lines).
+    std::string index = base + ".wsy";
+    std::error_code ec;
+    std::filesystem::remove(index, ec);
+    std::ofstream out(index, std::ios::binary | std::ios::trunc);
+    out << "#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n";
+    for (int n = 1; n <= copied; ++n) out << base << picture(n, "n03") << ".wmf\r\n";
+  }
+  return copied;
+}
+
+void SRFS4(Run& r) {
+  // 1. The run state: buffers empty, run values blank, work block zeroed.
+  r.sqlPolicy.clear();
+  r.sqlShared.clear();
+  r.wb = WorkBlock{};
+  r.RPT = RPT_Texts{};
+  r.LOC = LOC_Values{};
+  r.traceFlag = 0;
+  r.previewPages.clear();
+  r.previewPrint = 0;
+  r.endRequested = false;
+  r.exportFile.reset();
+  r.report.reset();
+  Closing closing(r);
+  Printing printing;
+
+  // 2.
+  r.GLOBALREQUEST = 0;
+  r.GLOBALRESPONSE = 0;
+  r.GLO.FECHA = today();
+  r.GLO.HORA = nowSeconds();
+
+  // 3.
+  openEMR(r);
+  r.EMR_opened = 1;
+
+  // 4.
+  r.SYF.PROCESO = fixed("SRFS4", 25);
+
+  bool web = isWebRun(r);
+  if (web) {
+    // 5. The web process: always the export file, named after the process and the user.
+    r.SYF.DESTINO = "ARCHIVO";
+    r.SYF.TMPFILE = clip(r.SYF.PATHKORVO) + clip(r.SYF.PROCESO) + clip(r.GLO.USUARIO) + ".txt";
+    std::string start = line("  iniciando ", r.SYF.PROCESO, "syf:tmpfile ", clip(r.SYF.TMPFILE));
+    addLineDirect(r, start);
+    progress(r, start);
+    r.exportPath = clip(r.SYF.TMPFILE);
+    recreateExportFile(r);
+  } else {
+    // 6. The output-device dialog; a cancel ends the run without output.
+    O_GETDEV(r);
+    if (r.GLOBALRESPONSE != 1) return;
+  }
+
+  // 7.
+  r.LOC.HINI = nowSeconds();
+  r.GLOBALREQUEST = 0;
+  r.GLOBALRESPONSE = 0;
+
+  Destination dest = destinationOf(r.SYF.DESTINO);
+  web = isWebRun(r);
+  if (!web) {
+    // 8. Printer, copies, progress window, export file of an interactive run.
+    if (dest == Destination::Disco) {
+      r.SYF.SAVPRINTER = r.SYF.PRINTER;
+      r.SYF.PRINTER = r.SYF.GENPRINT;
+      printing.toFile = true;
+      printing.file = clip(r.SYF.TMPFILE);
+    }
+    printing.copies = r.SYF.NCOPIAS;
+    if (r.ui != nullptr) {
+      r.ui->progressTitle("Generando Reporte");
+      r.ui->progressUser("");
+    }
+    if (dest == Destination::Archivo) {
+      r.exportPath = clip(r.SYF.TMPFILE) + ".txt";
+      recreateExportFile(r);
+    }
+  }
+
+  // 9.
+  if (dest == Destination::Archivo) writeExportHeader(r);
+
+  // 10. The report of an interactive run (font and landscape: openReport).
+  if (!web) {
+    r.reportPath = clip(r.SYF.PATHKORVO) + clip(r.SYF.PROCESO) + clip(r.GLO.USUARIO) + ".pdf";
+    r.report = openReport(r, r.reportPath);
+  }
+
+  // 11.
+  O_CARGARCPR(r);
+  O_CARGARCAD(r);
+  O_CARGARCVR(r, "%" + clip(r.CPT.Concepto), 0);
+
+  // 12.
+  employeePass(r);
+
+  // 13.
+  r.GLO.QCPR.clear();
+  r.GLO.QCAD.clear();
+  r.GLO.QCVR.clear();
+
+  // The user ended the run at a stop message: straight to the closing.
+  if (r.endRequested) return;
+
+  // 14. A run that passes midnight gets a day added (elapsedTime), so the
+  // timing line shows the time the run really took.
+  r.LOC.HFNL = nowSeconds();
+  r.LOC.HTTL = elapsedTime(r.LOC.HINI, r.LOC.HFNL);
+
+  // 15. The timing line, whatever the trace flag.
+  direct(r, " Concepto ", sub(r.GLO.TAB_C, 6, 4), " POLITICA SFRS4 ", " LOC:HINI ",
+         pictureTime(r.LOC.HINI, "T4"), " LOC:HFNL ", pictureTime(r.LOC.HFNL, "T4"),
+         " LOC:HTTL ", pictureTime(r.LOC.HTTL, "T4"));
+  // The run's writes are committed before the preview waits for the user, so
+  // that no other run waits on them meanwhile.
+  finishWrites(r);
+
+  web = isWebRun(r);
+  if (!web && r.report) {
+    // 16.-18. Last page, page copies, preview and printing.
+    r.report->finish(r);
+    if (dest == Destination::MetaFile) copyPageFiles(r);
+    if (r.ui != nullptr) {
+      bool print = r.ui->preview(r.reportPath, r.previewPages.empty() ? "" : r.previewPages[0],
+                                 static_cast<int>(r.previewPages.size()));
+      r.previewPrint = print ? 1 : 0;
+      if (print) printReport(r, printing);
+    }
+  }
+
+  // 19.
+  if (dest == Destination::Archivo) closeExportFile(r);
+  if (!web) {
+    r.report.reset();
+    if (printing.toFile) r.SYF.PRINTER = r.SYF.SAVPRINTER;
+    printing.toFile = false;
+  }
+  // 20. The closing runs when `closing` goes out of scope.
+}
+
+}  // namespace srfs4

@@ -1,0 +1,237 @@
+// The export file: header byte for byte, the 25 columns of an employee line,
+// CR LF endings, clipped texts, the 5,000-character record.
+#include "run/export_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/picture.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "run/run_test_support.h"
+#include "run/utf8_cut.h"
+
+namespace srfs4 {
+namespace {
+
+class ExportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("srfs4_export_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    r.exportPath = (dir_ / "SRFS4tester.txt").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string contents() {
+    std::ifstream in(r.exportPath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::filesystem::path dir_;
+  srfs4::Run r;
+};
+
+const char kHeader[] =
+    "EMPLEADO|NOMBRE|PRO ANTERIOR|PRO ACTUAL|PORC ANTERIOR|PORC ACTUAL|BASE TOTAL DEV|"
+    "DED. SIN TOPE|DED. CON TOPE|SALUD OBLIGATORIA|DED INVESTIGACION|DED. VIVIENDA|"
+    "DED. SALUD|DED. DEPENDIENTE|DED. ICETEX|BASE |SAL EXCENTO|TOTAL DEDUCCIONES|"
+    "TOPE DEDUCCIONES|TOTAL DED. FINAL|BASE GRAVABLE|BASE MES|BASE UVT|F. ANTIGUEDAD|"
+    "DIV DEV|";
+
+TEST_F(ExportFileTest, HeaderIsByteForByte) {
+  recreateExportFile(r);
+  writeExportHeader(r);
+  closeExportFile(r);
+  std::string text = contents();
+  ASSERT_EQ(sizeof(kHeader) - 1, 323u);
+  EXPECT_EQ(text, std::string(kHeader) + "\r\n");
+}
+
+TEST_F(ExportFileTest, RecreateReplacesAnOldFileAndALink) {
+  {
+    std::ofstream old(r.exportPath);
+    old << "old contents\n";
+  }
+  recreateExportFile(r);
+  writeExportHeader(r);
+  closeExportFile(r);
+  EXPECT_EQ(contents(), std::string(kHeader) + "\r\n");
+
+  // A link at the file's name is replaced, the file it points to untouched.
+  std::string target = (dir_ / "target.txt").string();
+  {
+    std::ofstream t(target);
+    t << "keep";
+  }
+  std::filesystem::remove(r.exportPath);
+  std::filesystem::create_symlink(target, r.exportPath);
+  recreateExportFile(r);
+  writeExportHeader(r);
+  closeExportFile(r);
+  EXPECT_FALSE(std::filesystem::is_symlink(r.exportPath));
+  std::ifstream t(target);
+  std::string kept;
+  std::getline(t, kept);
+  EXPECT_EQ(kept, "keep");
+}
+
+// One employee with every figure set, as the calculation leaves them.
+void fillEmployee(srfs4::Run& r) {
+  r.EMP.EMPLEADO = padded("E001", 20);
+  r.LOC.APENMB = fixed("PEREZ GOMEZ ANA", 30);
+  r.LOC.PROCEDIMTO = "2";
+  r.LOC.PROCEDIMTO2 = "2";
+  r.RPT.RFTE_ANT = picture(4.5, "n7.2");
+  r.RPT.RFTE_ACT = picture(19, "n7.2");
+  r.RPT.SALARIO = picture(123456789.56, "n13.2");
+  r.RPT.DED_STP = picture(1234567, "n12");
+  r.RPT.DED_OBL = picture(2000000, "n12");
+  r.RPT.BASESAL = picture(0, "n-14.2b");
+  r.LOC.VAR_INVEST = picture(0, "n12");
+  r.RPT.VAR_VIV = picture(1200000, "n12");
+  r.RPT.VAR_SAL = picture(500000, "n12");
+  r.RPT.VAR_DEP = picture(0, "n12");
+  r.LOC.VAR_ICETEX = picture(100000, "n12");
+  r.RPT.BASE_GRAVA = picture(100000000, "n15");
+  r.RPT.SLR_EXN = picture(2500000.49, "n13.2");
+  r.RPT.DEDTOTAL = picture(3000000, "n15");
+  r.RPT.TOPEDEDF = picture(4000000, "n15");
+  r.RPT.TOTALDEDUC = picture(3000000, "n15");
+  r.RPT.BASE_GRAV = picture(90000000, "n15");
+  r.RPT.BASE_GRAVM = picture(15000000, "n15");
+  r.RPT.BASE = picture(286.41, "n-14.2b");
+  r.EMP.F_ANTIGUEDAD = 0;  // filled by the test
+  r.RPT.DENOM_1 = picture(6, "n7.2");
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+    out.push_back(line.substr(start, bar - start));
+  out.push_back(line.substr(start));
+  return out;
+}
+
+TEST_F(ExportFileTest, EmployeeLineHasTheTwentyFiveColumns) {
+  recreateExportFile(r);
+  fillEmployee(r);
+  r.EMP.F_ANTIGUEDAD = 80000;
+  writeExportLine(r);
+  closeExportFile(r);
+  std::string text = contents();
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  std::string line = text.substr(0, text.size() - 2);
+  std::vector<std::string> f = fields(line);
+  ASSERT_EQ(f.size(), 26u) << line;
+  EXPECT_EQ(f[25], "");  // the line ends with "|"
+  const std::string expected[] = {
+      "E001",
+      "PEREZ GOMEZ ANA",
+      "2",
+      "2",
+      " 4.50",
+      "19.00",
+      "    123,456,790",
+      "      1,234,567",
+      "      2,000,000",
+      "              0",
+      "            0",
+      "    1,200,000",
+      "      500,000",
+      "            0",
+      "      100,000",
+      "    100,000,000",
+      "      2,500,000",
+      "      3,000,000",
+      "      4,000,000",
+      "      3,000,000",
+      "     90,000,000",
+      "     15,000,000",
+      "            286",
+      pictureDate(80000, "d6."),
+      " 6.00",
+  };
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(f[i], expected[i]) << "column " << i + 1;
+}
+
+TEST_F(ExportFileTest, LongNameAndCodeAreClippedNotPadded) {
+  recreateExportFile(r);
+  fillEmployee(r);
+  r.EMP.EMPLEADO = padded("ABC   ", 20);
+  r.LOC.APENMB = fixed("", 30);
+  r.LOC.PROCEDIMTO = " ";
+  writeExportLine(r);
+  closeExportFile(r);
+  std::vector<std::string> f = fields(contents());
+  ASSERT_GE(f.size(), 4u);
+  EXPECT_EQ(f[0], "ABC");
+  EXPECT_EQ(f[1], "");
+  EXPECT_EQ(f[2], "");
+}
+
+TEST_F(ExportFileTest, RecordHoldsAtMostFiveThousandCharacters) {
+  recreateExportFile(r);
+  fillEmployee(r);
+  r.EMP.EMPLEADO = std::string(4990, 'X') + "ÑÑÑÑÑÑÑÑÑÑÑÑÑÑ";
+  writeExportLine(r);
+  closeExportFile(r);
+  std::string text = contents();
+  std::string line = text.substr(0, text.size() - 2);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  // 4,990 letters and 10 of the 14 two-byte letters: no "|" fits any more.
+  EXPECT_EQ(cutChars(line, 6000), line);
+  EXPECT_EQ(line, std::string(4990, 'X') + "ÑÑÑÑÑÑÑÑÑÑ");
+}
+
+TEST_F(ExportFileTest, WithoutAnOpenFileNothingHappens) {
+  fillEmployee(r);
+  writeExportHeader(r);
+  writeExportLine(r);
+  EXPECT_FALSE(std::filesystem::exists(r.exportPath));
+}
+
+TEST(ExportFileCreate, AFileThatCannotBeCreatedIsSaidInTheLog) {
+  srfs4::testing::TempDatabase t;
+  srfs4::Run r;
+  r.db = &t.db();
+  attachHost(r);
+  r.exportPath = (t.dir() / "no" / "such" / "SRFS4x.txt").string();
+  recreateExportFile(r);
+  writeExportHeader(r);  // lost, not reported
+  closeExportFile(r);
+  finishWrites(r);
+  EXPECT_FALSE(std::filesystem::exists(r.exportPath));
+  auto rru = t.lines("RRU");
+  ASSERT_EQ(rru.size(), 1u);
+  EXPECT_EQ(rru[0].rfind("No se pudo crear el archivo " + r.exportPath, 0), 0u) << rru[0];
+}
+
+TEST(Utf8Cut, CountsCharactersNotBytes) {
+  struct Case {
+    std::string text;
+    std::size_t chars;
+    std::string expected;
+  } cases[] = {
+      {"abcdef", 3, "abc"},
+      {"AÑO", 2, "AÑ"},
+      {"ÑÑÑ", 1, "Ñ"},
+      {"abc", 10, "abc"},
+      {"", 5, ""},
+      {"a\xff" "b", 2, "a\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cutChars(c.text, c.chars), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace srfs4

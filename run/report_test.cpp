@@ -1,0 +1,153 @@
+// The printed report: one PDF page with its header texts and values, the
+// detail band's figures, page breaks with the header repeated, one picture
+// file per page.
+#include "run/report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/daynum.h"
+#include "core/picture.h"
+#include "core/text.h"
+
+namespace srfs4 {
+namespace {
+
+// The text of a PDF as pdftotext gives it (layout kept), "" when the tool is missing.
+std::string pdfText(const std::string& pdf, int page = 0) {
+  std::string cmd = "pdftotext -layout ";
+  if (page > 0) cmd += "-f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+  cmd += "'" + pdf + "' - 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  if (!p) return {};
+  std::string out;
+  std::array<char, 4096> buf;
+  while (std::size_t n = fread(buf.data(), 1, buf.size(), p.get())) out.append(buf.data(), n);
+  return out;
+}
+
+bool havePdftotext() { return std::system("command -v pdftotext >/dev/null 2>&1") == 0; }
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("srfs4_report_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    pdf_ = (dir_ / "SRFS4tester.pdf").string();
+    r.GLO.EMPRESA = "EMPRESA DE PRUEBA S.A.S.";
+    r.GLO.FECHA = dayNumber(2026, 7, 2);
+    r.GLO.HORA = 13 * 3600 + 5 * 60 + 9;
+    r.GLO.F_I = dayNumber(2026, 1, 1);
+    r.GLO.F_F = dayNumber(2026, 6, 30);
+    r.GLO.USUARIO = "tester";
+    r.RetVlrUVT = 52374;
+    r.SYF.ANO = "2026";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void employee(const std::string& code) {
+    r.EMP.EMPLEADO = padded(code, 20);
+    r.LOC.APENMB = fixed("PEREZ GOMEZ ANA", 30);
+    r.LOC.PROCEDIMTO = "1";
+    r.LOC.PROCEDIMTO2 = "2";
+    r.RPT.RFTE_ANT = picture(4.5, "n7.2");
+    r.RPT.RFTE_ACT = picture(19, "n7.2");
+    r.RPT.SALARIO = picture(123456789.56, "n13.2");
+    r.RPT.BASE = picture(286.41, "n-14.2b");
+    r.RPT.DENOM_1 = picture(6, "n7.2");
+    r.EMP.F_ANTIGUEDAD = dayNumber(2020, 3, 15);
+  }
+
+  std::filesystem::path dir_;
+  std::string pdf_;
+  srfs4::Run r;
+};
+
+TEST_F(ReportTest, PageHeaderHoldsItsTextsAndValues) {
+  if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
+  auto report = openReport(r, pdf_);
+  employee("E001");
+  report->printDetail(r);
+  report->finish(r);
+  report.reset();
+  ASSERT_EQ(r.previewPages.size(), 1u);
+  EXPECT_GT(std::filesystem::file_size(r.previewPages[0]), 0u);
+
+  std::string text = pdfText(pdf_);
+  for (const char* expected :
+       {"EMPRESA DE PRUEBA S.A.S.", "Página 1", "Cálculo Semestral de Retención en la Fuente",
+        "Sistema - Karvel", "Fecha :", "02.07.2026", "Del :", "01.01.2026", "Al :",
+        "30.06.2026", "Ref - SRFS4", "tester", "Hora :", "13.05.09", "Valor UVT :",
+        "52,374.00", "Para el Año :", "2026", "Procedimiento", "Variables y/o Deducciones",
+        "Apellidos", "Devengados", "AFP - FSP", "Salud Prep", "Dependiente", "Total Deduc.",
+        "Gravable", "Antiguedad", "Divisor",
+        // the detail
+        "E001", "PEREZ GOMEZ ANA", "4.50", "19.00", "123,456,790", "286.41", "15.03.2020",
+        "6.00"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
+  if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
+  struct Case {
+    bool landscape;
+    int details;
+    std::size_t pages;
+  } cases[] = {
+      {false, 0, 1},   // no detail: the header alone
+      {false, 14, 1},  // 14 details of 427 fit a body of 6208
+      {false, 15, 2},
+      {true, 15, 1},   // the landscape body of 6490 holds 15
+      {true, 16, 2},
+  };
+  for (const Case& c : cases) {
+    r.previewPages.clear();
+    r.SYF.LANDSCAPE = c.landscape;
+    auto report = openReport(r, pdf_);
+    for (int i = 1; i <= c.details; ++i) {
+      employee("E" + std::to_string(100 + i));
+      report->printDetail(r);
+    }
+    report->finish(r);
+    report.reset();
+    EXPECT_EQ(r.previewPages.size(), c.pages) << c.landscape << " " << c.details;
+    std::string last = pdfText(pdf_, static_cast<int>(c.pages));
+    EXPECT_NE(last.find("Página " + std::to_string(c.pages)), std::string::npos) << last;
+    EXPECT_NE(last.find("Cálculo Semestral de Retención en la Fuente"), std::string::npos);
+    if (c.details > 0)
+      EXPECT_NE(last.find("E" + std::to_string(100 + c.details)), std::string::npos);
+  }
+}
+
+TEST_F(ReportTest, FontReplacementReachesEveryText) {
+  if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
+  r.SYF.SLCFONT = true;
+  r.SYF.TYPEFACE = "Liberation Serif";
+  r.SYF.FONTSIZE = 7;
+  r.SYF.FONTSTYLE = 2;
+  auto report = openReport(r, pdf_);
+  employee("E001");
+  report->printDetail(r);
+  report->finish(r);
+  report.reset();
+  std::string cmd = "pdffonts '" + pdf_ + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  std::string fonts;
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p.get())) fonts += buf;
+  if (fonts.empty()) GTEST_SKIP() << "pdffonts missing";
+  EXPECT_NE(fonts.find("Serif"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("LiberationSans"), std::string::npos) << fonts;
+}
+
+}  // namespace
+}  // namespace srfs4

@@ -1,0 +1,111 @@
+// Applying the settings of a run to its host globals: the period, the policy
+// concept (read from CPT), the year, the filter, the user, the output folder,
+// the kind of run and the print settings.
+#include "run/run_settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/session.h"
+
+namespace srfs4 {
+
+namespace {
+
+// The user name becomes part of the web run's file name: it may not lead
+// out of the output folder or hold characters that a file name cannot.
+Status checkUser(const std::string& user) {
+  if (user.find('/') != std::string::npos || user.find('\\') != std::string::npos ||
+      user.find("..") != std::string::npos)
+    return Status::error("user name '" + user +
+                         "' is refused: it may not hold '/', '\\' or '..' (it becomes part of "
+                         "the output file name)");
+  for (unsigned char c : user)
+    if (c < 0x20 || c == 0x7F)
+      return Status::error("user name is refused: it holds a control character");
+  return Status::success();
+}
+
+// The output folder with its final '/': it must exist and be writable.
+Status outputFolder(const std::string& dir, std::string& folder) {
+  folder = dir.empty() ? std::string("./") : dir;
+  if (folder.back() != '/') folder.push_back('/');
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Status::error("output folder '" + dir + "' does not exist or is not a folder");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return Status::error("output folder '" + dir + "' is not writable");
+  return Status::success();
+}
+
+bool fourDigits(const std::string& y) {
+  if (y.size() != 4) return false;
+  for (char c : y)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+Status applySettings(Run& r, const RunSettings& s) {
+  if (r.db == nullptr) return Status::error("no database for the run");
+
+  Status st = checkUser(s.user);
+  if (!st.ok()) return st;
+  std::string folder;
+  st = outputFolder(s.outDir, folder);
+  if (!st.ok()) return st;
+
+  std::string year = s.year;
+  if (year.empty() && s.to != 0) year = std::to_string(yearOf(s.to));
+  if (!year.empty() && !fourDigits(year))
+    return Status::error("year '" + s.year + "' is not a four-digit year");
+
+  // The policy concept must exist in CPT.
+  Status q;
+  auto cur = r.db->select("SELECT CONCEPTO, NOMBRE FROM CPT WHERE RTRIM(CONCEPTO) = ?",
+                          {Param::of(clip(s.conceptCode))}, q);
+  if (!q.ok() || !cur) return Status::error("cannot read the policy concepts (CPT): " + q.text);
+  if (clip(s.conceptCode).empty() || !cur->next(q)) {
+    if (!q.ok()) return Status::error("cannot read the policy concepts (CPT): " + q.text);
+    return Status::error("unknown policy concept '" + s.conceptCode + "' (not in table CPT)");
+  }
+  r.CPT.Concepto = cur->text(0);
+  r.CPT.Nombre = cur->text(1);
+
+  r.GLO.F_I = s.from;
+  r.GLO.F_F = s.to;
+  r.SYF.ANO = fixed(year, 4);
+  r.GLO.FILTRADO = s.filter;
+  r.GLO.USUARIO = s.user;
+  r.SYF.PATHKORVO = folder;
+  r.SYF.PROCESO_WEB = s.web ? "Zarn.exe" : "";
+  r.SYF.PROCESO = fixed("SRFS4", 25);
+
+  // The answer the device dialog starts from, and the name of the output
+  // file of an interactive run (the dialog may change both).
+  r.SYF.DESTINO = s.dest;
+  r.SYF.TMPFILE = s.tmpfile.empty() ? folder + "SRFS4" + s.user : s.tmpfile;
+
+  // Print settings.
+  r.SYF.NCOPIAS = s.copies < 1 ? 1 : s.copies;
+  r.SYF.SLCFONT = !s.font.empty();
+  r.SYF.TYPEFACE = s.font;
+  r.SYF.FONTSIZE = s.fontSize > 0 ? s.fontSize : 8;
+  r.SYF.FONTCOLOR = 0;
+  r.SYF.FONTSTYLE = 0;
+  r.SYF.LANDSCAPE = s.landscape;
+  r.SYF.PRINTER = s.printer;
+  r.SYF.GENPRINT = "PDF";
+  r.SYF.CNFOPCION = fixed(std::string("srfs4 ") + SRFS4_VERSION, 60);
+
+  r.GLO.FECHA = today();
+  r.GLO.HORA = nowSeconds();
+  readVSY(r);  // the system values and GLO:EMPRESA; the procedure reads them as found
+  r.explainRun = s.explain;
+  return Status::success();
+}
+
+}  // namespace srfs4

@@ -1,0 +1,47 @@
+// The writer step of the trace log and the direct adds to RRU and RRUI.
+#include "run/trace_log.h"
+
+#include "host/session.h"
+#include "run/utf8_cut.h"
+
+namespace srfs4 {
+
+namespace {
+constexpr std::size_t kLineChars = 1500;  // the log record's text field
+
+// The file-error text of a failed add: the driver's own message when the host
+// gave one, else the error number of the backend.
+std::string fileErrorText(const Run& r) {
+  if (!r.fileError.empty()) return r.fileError;
+  return r.err.number != 0 ? line("error ", r.err.number) : std::string();
+}
+}  // namespace
+
+void writeLine(Run& r, std::string_view text) {
+  // After the user chose to end the run at a stop message nothing more is
+  // written: the run is closing.
+  if (r.endRequested) return;
+  if (addRRU(r, cutChars(text, kLineChars))) return;
+  std::string failure = line(r.err.text, " RRU ", fileErrorText(r));
+  if (isWebRun(r)) {
+    // The error takes the place of the lost line; a second failure is not checked.
+    addRRU(r, cutChars(failure, kLineChars));
+    return;
+  }
+  // Interactive: the stop message lets the user continue without the line
+  // or end the run (the driver then closes it; the process is not ended).
+  bool goOn = r.ui != nullptr ? r.ui->stop(failure) : true;
+  if (!goOn) r.endRequested = true;
+}
+
+void addLineDirect(Run& r, std::string_view text) {
+  if (r.endRequested) return;
+  addRRU(r, cutChars(text, kLineChars));
+}
+
+void progress(Run& r, std::string_view text) {
+  if (r.endRequested) return;
+  addRRUI(r, cutChars(text, kLineChars));
+}
+
+}  // namespace srfs4
