@@ -154,7 +154,7 @@ TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
   EXPECT_EQ(rows["E0008"][1], "RODRIGUEZ VILLAMIZAR JUAN SEBA");
 
   // The stored percentage is the exported one; those not updated keep theirs.
-  Status st;
+  srfs4::Status st;
   auto db = srfs4::openDatabase(out + "/demo.db", false, st);
   ASSERT_TRUE(db) << st.text;
   auto stored = [&](const std::string& code) {

@@ -48,8 +48,8 @@ void TOPE_DEDUCC(Run& r) {
   r.Prf_ProcDed = parameterReal(r, "Prf:ProcDed", Form::B);
   if (!(r.Prf_ProcDed > 0)) r.Prf_ProcDed = 40;
   traceDirect(r, blanks(16));
-  traceDirect(r, " --TOPE_DEDUCC Prf:ProcDed ", r.Prf_ProcDed, " Rpt:TotalDeduc ",
-              r.RPT.TOTALDEDUC, " w_Base_Vorg$ ", wb.w_Base_Vorg);
+  traceDirect(r, " --TOPE_DEDUCC Prf:ProcDed ", r.Prf_ProcDed, " Rpt:TotalDeduc ", r.RPT.TOTALDEDUC,
+              " w_Base_Vorg$ ", wb.w_Base_Vorg);
   if (r.Prf_ProcDed == 100) return;
 
   wb.TOPDED = wb.w_Base_Vorg * r.Prf_ProcDed / 100;

@@ -75,14 +75,14 @@ TEST(VoluntaryContributionCap, TraceLines) {
 TEST(OverallCap, PercentageUvtAndMoneyCaps) {
   struct Case {
     const char* id;
-    const char* procDed;    // "Prf:ProcDed" ("" = not set)
-    const char* topDedF;    // "TopDedF"
+    const char* procDed;  // "Prf:ProcDed" ("" = not set)
+    const char* topDedF;  // "TopDedF"
     int32_t cutDateE;
-    const char* retTopDedF; // "Ret:TopDedF"
-    double baseVorg;        // w_Base_Vorg$
-    double total;           // RPT:TOTALDEDUC before
-    double expectedCap;     // TOPDED$
-    double expectedTotal;   // RPT:TOTALDEDUC after
+    const char* retTopDedF;  // "Ret:TopDedF"
+    double baseVorg;         // w_Base_Vorg$
+    double total;            // RPT:TOTALDEDUC before
+    double expectedCap;      // TOPDED$
+    double expectedTotal;    // RPT:TOTALDEDUC after
   };
   const Case cases[] = {
       {"40 % binds", "", "", 0, "", 100'000'000, 45'000'000, 40'000'000, 40'000'000},
@@ -91,8 +91,8 @@ TEST(OverallCap, PercentageUvtAndMoneyCaps) {
       {"5,040 UVT binds", "", "", 0, "", 1'000'000'000, 300'000'000, 201'600'000, 201'600'000},
       {"configured 25 % and 1,000 UVT", "25", "1000", 0, "", 200'000'000, 60'000'000, 40'000'000,
        40'000'000},
-      {"money override", "", "", day(2026, 6, 30), "30000000", 100'000'000, 45'000'000,
-       30'000'000, 30'000'000},
+      {"money override", "", "", day(2026, 6, 30), "30000000", 100'000'000, 45'000'000, 30'000'000,
+       30'000'000},
       {"money override not set", "", "", day(2026, 6, 30), "", 100'000'000, 45'000'000, 0, 0},
       {"negative base", "", "", 0, "", -10'000'000, 5'000'000, -4'000'000, -4'000'000},
       {"cap rounded into the text", "", "", 0, "", 1'000'001, 900'000, 400'000.4, 400'000},
@@ -153,6 +153,26 @@ TEST(OverallCap, TraceLinesOnlyWhenTracing) {
     };
     EXPECT_EQ(lines, expected);
   }
+}
+
+// Lines added directly are lost when their add fails; lines through the trace
+// writer are replaced by the error line in a web run.
+TEST(OverallCap, FailedLogAddsDirectAndThroughTheWriter) {
+  StepBench b;
+  b.param("Ret:TopDedF", "30000000");
+  b.faults.failLogLinesStarting = {"   TOPDED$ ", "    Ret:TopDedF ", " Deducciones final "};
+  b.r.PrfFechaCorteE = day(2026, 6, 30);
+  b.r.wb.w_Base_Vorg = 100'000'000;
+  b.r.wb.wDedObl = 1'000;
+  b.r.RPT.TOTALDEDUC = picture(45'000'000, "n15");
+  TopeLegDeducciones(b.r);
+  TOPE_DEDUCC(b.r);
+  EXPECT_DOUBLE_EQ(b.r.wb.TOPDED, 30'000'000);
+  EXPECT_EQ(b.count("   TOPDED$ "), 0);
+  EXPECT_EQ(b.count("    Ret:TopDedF "), 0);
+  EXPECT_EQ(b.count(" Deducciones final "), 0);
+  EXPECT_EQ(b.count("log lleno RRU "), 2);
+  EXPECT_EQ(b.count("   Tope deducciones Finales despues Maximo por UVT TOPDED$ 30000000"), 1);
 }
 
 }  // namespace

@@ -27,9 +27,7 @@ double accumulate(Run& r, const std::string& group, int32_t first, int32_t last)
 }
 
 // The day after a cut-off date (saturated, so a huge date cannot wrap).
-int32_t dayAfter(int32_t day) {
-  return day < std::numeric_limits<int32_t>::max() ? day + 1 : day;
-}
+int32_t dayAfter(int32_t day) { return day < std::numeric_limits<int32_t>::max() ? day + 1 : day; }
 
 }  // namespace
 
@@ -50,9 +48,8 @@ void calculaDeducSTP(Run& r) {
 
   wb.WdedSTP = accumulate(r, r.RetDed_STP, r.Prf_FechainiST, r.Prf_FechafinST);
   r.RPT.DED_STP = picture(wb.WdedSTP, "n12");
-  trace(r, " calculaDeducSTP Deduciones Obligatorias (AFP - FSP) ", wb.WdedSTP,
-        " de Agrupacion ", r.RetDed_STP, " entre el ", d6(r.Prf_FechainiST), " y el ",
-        d6(r.Prf_FechafinST));
+  trace(r, " calculaDeducSTP Deduciones Obligatorias (AFP - FSP) ", wb.WdedSTP, " de Agrupacion ",
+        r.RetDed_STP, " entre el ", d6(r.Prf_FechainiST), " y el ", d6(r.Prf_FechafinST));
   if (!(wb.WdedSTP > 0)) {
     wb.WdedSTP = 0;
     return;
@@ -70,9 +67,9 @@ void calculaDeducSTP(Run& r) {
   if (wb.Denom22 > 0) {
     const int32_t from = dayAfter(r.PrfFechaCorte);
     wb.WdedSTP12 = accumulate(r, r.RetDed_STP, from, r.Prf_FechafinST);
-    trace(r, " WdedSTP12$ ", wb.WdedSTP12, " de Agrupacion ", r.RetDed_STP, " entre el ",
-          d6(from), " y el ", d6(r.Prf_FechafinST), " divisor Denom22$ ", wb.Denom22,
-          " divisor ", wb.Denom_2);
+    trace(r, " WdedSTP12$ ", wb.WdedSTP12, " de Agrupacion ", r.RetDed_STP, " entre el ", d6(from),
+          " y el ", d6(r.Prf_FechafinST), " divisor Denom22$ ", wb.Denom22, " divisor ",
+          wb.Denom_2);
   }
   trace(r, " WdedSTP11$ ", wb.WdedSTP11, " WdedSTP12$ ", wb.WdedSTP12);
 }
@@ -136,16 +133,14 @@ void calculaDeducObl(Run& r) {
 
   if (wb.Denom21 > 0) {
     wb.wDedObl11 = accumulate(r, r.RetSemPen, first, r.PrfFechaCorte);
-    trace(r, " wDedObl11$ ", wb.wDedObl11, " de Agrupacion ", r.RetSemPen, " entre el ",
-          d6(first), " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21,
-          " divisor ", wb.Denom_2);
+    trace(r, " wDedObl11$ ", wb.wDedObl11, " de Agrupacion ", r.RetSemPen, " entre el ", d6(first),
+          " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21, " divisor ", wb.Denom_2);
   }
   if (wb.Denom22 > 0) {
     const int32_t from = dayAfter(r.PrfFechaCorte);
     wb.wDedObl12 = accumulate(r, r.RetSemPen, from, r.LOC.F_FIN);
-    trace(r, " wDedObl12$ ", wb.wDedObl12, " de Agrupacion ", r.RetSemPen, " entre el ",
-          d6(from), " y el ", d6(r.LOC.F_FIN), " divisor Denom22$ ", wb.Denom22, " divisor ",
-          wb.Denom_2);
+    trace(r, " wDedObl12$ ", wb.wDedObl12, " de Agrupacion ", r.RetSemPen, " entre el ", d6(from),
+          " y el ", d6(r.LOC.F_FIN), " divisor Denom22$ ", wb.Denom22, " divisor ", wb.Denom_2);
   }
   trace(r, " wDedObl11$ ", wb.wDedObl11, " wDedObl12$ ", wb.wDedObl12);
 }
@@ -168,8 +163,8 @@ void calculaTopDeducObl(Run& r) {
 
   const double rate = r.PRF.Prc_Obl / 100;
   wb.MxmObl = wb.BASEVLR * r.PRF.Prc_Obl / 100;
-  trace(r, " Inicia calculaTopDeducObl Tope Maximo DeducObl ", wb.MxmObl, " Base ",
-        r.LOC.BASEVLR, " Base BASEVLR$ ", wb.BASEVLR, " Porcentaje Maximo DeducObl  ", rate,
+  trace(r, " Inicia calculaTopDeducObl Tope Maximo DeducObl ", wb.MxmObl, " Base ", r.LOC.BASEVLR,
+        " Base BASEVLR$ ", wb.BASEVLR, " Porcentaje Maximo DeducObl  ", rate,
         " Deducciones Obligatoria ", wb.wDedObl);
   if (wb.MxmObl < wb.wDedObl) wb.wDedObl = wb.MxmObl;
   trace(r, " Tope Maximo DeducObl ", wb.MxmObl, " Deducciones Obligatoria ", wb.wDedObl,

@@ -31,8 +31,9 @@ TEST(MandatoryContributions, BlankGroupAsksNothingAndWritesOneLine) {
   EXPECT_EQ(b.r.wb.WdedSTP11, 0);
   const auto lines = b.lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], " calculaDeducSTP Deduciones Obligatorias (AFP - FSP) de agrupacion RetDed_STP " +
-                          std::string(4, ' ') + " F_I$ 01.01.2026 LOC:F_FIN 30.06.2026");
+  EXPECT_EQ(lines[0],
+            " calculaDeducSTP Deduciones Obligatorias (AFP - FSP) de agrupacion RetDed_STP " +
+                std::string(4, ' ') + " F_I$ 01.01.2026 LOC:F_FIN 30.06.2026");
 }
 
 TEST(VoluntaryContributions, BlankGroupGivesZeroWithoutLines) {
@@ -50,21 +51,27 @@ TEST(VoluntaryContributions, BlankGroupGivesZeroWithoutLines) {
 TEST(MandatoryContributions, WindowMovesOnlyForHireStrictlyInsideConfiguredWindow) {
   struct Case {
     const char* id;
-    const char* from;   // "Prf:FechainiST" ("" = not set)
-    const char* to;     // "Prf:FechafinST"
+    const char* from;  // "Prf:FechainiST" ("" = not set)
+    const char* to;    // "Prf:FechafinST"
     int32_t hired;
     int32_t expectedStart;
     int32_t expectedEnd;
     int salir;
-    double expected;    // contributions of the window
+    double expected;  // contributions of the window
   };
   const Case cases[] = {
-      {"inside", "2026-01-01", "2026-06-30", day(2026, 3, 10), day(2026, 3, 10), day(2026, 6, 30), 0, 400},
-      {"on start", "2026-01-01", "2026-06-30", day(2026, 1, 1), day(2026, 1, 1), day(2026, 6, 30), 0, 600},
-      {"on end", "2026-01-01", "2026-06-30", day(2026, 6, 30), day(2026, 1, 1), day(2026, 6, 30), 0, 600},
-      {"before", "2026-01-01", "2026-06-30", day(2019, 5, 1), day(2026, 1, 1), day(2026, 6, 30), 0, 600},
-      {"start missing", "", "2026-06-30", day(2026, 3, 10), day(2026, 2, 1), day(2026, 6, 30), 1, 500},
-      {"end missing", "2026-01-01", "", day(2026, 3, 10), day(2026, 1, 1), day(2026, 5, 31), 1, 500},
+      {"inside", "2026-01-01", "2026-06-30", day(2026, 3, 10), day(2026, 3, 10), day(2026, 6, 30),
+       0, 400},
+      {"on start", "2026-01-01", "2026-06-30", day(2026, 1, 1), day(2026, 1, 1), day(2026, 6, 30),
+       0, 600},
+      {"on end", "2026-01-01", "2026-06-30", day(2026, 6, 30), day(2026, 1, 1), day(2026, 6, 30), 0,
+       600},
+      {"before", "2026-01-01", "2026-06-30", day(2019, 5, 1), day(2026, 1, 1), day(2026, 6, 30), 0,
+       600},
+      {"start missing", "", "2026-06-30", day(2026, 3, 10), day(2026, 2, 1), day(2026, 6, 30), 1,
+       500},
+      {"end missing", "2026-01-01", "", day(2026, 3, 10), day(2026, 1, 1), day(2026, 5, 31), 1,
+       500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -152,8 +159,9 @@ TEST(MandatoryContributions, SplitWindowHalvesAreForTheTraceOnly) {
     EXPECT_EQ(b.count(" WdedSTP12$ "), c.denom22 > 0 ? 1 : 0);
     if (c.denom22 > 0) {
       EXPECT_TRUE(testing::hasLineStarting(
-          b.lines(), " WdedSTP12$ 300 de Agrupacion STP  entre el 01.04.2026 y el 30.06.2026 "
-                     "divisor Denom22$ 3 divisor 6"));
+          b.lines(),
+          " WdedSTP12$ 300 de Agrupacion STP  entre el 01.04.2026 y el 30.06.2026 "
+          "divisor Denom22$ 3 divisor 6"));
     }
   }
 }
@@ -162,7 +170,7 @@ TEST(MandatoryContributions, SplitWindowHalvesAreForTheTraceOnly) {
 TEST(VoluntaryContributions, PercentageCap) {
   struct Case {
     const char* id;
-    const char* flag;   // "RetTopeDedObl" ("" = not set)
+    const char* flag;  // "RetTopeDedObl" ("" = not set)
     double prcObl;
     double devengados;  // W_VLRAGDEV$
     double base;        // LOC:BASEVLR
@@ -234,9 +242,9 @@ TEST(VoluntaryContributions, SplitWindowCapsEachHalfAgainstItsIncome) {
   b.r.wb.Denom21 = 3;
   b.r.wb.Denom22 = 3;
   b.r.PRF.Prc_Obl = 30;
-  b.r.LOC.BASEVLR = 30'000'000;   // whole-window cap 9,000,000 does not bind
-  b.r.wb.W_VLR11 = 5'000'000;     // first-half cap 1,500,000 binds
-  b.r.wb.W_VLR12 = 25'000'000;    // second-half cap 7,500,000 does not
+  b.r.LOC.BASEVLR = 30'000'000;  // whole-window cap 9,000,000 does not bind
+  b.r.wb.W_VLR11 = 5'000'000;    // first-half cap 1,500,000 binds
+  b.r.wb.W_VLR12 = 25'000'000;   // second-half cap 7,500,000 does not
   b.load();
   calculaDeducObl(b.r);
   calculaTopDeducObl(b.r);
@@ -245,8 +253,50 @@ TEST(VoluntaryContributions, SplitWindowCapsEachHalfAgainstItsIncome) {
   EXPECT_DOUBLE_EQ(b.r.wb.wDedObl12, 3'000'000);
   EXPECT_DOUBLE_EQ(b.r.wb.wDedObl, 4'500'000);
   EXPECT_TRUE(testing::hasLineStarting(
-      b.lines(), " Tope Maximo MxmObl11$ 1500000 wDedObl11$ 1500000 Tope Maximo MxmObl12$ 7500000 "
-                 "wDedObl12$ 3000000"));
+      b.lines(),
+      " Tope Maximo MxmObl11$ 1500000 wDedObl11$ 1500000 Tope Maximo MxmObl12$ 7500000 "
+      "wDedObl12$ 3000000"));
+}
+
+TEST(VoluntaryContributions, TraceLinesOfASplitWindow) {
+  StepBench b;
+  b.param("RetTopeDedObl", "S");
+  b.pay("PEN", "CPEN", "2026-02-10", 6'000'000);
+  b.pay("PEN", "CPEN", "2026-05-10", 1'000'000);
+  b.r.RetSemPen = fixed("PEN", 4);
+  b.r.PrfFechaCorte = day(2026, 3, 31);
+  b.r.wb.Denom21 = 3;
+  b.r.wb.Denom22 = 3;
+  b.r.PRF.Prc_Obl = 30;
+  b.r.LOC.BASEVLR = 30'000'000;
+  b.r.wb.W_VLR11 = 10'000'000;
+  b.r.wb.W_VLR12 = 20'000'000;
+  b.load();
+  calculaDeducObl(b.r);
+  calculaTopDeducObl(b.r);
+  EXPECT_DOUBLE_EQ(b.r.wb.wDedObl, 4'000'000);
+  const std::vector<std::string> expected = {
+      "",
+      " calculaDeducObl Deduciones AFC y APV 7000000 de Agrupacion PEN  entre el 01.01.2026 y el "
+      "30.06.2026",
+      " Deduciones Deduciones AFC y APV 7000000",
+      " wDedObl11$ 6000000 de Agrupacion PEN  entre el 01.01.2026 y el 31.03.2026 divisor "
+      "Denom21$ 3 divisor 6",
+      " wDedObl12$ 1000000 de Agrupacion PEN  entre el 01.04.2026 y el 30.06.2026 divisor "
+      "Denom22$ 3 divisor 6",
+      " wDedObl11$ 6000000 wDedObl12$ 1000000",
+      " calculaTopDeducObl LOC:BASEVLR  W_VLRAGDEV$",
+      " calculaTopDeducObl LOC:BASEVLR 30000000 W_VLRAGDEV$ 0",
+      " W_VLRAGDEV$ 0 PRF:Prc_Obl 30 RetTopeDedObl S LOC:BASEVLR 30000000",
+      " Inicia calculaTopDeducObl Tope Maximo DeducObl 9000000 Base 30000000 Base BASEVLR$ "
+      "30000000 Porcentaje Maximo DeducObl  0.3 Deducciones Obligatoria 7000000",
+      " Tope Maximo DeducObl 9000000 Deducciones Obligatoria 7000000 PrfFechaCorte 31.03.2026",
+      " Calcula Tope MxmObl11$ 3000000 W_VLR11$ 10000000 wDedObl11$ 6000000 Calcula Tope "
+      "MxmObl12$ 6000000 W_VLR12$ 20000000 wDedObl12$ 1000000 Porc Maximo DeducObl  0.3",
+      " Tope Maximo MxmObl11$ 3000000 wDedObl11$ 3000000 Tope Maximo MxmObl12$ 6000000 "
+      "wDedObl12$ 1000000",
+  };
+  EXPECT_EQ(b.lines(), expected);
 }
 
 }  // namespace

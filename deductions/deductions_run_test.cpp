@@ -58,8 +58,9 @@ TEST(DeductionsRun, NoVariableWhenEmployeeUpdatesAreBarred) {
   ASSERT_TRUE(res.setup.ok()) << res.setup.text;
   EXPECT_FALSE(fx.variableOf("E1", "SALUD OBLIGATORIA").has_value());
   EXPECT_TRUE(testing::hasLineStarting(
-      res.rru, " No graba Variable de empleado para Salud porque no es permitido actualizar "
-               "RetSinActEMP S"));
+      res.rru,
+      " No graba Variable de empleado para Salud porque no es permitido actualizar "
+      "RetSinActEMP S"));
 }
 
 }  // namespace

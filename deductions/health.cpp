@@ -24,9 +24,7 @@ double accumulate(Run& r, const std::string& group, int32_t first, int32_t last)
   return std::isfinite(value) ? value : 0;
 }
 
-int32_t dayAfter(int32_t day) {
-  return day < std::numeric_limits<int32_t>::max() ? day + 1 : day;
-}
+int32_t dayAfter(int32_t day) { return day < std::numeric_limits<int32_t>::max() ? day + 1 : day; }
 
 // A period amount made monthly; without months to divide by, it is left as it is.
 double perMonth(double amount, double months) { return months > 0 ? amount / months : amount; }
@@ -70,8 +68,7 @@ void calculaDeducSL(Run& r) {
   if (wb.Denom21 > 0) {
     wb.wDed11 = accumulate(r, r.PrfAgr_Ded_Sl, first, r.PrfFechaCorte);
     trace(r, " wDed11$ ", wb.wDed11, " de Agrupacion ", r.PrfAgr_Ded_Sl, " entre el ", d6(first),
-          " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21, " divisor ",
-          wb.Denom_2);
+          " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21, " divisor ", wb.Denom_2);
     wb.wDed11 = perMonth(wb.wDed11, wb.Denom_2);
   }
   if (wb.Denom22 > 0) {
@@ -133,8 +130,8 @@ void DED_SAL(Run& r) {
     }
   }
   trace(r, " NUEVA POR INGRESO Prf:Fechaini ", d6(r.Prf_Fechaini), " Prf:FechainiO ",
-        d6(r.Prf_FechainiO), " Prf:Fechafin ", d6(r.Prf_Fechafin), " EMP:F_ANTIGUEDAD ",
-        d6(hired), " LOC:MOVDENSAL  ", r.LOC.MOVDENSAL, " Prf:VerPerAct  ", r.Prf_VerPerAct);
+        d6(r.Prf_FechainiO), " Prf:Fechafin ", d6(r.Prf_Fechafin), " EMP:F_ANTIGUEDAD ", d6(hired),
+        " LOC:MOVDENSAL  ", r.LOC.MOVDENSAL, " Prf:VerPerAct  ", r.Prf_VerPerAct);
 
   wb.wDedsld = 0;
   trace(r, " PrfAgrup_Cpt_SL ", r.PrfAgrup_Cpt_Sl, " Prf:VaribSldObl ", r.Prf_VaribSldObl);
@@ -142,8 +139,8 @@ void DED_SAL(Run& r) {
 
   wb.wDedsld = accumulate(r, r.PrfAgrup_Cpt_Sl, r.Prf_Fechaini, r.Prf_Fechafin);
   r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
-  trace(r, " DED_SAL Deduciones Salud wDedsld$ ", wb.wDedsld, " de Agrupacion ",
-        r.PrfAgrup_Cpt_Sl, " entre el ", d6(r.Prf_Fechaini), " y el ", d6(r.Prf_Fechafin));
+  trace(r, " DED_SAL Deduciones Salud wDedsld$ ", wb.wDedsld, " de Agrupacion ", r.PrfAgrup_Cpt_Sl,
+        " entre el ", d6(r.Prf_Fechaini), " y el ", d6(r.Prf_Fechafin));
   if (!(wb.wDedsld > 0)) {
     wb.wDedsld = 0;
     if (upper(clip(r.Prf_SldVlrCero)) != "S") return;
@@ -156,13 +153,14 @@ void DED_SAL(Run& r) {
   TOPE_SALUD(r);
 
   wb.wDedsld = perMonth(wb.wDedsld, wb.Denom_3);
-  trace(r, " Despues de REV_DENOM wDedsld$ ", wb.wDedsld, " divisor ", wb.Denom_3,
-        " RteBaseMes ", r.RteBaseMes);
+  trace(r, " Despues de REV_DENOM wDedsld$ ", wb.wDedsld, " divisor ", wb.Denom_3, " RteBaseMes ",
+        r.RteBaseMes);
   ACTUALIZA_VARI(r);
 }
 
 // Caps the health total at "RetTopeSalud" a month times Denom_3$; a cap that
-// is not positive means none. With a cap, RPT:BASESAL shows the capped total.
+// is not positive means none. When the cap binds, RPT:BASESAL shows the capped
+// total.
 void TOPE_SALUD(Run& r) {
   auto& wb = r.wb;
   r.RetTopeSalud = parameterReal(r, "RetTopeSalud");
@@ -171,10 +169,15 @@ void TOPE_SALUD(Run& r) {
   if (!(r.RetTopeSalud > 0)) return;
 
   r.RetTopeSalud = r.RetTopeSalud * wb.Denom_3;
-  trace(r, " NUEVO TOPE_SALUD RetTopeSalud ", r.RetTopeSalud, " wDedsld$ ", wb.wDedsld,
-        " divisor ", wb.Denom_3);
-  if (r.RetTopeSalud < wb.wDedsld) wb.wDedsld = r.RetTopeSalud;
-  r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
+  trace(r, " NUEVO TOPE_SALUD RetTopeSalud ", r.RetTopeSalud, " wDedsld$ ", wb.wDedsld, " divisor ",
+        wb.Denom_3);
+  // RPT:BASESAL takes the capped total only when the cap lowers it: a
+  // negative accumulation (kept as 0 in wDedsld$ for the variable) stays in
+  // RPT:BASESAL whether or not a cap is configured.
+  if (r.RetTopeSalud < wb.wDedsld) {
+    wb.wDedsld = r.RetTopeSalud;
+    r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
+  }
   trace(r, " NUEVO wDedsld$ ", wb.wDedsld, " BASE SALUD ", wb.wDedsld);
 }
 
@@ -213,8 +216,8 @@ void ACTUALIZA_VARI(Run& r) {
       const Status failed = r.err;
       direct(r, " en add ERROR ", failed.text, " ", failed.table, " ", failed.number);
     }
-    traceDirect(r, " ADD EMPV ", r.EMP.EMPLEADO, " VALOR SALUD ", wb.wDedsld, " ERROR ",
-                r.err.text, " ", r.err.table, " RetSinActEMP ", r.RetSinActEMP);
+    traceDirect(r, " ADD EMPV ", r.EMP.EMPLEADO, " VALOR SALUD ", wb.wDedsld, " ERROR ", r.err.text,
+                " ", r.err.table, " RetSinActEMP ", r.RetSinActEMP);
   } else {
     r.EMV.VALOR = value;
     if (!putEMV(r)) {

@@ -3,6 +3,8 @@
 // the trace-only health group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "deductions/deductions.h"
 #include "tests/step_bench.h"
 
@@ -61,33 +63,37 @@ TEST(HealthDeduction, MonthlyAverageStoredAsVariable) {
   EXPECT_EQ(b.fx.scalar("SELECT COD_AUX FROM EMV WHERE EMPLEADO = 'E001'"), "AUX1");
 }
 
-// A negative accumulation: RPT:BASESAL keeps it, wDedsld$ is 0, and the
-// variable receives 0 only with "Prf:SldVlrCero" "S" (any case).
+// A negative accumulation: RPT:BASESAL keeps it (also under a monthly cap),
+// wDedsld$ is 0, and the variable receives 0 only with "Prf:SldVlrCero" "S"
+// (any case).
 TEST(HealthDeduction, NegativeAccumulation) {
   struct Case {
     const char* id;
     const char* sldVlrCero;
     bool stored;
   };
-  const Case cases[] = {{"not set", "", false}, {"S", "S", true}, {"lower-case s", "s", true},
-                        {"N", "N", false}};
+  const Case cases[] = {
+      {"not set", "", false}, {"S", "S", true}, {"lower-case s", "s", true}, {"N", "N", false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    HealthBench b;
-    if (*c.sldVlrCero) b.param("Prf:SldVlrCero", c.sldVlrCero);
-    b.pay("SAL", "HSAL", "2026-03-10", -150'000);
-    b.r.wb.Denom_3 = 99;
-    b.load();
-    DED_SAL(b.r);
-    EXPECT_EQ(b.r.RPT.BASESAL, picture(-150'000, "n-14.2b"));
-    EXPECT_EQ(b.r.wb.wDedsld, 0);
-    if (c.stored) {
-      EXPECT_EQ(b.variable(), "0");
-      EXPECT_DOUBLE_EQ(b.r.wb.Denom_3, 6);
-      EXPECT_EQ(b.count(" DED_SAL Deduciones Salud wDedsld$ EN cERO SE continua el proceso"), 1);
-    } else {
-      EXPECT_FALSE(b.variable().has_value());
-      EXPECT_EQ(b.r.wb.Denom_3, 99);  // not revised
+    for (const char* cap : {"", "500000"}) {
+      SCOPED_TRACE(std::string(c.id) + " cap " + cap);
+      HealthBench b;
+      if (*c.sldVlrCero) b.param("Prf:SldVlrCero", c.sldVlrCero);
+      if (*cap) b.param("RetTopeSalud", cap);
+      b.pay("SAL", "HSAL", "2026-03-10", -150'000);
+      b.r.wb.Denom_3 = 99;
+      b.load();
+      DED_SAL(b.r);
+      EXPECT_EQ(b.r.RPT.BASESAL, picture(-150'000, "n-14.2b"));
+      EXPECT_EQ(b.r.wb.wDedsld, 0);
+      if (c.stored) {
+        EXPECT_EQ(b.variable(), "0");
+        EXPECT_DOUBLE_EQ(b.r.wb.Denom_3, 6);
+        EXPECT_EQ(b.count(" DED_SAL Deduciones Salud wDedsld$ EN cERO SE continua el proceso"), 1);
+      } else {
+        EXPECT_FALSE(b.variable().has_value());
+        EXPECT_EQ(b.r.wb.Denom_3, 99);  // not revised
+      }
     }
   }
 }
@@ -96,29 +102,28 @@ TEST(HealthDeduction, NegativeAccumulation) {
 TEST(HealthDeduction, WindowAndHireDate) {
   struct Case {
     const char* id;
-    const char* noVerAnt;    // "Prf:NoVerAnt"
-    const char* verPerAct;   // "Prf:VerPerAct"
-    const char* fechafinN;   // "Prf:FechafinN"
-    bool history;            // Ret:VerEMR "S" with earlier periods (DIASLAB# 1)
+    const char* noVerAnt;   // "Prf:NoVerAnt"
+    const char* verPerAct;  // "Prf:VerPerAct"
+    const char* fechafinN;  // "Prf:FechafinN"
+    bool history;           // Ret:VerEMR "S" with earlier periods (DIASLAB# 1)
     int32_t hired;
-    int32_t start, end;      // health window used
-    int moved;               // LOC:MOVDENSAL
-    double total;            // RPT:BASESAL
+    int32_t start, end;  // health window used
+    int moved;           // LOC:MOVDENSAL
+    double total;        // RPT:BASESAL
   };
   const int32_t jan1 = day(2026, 1, 1), jun30 = day(2026, 6, 30);
   const Case cases[] = {
       {"hired before", "", "", "", false, day(2019, 1, 1), jan1, jun30, 0, 600'000},
       {"hired on the window start", "", "", "", false, jan1, jan1, jun30, 0, 600'000},
       {"hired inside", "", "", "", false, day(2026, 3, 5), day(2026, 3, 5), jun30, 1, 400'000},
-      {"hired inside, NoVerAnt S", "S", "", "", false, day(2026, 3, 5), day(2026, 3, 5), jun30,
-       1, 400'000},
+      {"hired inside, NoVerAnt S", "S", "", "", false, day(2026, 3, 5), day(2026, 3, 5), jun30, 1,
+       400'000},
       {"hired after the end, NoVerAnt S", "S", "", "", false, day(2026, 7, 5), jan1, jun30, 0,
        600'000},
       {"hired after the end", "", "", "", false, day(2026, 7, 5), day(2026, 7, 5), jun30, 1, 0},
       {"hired after the end, VerPerAct S", "", "S", "2026-07-31", false, day(2026, 7, 5),
        day(2026, 7, 5), day(2026, 7, 31), 1, 100'000},
-      {"earlier periods in the window", "", "", "", true, day(2026, 3, 5), jan1, jun30, 0,
-       600'000},
+      {"earlier periods in the window", "", "", "", true, day(2026, 3, 5), jan1, jun30, 0, 600'000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -161,9 +166,9 @@ TEST(HealthDeduction, ConfiguredWindow) {
 TEST(HealthDeduction, MonthlyCap) {
   struct Case {
     const char* id;
-    const char* cap;   // "RetTopeSalud" a month
-    double total;      // accumulated
-    double capped;     // RPT:BASESAL
+    const char* cap;  // "RetTopeSalud" a month
+    double total;     // accumulated
+    double capped;    // RPT:BASESAL
     const char* stored;
   };
   const Case cases[] = {
@@ -196,8 +201,51 @@ TEST(HealthDeduction, CapTraceLines) {
   EXPECT_TRUE(testing::hasLineStarting(
       b.lines(), " NUEVO TOPE_SALUD RetTopeSalud 3000000 wDedsld$ 3500000 divisor 6"));
   EXPECT_TRUE(testing::hasLineStarting(b.lines(), " NUEVO wDedsld$ 3000000 BASE SALUD 3000000"));
-  EXPECT_TRUE(testing::hasLineStarting(b.lines(),
-                                       " Despues de REV_DENOM wDedsld$ 500000 divisor 6"));
+  EXPECT_TRUE(
+      testing::hasLineStarting(b.lines(), " Despues de REV_DENOM wDedsld$ 500000 divisor 6"));
+}
+
+// The lines of DED_SAL, TOPE_SALUD and ACTUALIZA_VARI (those of the health
+// denominator in between are left out).
+TEST(HealthDeduction, TraceLines) {
+  HealthBench b;
+  b.param("RetTopeSalud", "500000");
+  b.pay("SAL", "HSAL", "2026-03-10", 3'500'000);
+  b.r.EMP.F_ANTIGUEDAD = day(2019, 1, 1);
+  b.r.RetSinActEMP = "N";
+  b.load();
+  DED_SAL(b.r);
+  auto lines = b.lines();
+  const auto from = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind(" Antes de REV_DENOM", 0) == 0;
+  });
+  const auto to = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind(" TOPE_SALUD", 0) == 0; });
+  ASSERT_TRUE(from != lines.end() && to != lines.end());
+  lines.erase(from + 1, to);
+  const std::string code = padded("E001", 20);
+  const std::string name = fixed("SALUDOBL", 35);
+  const std::vector<std::string> expected = {
+      " Para el Empleado E001 EN DED_SAL Prf:Fechaini  Prf:Fechafin  F_I$ 01.01.2026 LOC:F_FIN "
+      "30.06.2026 Prf:VaribSldObl SALUDOBL Prf:NoVerAnt       Prf:VerPerAct",
+      " Ret:VerEMR      DiaMulR$ 0 DIASLAB# 0 EMP:F_ANTIGUEDAD 01.01.2019 LOC:F_FIN 30.06.2026",
+      " NUEVA POR INGRESO Prf:Fechaini 01.01.2026 Prf:FechainiO 01.01.2026 Prf:Fechafin "
+      "30.06.2026 EMP:F_ANTIGUEDAD 01.01.2019 LOC:MOVDENSAL  0 Prf:VerPerAct",
+      " PrfAgrup_Cpt_SL SAL  Prf:VaribSldObl SALUDOBL",
+      " DED_SAL Deduciones Salud wDedsld$ 3500000 de Agrupacion SAL  entre el 01.01.2026 y el "
+      "30.06.2026",
+      " Antes de REV_DENOM wDedsld$ 3500000 Denom_3$ 6 RteBaseMes",
+      " TOPE_SALUD RetTopeSalud 500000 wDedsld$ 3500000 divisor 6",
+      " NUEVO TOPE_SALUD RetTopeSalud 3000000 wDedsld$ 3500000 divisor 6",
+      " NUEVO wDedsld$ 3000000 BASE SALUD 3000000",
+      " Despues de REV_DENOM wDedsld$ 500000 divisor 6 RteBaseMes",
+      " INICIA ACTUALIZA_VARI Despues Deduciones Salud 500000 Prf:VaribSldObl " + name +
+          " RetSinActEMP N",
+      " ADD EMPV " + code + " VALOR SALUD 500000 ERROR   RetSinActEMP N",
+      " FIN ACTUALIZA_VARI EMPLEADO " + code + " VALOR SALUD 500000 Prf:VaribSldObl " + name +
+          " RetSinActEMP N",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(HealthVariable, NameIsCutToTwentyCharacters) {
@@ -213,7 +261,7 @@ TEST(HealthVariable, NotWrittenWhenUpdatesAreBarredOrNameBlank) {
   struct Case {
     const char* id;
     const char* variable;
-    const char* sinAct;   // RetSinActEMP
+    const char* sinAct;  // RetSinActEMP
     int barredLines;
   };
   const Case cases[] = {{"RetSinActEMP S", "SALUDOBL", "S", 1},
@@ -238,8 +286,9 @@ TEST(HealthVariable, NotWrittenWhenUpdatesAreBarredOrNameBlank) {
 // An existing variable gets the new value and keeps its other fields.
 TEST(HealthVariable, ExistingVariableIsUpdated) {
   HealthBench b;
-  b.fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E001', 'SALUDOBL', "
-           "'1', 'OLD')");
+  b.fx.sql(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E001', 'SALUDOBL', "
+      "'1', 'OLD')");
   b.monthly();
   b.load();
   DED_SAL(b.r);
@@ -268,8 +317,9 @@ TEST(HealthVariable, FailedWritesAreLoggedAndNotFatal) {
     SCOPED_TRACE(c.id);
     HealthBench b;
     if (c.existing)
-      b.fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E001', "
-               "'SALUDOBL', '1', 'OLD')");
+      b.fx.sql(
+          "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E001', "
+          "'SALUDOBL', '1', 'OLD')");
     b.faults.failInsert = !c.existing;
     b.faults.failUpdate = c.existing;
     b.r.traceFlag = c.traceFlag;
@@ -319,6 +369,33 @@ TEST(HealthGroupTrace, AveragesOverDenom2) {
     EXPECT_DOUBLE_EQ(b.r.wb.wDed11, c.wDed11);
     EXPECT_DOUBLE_EQ(b.r.wb.wDed12, c.wDed12);
   }
+}
+
+TEST(HealthGroupTrace, TraceLines) {
+  StepBench b;
+  b.param("PrfAgr_Ded_Sl", "SL2");
+  b.pay("SL2", "HSL2", "2026-02-10", 600'000);
+  b.pay("SL2", "HSL2", "2026-05-10", 600'000);
+  b.r.PrfFechaCorte = day(2026, 3, 31);
+  b.r.wb.Denom21 = 3;
+  b.r.wb.Denom22 = 3;
+  b.r.RteBaseMes = fixed("S", 4);
+  b.load();
+  calculaDeducSL(b.r);
+  const std::vector<std::string> expected = {
+      "",
+      " calculaDeducSL PrfAgr_Ded_SL SL2  entre el 01.01.2026 y el 30.06.2026",
+      " calculaDeduc Deduciones Salud 1200000 de Agrupacion SL2  entre el 01.01.2026 y el "
+      "30.06.2026",
+      " Antes Deduciones Salud 1200000 divisor 6 RteBaseMes S",
+      " Despues Deduciones Salud 200000 divisor 6 RteBaseMes S",
+      " wDed11$ 600000 de Agrupacion SL2  entre el 01.01.2026 y el 31.03.2026 divisor Denom21$ 3 "
+      "divisor 6",
+      " wDed12$ 600000 de Agrupacion SL2  entre el 01.04.2026 y el 30.06.2026 divisor Denom22$ 3 "
+      "divisor 6",
+      " wDed11$ 100000 wDed12$ 100000",
+  };
+  EXPECT_EQ(b.lines(), expected);
 }
 
 }  // namespace

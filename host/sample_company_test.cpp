@@ -33,7 +33,9 @@ class SampleCompany : public ::testing::Test {
     Status st;
     auto db = openDatabase(dir_ + "/" + name, true, st);
     EXPECT_TRUE(db) << st.text;
-    if (db) EXPECT_TRUE(createSchema(*db).ok());
+    if (db) {
+      EXPECT_TRUE(createSchema(*db).ok());
+    }
     return db;
   }
 

@@ -252,8 +252,8 @@ void employeeLoop(Run& r) {
     processEmployee(r);
     employeeDone(r);
   }
-  // A fetch that failed part-way must not pass for the end of the selection.
   if (r.endRequested) return;
+  // A fetch that failed part-way must not pass for the end of the selection.
   if (selected && !r.err.ok() && !reportSelectionError(r, selection)) return;
 
   if (r.wb.employeeCounter <= 0)

@@ -496,6 +496,35 @@ TEST(EmployeePass, NobodySelectedWritesTheClosingLineOnce) {
   EXPECT_TRUE(hasLineStarting(res.rru, kNoCalc + "SELECT EMP.EMPLEADO FROM EMP WHERE"));
 }
 
+// The name printed and exported: surnames, a blank and given names, cut at
+// 30 characters (never inside a character) and left-aligned.
+TEST(EmployeePass, NameIsCutAtThirtyCharacters) {
+  struct Case {
+    const char* code;
+    std::string surnames, names, exported;
+  };
+  const Case cases[] = {
+      {"E1", "MUÑOZ CASTAÑEDA PEÑALOSA", "JOSÉ ÁNGEL", "MUÑOZ CASTAÑEDA PEÑALOSA JOSÉ"},
+      {"E2", "", "ANA", "ANA"},
+      {"E3", "PEREZ", "ANA", "PEREZ ANA"},
+  };
+  Fixture fx;
+  fx.basicPolicy();
+  for (const Case& c : cases) {
+    auto e = employee(c.code);
+    e.surnames = c.surnames;
+    e.names = c.names;
+    addEmployee(fx, e);
+  }
+  auto res = fx.run();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto row = exportRow(res, c.code);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ((*row)[1], c.exported);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Skip rules: a skipped employee is neither exported nor updated.
 

@@ -37,7 +37,7 @@ struct Printing {
   int copies = 1;
 };
 
-// Step 20, the closing: runs on every way out of SRFS4, also when the run is
+// The closing of a run: runs on every way out of SRFS4, also when the run is
 // abandoned at the device dialog or a routine throws.
 class Closing {
  public:
@@ -95,7 +95,7 @@ bool spool(const std::string& pdf, int copies, const std::string& printer) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Step 18: the previewed pages go to the printer, or into the file of the
+// After the preview: the pages go to the printer, or into the file of the
 // generic printer when printing to a file is on.
 void printReport(Run& r, const Printing& printing) {
   if (printing.toFile) {
@@ -146,7 +146,7 @@ int copyPageFiles(Run& r) {
 }
 
 void SRFS4(Run& r) {
-  // 1. The run state: buffers empty, run values blank, work block zeroed.
+  // The run state: buffers empty, run values blank, work block zeroed.
   r.sqlPolicy.clear();
   r.sqlShared.clear();
   r.wb = WorkBlock{};
@@ -161,22 +161,21 @@ void SRFS4(Run& r) {
   Closing closing(r);
   Printing printing;
 
-  // 2.
+  // Requests cleared, today's date and time.
   r.GLOBALREQUEST = 0;
   r.GLOBALRESPONSE = 0;
   r.GLO.FECHA = today();
   r.GLO.HORA = nowSeconds();
 
-  // 3.
+  // The employment history is open for the whole run.
   openEMR(r);
   r.EMR_opened = 1;
 
-  // 4.
   r.SYF.PROCESO = fixed("SRFS4", 25);
 
   bool web = isWebRun(r);
   if (web) {
-    // 5. The web process: always the export file, named after the process and the user.
+    // The web process: always the export file, named after the process and the user.
     r.SYF.DESTINO = "ARCHIVO";
     r.SYF.TMPFILE = clip(r.SYF.PATHKORVO) + clip(r.SYF.PROCESO) + clip(r.GLO.USUARIO) + ".txt";
     std::string start = line("  iniciando ", r.SYF.PROCESO, "syf:tmpfile ", clip(r.SYF.TMPFILE));
@@ -185,12 +184,12 @@ void SRFS4(Run& r) {
     r.exportPath = clip(r.SYF.TMPFILE);
     recreateExportFile(r);
   } else {
-    // 6. The output-device dialog; a cancel ends the run without output.
+    // The output-device dialog; a cancel ends the run without output or timing line.
     O_GETDEV(r);
     if (r.GLOBALRESPONSE != 1) return;
   }
 
-  // 7.
+  // Processing starts.
   r.LOC.HINI = nowSeconds();
   r.GLOBALREQUEST = 0;
   r.GLOBALRESPONSE = 0;
@@ -198,7 +197,7 @@ void SRFS4(Run& r) {
   Destination dest = destinationOf(r.SYF.DESTINO);
   web = isWebRun(r);
   if (!web) {
-    // 8. Printer, copies, progress window, export file of an interactive run.
+    // Printer, copies, progress window, export file of an interactive run.
     if (dest == Destination::Disco) {
       r.SYF.SAVPRINTER = r.SYF.PRINTER;
       r.SYF.PRINTER = r.SYF.GENPRINT;
@@ -216,37 +215,37 @@ void SRFS4(Run& r) {
     }
   }
 
-  // 9.
   if (dest == Destination::Archivo) writeExportHeader(r);
 
-  // 10. The report of an interactive run (font and landscape: openReport).
+  // The report of an interactive run (font and landscape: openReport).
   if (!web) {
     r.reportPath = clip(r.SYF.PATHKORVO) + clip(r.SYF.PROCESO) + clip(r.GLO.USUARIO) + ".pdf";
     r.report = openReport(r, r.reportPath);
   }
 
-  // 11.
+  // The concept-group lists of the host library.
   O_CARGARCPR(r);
   O_CARGARCAD(r);
   O_CARGARCVR(r, "%" + clip(r.CPT.Concepto), 0);
 
-  // 12.
   employeePass(r);
 
-  // 13.
   r.GLO.QCPR.clear();
   r.GLO.QCAD.clear();
   r.GLO.QCVR.clear();
 
   // The user ended the run at a stop message: straight to the closing.
-  if (r.endRequested) return;
+  if (r.endRequested) {
+    if (printing.toFile) r.SYF.PRINTER = r.SYF.SAVPRINTER;
+    return;
+  }
 
-  // 14. A run that passes midnight gets a day added (elapsedTime), so the
+  // A run that passes midnight gets a day added (elapsedTime), so the
   // timing line shows the time the run really took.
   r.LOC.HFNL = nowSeconds();
   r.LOC.HTTL = elapsedTime(r.LOC.HINI, r.LOC.HFNL);
 
-  // 15. The timing line, whatever the trace flag.
+  // The timing line, whatever the trace flag.
   direct(r, " Concepto ", sub(r.GLO.TAB_C, 6, 4), " POLITICA SFRS4 ", " LOC:HINI ",
          pictureTime(r.LOC.HINI, "T4"), " LOC:HFNL ", pictureTime(r.LOC.HFNL, "T4"),
          " LOC:HTTL ", pictureTime(r.LOC.HTTL, "T4"));
@@ -256,7 +255,7 @@ void SRFS4(Run& r) {
 
   web = isWebRun(r);
   if (!web && r.report) {
-    // 16.-18. Last page, page copies, preview and printing.
+    // Last page, page copies, preview and printing.
     r.report->finish(r);
     if (dest == Destination::MetaFile) copyPageFiles(r);
     if (r.ui != nullptr) {
@@ -267,14 +266,14 @@ void SRFS4(Run& r) {
     }
   }
 
-  // 19.
+  // Outputs closed, printer restored.
   if (dest == Destination::Archivo) closeExportFile(r);
   if (!web) {
     r.report.reset();
     if (printing.toFile) r.SYF.PRINTER = r.SYF.SAVPRINTER;
     printing.toFile = false;
   }
-  // 20. The closing runs when `closing` goes out of scope.
+  // The closing runs when `closing` goes out of scope.
 }
 
 }  // namespace srfs4

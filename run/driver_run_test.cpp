@@ -159,7 +159,9 @@ TEST_F(DriverRun, InteractiveDestinations) {
     EXPECT_EQ(fs::exists(dir + "SALIDA001.wmf"), c.pageCopies) << id;
     EXPECT_EQ(fs::exists(dir + "SALIDA.wsy"), c.pageCopies) << id;
     EXPECT_EQ(fs::exists(dir + "SALIDA"), c.printedFile) << id;
-    if (c.printedFile) EXPECT_EQ(slurp(dir + "SALIDA").substr(0, 5), "%PDF-") << id;
+    if (c.printedFile) {
+      EXPECT_EQ(slurp(dir + "SALIDA").substr(0, 5), "%PDF-") << id;
+    }
     EXPECT_EQ(!ui.messages.empty() && ui.messages.back().find("lp") != std::string::npos,
               c.printMessage)
         << id;

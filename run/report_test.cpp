@@ -123,8 +123,9 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
     std::string last = pdfText(pdf_, static_cast<int>(c.pages));
     EXPECT_NE(last.find("Página " + std::to_string(c.pages)), std::string::npos) << last;
     EXPECT_NE(last.find("Cálculo Semestral de Retención en la Fuente"), std::string::npos);
-    if (c.details > 0)
+    if (c.details > 0) {
       EXPECT_NE(last.find("E" + std::to_string(100 + c.details)), std::string::npos);
+    }
   }
 }
 

@@ -23,12 +23,13 @@ namespace srfs4::testing {
 inline int32_t day(int y, int m, int d) { return dayNumber(y, m, d); }
 
 // A Connection that forwards everything to a real one and fails, on demand,
-// the statements that write employee variables (EMV).
-class EmvFaultConnection : public Connection {
+// the statements that write employee variables (EMV) or chosen log lines.
+class FaultConnection : public Connection {
  public:
-  explicit EmvFaultConnection(Connection& real) : real_(real) {}
-  bool failInsert = false;   // fail every INSERT into EMV
-  bool failUpdate = false;   // fail every UPDATE of EMV
+  explicit FaultConnection(Connection& real) : real_(real) {}
+  bool failInsert = false;                        // fail every INSERT into EMV
+  bool failUpdate = false;                        // fail every UPDATE of EMV
+  std::vector<std::string> failLogLinesStarting;  // fail RRU adds of lines with these starts
 
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                  Status& st) override {
@@ -41,6 +42,10 @@ class EmvFaultConnection : public Connection {
       return Status::error("disco lleno", 13, "EMV");
     if (emv && failUpdate && s.find("UPDATE") != std::string::npos)
       return Status::error("registro bloqueado", 5, "EMV");
+    if (s.find("INTO RRU ") != std::string::npos && !params.empty()) {
+      for (const auto& prefix : failLogLinesStarting)
+        if (params[0].text.rfind(prefix, 0) == 0) return Status::error("log lleno", 28, "RRU");
+    }
     return real_.execute(sql, params);
   }
   Status executeScript(const std::string& sql) override { return real_.executeScript(sql); }
@@ -60,7 +65,7 @@ class EmvFaultConnection : public Connection {
 class StepBench {
  public:
   Fixture fx;
-  EmvFaultConnection faults{fx.db()};
+  FaultConnection faults{fx.db()};
   Run r;
 
   // Employee E001 hired on 2020-01-01, window 2026-01-01 to 2026-06-30 with

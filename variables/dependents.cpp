@@ -66,12 +66,11 @@ void ParamDepend(Run& r) {
   r.PorcDep = parameterDiv100(r, "PorcDep", Form::B);
   r.Ret_DenDep = parameterText(r, "Ret:DenDep", 4, Form::B);
   r.Ret_TipoTopDep = parameterText(r, "Ret:TipoTopDep", 4, Form::B);
-  traceDirect(r, " RteBaseMes ", r.RteBaseMes, " TopDepend ", r.TopDepend, " DENOM_4$ ",
-              wb.Denom_4, " Ret:TipoTopDep ", r.Ret_TipoTopDep);
+  traceDirect(r, " RteBaseMes ", r.RteBaseMes, " TopDepend ", r.TopDepend, " DENOM_4$ ", wb.Denom_4,
+              " Ret:TipoTopDep ", r.Ret_TipoTopDep);
   r.TopDependDefault = !(r.TopDepend > 0);
   if (r.TopDependDefault) r.TopDepend = 32 * wb.Denom_2;
-  trace(r, " Nuevo TopDepend ", r.TopDepend, " DENOM_2$ ", wb.Denom_2, " RetVlrUVT ",
-        r.RetVlrUVT);
+  trace(r, " Nuevo TopDepend ", r.TopDepend, " DENOM_2$ ", wb.Denom_2, " RetVlrUVT ", r.RetVlrUVT);
   if (!(r.PorcDep > 0)) r.PorcDep = 0.1;
   if (blank(r.Ret_DenDep)) r.Ret_DenDep = fixed("DV", 4);
   traceDirect(r, "    Total de Ingresos Brutos  ", r.LOC.ING_BRUT, " DENOM_1$ ", wb.Denom_1,
@@ -99,8 +98,8 @@ void TopeDepend(Run& r) {
   }
   if (r.TopDepend > 0 && wb.DedDep > r.TopDepend) {
     wb.DedDep = r.TopDepend;
-    traceDirect(r, "    Variable de Dependientes Final despues de Tope ", wb.DedDep,
-                " TopDepend ", r.TopDepend);
+    traceDirect(r, "    Variable de Dependientes Final despues de Tope ", wb.DedDep, " TopDepend ",
+                r.TopDepend);
   }
 }
 

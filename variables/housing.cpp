@@ -14,8 +14,8 @@ namespace srfs4 {
 void VAR_VIVIENDA(Run& r) {
   auto& wb = r.wb;
   wb.DedViv = variables::workerVariable(r, r.PRF.N_Var_Trab);
-  trace(r, " VARIABLE VIVIENDA ", r.PRF.N_Var_Trab, " VALOR ", wb.DedViv, " Denom_1$ ",
-        wb.Denom_1, " PRF:VarAnual ", r.PRF.VarAnual);
+  trace(r, " VARIABLE VIVIENDA ", r.PRF.N_Var_Trab, " VALOR ", wb.DedViv, " Denom_1$ ", wb.Denom_1,
+        " PRF:VarAnual ", r.PRF.VarAnual);
   r.RetAgrupBaseViv = parameterText(r, "RetAgrupBaseViv", 4);
 
   if (wb.DedViv > 0 && blank(r.RetAgrupBaseViv)) {

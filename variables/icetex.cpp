@@ -15,8 +15,8 @@ void VAR_ICETEX(Run& r) {
   if (!(r.PRF.Vrb_Icetex > 0)) return;
 
   wb.DedIcetex = variables::workerVariable(r, r.PRF.Vrb_Icetex);
-  trace(r, " VARIABLE ICETEX ", r.PRF.Vrb_Icetex, " VALOR ", wb.DedIcetex, " Denom_1$ ",
-        wb.Denom_1, " PRF:VarAnual ", r.PRF.VarAnual);
+  trace(r, " VARIABLE ICETEX ", r.PRF.Vrb_Icetex, " VALOR ", wb.DedIcetex, " Denom_1$ ", wb.Denom_1,
+        " PRF:VarAnual ", r.PRF.VarAnual);
   r.RetAgrupBaseIcetex = parameterText(r, "RetAgrupBaseIcetex", 4);
 
   if (wb.DedIcetex > 0 && blank(r.RetAgrupBaseIcetex)) {
@@ -45,8 +45,8 @@ void BuscBaseIcetex(Run& r) {
   if (!(wb.wIcetex > 0)) return;
 
   wb.DedIcetex = variables::convertedAccumulation(r, wb.wIcetex);
-  trace(r, " Buscar Base de Vivienda por RetAgrupBaseIcetex ", r.RetAgrupBaseIcetex,
-        " wIcetex$ ", wb.wIcetex, " DedIcetex$ ", wb.DedIcetex, " Denom_2$ ", wb.Denom_2);
+  trace(r, " Buscar Base de Vivienda por RetAgrupBaseIcetex ", r.RetAgrupBaseIcetex, " wIcetex$ ",
+        wb.wIcetex, " DedIcetex$ ", wb.DedIcetex, " Denom_2$ ", wb.Denom_2);
 }
 
 // The cap of ICETEX interest; as for housing, a cap of 0 or less cuts the

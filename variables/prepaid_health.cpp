@@ -39,13 +39,13 @@ void BuscBaseSalud(Run& r) {
   if (blank(r.RetAgrupBaseSal)) return;
 
   wb.wSalud = variables::windowAccumulation(r, r.RetAgrupBaseSal);
-  trace(r, " Buscar Base de Salud por Agrupacion RetAgrupBaseSal ", r.RetAgrupBaseSal,
-        " wSalud$ ", wb.wSalud, " F_I$ ", D6(wb.F_I), " LOC:F_FIN ", D6(r.LOC.F_FIN));
+  trace(r, " Buscar Base de Salud por Agrupacion RetAgrupBaseSal ", r.RetAgrupBaseSal, " wSalud$ ",
+        wb.wSalud, " F_I$ ", D6(wb.F_I), " LOC:F_FIN ", D6(r.LOC.F_FIN));
   if (!(wb.wSalud > 0)) return;
 
   wb.DedSld = variables::convertedAccumulation(r, wb.wSalud);
-  trace(r, " Buscar Base de Salud por Agrupacion RetAgrupBaseSal ", r.RetAgrupBaseSal,
-        " wSalud$ ", wb.wSalud, " DedSld$ ", wb.DedSld, " DENOM_2$ ", wb.Denom_2);
+  trace(r, " Buscar Base de Salud por Agrupacion RetAgrupBaseSal ", r.RetAgrupBaseSal, " wSalud$ ",
+        wb.wSalud, " DedSld$ ", wb.DedSld, " DENOM_2$ ", wb.Denom_2);
 }
 
 void Rev_Ded_Sal(Run& r) {
@@ -74,8 +74,7 @@ void TopeSaludPrep(Run& r) {
   traceDirect(r, "     Variable de Salud  ", wb.DedSld, " TopSalud ", r.TopSalud);
   if (r.TopSalud > 0 && wb.DedSld > r.TopSalud) {
     wb.DedSld = r.TopSalud;
-    traceDirect(r, "     Variable de Salud despues de Tope ", wb.DedSld, " TopSalud ",
-                r.TopSalud);
+    traceDirect(r, "     Variable de Salud despues de Tope ", wb.DedSld, " TopSalud ", r.TopSalud);
   }
 }
 

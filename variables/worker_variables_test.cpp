@@ -52,7 +52,8 @@ TEST(WorkerVariables, AllBranchesOffWritesTwoLines) {
   b.r.wb.DedInvest = 7;
   VAR_TRAB(b.r);
   const std::vector<std::string> expected = {
-      "", " VAR_TRAB PRF:Vrb_Sld 0 PRF:N_Var_Trab 0 PRF:Vrb_Dep 0 PRF:Vrb_Icetex 0 PRF:Vrb_Invest 0"};
+      "",
+      " VAR_TRAB PRF:Vrb_Sld 0 PRF:N_Var_Trab 0 PRF:Vrb_Dep 0 PRF:Vrb_Icetex 0 PRF:Vrb_Invest 0"};
   EXPECT_EQ(b.lines(), expected);
   EXPECT_EQ(b.r.wb.DedInvest, 0);
 }
@@ -65,7 +66,7 @@ TEST(WorkerVariables, ConversionsByVarAnual) {
     Branch branch;
     const char* flag;
     bool fromGroup;
-    double amount;     // the variable's value or the group's accumulation
+    double amount;  // the variable's value or the group's accumulation
     double expected;
   };
   const Case cases[] = {
@@ -155,10 +156,10 @@ TEST(WorkerVariables, NonPositiveHousingVariableKeepsItsValueUncapped) {
 TEST(WorkerVariables, CapsInUvt) {
   struct Case {
     const char* id;
-    int number;          // 1 health, 2 housing, 4 ICETEX
-    const char* param;   // the cap parameter
-    const char* value;   // "" = default
-    double monthly;      // the variable (a month)
+    int number;         // 1 health, 2 housing, 4 ICETEX
+    const char* param;  // the cap parameter
+    const char* value;  // "" = default
+    double monthly;     // the variable (a month)
     double expected;
   };
   const Case cases[] = {
@@ -181,8 +182,9 @@ TEST(WorkerVariables, CapsInUvt) {
     b.r.PRF.Vrb_Icetex = c.number == 4 ? 4 : 0;
     b.load();
     VAR_TRAB(b.r);
-    const double got = c.number == 1 ? b.r.wb.DedSld : c.number == 2 ? b.r.wb.DedViv
-                                                                      : b.r.wb.DedIcetex;
+    const double got = c.number == 1   ? b.r.wb.DedSld
+                       : c.number == 2 ? b.r.wb.DedViv
+                                       : b.r.wb.DedIcetex;
     EXPECT_DOUBLE_EQ(got, c.expected);
   }
 }
@@ -196,8 +198,9 @@ TEST(WorkerVariables, DeductionEqualToItsCapWritesNoCappingLine) {
   EXPECT_DOUBLE_EQ(b.r.wb.DedSld, 6'144'000);
   EXPECT_EQ(b.count("     Variable de Salud despues de Tope "), 0);
   const auto lines = b.lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "     Variable de Salud  6144000 TopSalud 6144000"),
-            1);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "     Variable de Salud  6144000 TopSalud 6144000"),
+      1);
 }
 
 // The split-cap rule with none of the money caps configured: prepaid health
@@ -370,13 +373,11 @@ TEST(WorkerVariables, BranchTraceLines) {
        },
        VAR_VIVIENDA,
        {" VARIABLE VIVIENDA 2 VALOR 4000000 Denom_1$ 6 PRF:VarAnual",
-        " BuscBaseViv RetAgrupBaseViv",
-        " TOPE DE VIVIENDA, DedViv$ 48000000 RetTopViv 0",
+        " BuscBaseViv RetAgrupBaseViv", " TOPE DE VIVIENDA, DedViv$ 48000000 RetTopViv 0",
         " TOPE DE VIVIENDA, DedViv$ 48000000 RetTopViv 1200 DENOM_2$ 12 RetVlrUVT 32000",
         " TOPE DE VIVIENDA, DedViv$ 48000000 RetTopViv 38400000",
         " DESPUES DE VERIFICAR TOPE DE VIVIENDA, DedViv$ 38400000 RetTopViv 38400000",
-        " NUEVA VARIABLE VIVIENDA 38400000 Denom_2$ 12",
-        " Deducible Vivienda 38400000"}},
+        " NUEVA VARIABLE VIVIENDA 38400000 Denom_2$ 12", " Deducible Vivienda 38400000"}},
       {"ICETEX from its group",
        [](VariablesBench& b) {
          b.param("RetAgrupBaseIcetex", "ICE");
@@ -384,13 +385,11 @@ TEST(WorkerVariables, BranchTraceLines) {
          b.r.PRF.Vrb_Icetex = 4;
        },
        VAR_ICETEX,
-       {" VAR_ICETEX PRF:Vrb_Icetex 4",
-        " VARIABLE ICETEX 4 VALOR 0 Denom_1$ 6 PRF:VarAnual",
+       {" VAR_ICETEX PRF:Vrb_Icetex 4", " VARIABLE ICETEX 4 VALOR 0 Denom_1$ 6 PRF:VarAnual",
         " BuscBaseIcetex RetAgrupBaseIcetex ICE",
         " Buscar Base de Vivienda por RetAgrupBaseIcetex ICE  wIcetex$ 2400000 DedIcetex$ 2400000 "
         "Denom_2$ 12",
-        " TopeICETEX, DedIcetex$ 2400000",
-        " TOPE DE ICETEX, DedIcetex$ 2400000 RetTopIcetex 0",
+        " TopeICETEX, DedIcetex$ 2400000", " TOPE DE ICETEX, DedIcetex$ 2400000 RetTopIcetex 0",
         " TOPE DE VIVIENDA, DedIcetex$ 2400000 RetTopIcetex 1200 DENOM_2$ 12 RetVlrUVT 32000",
         " TOPE DE ICETEX, DedIcetex$ 2400000 RetTopIcetex 38400000",
         " NUEVA VARIABLE ICETEX 2400000 Denom_2$ 12"}},
@@ -401,17 +400,14 @@ TEST(WorkerVariables, BranchTraceLines) {
          b.r.PRF.Vrb_Sld = 1;
        },
        VAR_SALUD,
-       {" VARIABLE SALUD 1 VALOR 0 PRF:VarAnual",
-        " RetAgrupBaseSal PRE  DedSld$ 0",
+       {" VARIABLE SALUD 1 VALOR 0 PRF:VarAnual", " RetAgrupBaseSal PRE  DedSld$ 0",
         " BuscBaseSalud RetAgrupBaseSal PRE",
         " Buscar Base de Salud por Agrupacion RetAgrupBaseSal PRE  wSalud$ 2400000 F_I$ 01.01.2026 "
         "LOC:F_FIN 30.06.2026",
         " Buscar Base de Salud por Agrupacion RetAgrupBaseSal PRE  wSalud$ 2400000 DedSld$ 2400000 "
         "DENOM_2$ 12",
-        " DedSld$ 2400000",
-        " Rev_Ded_Sal NUEVA VARIABLE SALUD 1 VALOR 2400000 DENOM_2$ 12",
-        " TOPE SALUD, DedSld$ 2400000",
-        " Nuevo TopSalud 192 DENOM_2$ 12",
+        " DedSld$ 2400000", " Rev_Ded_Sal NUEVA VARIABLE SALUD 1 VALOR 2400000 DENOM_2$ 12",
+        " TOPE SALUD, DedSld$ 2400000", " Nuevo TopSalud 192 DENOM_2$ 12",
         "     Variable de Salud  2400000 TopSalud 6144000 valor uvt 32000",
         "     Variable de Salud  2400000 TopSalud 6144000"}},
       {"research, annual flag",
@@ -453,12 +449,25 @@ TEST(WorkerVariables, SplitCapTraceLines) {
       continue;
     }
     const auto lines = b.lines();
-    for (const char* expected :
-         {" Ret:TopSalud 2000000 PrfFechaCorteE 30.06.2026",
-          "     Variable de Salud  12000000 TopSalud 2000000",
-          "     Variable de Salud despues de Tope 2000000 TopSalud 2000000"})
+    for (const char* expected : {" Ret:TopSalud 2000000 PrfFechaCorteE 30.06.2026",
+                                 "     Variable de Salud  12000000 TopSalud 2000000",
+                                 "     Variable de Salud despues de Tope 2000000 TopSalud 2000000"})
       EXPECT_EQ(std::count(lines.begin(), lines.end(), expected), 1) << expected;
   }
+}
+
+TEST(WorkerVariables, FailedLogAddsDirectAndThroughTheWriter) {
+  VariablesBench b;
+  b.faults.failLogLinesStarting = {" VARIABLE DEPENDIENTES ", " Nuevo TopDepend "};
+  b.variable(3, 1);
+  b.r.PRF.Vrb_Dep = 3;
+  b.r.LOC.ING_BRUT = 60'000'000;
+  b.load();
+  VAR_TRAB(b.r);
+  EXPECT_DOUBLE_EQ(b.r.wb.DedDep, 6'000'000);
+  EXPECT_EQ(b.count(" VARIABLE DEPENDIENTES "), 0);  // direct: lost
+  EXPECT_EQ(b.count(" Nuevo TopDepend "), 0);
+  EXPECT_EQ(b.count("log lleno RRU "), 1);  // through the writer: replaced
 }
 
 }  // namespace

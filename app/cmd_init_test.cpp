@@ -1,0 +1,118 @@
+// srfs4 init, import and log through the real program: exit status, the one
+// line of an error, the log's tail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/connection.h"
+#include "tests/fixture.h"
+
+namespace srfs4::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+Ran program(const std::string& dir, const std::string& args) {
+  const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
+  const std::string cmd = std::string(SRFS4_BINARY) + " " + args + " </dev/null >'" + out +
+                          "' 2>'" + err + "'";
+  int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+// One line on standard error, naming the problem.
+void expectOneErrorLine(const Ran& r, const std::string& part) {
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("srfs4: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+}
+
+TEST(CmdInit, CreatesTheTablesOnceAndAgain) {
+  testing::Fixture fx;
+  const std::string db = fx.dir() + "/company.db";
+  Ran r = program(fx.dir(), "init --db '" + db + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  Status st;
+  auto conn = openDatabase(db, false, st);
+  ASSERT_NE(conn, nullptr) << st.text;
+  EXPECT_TRUE(checkSchema(*conn).ok());
+  ASSERT_TRUE(conn->execute("INSERT INTO RRU (LINEA) VALUES ('kept')").ok());
+  conn.reset();
+  r = program(fx.dir(), "init --db '" + db + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = program(fx.dir(), "log --db '" + db + "'");
+  EXPECT_EQ(r.out, "kept\n") << "a second init keeps the data";
+
+  std::ofstream(fx.dir() + "/text.db") << "not a database at all, just some words in a file\n";
+  expectOneErrorLine(program(fx.dir(), "init --db '" + fx.dir() + "/text.db'"),
+                     "is not an SQLite database");
+  expectOneErrorLine(program(fx.dir(), "init --db '" + fx.dir() + "/no/such/dir/x.db'"),
+                     "cannot open the database");
+}
+
+TEST(CmdLog, PrintsTheLinesOrTheirTail) {
+  testing::Fixture fx;
+  for (const char* l : {"uno", "dos  ", "tres", "cuatro"})
+    fx.sql(std::string("INSERT INTO RRU (LINEA) VALUES ('") + l + "')");
+  const std::string db = "--db '" + fx.dbPath() + "'";
+  Ran r = program(fx.dir(), "log " + db);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "uno\ndos\ntres\ncuatro\n");
+  r = program(fx.dir(), "log " + db + " --tail 2");
+  EXPECT_EQ(r.out, "tres\ncuatro\n");
+  r = program(fx.dir(), "log " + db + " --tail 0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  r = program(fx.dir(), "log " + db + " --tail 99");
+  EXPECT_EQ(r.out, "uno\ndos\ntres\ncuatro\n");
+  expectOneErrorLine(program(fx.dir(), "log " + db + " --tail -1"), "--tail");
+  expectOneErrorLine(program(fx.dir(), "log --db '" + fx.dir() + "/missing.db'"), "srfs4 init");
+  EXPECT_FALSE(fs::exists(fx.dir() + "/missing.db"));
+
+  fx.sql("DROP TABLE AUS");
+  expectOneErrorLine(program(fx.dir(), "log " + db), "no table AUS");
+}
+
+TEST(CmdImport, StoresOrRefusesTheWholeFile) {
+  testing::Fixture fx;
+  const std::string db = "--db '" + fx.dbPath() + "'";
+  std::ofstream(fx.dir() + "/good.csv") << "EMPLEADO,APELLIDOS,NOMBRES,F_ANTIGUEDAD\n"
+                                           "E1,\"O'BRIEN, J\",ANA,2020-01-01\n"
+                                           "E2,\"SAID \"\"EL\"\"\",LUIS,2021-06-30\n";
+  Ran r = program(fx.dir(), "import " + db + " --table EMP '" + fx.dir() + "/good.csv'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "imported 2 rows into EMP\n");
+  EXPECT_EQ(fx.scalar("SELECT APELLIDOS FROM EMP WHERE EMPLEADO = 'E2'"), "SAID \"EL\"");
+
+  std::ofstream(fx.dir() + "/bad.csv") << "EMPLEADO,CONCEPTO,FECHA,VALOR\n"
+                                          "E1,001,2026-01-15,100\n"
+                                          "E1,001,2026-01-32,100\n";
+  r = program(fx.dir(), "import " + db + " --table ACU '" + fx.dir() + "/bad.csv'");
+  expectOneErrorLine(r, "line 3, column FECHA");
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM ACU"), "0");
+
+  expectOneErrorLine(program(fx.dir(), "import " + db + " --table ACU '" + fx.dir() + "/none.csv'"),
+                     "cannot read the file");
+  r = program(fx.dir(), "import " + db + " '" + fx.dir() + "/good.csv'");
+  EXPECT_EQ(r.status, 2) << "--table is required";
+}
+
+}  // namespace
+}  // namespace srfs4::app
