@@ -3,6 +3,8 @@
 // percentage cap, and the split window at the cut-off date.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "deductions/deductions.h"
 #include "tests/step_bench.h"
 

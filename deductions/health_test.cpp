@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "deductions/deductions.h"
 #include "tests/step_bench.h"

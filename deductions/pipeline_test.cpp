@@ -107,6 +107,61 @@ TEST(calculationPipeline, BonusIsSubtractedBeforeEveryBase) {
   EXPECT_EQ(b.count("   Rpt:Base_grav final "), 1);
 }
 
+// Income of 18,000,000 with one more element in each case; 25 % exempt, the
+// overall cap at 40 % of the base.
+TEST(calculationPipeline, HowEachElementReachesTheBases) {
+  const struct {
+    const char* id;
+    void (*setUp)(StepBench&);
+    const char *baseExc, *baseGrava, *totalDeduc, *dedTotal, *topeDedF, *baseGrav;
+    double baseVorg;
+  } cases[] = {
+      {"student-loan interest lowers only the exempt base",
+       [](StepBench& b) {
+         b.fx.workerVariable("E001", 5, 200000);  // 200,000 a month
+         b.r.PRF.Vrb_Icetex = 5;
+       },
+       "     16,800,000", "     18,000,000", "      4,200,000", "      4,200,000",
+       "      7,200,000", "     13,800,000", 18000000},
+      {"a negative health accumulation raises the bases",
+       [](StepBench& b) {
+         b.param("PrfAgrup_Cpt_Sl", "SALU");
+         b.pay("SALU", "008", "2026-02-28", -600000);
+       },
+       "     18,600,000", "     18,600,000", "      4,650,000", "      4,650,000",
+       "      7,440,000", "     13,950,000", 18600000},
+      {"the overall cap binds",
+       [](StepBench& b) {
+         b.param("RetAgrupaExenta", "EXEN");
+         b.pay("EXEN", "007", "2026-05-31", 10000000);
+       },
+       "     18,000,000", "     18,000,000", "      7,200,000", "     10,000,000",
+       "      7,200,000", "     10,800,000", 18000000},
+  };
+  for (const auto& c : cases) {
+    StepBench b;
+    c.setUp(b);
+    prepare(b, 3000000);
+    calculationPipeline(b.r);
+    EXPECT_EQ(b.r.wb.ERR, 0) << c.id;
+    EXPECT_EQ(b.r.RPT.BaseExc, c.baseExc) << c.id;
+    EXPECT_EQ(b.r.RPT.BASE_GRAVA, c.baseGrava) << c.id;
+    EXPECT_EQ(b.r.RPT.TOTALDEDUC, c.totalDeduc) << c.id;
+    EXPECT_EQ(b.r.RPT.DEDTOTAL, c.dedTotal) << c.id;
+    EXPECT_EQ(b.r.RPT.TOPEDEDF, c.topeDedF) << c.id;
+    EXPECT_EQ(b.r.RPT.BASE_GRAV, c.baseGrav) << c.id;
+    EXPECT_DOUBLE_EQ(b.r.wb.w_Base_Vorg, c.baseVorg) << c.id;
+  }
+  StepBench b;  // the interest itself goes to the export text
+  b.fx.workerVariable("E001", 5, 200000);
+  prepare(b, 3000000);
+  b.r.PRF.Vrb_Icetex = 5;
+  calculationPipeline(b.r);
+  EXPECT_EQ(b.r.LOC.VAR_ICETEX, "   1,200,000");
+  EXPECT_EQ(b.count(" Total Deducible    1,200,000 Salud 0 Vivienda 0 Dependiente 0 DedIcetex$ 1200000"),
+            1);
+}
+
 // Through a whole run: the employee's percentage comes from the pipeline's
 // base of 90,000,000 over 6 months at the UVT of 2026 (52,374): 286.40 UVT,
 // (286.40 - 150) x 28 % + 10 = 48.192 UVT, 16.83 %.

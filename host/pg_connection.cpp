@@ -119,31 +119,48 @@ class PgConnection : public Connection {
 
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                  Status& st) override {
-    // A selection made after this connection's own writes must see them, so
-    // inside a write transaction it runs on the writer; the writer's
-    // transaction is then made read-only for the statement by a savepoint.
+    // Every selection runs read-only and leaves nothing behind: on the
+    // reader inside a READ ONLY transaction that is rolled back; inside this
+    // connection's write transaction (so that it sees the run's own writes)
+    // in a savepoint made read-only and rolled back. A function called by a
+    // filter can then neither write nor change a setting that outlives the
+    // statement (set_config, setval, lo_create, ...).
     PGconn* conn = inTransaction_ ? writer_ : reader_;
-    if (inTransaction_) {
-      PGresult* sp = PQexec(writer_, "SAVEPOINT srfs4_select");
-      PQclear(sp);
+    const char* open = inTransaction_
+                           ? "SAVEPOINT srfs4_select; SET LOCAL transaction_read_only = on"
+                           : "BEGIN TRANSACTION READ ONLY";
+    const char* close = inTransaction_
+                            ? "ROLLBACK TO SAVEPOINT srfs4_select; RELEASE SAVEPOINT srfs4_select"
+                            : "ROLLBACK";
+    PGresult* opened = PQexec(conn, open);
+    if (PQresultStatus(opened) != PGRES_COMMAND_OK) {
+      st = resultError(conn, opened);
+      PQclear(opened);
+      if (!inTransaction_) PQclear(PQexec(conn, "ROLLBACK"));
+      return nullptr;
     }
+    PQclear(opened);
     ParamTexts p(params);
     const std::string text = numberPlaceholders(sql);
     // The extended protocol takes exactly one statement.
     PGresult* res = PQexecParams(conn, text.c_str(), static_cast<int>(p.values.size()), nullptr,
                                  p.values.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
-      st = PQresultStatus(res) == PGRES_COMMAND_OK
+    const bool rows = PQresultStatus(res) == PGRES_TUPLES_OK;
+    const bool isSelect = rows && std::string_view(PQcmdStatus(res)).rfind("SELECT", 0) == 0;
+    if (!isSelect) {
+      st = PQresultStatus(res) == PGRES_COMMAND_OK || rows
                ? Status::error("only a SELECT statement is accepted here", 1)
                : resultError(conn, res);
       PQclear(res);
-      if (inTransaction_) PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_select"));
+      PQclear(PQexec(conn, close));
       return nullptr;
     }
-    if (inTransaction_) PQclear(PQexec(writer_, "RELEASE SAVEPOINT srfs4_select"));
+    PQclear(PQexec(conn, close));
     st = Status::success();
     return std::make_unique<PgCursor>(res);
   }
+
+  long long changes() const override { return changes_; }
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     ParamTexts p(params);
@@ -152,7 +169,9 @@ class PgConnection : public Connection {
                                  nullptr, p.values.data(), nullptr, nullptr, 0);
     Status st;
     ExecStatusType s = PQresultStatus(res);
+    changes_ = -1;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) st = resultError(writer_, res);
+    else if (*PQcmdTuples(res)) changes_ = std::atoll(PQcmdTuples(res));
     PQclear(res);
     return st;
   }
@@ -229,6 +248,7 @@ class PgConnection : public Connection {
   PGconn* writer_;
   PGconn* reader_;
   bool inTransaction_ = false;
+  long long changes_ = -1;
 };
 
 PGconn* connect(const std::string& conninfo, bool readOnly, Status& st) {

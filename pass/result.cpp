@@ -5,8 +5,8 @@
 // percentage and procedure 2 are stored in the employee record.
 //
 // Only EMP:Porc_Ret and EMP:Procedimto are written back, so that a change
-// another user makes to the employee during the run is kept. Nothing is
-// written in an explanation run.
+// another user makes to the employee during the run is kept; a write that
+// fails is said in the log. Nothing is written in an explanation run.
 #include <string>
 
 #include "core/daynum.h"
@@ -97,7 +97,11 @@ void resultStep(Run& r) {
   r.EMP.Porc_Ret = percentShown(r);
   r.EMP.Procedimto = "2";
   r.LOC.PROCEDIMTO2 = r.EMP.Procedimto;
-  if (!r.explainRun) putEMPResult(r);
+  // A failed write is said in the log: the report and the export already
+  // show the employee as updated.
+  if (!r.explainRun && !putEMPResult(r))
+    always(r, "No se pudo actualizar el Empleado ", clip(r.EMP.EMPLEADO), " ", r.err.text, " EMP ",
+           r.fileError);
   trace(r, " ACTUALIZANDO EMP RetSinActEMP ", r.RetSinActEMP, " RetSinActEMPOrg ",
         r.RetSinActEMPOrg, " RPT:RFTE_ACT ", r.RPT.RFTE_ACT, " LOC:PROCEDIMTO2 ",
         r.LOC.PROCEDIMTO2);

@@ -112,6 +112,15 @@ TEST(ResultStep, UpdateKeepsOtherChangesToTheEmployee) {
   EXPECT_EQ(t.fx.scalar("SELECT TIPO_NOMINA FROM EMP WHERE EMPLEADO = 'E1'"), "M");
 }
 
+TEST(ResultStep, FailedUpdateIsLogged) {
+  ResultRun t("2");
+  t.fx.sql("DELETE FROM EMP WHERE EMPLEADO = 'E1'");  // removed by another user
+  t.result(12.5);
+  EXPECT_EQ(t.r.wb.employeeCounter, 1);
+  std::string last = t.fx.scalar("SELECT LINEA FROM RRU ORDER BY ID DESC LIMIT 1");
+  EXPECT_EQ(last.rfind("No se pudo actualizar el Empleado E1 ", 0), 0u) << last;
+}
+
 TEST(ResultStep, ExplanationRunStoresNothing) {
   ResultRun t("2");
   t.r.explainRun = true;

@@ -47,7 +47,7 @@ void tableLookUp(Run& r) {
   wb.wTarifa = 0;
   if (!(r.RetVlrUVTDiv > 0)) r.RetVlrUVTDiv = r.RetVlrUVT;
   wb.wBaseTabla =
-      r.RetVlrUVTDiv > 0 ? std::round(wb.wBaseconvertir / r.RetVlrUVTDiv * 100) / 100 : 0;
+      r.RetVlrUVTDiv > 0 ? roundHalfAway(wb.wBaseconvertir / r.RetVlrUVTDiv, 2) : 0;
   wb.w_TImp = O_TABIMP(r, r.PRF.Clase_TImp, wb.wBaseTabla);
   traceDirect(r, " Base de Tabla ", wb.wBaseTabla, " wBaseconvertir$  ", wb.wBaseconvertir,
               " w_TImp#  ", wb.w_TImp, " PRF:Clase_TImp ", r.PRF.Clase_TImp, " VlrUVT ",

@@ -60,6 +60,7 @@ TEST(Ubica_RFT, BaseInUvtRoundsToTheCent) {
   } cases[] = {
       {"under half a cent rounds down", 6000150, 1, 40000, 150.0},  // 150.00375
       {"half a cent rounds away", 6000200, 1, 40000, 150.01},  // 150.005
+      {"half a cent held below it in binary", 40200, 1, 40000, 1.01},  // 1.00499999...
       {"RetVlrUVTDiv of the policy", 30000000, 6, 31250, 160},
       {"thirds", 10000000, 3, 32000, 104.17},                // 104.1666...
   };
