@@ -221,8 +221,8 @@ TEST(EmployeePass, PolicyWithoutTaxRowsStoresNothingAndSaysWhy) {
       if (c.web) {
         EXPECT_TRUE(hasLineContaining(res.rru, " prf"));  // the log keeps no trailing blank
       } else {
-        EXPECT_EQ(ui.stops.size(), 1u);
-        if (!ui.stops.empty()) EXPECT_NE(ui.stops[0].find(" prf "), std::string::npos);
+        ASSERT_EQ(ui.stops.size(), 1u);
+        EXPECT_NE(ui.stops[0].find(" prf "), std::string::npos);
       }
     }
     if (!c.web) {

@@ -1,0 +1,268 @@
+// The PostgreSQL backend gives the same tables, statements and answers as
+// SQLite. These tests need a server: set SRFS4_TEST_POSTGRES to a libpq
+// keyword/value connection string of a user that may create databases
+// (for example "host=/tmp/pg port=5432 user=postgres dbname=postgres");
+// without it they are skipped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/daynum.h"
+#include "core/trace_format.h"
+#include "core/text.h"
+#include "host/connection.h"
+#include "host/host_session.h"
+#include "host/session.h"
+#include "run/driver.h"
+#include "run/run_settings.h"
+#include "tests/fixture.h"
+
+namespace srfs4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh database on the server for one test, dropped afterwards.
+class PgDatabase {
+ public:
+  PgDatabase() {
+    const char* admin = std::getenv("SRFS4_TEST_POSTGRES");
+    if (!admin || !*admin) return;
+    admin_ = admin;
+    static_assert(sizeof(pid_t) <= sizeof(long long));
+    name_ = "srfs4_test_" + std::to_string(static_cast<long long>(::getpid())) + "_" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(this) % 1000003);
+    Status st;
+    auto server = openDatabase(admin_, false, st);
+    if (!server) {
+      error_ = st.text;
+      return;
+    }
+    server->execute("DROP DATABASE IF EXISTS " + name_);
+    st = server->execute("CREATE DATABASE " + name_);
+    if (!st.ok()) {
+      error_ = st.text;
+      return;
+    }
+    db_ = openDatabase(admin_ + " dbname=" + name_, false, st);
+    if (!db_) error_ = st.text;
+  }
+  ~PgDatabase() {
+    if (name_.empty()) return;
+    db_.reset();
+    Status st;
+    if (auto server = openDatabase(admin_, false, st))
+      server->execute("DROP DATABASE IF EXISTS " + name_);
+  }
+  bool configured() const { return !admin_.empty(); }
+  const std::string& error() const { return error_; }
+  Connection* db() { return db_.get(); }
+  std::string conninfo() const { return admin_ + " dbname=" + name_; }
+
+ private:
+  std::string admin_, name_, error_;
+  std::unique_ptr<Connection> db_;
+};
+
+#define NEED_POSTGRES(pg)                                                       \
+  do {                                                                          \
+    if (!(pg).configured()) GTEST_SKIP() << "SRFS4_TEST_POSTGRES is not set";   \
+    ASSERT_NE((pg).db(), nullptr) << (pg).error();                              \
+  } while (0)
+
+void exec(Connection& db, const std::string& sql, const std::vector<Param>& params = {}) {
+  Status st = db.execute(sql, params);
+  ASSERT_TRUE(st.ok()) << sql << ": " << st.text;
+}
+
+std::string scalar(Connection& db, const std::string& q) {
+  Status st;
+  auto cur = db.select(q, {}, st);
+  if (!cur || !cur->next(st)) return "<" + st.text + ">";
+  return cur->text(0);
+}
+
+// The same small company in any backend: policy, tax table, three employees.
+void company(Connection& db) {
+  ASSERT_TRUE(createSchema(db).ok());
+  exec(db, "INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES ('RT01', 'RETENCION')");
+  exec(db, "INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('UVT', '2026', ?)", {Param::of(52374.0)});
+  exec(db, "INSERT INTO PRF (CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM) "
+           "VALUES ('T1', 0, 0, 30, 25)");
+  exec(db, "INSERT INTO VSY (SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, "
+           "EMPRESA) VALUES (1423500, 1423500, 1423500, 30, '2', 'EMPRESA')");
+  exec(db, "INSERT INTO TNM (TIPO_NOMINA, NOMBRE) VALUES ('Q', 'QUINCENAL')");
+  struct Row { double from; std::optional<double> to; double rate, sub, add; };
+  for (const Row& t : {Row{0, 95, 0, 0, 0}, Row{95, 150, 19, 95, 0}, Row{150, 360, 28, 150, 10},
+                       Row{360, 640, 33, 360, 69}, Row{640, 945, 35, 640, 162},
+                       Row{945, 2300, 37, 945, 268}, Row{2300, std::nullopt, 39, 2300, 770}})
+    exec(db, "INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES ('T1', ?, ?, ?, ?, ?)",
+         {Param::of(t.from), t.to ? Param::of(*t.to) : Param::null(), Param::of(t.rate),
+          Param::of(t.sub), Param::of(t.add)});
+  for (auto [name, value] : {std::pair{"RetSemDenB", "6"}, {"RetSemBas", "SALA"},
+                             {"RetFechaCorte", "2026-03-31"}})
+    exec(db, "INSERT INTO PAR (CONCEPTO, NOMBRE, VALOR) VALUES ('RT01', ?, ?)",
+         {Param::of(name), Param::of(value)});
+  exec(db, "INSERT INTO PAR (CONCEPTO, NOMBRE, VALOR) VALUES ('*', 'RetDebug', '1')");
+  exec(db, "INSERT INTO AGR (AGRUPACION, CONCEPTO, FACTOR) VALUES ('SALA', '001', 1)");
+  exec(db, "INSERT INTO AGR (AGRUPACION, CONCEPTO, FACTOR) VALUES ('SALA', '900', -1)");
+  exec(db, "INSERT INTO AGR (AGRUPACION, CONCEPTO) VALUES ('AUSE', '050')");
+  const char* employees[][3] = {{"E1", "2020-01-01", "12500000"},
+                                {"O'B", "2025-09-01", "4800000"},
+                                {"E3", "2026-02-15", "31000000.55"}};
+  for (auto& e : employees) {
+    exec(db, "INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, "
+             "TIPO_NOMINA, CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST, ESTADO, IND_P_LIQ) "
+             "VALUES (?, 'PEREZ', 'ANA', ?, '2', 0, 'Q', '1', '', '1', 0, ' ', '1')",
+         {Param::of(e[0]), Param::of(e[1])});
+    for (const char* month : {"01", "02", "03", "04", "05", "06"})
+      exec(db, "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) VALUES (?, '001', ?, ?)",
+           {Param::of(e[0]), Param::of(std::string("2026-") + month + "-15"),
+            Param::of(textToReal(e[2]))});
+    exec(db, "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) VALUES (?, '900', '2026-04-30', 1000.10)",
+         {Param::of(e[0])});
+  }
+  exec(db, "INSERT INTO AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) "
+           "VALUES ('E1', '050', '2025-12-28', '2026-01-06', 8, 'M')");
+  exec(db, "INSERT INTO VTR (EMPLEADO, NUMERO, VALOR) VALUES ('E1', 7, 250000)");
+  exec(db, "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES ('E1', '2010-01-01', '2012-06-30')");
+}
+
+// What the library and the data module answer over a database, as text.
+std::vector<std::string> answers(Connection& db) {
+  std::vector<std::string> out;
+  srfs4::Run r;
+  r.db = &db;
+  attachHost(r);
+  auto add = [&](const std::string& what, double v) { out.push_back(what + "=" + realText(v)); };
+  r.EMP.EMPLEADO = padded("E1", 20);
+  out.push_back("getEMP=" + std::to_string(getEMP(r)) + " " + std::to_string(r.EMP.F_ANTIGUEDAD) +
+                " [" + r.EMP.Procedimto + "] [" + r.EMP.Tipo_Nomina + "]");
+  out.push_back("VARCPTGEN=" + VARCPTGEN(r, "retfechacorte ", "No", "No", "RT01", 0, 1) + "," +
+                VARCPTGEN(r, "RetDebug", "No", "No", "RT01", 0, 1));
+  add("UVT", LEERESSO_P(r, "UVT", "2026"));
+  O_CARGARACU(r, dayNumber(2026, 1, 1), dayNumber(2026, 6, 30), "1", r.EMP.EMPLEADO);
+  add("SALPRO", O_SALPRO(r, "SALA", dayNumber(2026, 1, 1), dayNumber(2026, 6, 30)));
+  add("SALPRO2", O_SALPRO(r, "SALA", dayNumber(2026, 4, 1), dayNumber(2026, 4, 30)));
+  add("REVAPE", O_REVAPE(r, "AUSE", dayNumber(2026, 1, 3), dayNumber(2026, 6, 30), "M", 0));
+  add("VTR", LEERVRBTRB(r, 7));
+  for (double v : {0.0, 95.0, 150.0, 150.01, 5000.0}) {
+    int found = O_TABIMP(r, "T1", v);
+    out.push_back("TABIMP " + realText(v) + "=" + std::to_string(found) + " " +
+                  realText(r.TIM.TARIFA) + " " + realText(r.TIM.ADICION));
+  }
+  setSql(r, Table::EMR, "SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + FNSQLFMT(r, "E1") +
+                            " ORDER BY EMR.F_ANTIGUEDAD");
+  out.push_back("EMR=" + std::to_string(fetchNext(r, Table::EMR)) + " " +
+                std::to_string(r.EMR.F_Antiguedad) + " " + std::to_string(r.EMR.F_Retiro));
+  setSql(r, Table::EMP, "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND EMP.EMPLEADO = " +
+                            FNSQLFMT(r, "O'B"));
+  out.push_back("EMP=" + std::to_string(fetchNext(r, Table::EMP)) + " " + clip(r.EMP.EMPLEADO));
+  r.EMP.EMPLEADO = padded("E1", 20);
+  r.EMP.Porc_Ret = 12.34;
+  r.EMP.Procedimto = "2";
+  out.push_back("put=" + std::to_string(putEMPResult(r)));
+  finishWrites(r);
+  out.push_back("stored=" + scalar(db, "SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"));
+  return out;
+}
+
+TEST(HostPostgres, SchemaIsCreatedAndChecked) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  EXPECT_EQ(db.backend(), "postgresql");
+  ASSERT_TRUE(createSchema(db).ok());
+  EXPECT_TRUE(createSchema(db).ok());
+  EXPECT_TRUE(checkSchema(db).ok());
+  exec(db, "DROP TABLE ACU");
+  Status st = checkSchema(db);
+  EXPECT_NE(st.text.find("no table ACU"), std::string::npos) << st.text;
+}
+
+TEST(HostPostgres, SameAnswersAsSqlite) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  testing::Fixture fx;
+  // The fixture's database already has the tables; company() adds the rows.
+  company(fx.db());
+  company(*pg.db());
+  EXPECT_EQ(answers(*pg.db()), answers(fx.db()));
+}
+
+TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  company(db);
+  srfs4::Run r;
+  r.db = &db;
+  attachHost(r);
+  const std::string base = "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND ";
+  for (int inTransaction = 0; inTransaction < 2; ++inTransaction) {
+    if (inTransaction) ASSERT_TRUE(addRRU(r, "a write opens the run's transaction"));
+    for (const char* filter : {"1=1; DELETE FROM EMP", "setval('rru_id_seq', 1000) > 0",
+                               "lo_create(0) > 0"}) {
+      setSql(r, Table::EMP, base + filter);
+      EXPECT_FALSE(r.err.ok()) << filter;
+    }
+    setSql(r, Table::EMP,
+           base + "set_config('default_transaction_read_only', 'off', false) IS NOT NULL");
+    EXPECT_EQ(scalar(db, "SELECT current_setting('default_transaction_read_only')"), "on");
+    Status st;
+    EXPECT_EQ(db.select("DELETE FROM EMP RETURNING EMPLEADO", {}, st), nullptr);
+    EXPECT_EQ(db.select("SHOW search_path", {}, st), nullptr);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM EMP"), "3");
+  }
+  finishWrites(r);
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM RRU"), "1");
+  EXPECT_EQ(scalar(db, "SELECT MAX(ID) FROM RRU"), "1");
+}
+
+// The whole procedure over both backends: the same percentages and the same
+// export file.
+TEST(HostPostgres, WholeRunMatchesSqlite) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  testing::Fixture fx;
+  company(fx.db());
+  company(*pg.db());
+  auto runOn = [&](Connection& db, const std::string& folder) {
+    fs::create_directories(folder);
+    srfs4::Run r;
+    r.db = &db;
+    attachHost(r);
+    RunSettings s;
+    s.conceptCode = "RT01";
+    s.from = dayNumber(2026, 1, 1);
+    s.to = dayNumber(2026, 6, 30);
+    s.user = "tester";
+    s.outDir = folder;
+    s.web = true;
+    Status st = applySettings(r, s);
+    EXPECT_TRUE(st.ok()) << st.text;
+    SRFS4(r);
+    finishWrites(r);
+    std::ifstream in(r.exportPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<double> percents;
+    for (const char* e : {"E1", "O'B", "E3"})
+      percents.push_back(textToReal(
+          scalar(db, std::string("SELECT PORC_RET FROM EMP WHERE EMPLEADO = ") + db.literal(e))));
+    return std::make_pair(percents, text.str());
+  };
+  auto lite = runOn(fx.db(), fx.dir() + "/lite");
+  auto post = runOn(*pg.db(), fx.dir() + "/pg");
+  EXPECT_FALSE(lite.second.empty());
+  EXPECT_EQ(post.first, lite.first);
+  EXPECT_EQ(post.second, lite.second);
+  EXPECT_EQ(scalar(*pg.db(), "SELECT COUNT(*) FROM RRU"), scalar(fx.db(), "SELECT COUNT(*) FROM RRU"));
+}
+
+}  // namespace
+}  // namespace srfs4
