@@ -206,13 +206,20 @@ TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
   for (int inTransaction = 0; inTransaction < 2; ++inTransaction) {
     if (inTransaction) ASSERT_TRUE(addRRU(r, "a write opens the run's transaction"));
     for (const char* filter : {"1=1; DELETE FROM EMP", "setval('rru_id_seq', 1000) > 0",
-                               "lo_create(0) > 0"}) {
+                               "nextval('rru_id_seq') > 0"}) {
       setSql(r, Table::EMP, base + filter);
       EXPECT_FALSE(r.err.ok()) << filter;
     }
+    // A setting changed by a function of the filter does not outlive the
+    // statement (the reader's sessions stay read-only).
+    const std::string before = scalar(db, "SELECT current_setting('default_transaction_read_only')");
+    EXPECT_EQ(before, inTransaction ? "off" : "on");
     setSql(r, Table::EMP,
            base + "set_config('default_transaction_read_only', 'off', false) IS NOT NULL");
-    EXPECT_EQ(scalar(db, "SELECT current_setting('default_transaction_read_only')"), "on");
+    EXPECT_EQ(scalar(db, "SELECT current_setting('default_transaction_read_only')"), before);
+    // Large objects made by a filter are rolled back with the statement.
+    setSql(r, Table::EMP, base + "lo_create(0) > 0");
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM pg_largeobject_metadata"), "0");
     Status st;
     EXPECT_EQ(db.select("DELETE FROM EMP RETURNING EMPLEADO", {}, st), nullptr);
     EXPECT_EQ(db.select("SHOW search_path", {}, st), nullptr);
