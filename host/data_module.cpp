@@ -64,11 +64,10 @@ std::string cutCharacters(std::string_view text, std::size_t count) {
 
 using namespace hostimpl;
 
-HostSession::~HostSession() {
-  // A run that ends without finishWrites still keeps what it wrote; the
-  // connection must outlive the Run (it does in every caller).
-  if (writing && db && db->inTransaction()) db->commit();
-}
+// The session never touches the connection when it goes: the connection may
+// already be gone. Writes still pending (finishWrites not called) stay in the
+// connection's open transaction, which closing the connection rolls back.
+HostSession::~HostSession() = default;
 
 int RowSet::find(std::string_view column) const {
   for (std::size_t i = 0; i < names.size(); ++i)

@@ -140,7 +140,10 @@ std::vector<std::string> answers(Connection& db) {
   attachHost(r);
   auto add = [&](const std::string& what, double v) { out.push_back(what + "=" + realText(v)); };
   r.EMP.EMPLEADO = padded("E1", 20);
-  out.push_back("getEMP=" + std::to_string(getEMP(r)) + " " + std::to_string(r.EMP.F_ANTIGUEDAD) +
+  // (Each call is made before its results are read: the operands of + are
+  // not evaluated in order.)
+  bool ok = getEMP(r);
+  out.push_back("getEMP=" + std::to_string(ok) + " " + std::to_string(r.EMP.F_ANTIGUEDAD) +
                 " [" + r.EMP.Procedimto + "] [" + r.EMP.Tipo_Nomina + "]");
   out.push_back("VARCPTGEN=" + VARCPTGEN(r, "retfechacorte ", "No", "No", "RT01", 0, 1) + "," +
                 VARCPTGEN(r, "RetDebug", "No", "No", "RT01", 0, 1));
@@ -157,15 +160,18 @@ std::vector<std::string> answers(Connection& db) {
   }
   setSql(r, Table::EMR, "SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + FNSQLFMT(r, "E1") +
                             " ORDER BY EMR.F_ANTIGUEDAD");
-  out.push_back("EMR=" + std::to_string(fetchNext(r, Table::EMR)) + " " +
-                std::to_string(r.EMR.F_Antiguedad) + " " + std::to_string(r.EMR.F_Retiro));
+  ok = fetchNext(r, Table::EMR);
+  out.push_back("EMR=" + std::to_string(ok) + " " + std::to_string(r.EMR.F_Antiguedad) + " " +
+                std::to_string(r.EMR.F_Retiro));
   setSql(r, Table::EMP, "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND EMP.EMPLEADO = " +
                             FNSQLFMT(r, "O'B"));
-  out.push_back("EMP=" + std::to_string(fetchNext(r, Table::EMP)) + " " + clip(r.EMP.EMPLEADO));
+  ok = fetchNext(r, Table::EMP);
+  out.push_back("EMP=" + std::to_string(ok) + " " + clip(r.EMP.EMPLEADO));
   r.EMP.EMPLEADO = padded("E1", 20);
   r.EMP.Porc_Ret = 12.34;
   r.EMP.Procedimto = "2";
-  out.push_back("put=" + std::to_string(putEMPResult(r)));
+  ok = putEMPResult(r);
+  out.push_back("put=" + std::to_string(ok));
   finishWrites(r);
   out.push_back("stored=" + scalar(db, "SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"));
   return out;
@@ -191,7 +197,13 @@ TEST(HostPostgres, SameAnswersAsSqlite) {
   // The fixture's database already has the tables; company() adds the rows.
   company(fx.db());
   company(*pg.db());
-  EXPECT_EQ(answers(*pg.db()), answers(fx.db()));
+  std::vector<std::string> got = answers(*pg.db());
+  EXPECT_EQ(got, answers(fx.db()));
+  ASSERT_EQ(got.size(), 16u);
+  EXPECT_EQ(got[0], "getEMP=1 " + std::to_string(dayNumber(2020, 1, 1)) + " [2] [Q    ]");
+  EXPECT_EQ(got[12], "EMR=1 " + std::to_string(dayNumber(2010, 1, 1)) + " " +
+                         std::to_string(dayNumber(2012, 6, 30)));
+  EXPECT_EQ(got[13], "EMP=1 O'B");
 }
 
 TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {

@@ -55,12 +55,8 @@ const std::vector<TaxRow> kTable2020 = {{0, 95, 0, 0},       {95, 150, 19, 0},  
                                         {360, 640, 33, 69},  {640, 945, 35, 162},  {945, 2300, 37, 268},
                                         {2300, 0, 39, 770}};
 
-// Payroll concepts and their groups.
-struct Concept {
-  const char* code;
-  const char* groups[3];  // concept groups (AGR) the concept belongs to
-};
-constexpr Concept kConcepts[] = {
+// Payroll concepts and their groups (AGR).
+constexpr SampleConcept kConcepts[] = {
     {"001", {"BSAL"}},          // sueldo basico
     {"002", {"BSAL"}},          // horas extras y recargos
     {"003", {"BSAL"}},          // comisiones
@@ -352,7 +348,7 @@ void writeTables(Writer& w) {
                 Param::of(row.rate), Param::of(row.from), Param::of(row.add)},
                std::string(t.cls) + " from " + std::to_string(row.from));
 
-  for (const Concept& c : kConcepts)
+  for (const SampleConcept& c : kConcepts)
     for (const char* g : c.groups)
       if (g != nullptr)
         w.insert("AGR", "AGRUPACION, CONCEPTO, FACTOR", {Param::of(g), Param::of(c.code), Param::of(1.0)},
@@ -373,11 +369,11 @@ void writeTables(Writer& w) {
            {Param::of("2020"), Param::of(1), Param::of(2), Param::of(30.0), Param::of(25.0)}, "policy");
 }
 
-void writeSystemValues(Writer& w, int year) {
+void writeSystemValues(Writer& w, int year, const std::string& company) {
   double smmlv = minimumWage(year);
   w.insert("VSY", "SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, EMPRESA",
            {Param::of(smmlv), Param::of(smmlv), Param::of(std::round(smmlv * 1.06 / 100) * 100), Param::of(30.0),
-            Param::of("I"), Param::of("INDUSTRIAS ANDINAS DEL CAFE S.A.S.")},
+            Param::of("I"), Param::of(company)},
            "system values");
 }
 
@@ -564,16 +560,39 @@ void writeEmployee(Writer& w, const Employee& e, int32_t start, int32_t end) {
 
 }  // namespace
 
+Status writeSamplePolicy(Connection& db, int year, const std::string& company) {
+  Writer w(db);
+  writeTables(w);
+  writeSystemValues(w, year, company);
+  writeParameters(w);
+  return w.status();
+}
+
+const SampleConcept* sampleConcepts(std::size_t& count) {
+  count = std::size(kConcepts);
+  return kConcepts;
+}
+
+double sampleMinimumWage(int year) { return minimumWage(year); }
+
+double sampleUvt(int year) {
+  for (const auto& u : kUvt)
+    if (u.year == year) return u.value;
+  return 0;
+}
+
 Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd) {
   if (periodStart <= 0 || periodEnd < periodStart)
     return Status::error("sample company: the window " + isoDate(periodStart) + " to " + isoDate(periodEnd) +
                          " is not a period");
   Status st = db.begin();
   if (!st.ok()) return st;
+  st = writeSamplePolicy(db, yearOf(periodEnd));
+  if (!st.ok()) {
+    db.rollback();
+    return st;
+  }
   Writer w(db);
-  writeTables(w);
-  writeSystemValues(w, yearOf(periodEnd));
-  writeParameters(w);
   // A value stored earlier in the employee variable of the health deduction:
   // the run replaces it.
   w.insert("EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX",

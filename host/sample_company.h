@@ -6,7 +6,9 @@
 // and employment history.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/connection.h"
 
@@ -31,5 +33,28 @@ SamplePeriod samplePeriod();
 // kept and the status names the table and the row that failed. The data is
 // the same on every call with the same window.
 Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd);
+
+// The sample company's policy without its people: UVT and minimum wages
+// (ESSO), the withholding tables (TIM), the concept groups (AGR), the policy
+// concept and the payroll types (CPT, TNM), the policy record (PRF), the
+// system values of `year` (VSY, naming `company`) and the policy parameters
+// (PAR). Writes inside the caller's transaction, if any; stops at the first
+// failure, whose status names the table and the row.
+Status writeSamplePolicy(Connection& db, int year,
+                         const std::string& company = "INDUSTRIAS ANDINAS DEL CAFE S.A.S.");
+
+// The payroll concepts of the sample policy and the concept groups each
+// belongs to (empty: in no group), as AGR holds them.
+struct SampleConcept {
+  const char* code;
+  const char* groups[3];
+};
+const SampleConcept* sampleConcepts(std::size_t& count);
+
+// Public figures the sample policy is built on: the legal monthly minimum
+// wage of a year (the last known for later years) and the UVT of a year
+// (0 when unknown).
+double sampleMinimumWage(int year);
+double sampleUvt(int year);
 
 }  // namespace srfs4

@@ -231,6 +231,16 @@ void processEmployee(Run& r) {
   resultStep(r);
 }
 
+// How many employees the selection holds, for the progress window of an
+// interactive run (0 when it cannot be counted: the window then shows only
+// the employee's name).
+long countSelected(Run& r, const std::string& selection) {
+  Status st;
+  auto rows = r.db->select(line("SELECT COUNT(*) FROM (", selection, ") AS selected"), {}, st);
+  if (!rows || !rows->next(st)) return 0;
+  return static_cast<long>(rows->real(0));
+}
+
 }  // namespace
 
 void employeeLoop(Run& r) {
@@ -248,9 +258,13 @@ void employeeLoop(Run& r) {
   bool selected = r.err.ok();
   if (!selected && !reportSelectionError(r, selection)) return;
 
+  Ui* window = !isWebRun(r) ? r.ui : nullptr;
+  const long total = selected && window != nullptr ? countSelected(r, selection) : 0;
+  long done = 0;
   while (!r.endRequested && fetchNext(r, Table::EMP)) {
     processEmployee(r);
     employeeDone(r);
+    if (window != nullptr) window->progressCount(++done, total);
   }
   if (r.endRequested) return;
   // A fetch that failed part-way must not pass for the end of the selection.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run.h"
@@ -31,6 +32,9 @@ class ScriptedUi : public Ui {
   bool stop(const std::string& text) override;
   bool deviceDialog(SYF_Globals& syf) override;
   bool preview(const std::string& pdfPath, const std::string& firstPage, int pages) override;
+
+  std::vector<std::pair<long, long>> counts;  // progress window: (done, total) of each update
+  void progressCount(long done, long total) override { counts.emplace_back(done, total); }
 };
 
 class Fixture {
