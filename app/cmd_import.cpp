@@ -172,11 +172,18 @@ bool convert(const ColumnDef& c, bool required, const std::string& raw, int line
       }
       return true;
     }
-    case ColumnKind::Code:
+    case ColumnKind::Code: {
       // Codes compare with trailing blanks ignored; they are stored without
       // them, except one-character flags where a single blank is a value.
-      out = Param::of(c.width == 1 ? raw : clip(raw));
+      const std::string code = c.width == 1 && !raw.empty() && blank(raw) ? std::string(" ") : clip(raw);
+      if (c.width > 0 && utf8Length(code) > static_cast<std::size_t>(c.width)) {
+        error = where(line, c.name) + "'" + code + "' is longer than " + std::to_string(c.width) +
+                " characters";
+        return false;
+      }
+      out = Param::of(code);
       return true;
+    }
     case ColumnKind::Text:
       if (c.width > 0 && utf8Length(raw) > static_cast<std::size_t>(c.width)) {
         error = where(line, c.name) + "longer than " + std::to_string(c.width) + " characters";

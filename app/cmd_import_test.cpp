@@ -57,6 +57,12 @@ TEST(ImportCsv, StoresAGoodFileInOneGo) {
   EXPECT_EQ(fx.scalar("SELECT '[' || ESTADO || ']' FROM EMP"), "[ ]") << "one blank is a value";
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP WHERE F_ANTIGUEDAD IS NULL AND PORC_RET IS NULL"),
             "1");
+  // An employee file without state columns loads active employees.
+  st = importCsv(fx.db(), "EMP", "EMPLEADO,APELLIDOS\nE2,RUIZ\n", rows);
+  ASSERT_TRUE(st.ok()) << st.text;
+  EXPECT_EQ(fx.scalar("SELECT EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND EMP.IND_P_LIQ <> '0' "
+                      "AND APELLIDOS = 'RUIZ'"),
+            "E2");
 }
 
 TEST(ImportCsv, RefusesABadFileWholeNamingLineAndColumn) {
@@ -93,6 +99,8 @@ TEST(ImportCsv, RefusesABadFileWholeNamingLineAndColumn) {
       {"too few fields", "ACU", "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001\n", "line 2: 2 fields"},
       {"long log line", "RRU", "LINEA\n", "column LINEA: longer than 1500 characters"},
       {"duplicate key", "EMP", "EMPLEADO\nE1\nE2\nE1\n", "line 4"},
+      {"long code", "EMP", "EMPLEADO\nE1\nE1234567890123456789X\n", "line 3, column EMPLEADO"},
+      {"long flag", "EMP", "EMPLEADO,ESTADO\nE1,AB\n", "line 2, column ESTADO"},
       {"unclosed quote", "EMP", "EMPLEADO\n\"E1\n", "not closed"},
   };
   for (const Case& c : cases) {

@@ -22,6 +22,10 @@ void addImportCommand(CLI::App& app, Action& action);
 void addLogCommand(CLI::App& app, Action& action);
 void addRunCommand(CLI::App& app, Action& action);
 void addDemoCommand(CLI::App& app, Action& action);
+void addExplainCommand(CLI::App& app, Action& action);
+void addPresetCommand(CLI::App& app, Action& action);
+void addServeCommand(CLI::App& app, Action& action);
+void addGenCommand(CLI::App& app, Action& action);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);

@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   addLogCommand(app, action);
   addRunCommand(app, action);
   addDemoCommand(app, action);
+  addExplainCommand(app, action);
+  addPresetCommand(app, action);
+  addServeCommand(app, action);
+  addGenCommand(app, action);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -3,6 +3,8 @@
 // batched writes (an employee is written whole or not at all).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/host_session.h"
@@ -155,7 +157,14 @@ TEST(HostDataModule, PutTouchesOnlyPercentAndProcedure) {
   EXPECT_EQ(b.fx.procedureOf("E1"), "2");
   EXPECT_EQ(b.fx.scalar("SELECT APELLIDOS || '/' || TIPO_NOMINA FROM EMP"), "NUEVO/M");
 
+  b.r.EMP.Porc_Ret = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(putEMPResult(b.r)) << "a non-finite percentage is never stored";
+  EXPECT_EQ(b.r.err.table, "EMP");
+  finishWrites(b.r);
+  EXPECT_EQ(b.fx.percentOf("E1"), 7.89);
+
   b.r.EMP.EMPLEADO = padded("GONE", 20);
+  b.r.EMP.Porc_Ret = 1;
   EXPECT_FALSE(putEMPResult(b.r));
   EXPECT_EQ(b.r.err.table, "EMP");
 

@@ -154,8 +154,11 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
   Status st;
   auto cur = r.db->select("SELECT CONCEPTO, FECHA, VALOR FROM ACU WHERE EMPLEADO = ?",
                           {Param::of(code)}, st);
-  while (cur && cur->next(st))
-    s.acu[clip(cur->text(0))].push_back(AcuAmount{dayOfText(cur->text(1)), cur->real(2)});
+  while (cur && cur->next(st)) {
+    // A row without a (valid) date lies in no range.
+    int32_t day = dayOfText(cur->text(1));
+    if (day > 0) s.acu[clip(cur->text(0))].push_back(AcuAmount{day, cur->real(2)});
+  }
   for (auto& [cptCode, amounts] : s.acu)
     std::stable_sort(amounts.begin(), amounts.end(),
                      [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; });

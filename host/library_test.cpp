@@ -95,6 +95,7 @@ TEST(HostLibrary, SalproSumsTheGroupInAnyRange) {
   b.fx.acu("E1", "003", "2026-02-01", 7777);
   b.fx.acu("E1", "001", "2026-06-30", 3);
   b.fx.acu("E2", "001", "2026-01-01", 99999);  // another employee
+  b.fx.acu("E1", "001", "", 555);              // no date: in no range
   O_CARGARACU(b.r, day(2026, 1, 1), day(2026, 6, 30), "1", b.r.EMP.EMPLEADO);
   struct Case {
     const char* id;
@@ -113,6 +114,7 @@ TEST(HostLibrary, SalproSumsTheGroupInAnyRange) {
       {"unknown group", "NADA", day(2026, 1, 1), day(2026, 6, 30), 0},
       {"first after last", "SALA", day(2026, 6, 30), day(2026, 1, 1), 0},
       {"no rows in range", "SALA", day(2024, 1, 1), day(2024, 12, 31), 0},
+      {"from day 0", "SALA", 0, day(2025, 12, 31), 1000},
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(O_SALPRO(b.r, c.group, c.first, c.last), c.expected) << c.id;

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -77,6 +79,14 @@ Status resultError(PGconn* conn, PGresult* res) {
   return Status::error(text, number);
 }
 
+// A non-finite REAL never reaches the database (PostgreSQL would store it).
+Status nonFinite(const std::vector<Param>& params) {
+  for (const Param& p : params)
+    if (p.kind == Param::Kind::Real && !std::isfinite(p.real))
+      return Status::error("a value to store is not a finite number");
+  return Status::success();
+}
+
 class PgCursor : public Cursor {
  public:
   explicit PgCursor(PGresult* res) : res_(res), rows_(PQntuples(res)) {}
@@ -99,7 +109,14 @@ class PgCursor : public Cursor {
   }
   double real(int c) const override {
     if (isNull(c)) return 0;
-    return textToReal(PQgetvalue(res_, row_, c));
+    const char* v = PQgetvalue(res_, row_, c);
+    // Numbers come in the server's float format (exponent for very large or
+    // small values); other texts follow the host's conversion.
+    char* end = nullptr;
+    double d = std::strtod(v, &end);
+    if (end != v && *end == '\0' && std::isfinite(d) && !std::isalpha(static_cast<unsigned char>(*v)))
+      return d;
+    return textToReal(v);
   }
 
  private:
@@ -125,6 +142,10 @@ class PgConnection : public Connection {
     // in a savepoint made read-only and rolled back. A function called by a
     // filter can then neither write nor change a setting that outlives the
     // statement (set_config, setval, lo_create, ...).
+    if (Status bad = nonFinite(params); !bad.ok()) {
+      st = bad;
+      return nullptr;
+    }
     PGconn* conn = inTransaction_ ? writer_ : reader_;
     const char* open = inTransaction_
                            ? "SAVEPOINT srfs4_select; SET LOCAL transaction_read_only = on"
@@ -163,16 +184,25 @@ class PgConnection : public Connection {
   long long changes() const override { return changes_; }
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    changes_ = -1;
+    if (Status bad = nonFinite(params); !bad.ok()) return bad;
+    // Inside a transaction a failed statement would abort the whole
+    // transaction (every later write of the batch would fail); a savepoint
+    // keeps the failure to this one statement, as in SQLite.
+    if (inTransaction_) PQclear(PQexec(writer_, "SAVEPOINT srfs4_write"));
     ParamTexts p(params);
     const std::string text = numberPlaceholders(sql);
     PGresult* res = PQexecParams(writer_, text.c_str(), static_cast<int>(p.values.size()),
                                  nullptr, p.values.data(), nullptr, nullptr, 0);
     Status st;
     ExecStatusType s = PQresultStatus(res);
-    changes_ = -1;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) st = resultError(writer_, res);
     else if (*PQcmdTuples(res)) changes_ = std::atoll(PQcmdTuples(res));
     PQclear(res);
+    if (inTransaction_)
+      PQclear(PQexec(writer_, st.ok() ? "RELEASE SAVEPOINT srfs4_write"
+                                      : "ROLLBACK TO SAVEPOINT srfs4_write; "
+                                        "RELEASE SAVEPOINT srfs4_write"));
     return st;
   }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "core/daynum.h"
@@ -240,6 +241,35 @@ TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
   finishWrites(r);
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM RRU"), "1");
   EXPECT_EQ(scalar(db, "SELECT MAX(ID) FROM RRU"), "1");
+}
+
+TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  company(db);
+  srfs4::Run r;
+  r.db = &db;
+  attachHost(r);
+  ASSERT_TRUE(addRRU(r, "before"));
+  r.EMV = EMV_Record{padded("E1", 20), padded("SALUD", 20), "1", ""};
+  ASSERT_TRUE(addEMV(r));
+  EXPECT_FALSE(addEMV(r)) << "the key exists";
+  EXPECT_FALSE(db.execute("INSERT INTO NOPE (X) VALUES (1)").ok());
+  ASSERT_TRUE(addRRU(r, "after")) << r.err.text;
+  r.EMP.EMPLEADO = padded("E1", 20);
+  r.EMP.Porc_Ret = std::numeric_limits<double>::quiet_NaN();
+  r.EMP.Procedimto = "2";
+  EXPECT_FALSE(putEMPResult(r)) << "NaN never reaches the database";
+  finishWrites(r);
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM RRU"), "2");
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM EMV"), "1");
+  EXPECT_EQ(scalar(db, "SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "0");
+  // Large and small numbers come back whole.
+  exec(db, "UPDATE EMP SET PORC_RET = 1.5e20, FACT_PREST = 0.0000125 WHERE EMPLEADO = 'E1'");
+  ASSERT_TRUE(getEMP(r));
+  EXPECT_EQ(r.EMP.Porc_Ret, 1.5e20);
+  EXPECT_EQ(r.EMP.Fact_Prest, 0.0000125);
 }
 
 // The whole procedure over both backends: the same percentages and the same

@@ -144,7 +144,12 @@ std::vector<std::string> schemaStatements(const std::string& backend) {
       first = false;
       ddl += c.name + " " + (pg ? postgresType(t, c) : sqliteType(t, c));
       if (isKey(t, c.name) && c.kind != K::Serial) ddl += " NOT NULL";
+      // Defaults where a missing value would silently change the run: a
+      // concept's factor is 1; an employee loaded without a state is active
+      // (one blank) and not excluded by IND_P_LIQ.
       if (t.name == "AGR" && c.name == "FACTOR") ddl += " DEFAULT 1";
+      if (t.name == "EMP" && c.name == "ESTADO") ddl += " DEFAULT ' '";
+      if (t.name == "EMP" && c.name == "IND_P_LIQ") ddl += " DEFAULT '1'";
     }
     bool serialKey = t.key.size() == 1 && findColumn(t, t.key[0])->kind == K::Serial;
     if (!t.key.empty() && !serialKey) {

@@ -1,0 +1,109 @@
+// srfs4 gen: writes a generated company that `srfs4 run` recalculates,
+// refuses a second company in the same database, and refuses unusable
+// arguments with exit status 2 and one line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+Output runProgram(const std::string& args) {
+  Output o;
+  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return o;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+  int rc = pclose(p);
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return o;
+}
+
+int lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+class GenCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/srfs4-gencmd-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string dir_;
+};
+
+TEST_F(GenCommand, WritesACompanyThatRuns) {
+  std::string db = dir_ + "/company.db";
+  Output gen = runProgram("gen --db " + db + " --employees 20 --seed 3");
+  ASSERT_EQ(gen.status, 0) << gen.out;
+  EXPECT_EQ(gen.out.rfind("generated company: 20 employees, ", 0), 0u) << gen.out;
+  EXPECT_NE(gen.out.find("payroll rows (ACU) from 2024-12-01 to 2026-05-31"), std::string::npos) << gen.out;
+  EXPECT_NE(gen.out.find("run: srfs4 run --db DB --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web"),
+            std::string::npos)
+      << gen.out;
+
+  Output run = runProgram("run --db " + db + " --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web --out " +
+                          dir_ + " --user gen");
+  ASSERT_EQ(run.status, 0) << run.out;
+  // Nearly everybody is calculated: a few may be hired at the window's end,
+  // have left or be excluded from settlements.
+  auto at = run.out.find("employees calculated: ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  int calculated = std::atoi(run.out.c_str() + at + 22);
+  EXPECT_GE(calculated, 15) << run.out;
+  EXPECT_LE(calculated, 20) << run.out;
+
+  // A second company in the same database would collide with the first.
+  Output again = runProgram("gen --db " + db + " --employees 20");
+  EXPECT_EQ(again.status, 2) << again.out;
+  EXPECT_EQ(lines(again.out), 1) << again.out;
+  EXPECT_NE(again.out.find("already holds employees"), std::string::npos) << again.out;
+}
+
+TEST_F(GenCommand, RefusesBadArgumentsInOneLine) {
+  std::string db = dir_ + "/bad.db";
+  const struct {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"gen --db " + db, "--employees"},
+      {"gen --employees 20", "--db"},
+      {"gen --db " + db + " --employees 0", "--employees must be between 1 and 10000000, not 0"},
+      {"gen --db " + db + " --employees -3", "--employees must be between 1 and 10000000, not -3"},
+      {"gen --db " + db + " --employees many", "many"},
+      {"gen --db " + db + " --employees 20 --months 0", "--months must be between 1 and 240, not 0"},
+      {"gen --db " + db + " --employees 20 --months 300", "--months must be between 1 and 240, not 300"},
+      {"gen --db " + db + " --employees 20 --seed x", "x"},
+      {"gen --db " + db + " --employees 20 --size 3", "--size"},
+      {"gen --db " + dir_ + " --employees 20", "folder"},
+  };
+  for (const auto& c : cases) {
+    Output o = runProgram(c.args);
+    EXPECT_EQ(o.status, 2) << c.args << "\n" << o.out;
+    EXPECT_EQ(lines(o.out), 1) << c.args << "\n" << o.out;
+    EXPECT_EQ(o.out.rfind("srfs4: ", 0), 0u) << c.args << "\n" << o.out;
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << c.args << "\n" << o.out;
+  }
+  // Nothing was created by a refused command.
+  EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+}  // namespace

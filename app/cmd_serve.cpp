@@ -1,0 +1,110 @@
+// srfs4 serve: the web process. Serves the page and starts runs in web mode,
+// each on a thread of its own, until interrupted (Ctrl-C or SIGTERM).
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "app/commands.h"
+#include "app/web_server.h"
+
+namespace srfs4::app {
+
+namespace {
+
+struct ServeCommandOptions {
+  std::string db;
+  std::string listen = "127.0.0.1:8470";
+  std::string out;
+  std::string tokenFile;
+};
+
+constexpr std::size_t kMinTokenLength = 16;
+
+// The access token: the first line of --token-file, else SRFS4_TOKEN.
+bool readToken(const ServeCommandOptions& o, std::string& token, std::string& error) {
+  token.clear();
+  if (!o.tokenFile.empty()) {
+    std::ifstream in(o.tokenFile);
+    if (!in) {
+      error = "cannot read the token file " + o.tokenFile;
+      return false;
+    }
+    std::getline(in, token);
+    while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    if (token.empty()) {
+      error = "the token file " + o.tokenFile + " is empty";
+      return false;
+    }
+  } else if (const char* env = std::getenv("SRFS4_TOKEN"); env != nullptr) {
+    token = env;
+  }
+  if (!token.empty() && token.size() < kMinTokenLength) {
+    error = "the access token must have at least " + std::to_string(kMinTokenLength) + " characters";
+    return false;
+  }
+  for (unsigned char c : token)
+    if (c <= 0x20 || c >= 0x7F || c == ';' || c == ',' || c == '"') {
+      error = "the access token may hold only visible ASCII characters other than ; , and \"";
+      return false;
+    }
+  return true;
+}
+
+int serveCommand(const ServeCommandOptions& o) {
+  ServeOptions s;
+  s.db = o.db;
+  s.listen = o.listen;
+  s.out = o.out;
+  std::string error;
+  if (!readToken(o, s.token, error)) return fail(error);
+  if (!s.out.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(s.out, ec);
+    if (ec) return fail("cannot create the folder " + s.out + ": " + ec.message());
+  }
+
+  // Ctrl-C and SIGTERM are taken by this thread alone (sigwait below).
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  WebServer server(s);
+  error = server.bind();
+  if (!error.empty()) return fail(error);
+  std::cout << "srfs4 serve: listening on " << server.url()
+            << (s.token.empty() ? "" : " (access token required: open /?token=<token> once)")
+            << std::endl;
+  std::thread serving([&server]() { server.serve(); });
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  std::cout << "srfs4 serve: stopping (runs in progress are finished first)" << std::endl;
+  server.stop();
+  serving.join();
+  return kExitOk;
+}
+
+}  // namespace
+
+void addServeCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<ServeCommandOptions>();
+  CLI::App* cmd = app.add_subcommand("serve", "serve the web page that starts runs in web mode");
+  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
+      ->required();
+  cmd->add_option("--listen", o->listen,
+                  "address and port (default 127.0.0.1:8470; port 0 = any free port); any "
+                  "non-loopback address needs an access token");
+  cmd->add_option("--out", o->out, "folder of the runs' output (default: the current folder)");
+  cmd->add_option("--token-file", o->tokenFile,
+                  "file whose first line is the access token (default: $SRFS4_TOKEN)");
+  cmd->callback([o, &action]() { action = [o]() { return serveCommand(*o); }; });
+}
+
+}  // namespace srfs4::app

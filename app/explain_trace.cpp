@@ -1,0 +1,201 @@
+// Reading the trace lines of an explanation run: figures by their labels,
+// the lines cut into the procedure's steps, and the skip rule that stopped
+// an employee.
+#include <cstdlib>
+#include <string>
+
+#include "app/explain.h"
+#include "core/text.h"
+
+namespace srfs4::app {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  std::size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+bool matches(const std::string& line, const std::string& prefix, const std::string& contains) {
+  return line.rfind(prefix, 0) == 0 &&
+         (contains.empty() || line.find(contains, prefix.size()) != std::string::npos);
+}
+
+// Where each step of the procedure starts in the log: the first line the
+// step writes (a prefix, and a text the line must also hold when the prefix
+// is shared with another step's line).
+struct StepStart {
+  const char* prefix;
+  const char* contains;
+  const char* title;
+};
+constexpr StepStart kSteps[] = {
+    {" ------------------------------------INICIA CALCULO EMPLEADO ", "",
+     "Employee: record, per-employee parameters and skip rules"},
+    {" Inicia calculaDenominadores", "", "Denominators (calculaDenominadores)"},
+    {" Inicia CalculabaseAcum", "", "Income bases (CalculabaseAcum)"},
+    {" calculaTIKE", "", "Bonus deduction (calculaTIKE)"},
+    {" calculaDeducObl", "", "Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, calculaTopDeducObl)"},
+    {" Inicia TopeLegDeducciones", "", "Cap of voluntary contributions in UVT (TopeLegDeducciones)"},
+    {" calculaDeducSL", "", "Health contributions (calculaDeducSL)"},
+    {" VerPorcExc", "", "Exempt percentage (VerPorcExc)"},
+    {" Para el Empleado ", "EN DED_SAL", "Health deduction (DED_SAL)"},
+    {" VAR_TRAB", "", "Worker-declared deductions (VAR_TRAB)"},
+    {" Base Calcular Exento", "", "Exempt income (CalculaSalExc)"},
+    {" Base tope deducciones", "", "Total deductions and the overall cap (TOPE_DEDUCC)"},
+    {" wBaseconvertir$", "", "Tax table and percentage (Ubica_RFT)"},
+    {" Despues de politica", "", "Result and employee update"},
+    {" Concepto ", "POLITICA SFRS4", "End of the run"},
+};
+
+}  // namespace
+
+std::optional<std::string> between(const std::string& line, const std::string& label,
+                                   const std::string& next) {
+  std::size_t at = line.find(label);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t start = at + label.size();
+  std::size_t end = next.empty() ? std::string::npos : line.find(next, start);
+  return trimmed(std::string_view(line).substr(start, end == std::string::npos ? std::string::npos
+                                                                                : end - start));
+}
+
+std::optional<std::string> wordAfter(const std::string& line, const std::string& label) {
+  std::size_t at = line.find(label);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t start = line.find_first_not_of(' ', at + label.size());
+  if (start == std::string::npos) return std::string();
+  std::size_t end = line.find(' ', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<double> logNumber(const std::string& text) {
+  std::string digits;
+  for (char c : trimmed(text))
+    if (c != ',') digits.push_back(c);
+  if (digits.empty()) return std::nullopt;
+  char* end = nullptr;
+  double v = std::strtod(digits.c_str(), &end);
+  if (end == nullptr || *end != '\0') return std::nullopt;
+  return v;
+}
+
+const std::string* TraceLog::first(const std::string& prefix, const std::string& contains) const {
+  for (const std::string& l : lines_)
+    if (matches(l, prefix, contains)) return &l;
+  return nullptr;
+}
+
+const std::string* TraceLog::last(const std::string& prefix, const std::string& contains) const {
+  for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
+    if (matches(*it, prefix, contains)) return &*it;
+  return nullptr;
+}
+
+long TraceLog::find(const std::string& prefix, std::size_t from) const {
+  for (std::size_t i = from; i < lines_.size(); ++i)
+    if (lines_[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+  return -1;
+}
+
+std::string TraceLog::word(const std::string& prefix, const std::string& label,
+                           const std::string& contains) const {
+  const std::string* l = first(prefix, contains);
+  if (l == nullptr) return {};
+  // The label may be the prefix itself: look for it from the line's start.
+  return wordAfter(*l, label).value_or("");
+}
+
+std::string TraceLog::lastWord(const std::string& prefix, const std::string& label,
+                               const std::string& contains) const {
+  const std::string* l = last(prefix, contains);
+  if (l == nullptr) return {};
+  return wordAfter(*l, label).value_or("");
+}
+
+std::vector<TraceStep> traceSteps(const TraceLog& log) {
+  std::vector<TraceStep> steps;
+  steps.push_back({"Run set-up", {}});
+  for (const std::string& l : log.lines()) {
+    for (const StepStart& s : kSteps) {
+      if (matches(l, s.prefix, s.contains)) {
+        steps.push_back({s.title, {}});
+        break;
+      }
+    }
+    if (!trimmed(l).empty()) steps.back().lines.push_back(l);
+  }
+  std::vector<TraceStep> kept;
+  for (TraceStep& s : steps)
+    if (!s.lines.empty()) kept.push_back(std::move(s));
+  return kept;
+}
+
+SkipReason skipReason(const TraceLog& log, bool calculated) {
+  if (calculated) return SkipReason::None;
+  if (log.has(" ZARN : Fechas para el recalculo MAL DEFINIDAS") ||
+      log.has("Tabla ESSO ValorUVT No encontrado"))
+    return SkipReason::PeriodError;
+  if (!log.has(" ------------------------------------INICIA CALCULO EMPLEADO "))
+    return SkipReason::NotSelected;
+  if (log.has(" Calculo lo realizado por Npag ")) return SkipReason::NotPaidHere;
+  if (log.has(" VAKIDACION Empleado ")) return SkipReason::Procedure1;
+  if (log.has("Empleado sin acumulado ")) return SkipReason::NoIncome;
+  if (log.has(" Dias Laborados ") && log.first(" Dias Laborados ", " Tope en dias ") != nullptr &&
+      !log.has(" Inicia calculaDenominadores"))
+    return SkipReason::TooFewDays;
+  if (log.has(" Ret:VerEMR ") &&
+      !log.has(" ****************Para la Politica SRFS4  Inicia Debug para "))
+    return SkipReason::HiredAfter;
+  return SkipReason::Unknown;
+}
+
+std::string skipText(SkipReason reason, const TraceLog& log) {
+  switch (reason) {
+    case SkipReason::None:
+      return {};
+    case SkipReason::PeriodError: {
+      const std::string* l = log.first("Tabla ESSO ValorUVT No encontrado");
+      if (l != nullptr)
+        return "the run stopped before any employee: no UVT for the year (\"" + clip(*l) + "\")";
+      return "the run stopped before any employee: the period is not usable (\"Fechas para el "
+             "recalculo MAL DEFINIDAS\")";
+    }
+    case SkipReason::NotSelected:
+      return "the employee is not in the run's selection: only active employees (state one "
+             "blank) not excluded from settlements (IND_P_LIQ other than 0) are selected";
+    case SkipReason::HiredAfter:
+      return "hired on " + log.word(" Ret:VerEMR ", " EMP:F_ANTIGUEDAD ") +
+             ", on or after the last day of the period " + log.word(" Ret:VerEMR ", " LOC:F_FIN ") +
+             ", with no earlier employment period in the window (DIASLAB# " +
+             log.word(" Ret:VerEMR ", " DIASLAB# ") + "): nothing to calculate";
+    case SkipReason::NotPaidHere:
+      return "the parameter \"PRf:NPAG\" is " + log.word(" EMP:EMPLEADO ", " PRf:NPAG ") +
+             " for the concept " + log.word(" EMP:EMPLEADO ", " CPT:Concepto ") +
+             ": the employee is calculated elsewhere, not by this run";
+    case SkipReason::Procedure1:
+      return "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is " +
+             log.word(" VAKIDACION Empleado ", " RetSemPm1Ps4 ") +
+             ": this recalculation is for procedure-2 employees only";
+    case SkipReason::TooFewDays: {
+      const std::string* l = log.last(" Dias Laborados ", " Tope en dias ");
+      return "only " + wordAfter(*l, " Dias Laborados ").value_or("?") +
+             " days of service in the period (360-day count from " +
+             wordAfter(*l, " F_I$ ").value_or("?") + " to " +
+             wordAfter(*l, " LOC:F_FIN ").value_or("?") + "), fewer than \"RteTopDias\" " +
+             wordAfter(*l, " Tope en dias ").value_or("?");
+    }
+    case SkipReason::NoIncome:
+      return "no income in the period: the income left after the bonus deduction is " +
+             log.lastWord("DEVENGADOS AL FINAL ", "DEVENGADOS AL FINAL ") +
+             "; the run marks the employee in error (\"Empleado sin acumulado\") and calculates "
+             "nothing";
+    case SkipReason::Unknown:
+      return "the run did not calculate the employee and the log names no skip rule (see --raw)";
+  }
+  return {};
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,17 @@
+// The explanation of one employee's result for the page, made the way
+// `srfs4 explain` makes it: an explanation run (nothing updated) traced for
+// that employee, turned into readable text.
+#pragma once
+
+#include <string>
+
+#include "app/web_jobs.h"
+
+namespace srfs4::app {
+
+// The explanation of `employee` under the settings of a web run, over its
+// own connection to `db`. On failure returns "" and sets `error`.
+std::string explainEmployee(const std::string& db, const CheckedRequest& request,
+                            const std::string& employee, std::string& error);
+
+}  // namespace srfs4::app

@@ -1,0 +1,369 @@
+// The runs of the web process: request checks, one thread, Run and database
+// connection per run, and the run's log and progress lines as it writes them.
+#include "app/web_jobs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/run_command.h"
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/connection.h"
+#include "host/session.h"
+#include "run/driver.h"
+#include "run/run_settings.h"
+
+namespace srfs4::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxCodeLength = 20;     // EMP:EMPLEADO
+constexpr std::size_t kMaxCodes = 5000;
+constexpr const char* kWebUser = "web";         // GLO:USUARIO of web runs
+
+bool isoDateText(const std::string& text, int32_t& day) {
+  if (text.empty()) {
+    day = 0;
+    return true;
+  }
+  if (text.size() != 10) return false;
+  std::optional<int32_t> d = parseIsoDate(text);
+  if (!d || *d <= 0) return false;
+  day = *d;
+  return true;
+}
+
+// Why an employee code is refused ("" = usable). Codes become SQL literals
+// through FNSQLFMT, but a code with quotes or control characters is no
+// employee's code and is refused outright.
+std::string codeProblem(const std::string& code) {
+  if (code.size() > kMaxCodeLength)
+    return "is longer than " + std::to_string(kMaxCodeLength) + " characters";
+  for (unsigned char c : code) {
+    if (c == '\'' || c == '"' || c == '`') return "holds a quote";
+    if (c == '\\' || c == ';') return "holds a '\\' or ';'";
+    if (c < 0x20 || c == 0x7F) return "holds a control character";
+  }
+  return {};
+}
+
+// The connection of one web run: every call goes to the run's own database
+// connection; the lines the run adds to RRU and RRUI are also kept for the
+// page, which cannot read them from the database before the run commits.
+class TapConnection : public Connection {
+ public:
+  TapConnection(Connection& db, WebRun& run) : db_(db), run_(run) {}
+
+  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
+                                 Status& st) override {
+    return db_.select(sql, params, st);
+  }
+  Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    Status st = db_.execute(sql, params);
+    if (st.ok() && params.size() == 1) {
+      if (sql.rfind("INSERT INTO RRUI ", 0) == 0)
+        keep(true, params[0].text);
+      else if (sql.rfind("INSERT INTO RRU ", 0) == 0)
+        keep(false, params[0].text);
+    }
+    return st;
+  }
+  Status executeScript(const std::string& sql) override { return db_.executeScript(sql); }
+  long long changes() const override { return db_.changes(); }
+  Status begin() override { return db_.begin(); }
+  Status commit() override { return db_.commit(); }
+  Status rollback() override { return db_.rollback(); }
+  bool inTransaction() const override { return db_.inTransaction(); }
+  std::string literal(std::string_view text) const override { return db_.literal(text); }
+  std::string backend() const override { return db_.backend(); }
+  std::string describe() const override { return db_.describe(); }
+  std::vector<std::string> tables(Status& st) override { return db_.tables(st); }
+
+ private:
+  void keep(bool progressLine, const std::string& text) {
+    std::lock_guard<std::mutex> lock(run_.mutex);
+    std::vector<std::string>& lines = progressLine ? run_.rrui : run_.rru;
+    if (lines.size() < kMaxLogLines)
+      lines.push_back(text);
+    else
+      run_.logCut = true;
+    if (progressLine) {
+      run_.current = text;
+      if (text.rfind(" Procesando el Empleado ", 0) == 0) ++run_.processed;
+    }
+  }
+
+  Connection& db_;
+  WebRun& run_;
+};
+
+std::string newRunId() {
+  std::random_device rd;
+  std::uniform_int_distribution<unsigned> digit(0, 15);
+  std::string id;
+  for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(rd)];
+  return id;
+}
+
+std::string trimBlanks(const std::string& s) {
+  std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> splitCodes(const std::string& list) {
+  std::vector<std::string> codes;
+  std::string code;
+  for (char c : list) {
+    if (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!code.empty()) codes.push_back(code);
+      code.clear();
+    } else {
+      code += c;
+    }
+  }
+  if (!code.empty()) codes.push_back(code);
+  return codes;
+}
+
+std::string checkRequest(const RunRequest& in, CheckedRequest& out) {
+  out = CheckedRequest{};
+  out.conceptCode = clip(in.conceptCode);
+  if (out.conceptCode.empty()) return "Choose the policy concept.";
+  if (!isoDateText(in.from, out.from))
+    return "The first day of the period '" + in.from + "' is not a date YYYY-MM-DD.";
+  if (!isoDateText(in.to, out.to))
+    return "The last day of the period '" + in.to + "' is not a date YYYY-MM-DD.";
+  if (!in.year.empty()) {
+    bool digits = in.year.size() == 4;
+    for (char c : in.year) digits = digits && c >= '0' && c <= '9';
+    if (!digits) return "The year '" + in.year + "' is not a four-digit year.";
+  }
+  out.year = in.year;
+  out.codes = splitCodes(in.employees);
+  if (out.codes.size() > kMaxCodes)
+    return "The employee filter names more than " + std::to_string(kMaxCodes) + " employees.";
+  for (const std::string& code : out.codes) {
+    std::string problem = codeProblem(code);
+    if (!problem.empty()) return "The employee code '" + code + "' is refused: it " + problem + ".";
+  }
+  return {};
+}
+
+ExportTable readExportTable(const std::string& path) {
+  ExportTable t;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+      fields.push_back(trimBlanks(line.substr(start, bar - start)));
+    if (start < line.size()) fields.push_back(trimBlanks(line.substr(start)));
+    if (header) {
+      t.titles = std::move(fields);
+      header = false;
+    } else {
+      t.rows.push_back(std::move(fields));
+    }
+  }
+  return t;
+}
+
+WebRuns::WebRuns(std::string db, std::string outDir) : db_(std::move(db)), outDir_(std::move(outDir)) {}
+
+WebRuns::~WebRuns() {
+  std::vector<std::pair<std::shared_ptr<WebRun>, std::thread>> threads;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads.swap(threads_);
+  }
+  for (auto& [run, t] : threads)
+    if (t.joinable()) t.join();
+}
+
+std::vector<std::pair<std::string, std::string>> WebRuns::concepts(std::string& error) const {
+  std::vector<std::pair<std::string, std::string>> list;
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(db_, false, st);
+  if (!db) {
+    error = "cannot open the database: " + st.text;
+    return list;
+  }
+  auto cur = db->select("SELECT CONCEPTO, NOMBRE FROM CPT ORDER BY CONCEPTO", {}, st);
+  while (cur && cur->next(st)) list.emplace_back(clip(cur->text(0)), clip(cur->text(1)));
+  if (!st.ok()) error = "cannot read the policy concepts (CPT): " + st.text;
+  return list;
+}
+
+std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::string& error,
+                                       int& status) {
+  error.clear();
+  status = 202;
+  {
+    // The concept must exist before anything is run.
+    Status st;
+    std::unique_ptr<Connection> db = openDatabase(db_, false, st);
+    if (!db) {
+      error = "Cannot open the database: " + st.text;
+      status = 500;
+      return nullptr;
+    }
+    auto cur = db->select("SELECT CONCEPTO FROM CPT WHERE RTRIM(CONCEPTO) = ?",
+                          {Param::of(request.conceptCode)}, st);
+    bool found = cur && cur->next(st);
+    if (!st.ok()) {
+      error = "Cannot read the policy concepts (CPT): " + st.text;
+      status = 500;
+      return nullptr;
+    }
+    if (!found) {
+      error = "Unknown policy concept '" + request.conceptCode + "' (not in table CPT).";
+      status = 400;
+      return nullptr;
+    }
+  }
+
+  auto run = std::make_shared<WebRun>();
+  run->request = request;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (running_ >= kMaxRunning) {
+    error = "Too many runs in progress (" + std::to_string(kMaxRunning) +
+            "); wait for one to end.";
+    status = 429;
+    return nullptr;
+  }
+  do run->id = newRunId();
+  while (runs_.count(run->id) != 0);
+  std::error_code ec;
+  run->folder = (fs::path(outDir_.empty() ? "." : outDir_) / ("run-" + run->id)).string();
+  fs::create_directories(run->folder, ec);
+  if (ec) {
+    error = "Cannot create the run's folder: " + ec.message();
+    status = 500;
+    return nullptr;
+  }
+
+  // Threads of runs that have ended are joined here, so that they do not pile up.
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->first->threadEnded) {
+      it->second.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ++running_;
+  runs_[run->id] = run;
+  order_.push_back(run->id);
+  forgetOld();
+  threads_.emplace_back(run, std::thread([this, run]() { execute(run); }));
+  return run;
+}
+
+void WebRuns::forgetOld() {
+  std::size_t i = 0;
+  while (order_.size() > static_cast<std::size_t>(kMaxKept) && i < order_.size()) {
+    auto it = runs_.find(order_[i]);
+    bool finished = true;
+    if (it != runs_.end()) {
+      std::lock_guard<std::mutex> lock(it->second->mutex);
+      finished = it->second->state != WebRun::State::Running;
+    }
+    if (finished) {
+      if (it != runs_.end()) runs_.erase(it);
+      order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::shared_ptr<WebRun> WebRuns::find(const std::string& id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = runs_.find(id);
+  return it == runs_.end() ? nullptr : it->second;
+}
+
+void WebRuns::execute(std::shared_ptr<WebRun> run) {
+  auto fail = [&](const std::string& why) {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    run->state = WebRun::State::Failed;
+    run->failure = why;
+  };
+  try {
+    Status st;
+    std::unique_ptr<Connection> own = openDatabase(db_, false, st);
+    if (!own) {
+      fail("Cannot open the database: " + st.text);
+    } else if (st = checkSchema(*own); !st.ok()) {
+      fail(st.text);
+    } else {
+      TapConnection db(*own, *run);
+      Run r;
+      r.db = &db;
+      attachHost(r);
+
+      const CheckedRequest& q = run->request;
+      RunSettings s;
+      s.conceptCode = q.conceptCode;
+      s.from = q.from;
+      s.to = q.to;
+      s.year = q.year;
+      s.filter = q.codes.empty() ? std::string() : employeeFilter(r, q.codes);
+      s.user = kWebUser;
+      s.outDir = run->folder;
+      s.web = true;
+      st = applySettings(r, s);
+      if (!st.ok()) {
+        fail(st.text);
+      } else {
+        // The size of the selection, for the progress bar.
+        std::string count = "SELECT COUNT(*) FROM EMP WHERE EMP.ESTADO = " + FNSQLFMT(r, " ") +
+                            " AND EMP.IND_P_LIQ <> " + FNSQLFMT(r, "0");
+        if (!s.filter.empty()) count += " AND " + s.filter;
+        Status cs;
+        auto cur = own->select(count, {}, cs);
+        if (cur && cur->next(cs)) {
+          std::lock_guard<std::mutex> lock(run->mutex);
+          run->total = static_cast<long>(cur->real(0));
+        }
+        cur.reset();
+
+        SRFS4(r);
+
+        std::error_code ec;
+        bool written = !r.exportPath.empty() && fs::exists(r.exportPath, ec);
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->periodError = r.wb.periodError;
+        run->calculated = r.wb.employeeCounter;
+        if (written) run->exportPath = r.exportPath;
+        if (!written) {
+          run->state = WebRun::State::Failed;
+          run->failure = "The export file could not be written; see the run's log.";
+        } else {
+          run->state = WebRun::State::Done;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    fail(std::string("The run stopped: ") + e.what());
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+  }
+  run->threadEnded = true;
+}
+
+}  // namespace srfs4::app

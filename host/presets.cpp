@@ -1,0 +1,424 @@
+// Presets of the rules by year: the withholding tables of art. 383, the
+// exempt 25 % and its cap, the overall cap of deductions and exempt income,
+// the cap of voluntary savings; and their comparison with, and writing into,
+// the database.
+#include "host/presets.h"
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <map>
+
+#include "core/decimal.h"
+#include "core/picture.h"
+#include "core/text.h"
+
+namespace srfs4 {
+
+namespace {
+
+// Art. 383 as it stood in each version (lower bound, upper bound, rate, UVT added).
+const std::vector<PresetTaxRow> kTable2017 = {
+    {0, 95, 0, 0}, {95, 150, 19, 0}, {150, 360, 28, 10}, {360, std::nullopt, 33, 69}};
+const std::vector<PresetTaxRow> kTable2019 = {
+    {0, 87, 0, 0},       {87, 145, 19, 0},    {145, 335, 28, 11},           {335, 640, 33, 64},
+    {640, 945, 35, 165}, {945, 2300, 37, 272}, {2300, std::nullopt, 39, 773}};
+const std::vector<PresetTaxRow> kTable2020 = {
+    {0, 95, 0, 0},       {95, 150, 19, 0},    {150, 360, 28, 10},           {360, 640, 33, 69},
+    {640, 945, 35, 162}, {945, 2300, 37, 268}, {2300, std::nullopt, 39, 770}};
+
+LawRules rules(int law, const char* cls, const std::vector<PresetTaxRow>& table, double exemptUvt,
+               bool perYear, std::optional<double> overallUvt) {
+  LawRules r;
+  r.law = law;
+  r.taxClass = cls;
+  r.table = table;
+  r.exemptCapUvt = exemptUvt;
+  r.exemptCapPerYear = perYear;
+  r.overallCapUvtYear = overallUvt;
+  return r;
+}
+
+const std::vector<LawRules>& allRules() {
+  static const std::vector<LawRules> kRules = {
+      rules(2017, "2017", kTable2017, 240, false, 5040),
+      rules(2019, "2019", kTable2019, 240, false, 5040),
+      rules(2020, "2020", kTable2020, 240, false, 5040),
+      rules(2023, "2020", kTable2020, 790, true, std::nullopt),
+      rules(2024, "2020", kTable2020, 790, true, 1340),
+  };
+  return kRules;
+}
+
+constexpr struct {
+  int year;
+  double value;
+} kUvt[] = {{2017, 31859}, {2018, 33156}, {2019, 34270}, {2020, 35607}, {2021, 36308},
+            {2022, 38004}, {2023, 42412}, {2024, 47065}, {2025, 49799}, {2026, 52374}};
+
+// A TopDedF that can never bind: the rules of 2023 have no cap in UVT, and a
+// value of 0 would select the built-in 5,040 UVT.
+constexpr double kNoUvtCap = 999999999;
+
+// A number as a parameter text: no grouping, at most four decimals, no
+// trailing zeros ("40", "34479.55").
+std::string numberText(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// A money amount or a count for the explanations: thousands grouped.
+std::string shown(double v, int decimals = 0) {
+  bool hasFraction = std::fabs(v - std::round(v)) > 1e-9;
+  std::string text = clip(picture(v, decimals > 0 && hasFraction ? "n20." + std::to_string(decimals) : "n20"));
+  return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+}
+
+// Equal as numbers when both are numbers, else as codes.
+bool sameValue(const std::string& a, const std::string& b) {
+  std::optional<Decimal> x = Decimal::parse(clip(a)), y = Decimal::parse(clip(b));
+  if (x && y) return *x == *y;
+  return sameTextUpper(clip(a), clip(b));
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+std::string rowsText(const std::vector<PresetTaxRow>& rows) {
+  std::string out;
+  for (const PresetTaxRow& row : rows) {
+    if (!out.empty()) out += "; ";
+    out += ">" + numberText(row.from) + (row.to ? "-" + numberText(*row.to) : "") + ": " +
+           numberText(row.rate) + " %, +" + numberText(row.add);
+  }
+  return out;
+}
+
+struct Work {
+  Connection& db;
+  Status st;
+};
+
+// The parameters of a concept as VARCPTGEN finds them: the concept's own row,
+// else the defaults row "*" (the first row of a name wins).
+struct ParValues {
+  std::map<std::string, std::string> own, defaults;  // upper-cased clipped name -> VALOR
+};
+
+ParValues readPar(Work& w, const std::string& conceptCode) {
+  ParValues p;
+  auto cur = w.db.select("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, w.st);
+  while (cur && cur->next(w.st)) {
+    std::string cpt = clip(cur->text(0));
+    std::string name = upper(clip(cur->text(1)));
+    if (cpt == conceptCode) p.own.emplace(name, cur->text(2));
+    else if (cpt == "*") p.defaults.emplace(name, cur->text(2));
+  }
+  return p;
+}
+
+std::vector<PresetTaxRow> readTable(Work& w, const std::string& cls) {
+  std::vector<PresetTaxRow> rows;
+  auto cur = w.db.select(
+      "SELECT DESDE, HASTA, TARIFA, DESCUENTO, ADICION FROM TIM WHERE RTRIM(CLASE) = ? "
+      "ORDER BY DESDE",
+      {Param::of(cls)}, w.st);
+  while (cur && cur->next(w.st)) {
+    PresetTaxRow row;
+    row.from = cur->real(0);
+    if (!cur->isNull(1) && !clip(cur->text(1)).empty()) row.to = cur->real(1);
+    row.rate = cur->real(2);
+    // A row whose subtracted UVT are not its lower bound is another table.
+    if (!near(cur->real(3), row.from)) row.rate = -1;
+    row.add = cur->real(4);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool sameTable(const std::vector<PresetTaxRow>& a, const std::vector<PresetTaxRow>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!near(a[i].from, b[i].from) || !near(a[i].rate, b[i].rate) || !near(a[i].add, b[i].add))
+      return false;
+    if (a[i].to.has_value() != b[i].to.has_value()) return false;
+    if (a[i].to && !near(*a[i].to, *b[i].to)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PresetOutcome::hasDifferences() const {
+  for (const PresetItem& i : items)
+    if (i.state == PresetItem::State::Differs || i.state == PresetItem::State::Replaced) return true;
+  return false;
+}
+
+const LawRules* lawRules(int year) {
+  const LawRules* found = nullptr;
+  for (const LawRules& r : allRules())
+    if (r.law <= year) found = &r;
+  return found;
+}
+
+double publishedUvt(int year) {
+  for (const auto& u : kUvt)
+    if (u.year == year) return u.value;
+  return 0;
+}
+
+PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
+  PresetOutcome out;
+  Work w{db, {}};
+  const std::string cpt = clip(req.conceptCode);
+  const LawRules* law = lawRules(req.law);
+  if (cpt.empty()) {
+    out.status = Status::error("no policy concept given");
+    return out;
+  }
+  if (cpt.size() > 4) {
+    out.status = Status::error("policy concept '" + cpt + "' is longer than 4 characters");
+    return out;
+  }
+  if (law == nullptr) {
+    out.status = Status::error("no preset for the rules of " + std::to_string(req.law) +
+                               ": the presets start with 2017");
+    return out;
+  }
+  if (req.year < 1900 || req.year > 9999) {
+    out.status = Status::error("year " + std::to_string(req.year) + " is not a four-digit year");
+    return out;
+  }
+  if (req.months < 1 || req.months > 24) {
+    out.status = Status::error("months " + std::to_string(req.months) + " must be 1 to 24");
+    return out;
+  }
+  out.law = law->law;
+  const std::string year = std::to_string(req.year);
+  const double months = req.months;
+
+  // ---- What the database holds ----
+  bool conceptExists = false;
+  {
+    auto cur = db.select("SELECT CONCEPTO FROM CPT WHERE RTRIM(CONCEPTO) = ?", {Param::of(cpt)}, w.st);
+    conceptExists = cur && cur->next(w.st);
+  }
+  double esso = 0;
+  bool essoExists = false;
+  {
+    auto cur = db.select("SELECT VALOR FROM ESSO WHERE RTRIM(TABLA) = ? AND RTRIM(CLAVE) = ?",
+                         {Param::of("UVT"), Param::of(year)}, w.st);
+    if (cur && cur->next(w.st)) {
+      essoExists = true;
+      esso = cur->real(0);
+    }
+  }
+  ParValues par = readPar(w, cpt);
+  long long prfRows = 0;
+  std::string prfClass;
+  double prfExn = 0, prfObl = 0;
+  {
+    auto cur = db.select("SELECT CLASE_TIMP, EXN_SEM, PRC_OBL FROM PRF", {}, w.st);
+    while (cur && cur->next(w.st)) {
+      if (prfRows == 0) {
+        prfClass = clip(cur->text(0));
+        prfExn = cur->real(1);
+        prfObl = cur->real(2);
+      }
+      ++prfRows;
+    }
+  }
+  std::vector<PresetTaxRow> table = readTable(w, law->taxClass);
+  if (!w.st.ok()) {
+    out.status = w.st;
+    return out;
+  }
+  if (prfRows > 1) {
+    out.status = Status::error("the policy record PRF holds " + std::to_string(prfRows) +
+                               " rows; the run reads only the first: remove the others first");
+    return out;
+  }
+
+  // ---- The UVT ----
+  if (essoExists && esso > 0) {
+    out.uvt = esso;
+    out.uvtSource = "ESSO";
+  } else {
+    out.uvt = publishedUvt(req.year);
+    if (!(out.uvt > 0)) {
+      out.status = Status::error("no UVT for " + year + ": add it to ESSO (TABLA UVT, CLAVE " +
+                                 year + ") first");
+      return out;
+    }
+    out.uvtSource = "published";
+  }
+  const double uvt = out.uvt;
+
+  auto add = [&](std::string where, std::string name, std::string value, std::string meaning,
+                 std::optional<std::string> current) {
+    PresetItem i;
+    i.where = std::move(where);
+    i.name = std::move(name);
+    i.value = std::move(value);
+    i.meaning = std::move(meaning);
+    if (current) {
+      i.current = *current;
+      i.state = sameValue(*current, i.value) ? PresetItem::State::Same : PresetItem::State::Differs;
+    }
+    out.items.push_back(std::move(i));
+  };
+
+  if (!conceptExists)
+    add("CPT", cpt, "RETENCION EN LA FUENTE PROCEDIMIENTO 2", "the policy concept, added",
+        std::nullopt);
+  if (!(essoExists && esso > 0))
+    add("ESSO", "UVT " + year, numberText(uvt), "the published UVT of " + year,
+        essoExists ? std::optional<std::string>(numberText(esso)) : std::nullopt);
+
+  // The value VARCPTGEN answers today: the concept's own row, else the
+  // defaults row "*" (a concept row written now would hide that default).
+  auto parameter = [&](const std::string& name, const std::string& value,
+                       const std::string& meaning) {
+    std::string key = upper(name);
+    std::optional<std::string> current;
+    if (auto own = par.own.find(key); own != par.own.end()) current = own->second;
+    add("PAR", name, value, meaning, current);
+    if (!current) {
+      if (auto def = par.defaults.find(key); def != par.defaults.end()) {
+        PresetItem& item = out.items.back();
+        item.current = def->second + " (from the defaults '*')";
+        item.state =
+            sameValue(def->second, value) ? PresetItem::State::Added : PresetItem::State::Differs;
+      }
+    }
+  };
+
+  const std::string period = "a period of " + std::to_string(req.months) + " months";
+  const double topDed = law->voluntaryCapUvtYear * months / 12;
+  parameter("TopDed", numberText(topDed),
+            "voluntary pension and AFC savings: at most " + numberText(law->voluntaryCapUvtYear) +
+                " UVT a year, " + numberText(topDed) + " UVT for " + period);
+  parameter("Prf:ProcDed", numberText(law->overallPercent),
+            "overall cap: deductions and exempt income at most " +
+                numberText(law->overallPercent) +
+                " % of the income net of mandatory contributions");
+  if (law->overallCapUvtYear) {
+    double capUvt = *law->overallCapUvtYear * months / 12;
+    parameter("TopDedF", numberText(capUvt),
+              "overall cap also at most " + numberText(*law->overallCapUvtYear) +
+                  " UVT a year: " + numberText(capUvt) + " UVT for " + period + " (" +
+                  shown(capUvt * uvt) + " at the UVT " + shown(uvt) + ")");
+  } else {
+    parameter("TopDedF", numberText(kNoUvtCap),
+              "no overall cap in UVT under the rules of " + std::to_string(law->law) +
+                  ": a value that never binds (0 would mean the built-in 5,040 UVT)");
+  }
+  {
+    double monthly = law->exemptCapPerYear ? law->exemptCapUvt * uvt / months
+                                           : law->exemptCapUvt * uvt;
+    monthly = roundHalfAway(monthly, 2);
+    std::string how =
+        law->exemptCapPerYear
+            ? numberText(law->exemptCapUvt) + " UVT a year: " + numberText(law->exemptCapUvt) +
+                  " x " + shown(uvt) + " / " + std::to_string(req.months) + " months = " +
+                  shown(monthly, 2) + " a month"
+            : numberText(law->exemptCapUvt) + " UVT a month: " + numberText(law->exemptCapUvt) +
+                  " x " + shown(uvt) + " = " + shown(monthly, 2) + " a month";
+    parameter("RetTopeExn", numberText(monthly / 100),
+              "exempt " + numberText(law->exemptPercent) + " % of labour income capped at " +
+                  how +
+                  " (the parameter holds the monthly amount divided by 100; the run multiplies "
+                  "it by the employee's exempt months Denom_4$)");
+  }
+  parameter("TopSalud", "0", "prepaid health: 0 = the built-in 16 UVT a month");
+  parameter("RetTopViv", "0", "housing-loan interest: 0 = the built-in 100 UVT a month");
+  parameter("TopDepend", "0", "dependents: 0 = the built-in 32 UVT a month");
+  parameter("PorcDep", "10", "dependents: 10 % of gross labour income");
+
+  auto prfItem = [&](const std::string& column, const std::string& value,
+                     const std::string& meaning, const std::string& current) {
+    add("PRF", column, value, meaning,
+        prfRows > 0 ? std::optional<std::string>(current) : std::nullopt);
+  };
+  prfItem("CLASE_TIMP", law->taxClass, "tax-table class of the policy record", prfClass);
+  prfItem("EXN_SEM", numberText(law->exemptPercent), "exempt share of labour income, percent",
+          numberText(prfExn));
+  prfItem("PRC_OBL", numberText(law->voluntaryPercent),
+          "voluntary pension and AFC savings: at most this percent of income",
+          numberText(prfObl));
+
+  {
+    PresetItem i;
+    i.where = "TIM";
+    i.name = "class " + law->taxClass;
+    i.value = rowsText(law->table);
+    i.meaning = "withholding table of art. 383 (rules of " + std::to_string(law->law) +
+                "), monthly base in UVT: (base - lower bound) x rate + UVT added";
+    if (!table.empty()) {
+      i.current = rowsText(table);
+      i.state = sameTable(table, law->table) ? PresetItem::State::Same : PresetItem::State::Differs;
+    }
+    out.items.push_back(std::move(i));
+  }
+
+  // ---- Writing ----
+  if (out.hasDifferences() && !req.force) return out;
+
+  Status st = db.begin();
+  bool prfInserted = false;  // a new policy record gets all its columns at once
+  auto exec = [&](const std::string& sql, const std::vector<Param>& params) {
+    if (st.ok()) st = db.execute(sql, params);
+  };
+  for (PresetItem& i : out.items) {
+    if (i.state == PresetItem::State::Same) continue;
+    bool replace = i.state == PresetItem::State::Differs;
+    if (i.where == "CPT") {
+      exec("INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES (?, ?)", {Param::of(cpt), Param::of(i.value)});
+    } else if (i.where == "ESSO") {
+      if (essoExists)
+        exec("UPDATE ESSO SET VALOR = ? WHERE RTRIM(TABLA) = ? AND RTRIM(CLAVE) = ?",
+             {Param::of(uvt), Param::of("UVT"), Param::of(year)});
+      else
+        exec("INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES (?, ?, ?)",
+             {Param::of("UVT"), Param::of(year), Param::of(uvt)});
+    } else if (i.where == "PAR") {
+      if (par.own.count(upper(i.name)) > 0)
+        exec("UPDATE PAR SET VALOR = ? WHERE RTRIM(CONCEPTO) = ? AND UPPER(RTRIM(NOMBRE)) = ?",
+             {Param::of(i.value), Param::of(cpt), Param::of(upper(i.name))});
+      else
+        exec("INSERT INTO PAR (CONCEPTO, NOMBRE, VALOR) VALUES (?, ?, ?)",
+             {Param::of(cpt), Param::of(i.name), Param::of(i.value)});
+    } else if (i.where == "PRF") {
+      if (prfRows == 0 && !prfInserted) {
+        exec("INSERT INTO PRF (CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM) VALUES (?, 0, 0, ?, ?)",
+             {Param::of(law->taxClass), Param::of(law->voluntaryPercent),
+              Param::of(law->exemptPercent)});
+        prfInserted = true;
+      } else if (!prfInserted) {
+        exec("UPDATE PRF SET " + i.name + " = ?",
+             {i.name == "CLASE_TIMP" ? Param::of(i.value) : Param::of(textToReal(i.value))});
+      }
+    } else if (i.where == "TIM") {
+      if (replace) exec("DELETE FROM TIM WHERE RTRIM(CLASE) = ?", {Param::of(law->taxClass)});
+      for (const PresetTaxRow& row : law->table)
+        exec("INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES (?, ?, ?, ?, ?, ?)",
+             {Param::of(law->taxClass), Param::of(row.from), row.to ? Param::of(*row.to) : Param::null(),
+              Param::of(row.rate), Param::of(row.from), Param::of(row.add)});
+    }
+    if (replace) i.state = PresetItem::State::Replaced;
+  }
+  if (st.ok()) st = db.commit();
+  if (!st.ok()) {
+    db.rollback();
+    out.status = st;
+    return out;
+  }
+  out.written = true;
+  return out;
+}
+
+}  // namespace srfs4

@@ -1,0 +1,222 @@
+// The page of srfs4 serve: starts a run, follows its progress, shows the
+// calculated employees and their explanations. Every text from the server is
+// put into the page as text, never as markup.
+"use strict";
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const POLL_MS = 400;
+  let current = null;     // { id, titles, rows }
+  let sortState = { column: -1, descending: false };
+
+  function showMessage(text) {
+    const box = $("message");
+    box.textContent = text;
+    box.hidden = !text;
+  }
+
+  async function readJson(response) {
+    const type = response.headers.get("Content-Type") || "";
+    if (type.startsWith("application/json")) return response.json();
+    return { error: (await response.text()).trim() || ("HTTP " + response.status) };
+  }
+
+  async function loadConcepts() {
+    const select = $("concept");
+    try {
+      const res = await fetch("/api/concepts", { credentials: "same-origin" });
+      const data = await readJson(res);
+      if (!res.ok) throw new Error(data.error);
+      select.textContent = "";
+      for (const c of data.concepts) {
+        const o = document.createElement("option");
+        o.value = c.code;
+        o.textContent = c.name ? c.code + " – " + c.name : c.code;
+        select.appendChild(o);
+      }
+      if (data.concepts.length === 0) {
+        const o = document.createElement("option");
+        o.value = "";
+        o.textContent = "(no policy concept in table CPT)";
+        select.appendChild(o);
+      }
+    } catch (e) {
+      showMessage("The policy concepts cannot be read: " + e.message);
+    }
+  }
+
+  async function startRun(event) {
+    event.preventDefault();
+    showMessage("");
+    $("result").hidden = true;
+    $("explanation").hidden = true;
+    const body = new URLSearchParams();
+    for (const name of ["concept", "from", "to", "year", "employees"])
+      body.set(name, $(name).value.trim());
+    $("start").disabled = true;
+    try {
+      const res = await fetch("/api/runs", { method: "POST", body, credentials: "same-origin" });
+      const data = await readJson(res);
+      if (!res.ok) {
+        showMessage(data.error || ("The run was refused (HTTP " + res.status + ")."));
+        $("start").disabled = false;
+        return;
+      }
+      $("progress").hidden = false;
+      setProgress(0, 0, "Starting…");
+      follow(data.id);
+    } catch (e) {
+      showMessage("The server cannot be reached: " + e.message);
+      $("start").disabled = false;
+    }
+  }
+
+  function setProgress(done, total, text) {
+    const share = total > 0 ? Math.min(1, done / total) : 0;
+    $("bar-fill").style.width = (share * 100).toFixed(1) + "%";
+    $("progress-text").textContent = text;
+  }
+
+  async function follow(id) {
+    let data;
+    try {
+      const res = await fetch("/api/runs/" + id, { credentials: "same-origin", cache: "no-store" });
+      data = await readJson(res);
+      if (!res.ok) throw new Error(data.error);
+    } catch (e) {
+      showMessage("The run cannot be followed: " + e.message);
+      $("start").disabled = false;
+      return;
+    }
+    const count = data.total > 0 ? data.processed + " of " + data.total : String(data.processed);
+    if (data.state === "running") {
+      setProgress(data.processed, data.total, count + " – " + (data.current || "starting").trim());
+      setTimeout(() => follow(id), POLL_MS);
+      return;
+    }
+    $("start").disabled = false;
+    if (data.state === "failed") {
+      setProgress(0, 0, "The run could not be made.");
+      showMessage(data.failure || "The run could not be made.");
+      return;
+    }
+    setProgress(1, 1, "Done: " + count + " employees read, " + data.calculated + " calculated.");
+    showResult(data);
+  }
+
+  function showResult(data) {
+    current = { id: data.id, titles: data.titles || [], rows: data.rows || [] };
+    sortState = { column: -1, descending: false };
+    const proc = $("procedure-message");
+    proc.textContent = (data.messages || []).map((m) => m.trim()).join("\n");
+    proc.hidden = proc.textContent === "";
+    $("summary").textContent = data.calculated + " employees calculated (concept " +
+      data.request.concept + ", " + (data.request.from || "no date") + " to " +
+      (data.request.to || "no date") + ").";
+    $("export-link").href = data.export;
+    $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
+    $("log-link").href = "/api/runs/" + data.id + "/log";
+    drawHead();
+    drawRows();
+    $("result").hidden = false;
+  }
+
+  // Columns: the export's own, in its order (PORC ANTERIOR and PORC ACTUAL
+  // side by side), and one for the explanation.
+  const TEXT_COLUMNS = new Set([0, 1, 2, 3]);
+  const PCT_NEW = 5, PCT_OLD = 4, DATE_COLUMN = 23;
+
+  function drawHead() {
+    const row = $("head-row");
+    row.textContent = "";
+    current.titles.forEach((title, i) => {
+      const th = document.createElement("th");
+      th.scope = "col";
+      const b = document.createElement("button");
+      b.type = "button";
+      b.textContent = title;
+      b.addEventListener("click", () => sortBy(i));
+      th.appendChild(b);
+      if (sortState.column === i) th.setAttribute("aria-sort", sortState.descending ? "descending" : "ascending");
+      row.appendChild(th);
+    });
+    const th = document.createElement("th");
+    th.textContent = "EXPLICACION";
+    row.appendChild(th);
+  }
+
+  function drawRows() {
+    const body = $("body-rows");
+    body.textContent = "";
+    for (const cells of current.rows) {
+      const tr = document.createElement("tr");
+      tr.dataset.employee = cells[0];
+      cells.forEach((value, i) => {
+        const td = document.createElement("td");
+        td.textContent = value;
+        if (!TEXT_COLUMNS.has(i) && i !== DATE_COLUMN) td.className = "num";
+        if (i === PCT_NEW) {
+          const before = number(cells[PCT_OLD]), after = number(value);
+          td.className += " pct" + (after > before ? " up" : after < before ? " down" : "");
+        }
+        tr.appendChild(td);
+      });
+      const td = document.createElement("td");
+      const b = document.createElement("button");
+      b.type = "button";
+      b.className = "explain";
+      b.textContent = "explain";
+      b.addEventListener("click", () => explain(cells[0]));
+      td.appendChild(b);
+      tr.appendChild(td);
+      body.appendChild(tr);
+    }
+  }
+
+  function number(text) {
+    const n = parseFloat(String(text).replace(/,/g, ""));
+    return Number.isFinite(n) ? n : 0;
+  }
+
+  // "dd.mm.yyyy" -> yyyymmdd, for sorting the dates.
+  function dateKey(text) {
+    const m = /^(\d\d)\.(\d\d)\.(\d{4})$/.exec(text);
+    return m ? Number(m[3] + m[2] + m[1]) : 0;
+  }
+
+  function sortBy(column) {
+    if (sortState.column === column) sortState.descending = !sortState.descending;
+    else sortState = { column, descending: false };
+    const key = TEXT_COLUMNS.has(column) ? (r) => r[column] || ""
+      : column === DATE_COLUMN ? (r) => dateKey(r[column]) : (r) => number(r[column]);
+    const sign = sortState.descending ? -1 : 1;
+    current.rows.sort((a, b) => {
+      const x = key(a), y = key(b);
+      return (x < y ? -1 : x > y ? 1 : 0) * sign;
+    });
+    drawHead();
+    drawRows();
+  }
+
+  async function explain(employee) {
+    const section = $("explanation");
+    $("explanation-title").textContent = "Explanation for employee " + employee;
+    $("explanation-text").textContent = "Working…";
+    section.hidden = false;
+    try {
+      const body = new URLSearchParams({ employee });
+      const res = await fetch("/api/runs/" + current.id + "/explain",
+                              { method: "POST", body, credentials: "same-origin" });
+      const data = await readJson(res);
+      $("explanation-text").textContent = res.ok ? data.explanation : (data.error || "HTTP " + res.status);
+    } catch (e) {
+      $("explanation-text").textContent = "The server cannot be reached: " + e.message;
+    }
+    section.scrollIntoView({ block: "start" });
+  }
+
+  document.addEventListener("DOMContentLoaded", () => {
+    $("run-form").addEventListener("submit", startRun);
+    loadConcepts();
+  });
+})();
