@@ -8,7 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include <unistd.h>
+
+#include "host/connection.h"
 
 namespace {
 
@@ -28,6 +34,13 @@ Output runProgram(const std::string& args) {
   int rc = pclose(p);
   o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return o;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 int lines(const std::string& text) {
@@ -104,6 +117,37 @@ TEST_F(GenCommand, RefusesBadArgumentsInOneLine) {
   }
   // Nothing was created by a refused command.
   EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+// The same seed on PostgreSQL gives the same company: its run exports the
+// same file as on SQLite. Needs SRFS4_TEST_POSTGRES (a connection string of
+// a user that may create databases); skipped without it.
+TEST_F(GenCommand, GivesTheSameCompanyOnPostgresql) {
+  const char* admin = std::getenv("SRFS4_TEST_POSTGRES");
+  if (!admin || !*admin) GTEST_SKIP() << "SRFS4_TEST_POSTGRES is not set";
+  const std::string name = "srfs4_gen_" + std::to_string(static_cast<long long>(::getpid()));
+  srfs4::Status st;
+  auto server = srfs4::openDatabase(admin, false, st);
+  ASSERT_TRUE(server) << st.text;
+  server->execute("DROP DATABASE IF EXISTS " + name);
+  ASSERT_TRUE(server->execute("CREATE DATABASE " + name).ok());
+  const std::string pg = std::string(admin) + " dbname=" + name;
+
+  std::string exported[2];
+  const std::string dbs[2] = {dir_ + "/company.db", pg};
+  for (int i = 0; i < 2; ++i) {
+    Output gen = runProgram("gen --db '" + dbs[i] + "' --employees 20 --seed 5");
+    ASSERT_EQ(gen.status, 0) << gen.out;
+    std::string out = dir_ + "/out" + std::to_string(i);
+    std::filesystem::create_directories(out);
+    Output run = runProgram("run --db '" + dbs[i] + "' --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web --out " +
+                            out + " --user gen");
+    ASSERT_EQ(run.status, 0) << run.out;
+    exported[i] = readFile(out + "/SRFS4gen.txt");
+  }
+  server->execute("DROP DATABASE IF EXISTS " + name);
+  EXPECT_GT(exported[0].size(), 1000u);
+  EXPECT_EQ(exported[1], exported[0]);
 }
 
 }  // namespace

@@ -59,11 +59,20 @@ class TraceLog {
 struct TraceStep {
   std::string title;
   std::vector<std::string> lines;
+  int kind = 0;  // StepKind
+};
+
+// The steps in the order the procedure runs them.
+enum StepKind {
+  kSetUp = 0, kEmployee, kDenominators, kIncome, kBonus, kContributions, kVoluntaryCap,
+  kHealthGroup, kExemptPercent, kHealth, kWorkerVariables, kExempt, kOverallCap, kTaxTable,
+  kResult, kRunEnd
 };
 
 // The lines cut into the procedure's steps, in the order they were written
 // (a step that wrote nothing is left out; lines before the employee's first
-// line belong to the run's set-up).
+// line belong to the run's set-up; blank lines are dropped). A line starts
+// with a prefix when both do after their leading blanks.
 std::vector<TraceStep> traceSteps(const TraceLog& log);
 
 // Why the run did not calculate the employee.
@@ -109,6 +118,7 @@ struct Explanation {
   double newPercent = 0;            // RPT:RFTE_ACT
   bool wouldStore = false;          // a normal run would store the percentage and procedure 2
   std::vector<std::string> blockedWrites;  // statements the explanation run refused
+  std::string notSelectedWhy;       // what the employee record says about the selection
   std::string text;                 // the explanation
 };
 

@@ -1,6 +1,7 @@
 // Reading the trace lines of an explanation run: figures by their labels,
 // the lines cut into the procedure's steps, and the skip rule that stopped
 // an employee.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -18,9 +19,17 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
+// A line starts with a prefix when both do after their leading blanks: the
+// indentation of a line tells nothing.
+bool startsWith(std::string_view line, std::string_view prefix) {
+  line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+  prefix.remove_prefix(std::min(prefix.size(), prefix.find_first_not_of(' ')));
+  return !prefix.empty() && line.substr(0, prefix.size()) == prefix;
+}
+
 bool matches(const std::string& line, const std::string& prefix, const std::string& contains) {
-  return line.rfind(prefix, 0) == 0 &&
-         (contains.empty() || line.find(contains, prefix.size()) != std::string::npos);
+  return startsWith(line, prefix) &&
+         (contains.empty() || line.find(contains) != std::string::npos);
 }
 
 // Where each step of the procedure starts in the log: the first line the
@@ -96,7 +105,7 @@ const std::string* TraceLog::last(const std::string& prefix, const std::string& 
 
 long TraceLog::find(const std::string& prefix, std::size_t from) const {
   for (std::size_t i = from; i < lines_.size(); ++i)
-    if (lines_[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+    if (startsWith(lines_[i], prefix)) return static_cast<long>(i);
   return -1;
 }
 
@@ -117,11 +126,13 @@ std::string TraceLog::lastWord(const std::string& prefix, const std::string& lab
 
 std::vector<TraceStep> traceSteps(const TraceLog& log) {
   std::vector<TraceStep> steps;
-  steps.push_back({"Run set-up", {}});
+  steps.push_back({"Run set-up", {}, 0});
   for (const std::string& l : log.lines()) {
     for (const StepStart& s : kSteps) {
-      if (matches(l, s.prefix, s.contains)) {
-        steps.push_back({s.title, {}});
+      int kind = static_cast<int>(&s - kSteps) + 1;
+      // A step may open with two lines of the same start (" Inicia TopeLegDeducciones ").
+      if (matches(l, s.prefix, s.contains) && steps.back().kind != kind) {
+        steps.push_back({s.title, {}, kind});
         break;
       }
     }

@@ -135,7 +135,7 @@ std::vector<std::string> splitCodes(const std::string& list) {
 
 std::string checkRequest(const RunRequest& in, CheckedRequest& out) {
   out = CheckedRequest{};
-  out.conceptCode = clip(in.conceptCode);
+  out.conceptCode = trimBlanks(in.conceptCode);
   if (out.conceptCode.empty()) return "Choose the policy concept.";
   if (!isoDateText(in.from, out.from))
     return "The first day of the period '" + in.from + "' is not a date YYYY-MM-DD.";

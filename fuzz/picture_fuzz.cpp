@@ -38,6 +38,8 @@ constexpr Pic kPictures[] = {
     {"n9.2b", 9, 2, true, false},    {"n03", 3, 0, false, true},
 };
 
+constexpr double kLargestExact = 1.7976931348623e308;
+
 void numberThroughPicture(double v, const Pic& p) {
   const std::string s = picture(v, p.text);
   const std::string what = std::string(p.text) + " " + shown(v) + " -> " + shown(s);
@@ -45,6 +47,9 @@ void numberThroughPicture(double v, const Pic& p) {
 
   const double back = unpicture(s, p.text);
   FUZZ_FINITE(back, what);
+  // Within 3e-15 of the largest REAL the 15-digit decimal form rounds past
+  // it and cannot be read back; no amount comes near that.
+  if (std::isfinite(v) && std::fabs(v) >= kLargestExact) return;
   if (!std::isfinite(v)) {
     FUZZ_CHECK(back == 0, what);
   } else {

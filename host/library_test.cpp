@@ -173,6 +173,16 @@ TEST(HostLibrary, RevapeCountsAbsenceDays) {
   EXPECT_DOUBLE_EQ(O_REVAPE(b.r, "AUSE", day(2026, 2, 4), day(2026, 2, 4), "M", 0), 1);
 }
 
+TEST(HostLibrary, RevapeRowsWithMissingOrReversedDates) {
+  Bench b;
+  b.fx.group("AUSE", "050");
+  b.fx.absence("E1", "050", "2026-03-02", "", 1, "M");            // lasts its first day
+  b.fx.absence("E1", "050", "", "2026-03-05", 4, "M");            // no start: not counted
+  b.fx.absence("E1", "050", "2026-03-10", "2026-03-08", 3, "M");  // reversed: not counted
+  EXPECT_DOUBLE_EQ(O_REVAPE(b.r, "AUSE", day(2026, 1, 1), day(2026, 6, 30), "M", 0), 1);
+  EXPECT_DOUBLE_EQ(O_REVAPE(b.r, "AUSE", day(2026, 3, 3), day(2026, 6, 30), "M", 0), 0);
+}
+
 TEST(HostLibrary, LeervrbtrbReadsTheCurrentEmployeesVariable) {
   Bench b;
   b.fx.workerVariable("E1", 7, 1500000);

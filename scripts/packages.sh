@@ -5,8 +5,10 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libsqlite3-dev libpq-dev libcairo2-dev
-                fonts-liberation2 libcli11-dev libfmt-dev)
-test_packages=(libgtest-dev poppler-utils sqlite3)
+                fonts-liberation2 libcli11-dev libfmt-dev libcpp-httplib-dev)
+test_packages=(libgtest-dev poppler-utils sqlite3 chromium nodejs)
+# npm comes with some builds of nodejs; Debian's own nodejs needs the npm package.
+command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then

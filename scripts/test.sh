@@ -19,4 +19,7 @@ cmake --build build-asan -j"$jobs" >/dev/null
 echo "== tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+echo "== browser test (tests/browser: the page of srfs4 serve in headless Chromium)"
+(cd tests/browser && npm ci --no-audit --no-fund >/dev/null &&
+  SRFS4_BINARY="$PWD/../../build/srfs4" node --test serve.test.mjs)
 echo "== all tests passed"

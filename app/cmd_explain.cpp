@@ -1,0 +1,206 @@
+// srfs4 explain: an explanation run of SRFS4 for one employee (traced,
+// nothing updated, no export file left behind) and the explanation of its
+// figures on the terminal.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/commands.h"
+#include "app/explain.h"
+#include "app/explain_capture.h"
+#include "app/run_command.h"
+#include "core/daynum.h"
+#include "core/picture.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "run/driver.h"
+#include "run/export_file.h"
+#include "run/run_settings.h"
+#include "run/trace_log.h"
+
+namespace srfs4::app {
+
+namespace {
+
+// A folder of its own for the run's outputs, removed with everything in it:
+// the run never writes over the export file of a normal run.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::error_code ec;
+    std::string base = (std::filesystem::temp_directory_path(ec) / "srfs4-explain-XXXXXX").string();
+    if (ec) base = "/tmp/srfs4-explain-XXXXXX";
+    if (::mkdtemp(base.data()) != nullptr) path_ = base;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::string> fileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+struct ExplainOptions {
+  std::string db;
+  std::string conceptCode;
+  std::string from, to;
+  std::string year;
+  std::string employee;
+  bool raw = false;
+};
+
+bool readDate(const std::string& option, const std::string& text, int32_t& day, std::string& error) {
+  std::optional<int32_t> d = parseIsoDate(text);
+  if (!d || (text.size() != 10 && !text.empty())) {
+    error = option + " '" + text + "' is not a date YYYY-MM-DD";
+    return false;
+  }
+  day = *d;
+  return true;
+}
+
+int explainCommand(const ExplainOptions& o) {
+  ExplainRequest req;
+  std::string error;
+  if (!readDate("--from", o.from, req.from, error) || !readDate("--to", o.to, req.to, error))
+    return fail(error);
+  if (!o.year.empty()) {
+    bool digits = o.year.size() == 4;
+    for (char c : o.year) digits = digits && c >= '0' && c <= '9';
+    if (!digits) return fail("--year '" + o.year + "' is not a four-digit year");
+  }
+  if (blank(o.employee)) return fail("--employee names no employee");
+
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
+  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
+  st = checkSchema(*db);
+  if (!st.ok()) return fail(st.text);
+
+  req.conceptCode = o.conceptCode;
+  req.year = o.year;
+  req.employee = clip(o.employee);
+  req.raw = o.raw;
+  Explanation e = explainEmployeeRun(*db, req);
+  if (!e.status.ok()) return fail(e.status.text);
+  std::cout << e.text;
+  return kExitOk;
+}
+
+}  // namespace
+
+Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
+  Explanation e;
+  const std::string code = clip(request.employee);
+
+  // The employee as the host holds it, before the run.
+  {
+    Status st;
+    auto cur = db.select("SELECT EMPLEADO, ESTADO, IND_P_LIQ, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
+                         {Param::of(code)}, st);
+    if (!cur || !cur->next(st)) {
+      e.status = st.ok() ? Status::error("no employee '" + code + "' in the table EMP") : st;
+      return e;
+    }
+    std::string state = cur->text(1), ind = clip(cur->text(2));
+    e.previousPercent = cur->real(3);
+    // The selection: ESTADO one blank and IND_P_LIQ <> '0' (NULL passes neither).
+    if (state != " ")
+      e.notSelectedWhy = "its state ESTADO is '" + state + "' (an active employee has one blank)";
+    else if (cur->isNull(2))
+      e.notSelectedWhy = "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ <> '0' does not pass";
+    else if (ind == "0")
+      e.notSelectedWhy = "it is excluded from settlements (IND_P_LIQ 0)";
+  }
+
+  TempFolder folder;
+  if (folder.path().empty()) {
+    e.status = Status::error("cannot create a temporary folder for the explanation run");
+    return e;
+  }
+
+  ExplainConnection cx(db, request.conceptCode, code);
+  Run r;
+  r.db = &cx;
+  attachHost(r);
+  RunSettings s;
+  s.conceptCode = request.conceptCode;
+  s.from = request.from;
+  s.to = request.to;
+  s.year = request.year;
+  s.filter = employeeFilter(r, {code});
+  s.user = request.user;
+  s.outDir = folder.path();
+  s.web = true;
+  s.explain = true;
+  e.status = applySettings(r, s);
+  if (!e.status.ok()) return e;
+
+  // The run's lines stay in the log, between these two.
+  addRRU(r, line(" EXPLICACION srfs4 explain Empleado ", code,
+                 " : corrida de explicacion, no se actualiza nada "));
+  cx.rru.clear();
+  SRFS4(r);
+  e.lines = cx.rru;
+  addRRU(r, line(" FIN EXPLICACION srfs4 explain Empleado ", code));
+  finishWrites(r);
+
+  TraceLog log(e.lines);
+  e.calculated = r.wb.employeeCounter > 0;
+  e.skip = skipReason(log, e.calculated);
+  if (e.calculated) {
+    e.newPercent = unpicture(r.RPT.RFTE_ACT, "n7.2");
+    e.wouldStore = log.has(" ACTUALIZANDO EMP ");
+    // The export line of this employee, written by the export step itself
+    // into the run's own folder and read back.
+    r.exportPath = folder.path() + "/export.txt";
+    recreateExportFile(r);
+    writeExportHeader(r);
+    writeExportLine(r);
+    closeExportFile(r);
+    std::vector<std::string> lines = fileLines(r.exportPath);
+    if (lines.size() >= 2) {
+      e.exportHeader = lines[0];
+      e.exportLine = lines[1];
+    }
+    finishWrites(r);
+  }
+  e.blockedWrites = cx.blocked;
+  e.text = explanationText(request, e);
+  return e;
+}
+
+void addExplainCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<ExplainOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "explain", "explain one employee's recalculation (an explanation run: nothing updated)");
+  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")->required();
+  cmd->add_option("--concept", o->conceptCode, "policy concept code (table CPT)")->required();
+  cmd->add_option("--from", o->from, "first day of the period, YYYY-MM-DD");
+  cmd->add_option("--to", o->to, "last day of the period, YYYY-MM-DD");
+  cmd->add_option("--year", o->year, "year of the UVT (default: the year of --to)");
+  cmd->add_option("--employee", o->employee, "the employee's code (EMP.EMPLEADO)")->required();
+  cmd->add_flag("--raw", o->raw, "show each step's own trace lines under its figures");
+  cmd->callback([o, &action]() { action = [o]() { return explainCommand(*o); }; });
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,306 @@
+// srfs4 explain: reading the trace lines, the explanation run's connection,
+// and explanation runs on a fixture company: the same figures as a normal
+// run's export line, nothing updated, and the reason of every skip rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/explain.h"
+#include "app/explain_capture.h"
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "tests/fixture.h"
+
+namespace srfs4::app {
+namespace {
+
+using testing::Fixture;
+
+TEST(ExplainTrace, FiguresByTheirLabels) {
+  const std::string l =
+      " Base de Tabla 242.48 wBaseconvertir$  12699518.4615385 w_TImp#  1 PRF:Clase_TImp 2020";
+  EXPECT_EQ(wordAfter(l, " Base de Tabla "), "242.48");
+  EXPECT_EQ(wordAfter(l, " wBaseconvertir$ "), "12699518.4615385");  // blanks before a value skipped
+  EXPECT_EQ(wordAfter(l, " PRF:Clase_TImp "), "2020");
+  EXPECT_EQ(wordAfter(l, " Denom_1$ "), std::nullopt);
+  EXPECT_EQ(wordAfter(" PrfFechaCorteE", "PrfFechaCorteE"), "");
+  const std::string t = " Total Deducciones     173,580,893 Deducciones sin tope   60,000,000";
+  EXPECT_EQ(between(t, "Total Deducciones ", " Deducciones sin tope "), "173,580,893");
+  EXPECT_EQ(between(t, " Deducciones sin tope "), "60,000,000");
+  const struct {
+    const char* text;
+    std::optional<double> value;
+  } numbers[] = {{"173,580,893", 173580893}, {" 14.80", 14.8}, {"-3", -3}, {"", std::nullopt},
+                 {"N", std::nullopt},        {"1.2.3", std::nullopt}};
+  for (const auto& n : numbers) EXPECT_EQ(logNumber(n.text), n.value) << "'" << n.text << "'";
+}
+
+TEST(ExplainTrace, LinesAreCutIntoTheSteps) {
+  TraceLog log({" RetVlrUVT 52374 SYF:ANO 2026",
+                " ------------------------------------INICIA CALCULO EMPLEADO E1---",
+                "                                   ",
+                " Inicia calculaDenominadores PrfDenomina_1 6",
+                " Fin calculaDenominadores DENOM_1$ 6",
+                " Inicia TopeLegDeducciones",
+                " Inicia TopeLegDeducciones 0 TopDed 3800 valor uvt 52374",
+                " Deducciones final 100",
+                " wBaseconvertir$  1000 Rpt:Base_grav          6,000 Denom_1$ 6"});
+  std::vector<TraceStep> steps = traceSteps(log);
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[0].kind, kSetUp);
+  EXPECT_EQ(steps[1].kind, kEmployee);
+  EXPECT_EQ(steps[1].lines.size(), 1u);  // the blank line is dropped
+  EXPECT_EQ(steps[2].kind, kDenominators);
+  EXPECT_EQ(steps[3].kind, kVoluntaryCap);  // its two opening lines make one step
+  EXPECT_EQ(steps[3].lines.size(), 3u);
+  EXPECT_EQ(steps[4].kind, kTaxTable);
+}
+
+TEST(ExplainTrace, SkipRuleFromTheLog) {
+  const std::string start = " ------------------------------------INICIA CALCULO EMPLEADO E1---";
+  const std::string verEmr = " Ret:VerEMR S    DiaMulR$ 0 DIASLAB# 0 EMP:F_ANTIGUEDAD 30.06.2026 LOC:F_FIN 30.06.2026";
+  const std::string debug = " ****************Para la Politica SRFS4  Inicia Debug para PEREZ ANA EMP:F_ANTIGUEDAD";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    SkipReason reason;
+  } cases[] = {
+      {"period", {" ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado"},
+       SkipReason::PeriodError},
+      {"uvt", {"Tabla ESSO ValorUVT No encontrado , para el AÑO 2031"}, SkipReason::PeriodError},
+      {"not selected", {" --FILTRADO SELECT ...", "Calculos no realizados - Revise filtrado"},
+       SkipReason::NotSelected},
+      {"hired after", {start, verEmr}, SkipReason::HiredAfter},
+      {"npag", {start, verEmr, debug, " Calculo lo realizado por Npag S"}, SkipReason::NotPaidHere},
+      {"procedure 1", {start, verEmr, debug, " VAKIDACION Empleado E1 RetSemPm1Ps4 S dice que es solo para dos"},
+       SkipReason::Procedure1},
+      {"days", {start, verEmr, debug, " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026"},
+       SkipReason::TooFewDays},
+      {"income", {start, verEmr, debug, " Inicia calculaDenominadores", "DEVENGADOS AL FINAL 0",
+                  "Empleado sin acumulado E1 PEREZ"},
+       SkipReason::NoIncome},
+      {"unknown", {start, verEmr, debug, " Inicia calculaDenominadores"}, SkipReason::Unknown},
+  };
+  for (const auto& c : cases) {
+    TraceLog log(c.lines);
+    EXPECT_EQ(skipReason(log, false), c.reason) << c.name;
+    EXPECT_EQ(skipReason(log, true), SkipReason::None) << c.name;
+    EXPECT_FALSE(skipText(c.reason, log).empty()) << c.name;
+  }
+  TraceLog days({start, verEmr, debug,
+                 " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026 F_I$ 01.05.2026 LOC:F_FIN 30.06.2026"});
+  EXPECT_EQ(skipText(SkipReason::TooFewDays, days),
+            "only 60 days of service in the period (360-day count from 01.05.2026 to 30.06.2026), "
+            "fewer than \"RteTopDias\" 180");
+}
+
+TEST(ExplainCapture, KeepsLogLinesRefusesOtherWritesAndTracesTheEmployee) {
+  Fixture fx;
+  fx.policyConcept("RT01");
+  fx.param("RetDebugEmp", "OTHER");
+  ExplainConnection cx(fx.db(), "RT01", "E7");
+  EXPECT_TRUE(cx.execute("INSERT INTO RRU (LINEA) VALUES (?)", {Param::of(" una linea  ")}).ok());
+  EXPECT_TRUE(cx.execute("UPDATE EMP SET PORC_RET = ?", {Param::of(1.0)}).ok());
+  EXPECT_EQ(cx.changes(), 1);
+  EXPECT_TRUE(cx.execute("insert  into EMV (EMPLEADO) values (?)", {Param::of("E7")}).ok());
+  EXPECT_EQ(cx.rru, std::vector<std::string>{" una linea"});
+  EXPECT_EQ(cx.blocked.size(), 2u);
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), "1");
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "0");
+
+  // The parameter look-up of a run over the wrapper answers the employee.
+  Run r;
+  r.db = &cx;
+  attachHost(r);
+  EXPECT_EQ(VARCPTGEN(r, "RetDebugEmp", "No", "No", "RT01", 0, 1), "E7");
+  EXPECT_EQ(VARCPTGEN(r, "RetDebugEmp", "No", "No", "XX01", 0, 1), "");
+
+  EXPECT_TRUE(readsParameters("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR"));
+  EXPECT_TRUE(readsParameters("select * from par where x = 1"));
+  EXPECT_FALSE(readsParameters("SELECT * FROM PARTS"));
+  EXPECT_EQ(logTableOf("INSERT INTO RRUI (LINEA) VALUES (?)"), "RRUI");
+  EXPECT_EQ(logTableOf("INSERT INTO RRUX (LINEA) VALUES (?)"), "");
+}
+
+// A company of one concept with salary, pension, health (stored as an
+// employee variable) and prepaid health, on the 2020 table.
+void company(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetDed_STP", "AFPS");
+  fx.group("AFPS", "101");
+  fx.param("PrfAgr_Ded_Sl", "SALU");
+  fx.param("PrfAgrup_Cpt_Sl", "SALU");
+  fx.param("Prf:VaribSldObl", "SALUD_OBLIGATORIA");
+  fx.group("SALU", "103");
+  fx.param("RetSemPm1Ps4", "A");
+  fx.policy("T1", 1, 0, 30, 25);
+}
+
+void paid(Fixture& fx, const std::string& code, double salary) {
+  for (int m = 1; m <= 6; ++m) {
+    std::string date = "2026-0" + std::to_string(m) + "-28";
+    fx.acu(code, "001", date, salary);
+    fx.acu(code, "101", date, salary * 0.04);
+    fx.acu(code, "103", date, salary * 0.04);
+  }
+}
+
+ExplainRequest request(const std::string& employee) {
+  ExplainRequest q;
+  q.conceptCode = "RT01";
+  q.from = dayNumber(2026, 1, 1);
+  q.to = dayNumber(2026, 6, 30);
+  q.employee = employee;
+  return q;
+}
+
+std::string exportLineOf(const std::string& exportText, const std::string& code) {
+  std::size_t at = exportText.find("\r\n" + code + "|");
+  if (at == std::string::npos) return {};
+  std::size_t end = exportText.find("\r\n", at + 2);
+  return exportText.substr(at + 2, end - at - 2);
+}
+
+TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
+  Fixture fx;
+  company(fx);
+  Fixture::Employee e;
+  e.code = "E1";
+  e.percent = 3.25;
+  fx.employee(e);
+  fx.workerVariable("E1", 1, 900000);  // prepaid health a month: above the 16 UVT cap
+  paid(fx, "E1", 25000000);
+  e.code = "E2";
+  fx.employee(e);
+  paid(fx, "E2", 9000000);
+
+  Explanation x = explainEmployeeRun(fx.db(), request("E1"));
+  ASSERT_TRUE(x.status.ok()) << x.status.text;
+  ASSERT_TRUE(x.calculated) << x.text;
+  EXPECT_EQ(x.skip, SkipReason::None);
+  EXPECT_TRUE(x.blockedWrites.empty());
+  EXPECT_TRUE(x.wouldStore);
+  // Nothing updated: employee record, employee variable, no export file.
+  EXPECT_DOUBLE_EQ(fx.percentOf("E1"), 3.25);
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "0");
+  for (const std::string& l : x.lines)
+    if (auto path = between(l, "syf:tmpfile ")) EXPECT_FALSE(std::filesystem::exists(*path)) << *path;
+  // The log keeps the run's lines between the two marks.
+  EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' EXPLICACION srfs4 explain Empleado E1%'"), "0");
+  EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' FIN EXPLICACION srfs4 explain Empleado E1%'"), "0");
+
+  // The explanation names the steps and their figures as the log shows them.
+  for (const char* part :
+       {"Denominators (calculaDenominadores)", "not proportional", "Denom_1$ 6",
+        "Exempt income (CalculaSalExc)", "Total deductions and the overall cap (TOPE_DEDUCC)",
+        "prepaid health (variable 1, 900000 a month): 5400000 for the period", "(the cap bound)",
+        "table class T1, row: rate", "new percentage: ", "a normal run stores"})
+    EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
+  EXPECT_EQ(x.text.find("log lines of this step"), std::string::npos);  // only with --raw
+
+  // A normal run writes the same export line, to the cent.
+  Fixture::Result normal = fx.run();
+  std::string line = exportLineOf(normal.exportText, "E1");
+  ASSERT_FALSE(line.empty()) << normal.exportText;
+  EXPECT_EQ(x.exportLine, line);
+  EXPECT_NEAR(fx.percentOf("E1"), x.newPercent, 1e-9);
+  EXPECT_GT(x.newPercent, 0);
+  EXPECT_TRUE(fx.variableOf("E1", "SALUD_OBLIGATORIA").has_value());
+}
+
+TEST(Explain, ProportionalDenominatorsAndRawLines) {
+  Fixture fx;
+  company(fx);
+  Fixture::Employee e;
+  e.code = "E3";
+  e.hired = "2026-04-01";
+  fx.employee(e);
+  paid(fx, "E3", 12000000);
+  ExplainRequest q = request("E3");
+  q.raw = true;
+  Explanation x = explainEmployeeRun(fx.db(), q);
+  ASSERT_TRUE(x.calculated) << x.text;
+  EXPECT_NE(x.text.find("proportional: hired 01.04.2026, after the period start 01.01.2026"),
+            std::string::npos)
+      << x.text;
+  EXPECT_NE(x.text.find("Denom_1$ 3"), std::string::npos) << x.text;  // 90 days / 30
+  EXPECT_NE(x.text.find("    |  Inicia calculaDenominadores PrfDenomina_1 6"), std::string::npos) << x.text;
+}
+
+// Each skip rule: the employee is not calculated, the reason is named.
+TEST(Explain, NamesTheReasonOfEachSkipRule) {
+  const struct {
+    const char* name;
+    void (*setUp)(Fixture&, Fixture::Employee&);
+    SkipReason reason;
+    const char* words;
+  } cases[] = {
+      {"hired on the last day", [](Fixture&, Fixture::Employee& e) { e.hired = "2026-06-30"; },
+       SkipReason::HiredAfter, "hired on 30.06.2026, on or after the last day of the period 30.06.2026"},
+      {"PRf:NPAG", [](Fixture& fx, Fixture::Employee&) { fx.param("PRf:NPAG", "S"); },
+       SkipReason::NotPaidHere, "the parameter \"PRf:NPAG\" is S"},
+      {"procedure 1",
+       [](Fixture& fx, Fixture::Employee& e) {
+         fx.param("RetSemPm1Ps4", "S");
+         e.procedure = "1";
+       },
+       SkipReason::Procedure1, "procedure 1 and \"RetSemPm1Ps4\" is S"},
+      {"too few days",
+       [](Fixture& fx, Fixture::Employee& e) {
+         fx.param("RteTopDias", "180");
+         e.hired = "2026-05-01";
+       },
+       SkipReason::TooFewDays, "only 60 days of service in the period"},
+      {"no income", [](Fixture& fx, Fixture::Employee&) { fx.sql("DELETE FROM ACU"); },
+       SkipReason::NoIncome, "no income in the period"},
+      {"inactive", [](Fixture&, Fixture::Employee& e) { e.state = "R"; }, SkipReason::NotSelected,
+       "its state ESTADO is 'R'"},
+      {"excluded", [](Fixture&, Fixture::Employee& e) { e.indPLiq = "0"; }, SkipReason::NotSelected,
+       "excluded from settlements (IND_P_LIQ 0)"},
+      {"no UVT", [](Fixture& fx, Fixture::Employee&) { fx.sql("DELETE FROM ESSO"); },
+       SkipReason::PeriodError, "no UVT for the year"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx;
+    company(fx);
+    Fixture::Employee e;
+    e.code = "E9";
+    paid(fx, "E9", 8000000);
+    c.setUp(fx, e);
+    fx.employee(e);
+    Explanation x = explainEmployeeRun(fx.db(), request("E9"));
+    ASSERT_TRUE(x.status.ok()) << x.status.text;
+    EXPECT_FALSE(x.calculated);
+    EXPECT_EQ(x.skip, c.reason) << x.text;
+    EXPECT_NE(x.text.find(c.words), std::string::npos) << x.text;
+    EXPECT_TRUE(x.exportLine.empty());
+    EXPECT_DOUBLE_EQ(fx.percentOf("E9"), 0);
+  }
+}
+
+TEST(Explain, RefusesAnUnknownEmployeeOrConcept) {
+  Fixture fx;
+  company(fx);
+  Explanation x = explainEmployeeRun(fx.db(), request("NOBODY"));
+  EXPECT_EQ(x.status.text, "no employee 'NOBODY' in the table EMP");
+  Fixture::Employee e;
+  e.code = "E1";
+  fx.employee(e);
+  ExplainRequest q = request("E1");
+  q.conceptCode = "ZZ99";
+  EXPECT_NE(explainEmployeeRun(fx.db(), q).status.text.find("unknown policy concept"), std::string::npos);
+  // A code with a quote reaches the selection as a literal, never as SQL.
+  e.code = "O'NEIL";
+  fx.employee(e);
+  paid(fx, "O'NEIL", 5000000);
+  Explanation quoted = explainEmployeeRun(fx.db(), request("O'NEIL"));
+  ASSERT_TRUE(quoted.status.ok()) << quoted.status.text;
+  EXPECT_TRUE(quoted.calculated) << quoted.text;
+}
+
+}  // namespace
+}  // namespace srfs4::app

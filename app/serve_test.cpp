@@ -1,0 +1,431 @@
+// The HTTP API of srfs4 serve over the sample company: runs started, followed
+// and read back; refused origins, hosts, tokens and input.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/web_jobs.h"
+#include "app/web_json.h"
+#include "app/web_server.h"
+#include "core/daynum.h"
+#include "host/sample_company.h"
+#include "tests/fixture.h"
+
+namespace srfs4::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A server over a database, serving on a thread of its own while it lives.
+class TestServer {
+ public:
+  TestServer(const std::string& db, const std::string& out, const std::string& token = "",
+             const std::string& listen = "127.0.0.1:0")
+      : server_(ServeOptions{db, listen, out, token}) {
+    error_ = server_.bind();
+    if (error_.empty()) thread_ = std::thread([this]() { server_.serve(); });
+  }
+  ~TestServer() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::string& error() const { return error_; }
+  int port() const { return server_.port(); }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port()); }
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", port());
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+
+ private:
+  WebServer server_;
+  std::string error_;
+  std::thread thread_;
+};
+
+std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
+  httplib::Params p;
+  for (const auto& [k, v] : fields) p.emplace(k, v);
+  return httplib::detail::params_to_query_str(p);
+}
+
+// The text value of "name":"..." in a JSON text (simple values only).
+std::string jsonText(const std::string& json, const std::string& name) {
+  std::string key = "\"" + name + "\":\"";
+  std::size_t at = json.find(key);
+  if (at == std::string::npos) return "<absent>";
+  at += key.size();
+  std::string out;
+  for (std::size_t i = at; i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] == '\\' && i + 1 < json.size()) ++i;
+    out += json[i];
+  }
+  return out;
+}
+
+std::string jsonNumber(const std::string& json, const std::string& name) {
+  std::string key = "\"" + name + "\":";
+  std::size_t at = json.find(key);
+  if (at == std::string::npos) return "<absent>";
+  at += key.size();
+  std::size_t end = json.find_first_of(",}", at);
+  return json.substr(at, end - at);
+}
+
+class ServeApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SamplePeriod p = samplePeriod();
+    ASSERT_TRUE(buildSampleCompany(f.db(), p.from, p.to).ok());
+    from = isoDate(p.from);
+    to = isoDate(p.to);
+    out = f.dir() + "/web";
+    fs::create_directories(out);
+  }
+
+  httplib::Result post(httplib::Client& c, const std::string& path, const std::string& body,
+                       const std::string& origin) {
+    httplib::Headers h;
+    if (!origin.empty()) h.emplace("Origin", origin);
+    return c.Post(path.c_str(), h, body, "application/x-www-form-urlencoded");
+  }
+
+  // Starts a run from the server's own origin; returns its id ("" on refusal).
+  std::string start(TestServer& s, const std::string& employees = "", const std::string& year = "",
+                    const std::string& fromDay = "-", const std::string& toDay = "-") {
+    httplib::Client c = s.client();
+    auto res = post(c, "/api/runs",
+                    form({{"concept", kSampleConcept},
+                          {"from", fromDay == "-" ? from : fromDay},
+                          {"to", toDay == "-" ? to : toDay},
+                          {"year", year},
+                          {"employees", employees}}),
+                    s.origin());
+    if (!res) {
+      ADD_FAILURE() << "no answer";
+      return {};
+    }
+    EXPECT_EQ(res->status, 202) << res->body;
+    return res->status == 202 ? jsonText(res->body, "id") : std::string();
+  }
+
+  // Polls the run until it is no longer running; returns its last state.
+  std::string wait(TestServer& s, const std::string& id) {
+    httplib::Client c = s.client();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto res = c.Get(("/api/runs/" + id).c_str());
+      if (!res || res->status != 200) {
+        ADD_FAILURE() << "status of run " << id << " not readable";
+        return {};
+      }
+      if (jsonText(res->body, "state") != "running") return res->body;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "run " << id << " did not end";
+    return {};
+  }
+
+  std::size_t runFolders() const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(out)) n += e.path().filename().string().rfind("run-", 0) == 0;
+    return n;
+  }
+
+  testing::Fixture f;
+  std::string from, to, out;
+};
+
+TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+
+  auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<form id=\"run-form\""), std::string::npos);
+  auto concepts = c.Get("/api/concepts");
+  ASSERT_TRUE(concepts);
+  EXPECT_NE(concepts->body.find(std::string("\"code\":\"") + kSampleConcept + "\""), std::string::npos);
+
+  std::string id = start(s);
+  ASSERT_EQ(id.size(), 16u);
+  std::string status = wait(s, id);
+  ASSERT_EQ(jsonText(status, "state"), "done") << status;
+  EXPECT_EQ(jsonNumber(status, "periodError"), "false");
+
+  // Every employee of the selection was processed, and the progress lines said so.
+  std::string total = jsonNumber(status, "total");
+  EXPECT_EQ(jsonNumber(status, "processed"), total);
+  EXPECT_GT(std::stol(total), 40);
+  long calculated = std::stol(jsonNumber(status, "calculated"));
+  EXPECT_GT(calculated, 40);
+
+  // The export download is the run's file; the table holds its lines, and the
+  // new percentage of each line is the one stored in the employee record.
+  auto exported = c.Get(("/api/runs/" + id + "/export").c_str());
+  ASSERT_TRUE(exported);
+  ASSERT_EQ(exported->status, 200);
+  EXPECT_NE(exported->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+  std::string file = f.dir() + "/downloaded.txt";
+  std::ofstream(file, std::ios::binary) << exported->body;
+  ExportTable t = readExportTable(file);
+  ASSERT_EQ(t.titles.size(), 25u);
+  EXPECT_EQ(t.titles[4], "PORC ANTERIOR");
+  EXPECT_EQ(t.titles[5], "PORC ACTUAL");
+  ASSERT_EQ(static_cast<long>(t.rows.size()), calculated);
+  for (const auto& row : t.rows) {
+    std::vector<std::string> cells;
+    for (const std::string& v : row) cells.push_back(jsonString(v));
+    EXPECT_NE(status.find(jsonArray(cells)), std::string::npos) << row[0];
+    double stored = f.percentOf(row[0]);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", stored);
+    EXPECT_EQ(row[5], text) << row[0];
+  }
+  EXPECT_EQ(exported->body.substr(0, 9), "EMPLEADO|");
+  EXPECT_NE(exported->body.find("\r\n"), std::string::npos);
+
+  // An explanation of a calculated employee, from the own page only.
+  const std::string first = t.rows.front()[0];
+  auto explained = post(c, "/api/runs/" + id + "/explain", form({{"employee", first}}), s.origin());
+  ASSERT_TRUE(explained);
+  EXPECT_EQ(explained->status, 200) << explained->body;
+  EXPECT_NE(explained->body.find("Explanation of employee " + first), std::string::npos);
+  auto foreign = post(c, "/api/runs/" + id + "/explain", form({{"employee", first}}), "http://evil.example");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  auto unknown = post(c, "/api/runs/" + id + "/explain", form({{"employee", "NOBODY"}}), s.origin());
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 400);
+  EXPECT_EQ(f.percentOf(first), std::stod(t.rows.front()[5]));  // the explanation updated nothing
+
+  // The run's log lines, and no printed report for a web run.
+  auto log = c.Get(("/api/runs/" + id + "/log").c_str());
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->body.find("  iniciando "), std::string::npos);
+  EXPECT_NE(status.find("\"report\":null"), std::string::npos);
+}
+
+TEST_F(ServeApi, TwoRunsAtOnceOverDifferentEmployees) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::string a = start(s, "E0001, E0002");
+  std::string b = start(s, "E0003\nE0004\nE0005");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  std::string sa = wait(s, a), sb = wait(s, b);
+  ASSERT_EQ(jsonText(sa, "state"), "done") << sa;
+  ASSERT_EQ(jsonText(sb, "state"), "done") << sb;
+  EXPECT_EQ(jsonNumber(sa, "total"), "2");
+  EXPECT_EQ(jsonNumber(sb, "total"), "3");
+  EXPECT_EQ(jsonNumber(sa, "processed"), "2");
+  EXPECT_EQ(jsonNumber(sb, "processed"), "3");
+  EXPECT_NE(sa.find("[\"E0001\","), std::string::npos);
+  EXPECT_EQ(sa.find("[\"E0003\","), std::string::npos);
+  EXPECT_NE(sb.find("[\"E0005\","), std::string::npos);
+  EXPECT_EQ(sb.find("[\"E0002\","), std::string::npos);
+  // Each run wrote its own export file in its own folder.
+  EXPECT_TRUE(fs::exists(out + "/run-" + a + "/SRFS4web.txt"));
+  EXPECT_TRUE(fs::exists(out + "/run-" + b + "/SRFS4web.txt"));
+}
+
+TEST_F(ServeApi, PeriodAndUvtErrorsShowTheProceduresMessage) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  const std::string dates = " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado";
+
+  std::string noDate = wait(s, start(s, "", "", ""));  // no first day
+  EXPECT_EQ(jsonText(noDate, "state"), "done");
+  EXPECT_EQ(jsonNumber(noDate, "periodError"), "true");
+  std::string datesJson = jsonString(dates);
+  EXPECT_NE(noDate.find(datesJson.substr(0, datesJson.size() - 1)), std::string::npos) << noDate;
+
+  std::string noUvt = wait(s, start(s, "", "1990"));
+  EXPECT_EQ(jsonNumber(noUvt, "periodError"), "true");
+  std::string uvtJson = jsonString("Tabla ESSO ValorUVT No encontrado , para el AÑO 1990");
+  EXPECT_NE(noUvt.find(uvtJson.substr(0, uvtJson.size() - 1)), std::string::npos) << noUvt;
+  EXPECT_EQ(jsonNumber(noUvt, "calculated"), "0");
+}
+
+TEST_F(ServeApi, RefusesBadInputWithoutRunning) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  struct Case {
+    std::string name, field, value, words;
+  } cases[] = {
+      {"impossible date", "from", "2025-13-01", "is not a date YYYY-MM-DD"},
+      {"slashes", "to", "31/05/2026", "is not a date YYYY-MM-DD"},
+      {"short date", "from", "2025-6-1", "is not a date YYYY-MM-DD"},
+      {"date with SQL", "to", "2026-05-31' OR '1'='1", "is not a date YYYY-MM-DD"},
+      {"year", "year", "26", "is not a four-digit year"},
+      {"quote in a code", "employees", "E0001,E00'02", "holds a quote"},
+      {"double quote", "employees", "E\"1", "holds a quote"},
+      {"SQL in a code", "employees", "E1;DROP", "holds a '\\\\' or ';'"},
+      {"long code", "employees", std::string(21, 'X'), "is longer than 20 characters"},
+      {"unknown concept", "concept", "NOPE", "Unknown policy concept 'NOPE'"},
+      {"no concept", "concept", "", "Choose the policy concept."},
+  };
+  httplib::Client c = s.client();
+  for (const Case& k : cases) {
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"concept", kSampleConcept}, {"from", from}, {"to", to}, {"year", ""}, {"employees", ""}};
+    for (auto& [name, value] : fields)
+      if (name == k.field) value = k.value;
+    auto res = post(c, "/api/runs", form(fields), s.origin());
+    ASSERT_TRUE(res) << k.name;
+    EXPECT_EQ(res->status, 400) << k.name;
+    EXPECT_NE(res->body.find(k.words), std::string::npos) << k.name << ": " << res->body;
+  }
+  EXPECT_EQ(runFolders(), 0u);
+  EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM RRU"), "0");
+}
+
+TEST_F(ServeApi, RefusesRunsFromOtherPagesAndOtherHosts) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}});
+  for (const std::string& origin :
+       {std::string(), std::string("http://evil.example"), std::string("null"),
+        "http://127.0.0.1:" + std::to_string(s.port() + 1), "https://127.0.0.1:" + std::to_string(s.port())}) {
+    auto res = post(c, "/api/runs", body, origin);
+    ASSERT_TRUE(res) << origin;
+    EXPECT_EQ(res->status, 403) << origin;
+    EXPECT_NE(res->body.find("own page"), std::string::npos) << res->body;
+  }
+  // A form posted as plain text is refused too, even from the own origin.
+  httplib::Headers h{{"Origin", s.origin()}};
+  auto plain = c.Post("/api/runs", h, body, "text/plain");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 415);
+
+  // A name of another site pointing at the loopback address is not served.
+  httplib::Headers foreign{{"Host", "evil.example:" + std::to_string(s.port())}};
+  auto page = c.Get("/", foreign);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+  EXPECT_EQ(runFolders(), 0u);
+}
+
+TEST_F(ServeApi, DownloadsOnlyByRunId) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::ofstream(out + "/secret.txt") << "not for the web";
+  httplib::Client c = s.client();
+  for (const char* path : {"/api/runs/0123456789abcdef/export", "/api/runs/../secret.txt",
+                           "/secret.txt", "/api/runs/0123456789abcdef/../../secret.txt",
+                           "/api/runs/run-0123/export", "/%2e%2e/secret.txt"}) {
+    auto res = c.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+    EXPECT_EQ(res->body.find("not for the web"), std::string::npos) << path;
+  }
+}
+
+TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
+  // No token: only a loopback address is served.
+  for (const char* listen : {"0.0.0.0:0", "192.168.1.10:8470", "[::]:0"}) {
+    WebServer refused(ServeOptions{f.dbPath(), listen, out, ""});
+    std::string error = refused.bind();
+    EXPECT_NE(error.find("needs an access token"), std::string::npos) << listen << ": " << error;
+  }
+
+  const std::string token = "k3y-for-the-test-0123456789";
+  TestServer s(f.dbPath(), out, token);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  auto none = c.Get("/api/concepts");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 401);
+  EXPECT_EQ(none->body.find(token), std::string::npos);
+  auto wrong = c.Get("/api/concepts", {{"Authorization", "Bearer " + token + "x"}});
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+  auto bearer = c.Get("/api/concepts", {{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(bearer);
+  EXPECT_EQ(bearer->status, 200);
+
+  // Opening the page with the token leaves it in a cookie that later requests carry.
+  auto open = c.Get(("/?token=" + token).c_str());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 303);
+  std::string cookie = open->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  auto withCookie = c.Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+  ASSERT_TRUE(withCookie);
+  EXPECT_EQ(withCookie->status, 200);
+
+  // A run without the token is refused, with it (and the own origin) it starts.
+  std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", "E0001"}});
+  auto refused = post(c, "/api/runs", body, s.origin());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  httplib::Headers h{{"Origin", s.origin()}, {"Authorization", "Bearer " + token}};
+  auto started = c.Post("/api/runs", h, body, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->status, 202);
+}
+
+TEST(ServeListen, AddressesAndLoopback) {
+  struct Case {
+    std::string text, host;
+    int port;
+    bool ok;
+  } cases[] = {
+      {"127.0.0.1:8470", "127.0.0.1", 8470, true}, {"localhost:0", "localhost", 0, true},
+      {"[::1]:8470", "::1", 8470, true},            {"0.0.0.0:80", "0.0.0.0", 80, true},
+      {"127.0.0.1", "", 0, false},                  {":8470", "", 0, false},
+      {"127.0.0.1:http", "", 0, false},             {"127.0.0.1:70000", "", 0, false},
+      {"::1:8470", "", 0, false},                   {"[::1]8470", "", 0, false},
+  };
+  for (const Case& k : cases) {
+    std::string host;
+    int port = -1;
+    std::string error = parseListen(k.text, host, port);
+    EXPECT_EQ(error.empty(), k.ok) << k.text << ": " << error;
+    if (k.ok) {
+      EXPECT_EQ(host, k.host);
+      EXPECT_EQ(port, k.port);
+    }
+  }
+  EXPECT_TRUE(isLoopback("127.0.0.1"));
+  EXPECT_TRUE(isLoopback("127.1.2.3"));
+  EXPECT_TRUE(isLoopback("::1"));
+  EXPECT_TRUE(isLoopback("localhost"));
+  EXPECT_FALSE(isLoopback("0.0.0.0"));
+  EXPECT_FALSE(isLoopback("127.0.0.1.evil.example"));
+  EXPECT_FALSE(isLoopback("10.0.0.1"));
+  EXPECT_FALSE(isLoopback("::"));
+}
+
+TEST(ServeRequest, CodesAndJson) {
+  EXPECT_EQ(splitCodes(" A, B,,C\nD\r\n\tE "), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  CheckedRequest q;
+  EXPECT_EQ(checkRequest(RunRequest{"RT01", "", "", "", ""}, q), "");
+  EXPECT_EQ(q.from, 0);
+  EXPECT_EQ(checkRequest(RunRequest{" RT01 ", "2026-01-01", "2026-06-30", "2026", "E1 E2"}, q), "");
+  EXPECT_EQ(q.conceptCode, "RT01");
+  EXPECT_EQ(q.to, *parseIsoDate("2026-06-30"));
+  EXPECT_EQ(q.codes.size(), 2u);
+
+  EXPECT_EQ(jsonString("a\"b\\c\n<"), "\"a\\\"b\\\\c\\n\\u003c\"");
+  EXPECT_EQ(jsonString("A\xC3\xB1O"), "\"A\xC3\xB1O\"");          // valid UTF-8 kept
+  EXPECT_EQ(jsonString("A\xF1O"), "\"A\\ufffdO\"");                 // Latin-1 byte replaced
+  EXPECT_EQ(jsonString(std::string("x\0y", 3)), "\"x\\u0000y\"");
+  JsonObject o;
+  o.add("a", "1");
+  o.add("b", jsonArray({"2", "\"3\""}));
+  EXPECT_EQ(o.text(), "{\"a\":1,\"b\":[2,\"3\"]}");
+}
+
+}  // namespace
+}  // namespace srfs4::app

@@ -1,0 +1,183 @@
+// End-to-end test of the page of `srfs4 serve` in a real headless Chromium:
+// a sample company (srfs4 demo), the server on a free loopback port, the
+// form filled and a run started, the table checked against the export file,
+// the export downloaded, one explanation opened, refused input shown.
+//
+// Environment: SRFS4_BINARY (default ../../build/srfs4), CHROMIUM (default
+// /usr/bin/chromium), SRFS4_SCREENSHOT_DIR (default ./output).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const binary = process.env.SRFS4_BINARY || path.join(here, "..", "..", "build", "srfs4");
+const browserPath = process.env.CHROMIUM || "/usr/bin/chromium";
+const shots = process.env.SRFS4_SCREENSHOT_DIR || path.join(here, "output");
+
+// The sample company's run: concept and period of `srfs4 demo`.
+const CONCEPT = "RTF2";
+const FROM = "2025-06-01";
+const TO = "2026-05-31";
+
+let work, server, url, browser;
+
+function startServer(db, out) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, ["serve", "--db", db, "--listen", "127.0.0.1:0", "--out", out],
+                        { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, SRFS4_TOKEN: "" } });
+    let seen = "";
+    const timer = setTimeout(() => reject(new Error("the server did not start: " + seen)), 15000);
+    const onData = (chunk) => {
+      seen += chunk;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, url: m[1] });
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", (c) => { seen += c; });
+    child.on("exit", (code) => { clearTimeout(timer); reject(new Error("the server ended (" + code + "): " + seen)); });
+  });
+}
+
+// The export file's lines as fields, blanks around them removed; the last
+// (empty) field after the final "|" dropped.
+function exportRows(text) {
+  const lines = text.split("\r\n").filter((l) => l !== "");
+  return lines.map((l) => l.split("|").slice(0, -1).map((f) => f.trim()));
+}
+
+before(async () => {
+  work = mkdtempSync(path.join(tmpdir(), "srfs4-browser-"));
+  execFileSync(binary, ["demo", "--out", work], { stdio: "pipe" });
+  mkdirSync(path.join(work, "web"));
+  ({ child: server, url } = await startServer(path.join(work, "demo.db"), path.join(work, "web")));
+  browser = await chromium.launch({ executablePath: browserPath, args: ["--no-sandbox"] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill("SIGTERM");
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test("a run from the page: table, export file, explanation", async () => {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1500, height: 1000 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  await page.goto(url);
+
+  await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  await page.selectOption("#concept", CONCEPT);
+  await page.fill("#from", FROM);
+  await page.fill("#to", TO);
+  await page.fill("#employees", "");
+  await page.click("#start");
+
+  const rows = page.locator("#body-rows tr");
+  await rows.first().waitFor({ timeout: 60000 });
+  await assert.doesNotReject(page.locator("#progress-text", { hasText: "Done:" }).waitFor());
+  const heads = await page.locator("#head-row th").allTextContents();
+  assert.equal(heads[4].trim(), "PORC ANTERIOR");
+  assert.equal(heads[5].trim(), "PORC ACTUAL");
+  assert.ok((await rows.count()) > 40, "the sample company calculates more than 40 employees");
+  assert.ok(await page.locator("#report-note").isVisible());
+  assert.ok(await page.locator("#procedure-message").isHidden());
+
+  // The export file, downloaded through the page's link.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#export-link")]);
+  const saved = path.join(work, "downloaded.txt");
+  await download.saveAs(saved);
+  const fileRows = exportRows(readFileSync(saved, "utf8"));
+  assert.equal(fileRows[0][0], "EMPLEADO");
+  assert.equal(fileRows[0].length, 25);
+  const byCode = new Map(fileRows.slice(1).map((r) => [r[0], r]));
+  assert.equal(byCode.size, await rows.count());
+
+  // Two employees' new (and previous) percentages on the page against the file.
+  for (const code of ["E0001", "E0002"]) {
+    const cells = await page.locator(`#body-rows tr[data-employee="${code}"] td`).allTextContents();
+    const line = byCode.get(code);
+    assert.ok(line, code + " is in the export file");
+    assert.equal(cells[5], line[5], code + " PORC ACTUAL");
+    assert.equal(cells[4], line[4], code + " PORC ANTERIOR");
+    assert.equal(cells[1], line[1], code + " NOMBRE");
+  }
+
+  // Sorting by the new percentage, highest first after two clicks.
+  const pctHeader = page.locator("#head-row th").nth(5).locator("button");
+  await pctHeader.click();
+  await pctHeader.click();
+  await assert.doesNotReject(page.locator("#head-row th[aria-sort=descending]").waitFor());
+  const sorted = (await page.locator("#body-rows tr td:nth-child(6)").allTextContents()).map(Number);
+  assert.deepEqual(sorted, [...sorted].sort((a, b) => b - a));
+
+  mkdirSync(shots, { recursive: true });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: path.join(shots, "serve-result.png") });
+
+  // One employee's explanation.
+  await page.locator('#body-rows tr[data-employee="E0001"] button.explain').click();
+  const explanation = page.locator("#explanation-text");
+  await explanation.filter({ hasText: "Explanation of employee E0001" }).waitFor({ timeout: 60000 });
+  const text = await explanation.textContent();
+  assert.match(text, /Denominators/);
+  assert.match(text, new RegExp(byCode.get("E0001")[5].replace(".", "\\.")));
+
+  await page.locator("#explanation").screenshot({ path: path.join(shots, "serve-explanation.png") });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test("refused input is shown on the page and nothing runs", async () => {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  const cases = [
+    { from: "2025-13-01", to: TO, employees: "", words: "is not a date YYYY-MM-DD" },
+    { from: FROM, to: TO, employees: "E0001, E'0002", words: "holds a quote" },
+  ];
+  for (const c of cases) {
+    await page.fill("#from", c.from);
+    await page.fill("#to", c.to);
+    await page.fill("#employees", c.employees);
+    await page.click("#start");
+    await page.locator("#message", { hasText: c.words }).waitFor();
+    assert.ok(await page.locator("#result").isHidden());
+    assert.ok(await page.locator("#progress").isHidden());
+  }
+  await page.screenshot({ path: path.join(shots, "serve-refused.png") });
+  await page.close();
+});
+
+test("a run without a period shows the procedure's own message", async () => {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  await page.fill("#from", "");
+  await page.fill("#to", TO);
+  await page.click("#start");
+  const message = page.locator("#procedure-message");
+  await message.filter({ hasText: "ZARN : Fechas para el recalculo MAL DEFINIDAS" }).waitFor({ timeout: 60000 });
+  assert.equal(await page.locator("#body-rows tr").count(), 0);
+  await page.close();
+});
+
+test("a page of another origin cannot start a run", async () => {
+  // A request with the Origin of another site, as a foreign page's script would send it.
+  const res = await fetch(url + "api/runs", {
+    method: "POST",
+    headers: { Origin: "http://evil.example", "Content-Type": "application/x-www-form-urlencoded" },
+    body: new URLSearchParams({ concept: CONCEPT, from: FROM, to: TO }),
+  });
+  assert.equal(res.status, 403);
+  assert.match((await res.json()).error, /own page/);
+});
