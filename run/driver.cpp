@@ -4,6 +4,7 @@
 // out.
 #include "run/driver.h"
 
+#include <exception>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -41,7 +42,7 @@ struct Printing {
 // abandoned at the device dialog or a routine throws.
 class Closing {
  public:
-  explicit Closing(Run& r) : r_(r) {}
+  explicit Closing(Run& r) : r_(r), exceptionsAtStart_(std::uncaught_exceptions()) {}
   ~Closing() {
     if (r_.EMR_opened != 0) {
       closeEMR(r_);
@@ -60,13 +61,20 @@ class Closing {
     }
     r_.sqlPolicy.clear();
     r_.sqlShared.clear();
-    finishWrites(r_);
+    // A run left by an exception may hold a half-written employee: the open
+    // batch is rolled back so every employee stays whole or untouched.
+    if (std::uncaught_exceptions() > exceptionsAtStart_) {
+      abandonWrites(r_);
+    } else {
+      finishWrites(r_);
+    }
   }
   Closing(const Closing&) = delete;
   Closing& operator=(const Closing&) = delete;
 
  private:
   Run& r_;
+  int exceptionsAtStart_;
 };
 
 bool copyFile(const std::string& from, const std::string& to) {
