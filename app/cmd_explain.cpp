@@ -68,7 +68,8 @@ struct ExplainOptions {
   bool raw = false;
 };
 
-bool readDate(const std::string& option, const std::string& text, int32_t& day, std::string& error) {
+bool readDate(const std::string& option, const std::string& text, int32_t& day,
+              std::string& error) {
   std::optional<int32_t> d = parseIsoDate(text);
   if (!d || (text.size() != 10 && !text.empty())) {
     error = option + " '" + text + "' is not a date YYYY-MM-DD";
@@ -115,8 +116,9 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
   // The employee as the host holds it, before the run.
   {
     Status st;
-    auto cur = db.select("SELECT EMPLEADO, ESTADO, IND_P_LIQ, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
-                         {Param::of(code)}, st);
+    auto cur =
+        db.select("SELECT EMPLEADO, ESTADO, IND_P_LIQ, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
+                  {Param::of(code)}, st);
     if (!cur || !cur->next(st)) {
       e.status = st.ok() ? Status::error("no employee '" + code + "' in the table EMP") : st;
       return e;
@@ -127,7 +129,8 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     if (state != " ")
       e.notSelectedWhy = "its state ESTADO is '" + state + "' (an active employee has one blank)";
     else if (cur->isNull(2))
-      e.notSelectedWhy = "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ <> '0' does not pass";
+      e.notSelectedWhy =
+          "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ <> '0' does not pass";
     else if (ind == "0")
       e.notSelectedWhy = "it is excluded from settlements (IND_P_LIQ 0)";
   }
@@ -193,7 +196,8 @@ void addExplainCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<ExplainOptions>();
   CLI::App* cmd = app.add_subcommand(
       "explain", "explain one employee's recalculation (an explanation run: nothing updated)");
-  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")->required();
+  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
+      ->required();
   cmd->add_option("--concept", o->conceptCode, "policy concept code (table CPT)")->required();
   cmd->add_option("--from", o->from, "first day of the period, YYYY-MM-DD");
   cmd->add_option("--to", o->to, "last day of the period, YYYY-MM-DD");

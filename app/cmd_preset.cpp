@@ -3,6 +3,7 @@
 // and prints what each value means. Values the user set are never
 // overwritten without --force: the differences are listed and nothing is
 // written.
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -24,12 +25,26 @@ bool fourDigits(const std::string& y) {
 
 const char* stateWord(PresetItem::State s) {
   switch (s) {
-    case PresetItem::State::Added: return "set";
-    case PresetItem::State::Same: return "already so";
-    case PresetItem::State::Differs: return "DIFFERS";
-    case PresetItem::State::Replaced: return "replaced";
+    case PresetItem::State::Added:
+      return "set";
+    case PresetItem::State::Same:
+      return "already so";
+    case PresetItem::State::Differs:
+      return "DIFFERS";
+    case PresetItem::State::Replaced:
+      return "replaced";
   }
   return "";
+}
+
+// A number without exponent or trailing zeros ("52374", "49799.5").
+std::string plain(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
 }
 
 }  // namespace
@@ -55,10 +70,11 @@ int presetCommand(const PresetOptions& o, std::ostream& out) {
   if (!res.status.ok()) return fail(res.status.text);
 
   out << "preset: rules of " << res.law << " for concept " << o.conceptCode << ", year " << year
-      << " (UVT " << res.uvt << ", " << res.uvtSource << "), caps for a period of " << req.months
-      << " months\n";
+      << " (UVT " << plain(res.uvt) << ", " << res.uvtSource << "), caps for a period of "
+      << req.months << " months\n";
   for (const PresetItem& i : res.items) {
-    out << "  " << stateWord(i.state) << ": " << i.where << " " << i.name << " = " << i.value << "\n"
+    out << "  " << stateWord(i.state) << ": " << i.where << " " << i.name << " = " << i.value
+        << "\n"
         << "      " << i.meaning << "\n";
     if (i.state == PresetItem::State::Differs || i.state == PresetItem::State::Replaced)
       out << "      the database " << (i.state == PresetItem::State::Replaced ? "held" : "holds")
@@ -69,8 +85,9 @@ int presetCommand(const PresetOptions& o, std::ostream& out) {
            "give --force to overwrite them\n";
     return kExitDifferences;
   }
-  out << (res.hasDifferences() ? "written (with --force: the values marked replaced were overwritten)\n"
-                               : "written\n");
+  out << (res.hasDifferences()
+              ? "written (with --force: the values marked replaced were overwritten)\n"
+              : "written\n");
   return kExitOk;
 }
 
@@ -78,10 +95,12 @@ void addPresetCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<PresetOptions>();
   CLI::App* cmd = app.add_subcommand(
       "preset", "write the policy parameters and tax table of a version of the rules");
-  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")->required();
+  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
+      ->required();
   cmd->add_option("--concept", o->conceptCode, "policy concept code (added to CPT when missing)")
       ->required();
-  cmd->add_option("--law", o->law, "the rules in force in this year: 2017, 2019, 2020, 2023, 2024 ...")
+  cmd->add_option("--law", o->law,
+                  "the rules in force in this year: 2017, 2019, 2020, 2023, 2024 ...")
       ->required();
   cmd->add_option("--year", o->year, "year of the UVT the money caps use (default: --law)");
   cmd->add_option("--months", o->months, "months of the accumulation period (default 12)");

@@ -64,9 +64,22 @@ struct TraceStep {
 
 // The steps in the order the procedure runs them.
 enum StepKind {
-  kSetUp = 0, kEmployee, kDenominators, kIncome, kBonus, kContributions, kVoluntaryCap,
-  kHealthGroup, kExemptPercent, kHealth, kWorkerVariables, kExempt, kOverallCap, kTaxTable,
-  kResult, kRunEnd
+  kSetUp = 0,
+  kEmployee,
+  kDenominators,
+  kIncome,
+  kBonus,
+  kContributions,
+  kVoluntaryCap,
+  kHealthGroup,
+  kExemptPercent,
+  kHealth,
+  kWorkerVariables,
+  kExempt,
+  kOverallCap,
+  kTaxTable,
+  kResult,
+  kRunEnd
 };
 
 // The lines cut into the procedure's steps, in the order they were written
@@ -77,15 +90,15 @@ std::vector<TraceStep> traceSteps(const TraceLog& log);
 
 // Why the run did not calculate the employee.
 enum class SkipReason {
-  None,            // calculated
-  PeriodError,     // the period or the UVT of the year unusable
-  NotSelected,     // not in the selection (inactive, excluded from settlements, filter)
-  HiredAfter,      // hired on or after the last day of the period
-  NotPaidHere,     // "PRf:NPAG" says the employee is calculated elsewhere
-  Procedure1,      // procedure 1 and "RetSemPm1Ps4" S: the recalculation is for procedure 2 only
-  TooFewDays,      // fewer days of service in the period than "RteTopDias"
-  NoIncome,        // no positive income in the period
-  Unknown          // not calculated, no rule recognised in the log
+  None,         // calculated
+  PeriodError,  // the period or the UVT of the year unusable
+  NotSelected,  // not in the selection (inactive, excluded from settlements, filter)
+  HiredAfter,   // hired on or after the last day of the period
+  NotPaidHere,  // "PRf:NPAG" says the employee is calculated elsewhere
+  Procedure1,   // procedure 1 and "RetSemPm1Ps4" S: the recalculation is for procedure 2 only
+  TooFewDays,   // fewer days of service in the period than "RteTopDias"
+  NoIncome,     // no positive income in the period
+  Unknown       // not calculated, no rule recognised in the log
 };
 
 // The skip rule that the log shows; `calculated` is whether the run got
@@ -99,27 +112,27 @@ std::string skipText(SkipReason reason, const TraceLog& log);
 // The explanation run.
 
 struct ExplainRequest {
-  std::string conceptCode;      // CPT:Concepto
-  int32_t from = 0, to = 0;     // GLO:F_I, GLO:F_F (day numbers; 0 = missing)
-  std::string year;             // SYF:ANO ("" = the year of `to`)
-  std::string employee;         // EMP:EMPLEADO
-  std::string user = "explain"; // GLO:USUARIO
-  bool raw = false;             // each step's own trace lines under its figures
+  std::string conceptCode;       // CPT:Concepto
+  int32_t from = 0, to = 0;      // GLO:F_I, GLO:F_F (day numbers; 0 = missing)
+  std::string year;              // SYF:ANO ("" = the year of `to`)
+  std::string employee;          // EMP:EMPLEADO
+  std::string user = "explain";  // GLO:USUARIO
+  bool raw = false;              // each step's own trace lines under its figures
 };
 
 struct Explanation {
-  Status status;                    // the run could not be set up (nothing else is filled)
-  bool calculated = false;          // the run reached the printing step for the employee
+  Status status;            // the run could not be set up (nothing else is filled)
+  bool calculated = false;  // the run reached the printing step for the employee
   SkipReason skip = SkipReason::None;
-  std::vector<std::string> lines;   // the run's log lines (RRU), in order
-  std::string exportHeader;         // the export file's header line (no CR LF)
-  std::string exportLine;           // the employee's export line as a normal run writes it
-  double previousPercent = 0;       // EMP:Porc_Ret before the run
-  double newPercent = 0;            // RPT:RFTE_ACT
-  bool wouldStore = false;          // a normal run would store the percentage and procedure 2
+  std::vector<std::string> lines;  // the run's log lines (RRU), in order
+  std::string exportHeader;        // the export file's header line (no CR LF)
+  std::string exportLine;          // the employee's export line as a normal run writes it
+  double previousPercent = 0;      // EMP:Porc_Ret before the run
+  double newPercent = 0;           // RPT:RFTE_ACT
+  bool wouldStore = false;         // a normal run would store the percentage and procedure 2
   std::vector<std::string> blockedWrites;  // statements the explanation run refused
-  std::string notSelectedWhy;       // what the employee record says about the selection
-  std::string text;                 // the explanation
+  std::string notSelectedWhy;              // what the employee record says about the selection
+  std::string text;                        // the explanation
 };
 
 // Runs SRFS4 for the employee as an explanation run over `db` and explains

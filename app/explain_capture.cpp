@@ -78,7 +78,8 @@ class ParCursor : public Cursor {
 
 bool readsParameters(const std::string& sql) {
   std::string s = normalized(sql);
-  for (std::size_t at = s.find("FROM PAR"); at != std::string::npos; at = s.find("FROM PAR", at + 1)) {
+  for (std::size_t at = s.find("FROM PAR"); at != std::string::npos;
+       at = s.find("FROM PAR", at + 1)) {
     std::size_t end = at + 8;
     if ((at == 0 || !isWord(s[at - 1])) && (end == s.size() || !isWord(s[end]))) return true;
   }
@@ -94,7 +95,8 @@ std::string logTableOf(const std::string& sql) {
   return {};
 }
 
-ExplainConnection::ExplainConnection(Connection& inner, std::string conceptCode, std::string employee)
+ExplainConnection::ExplainConnection(Connection& inner, std::string conceptCode,
+                                     std::string employee)
     : inner_(inner), concept_(clip(conceptCode)), employee_(clip(employee)) {}
 
 std::unique_ptr<Cursor> ExplainConnection::select(const std::string& sql,

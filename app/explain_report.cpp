@@ -68,33 +68,49 @@ class Writer {
 std::string proportionalRule(const std::string& prop, const std::string& calendar) {
   std::string p = upper(clip(prop));
   if (upper(clip(calendar)) == "J")
-    return p == "P" ? "calendar J, RetDen1Prop P: days / 30" : "calendar J: days x policy months / 365";
+    return p == "P" ? "calendar J, RetDen1Prop P: days / 30"
+                    : "calendar J: days x policy months / 365";
   if (p == "P") return "RetDen1Prop P: days x policy months / 360";
-  if (p == "PM") return "RetDen1Prop PM: days x 13 / 360 when the policy says 13 and the days exceed 330, else days / 30";
-  if (p == "PC") return "RetDen1Prop PC: days x 13 / 360 when the policy says 13 and the days exceed 359, else days / 30";
+  if (p == "PM")
+    return "RetDen1Prop PM: days x 13 / 360 when the policy says 13 and the days exceed 330, else "
+           "days / 30";
+  if (p == "PC")
+    return "RetDen1Prop PC: days x 13 / 360 when the policy says 13 and the days exceed 359, else "
+           "days / 30";
   return "RetDen1Prop blank or other: the months worked, days / 30";
 }
 
 void employeeStep(const Figures& f, Writer& w) {
-  w.item("name: " + f.text(" ****************Para la Politica SRFS4  Inicia Debug para ",
-                            "Inicia Debug para ", " EMP:F_ANTIGUEDAD "));
-  w.item("hired " + f.get(" Dias Laborados ", " EMP:F_ANTIGUEDAD ", " RettopProc1 ") +
-         ", withholding procedure " + f.get(" Dias Laborados ", " EMP:Procedimto ", " RettopProc1 ") +
-         ", " + f.get(" Dias Laborados ", " Dias Laborados ", " RettopProc1 ") +
-         " days of service (360-day count) up to the end of the period " +
-         f.get(" Dias Laborados ", " LOC:F_FIN ", " RettopProc1 "));
+  // A skipped employee stops part-way: only the figures its lines hold.
+  if (f.has(" ****************Para la Politica SRFS4  Inicia Debug para "))
+    w.item("name: " + f.text(" ****************Para la Politica SRFS4  Inicia Debug para ",
+                             "Inicia Debug para ", " EMP:F_ANTIGUEDAD "));
+  if (f.has(" Dias Laborados ", " RettopProc1 "))
+    w.item("hired " + f.get(" Dias Laborados ", " EMP:F_ANTIGUEDAD ", " RettopProc1 ") +
+           ", withholding procedure " +
+           f.get(" Dias Laborados ", " EMP:Procedimto ", " RettopProc1 ") + ", " +
+           f.get(" Dias Laborados ", " Dias Laborados ", " RettopProc1 ") +
+           " days of service (360-day count) up to the end of the period " +
+           f.get(" Dias Laborados ", " LOC:F_FIN ", " RettopProc1 "));
+  else if (f.has(" Ret:VerEMR "))
+    w.item("hired " + f.get(" Ret:VerEMR ", " EMP:F_ANTIGUEDAD ") + ", period ending " +
+           f.get(" Ret:VerEMR ", " LOC:F_FIN "));
   std::string days = f.get(" Ret:VerEMR ", " DiaMulR$ ");
-  w.item("employment history consulted (Ret:VerEMR " + f.get(" Ret:VerEMR ", " Ret:VerEMR ") +
-         "): " + (number(days) > 0 ? days + " days of earlier employment periods count in the window"
-                                  : "no earlier employment period counts in the window"));
-  w.item("per-employee rules: PRf:NPAG " + f.get(" EMP:EMPLEADO ", " PRf:NPAG ") +
-         ", RetSemPm1Ps4 " + f.get(" Empleado ", " RetSemPm1Ps4 ", " RettopProc1 ") +
-         ", RetSinActEMP " + f.get(" Empleado ", " RetSinActEMP ", " RettopProc1 ") +
-         ", RettopProc1 " + f.get(" Empleado ", " RettopProc1 ", " RettopProc1 "));
+  if (f.has(" Ret:VerEMR "))
+    w.item("employment history consulted (Ret:VerEMR " + f.get(" Ret:VerEMR ", " Ret:VerEMR ") +
+           "): " +
+           (number(days) > 0 ? days + " days of earlier employment periods count in the window"
+                             : "no earlier employment period counts in the window"));
+  if (f.has(" Empleado ", " RettopProc1 "))
+    w.item("per-employee rules: PRf:NPAG " + f.get(" EMP:EMPLEADO ", " PRf:NPAG ") +
+           ", RetSemPm1Ps4 " + f.get(" Empleado ", " RetSemPm1Ps4 ", " RettopProc1 ") +
+           ", RetSinActEMP " + f.get(" Empleado ", " RetSinActEMP ", " RettopProc1 ") +
+           ", RettopProc1 " + f.get(" Empleado ", " RettopProc1 ", " RettopProc1 "));
   if (f.has(" Dias Laborados ", " Tope en dias "))
-    w.item("minimum days in the period RteTopDias " + f.get(" Dias Laborados ", " Tope en dias ", " Tope en dias ") +
-           ": the employee has " + f.get(" Dias Laborados ", " Dias Laborados ", " Tope en dias ") +
-           " from " + f.get(" Dias Laborados ", " F_I$ ", " Tope en dias "));
+    w.item("minimum days in the period RteTopDias " +
+           f.get(" Dias Laborados ", " Tope en dias ", " Tope en dias ") + ": the employee has " +
+           f.get(" Dias Laborados ", " Dias Laborados ", " Tope en dias ") + " from " +
+           f.get(" Dias Laborados ", " F_I$ ", " Tope en dias "));
 }
 
 void denominatorStep(const Figures& f, Writer& w) {
@@ -122,7 +138,8 @@ void denominatorStep(const Figures& f, Writer& w) {
   } else {
     w.item("proportional: hired " + hired + ", after the period start " + start + " (" +
            proportionalRule(f.get(fin, " RetDen1Prop "),
-                            f.get(" CalculaDenominadores antes de ", " Prf:TipCld ")) + ")");
+                            f.get(" CalculaDenominadores antes de ", " Prf:TipCld ")) +
+           ")");
   }
   for (int i = 0; i < 3; ++i) {
     std::string text = std::string(names[i]) + " " + f.get(fin, finals[i]) + "  (" + uses[i] + ")";
@@ -141,11 +158,12 @@ void denominatorStep(const Figures& f, Writer& w) {
 
 void incomeStep(const Figures& f, Writer& w) {
   const std::string a = " Inicia CalculabaseAcum";
-  w.item("salary group " + f.get(a, " de Agrupacion ") + " (RetSemBas) from " + f.get(a, " entre el ") +
-         " to " + f.get(a, " y el ") + ": " + f.get(a, " LOC:BASEVLR "));
+  w.item("salary group " + f.get(a, " de Agrupacion ") + " (RetSemBas) from " +
+         f.get(a, " entre el ") + " to " + f.get(a, " y el ") + ": " + f.get(a, " LOC:BASEVLR "));
   w.item("second group (RetAgrupa_2) W_VLRAG2$ " + f.get(" DESPUES Base Acumulada", " W_VLRAG2$ ") +
-         ", earned-income group (RetSemDev) " + f.get(" DESPUES Base Acumulada", " BASE DEVENGADO ") +
-         ", interest " + f.get(" Base Ingresos brutos Total", " valor intereses "));
+         ", earned-income group (RetSemDev) " +
+         f.get(" DESPUES Base Acumulada", " BASE DEVENGADO ") + ", interest " +
+         f.get(" Base Ingresos brutos Total", " valor intereses "));
   if (f.has(" Base Acumulada LOC:BASEVLR ", " % Prestacional Integral "))
     w.item("integral salary: the benefit share of " +
            f.get(" Base Acumulada LOC:BASEVLR ", " % Prestacional Integral ") +
@@ -164,16 +182,19 @@ void bonusStep(const Figures& f, Writer& w) {
 
 void contributionsStep(const Figures& f, Writer& w) {
   std::string asked = f.get(" calculaDeducObl Deduciones AFC y APV ", " AFC y APV ");
-  w.item("voluntary pension and AFC (group " + f.get(" calculaDeducObl Deduciones AFC y APV ", " de Agrupacion ") +
-         "): " + asked);
+  w.item("voluntary pension and AFC (group " +
+         f.get(" calculaDeducObl Deduciones AFC y APV ", " de Agrupacion ") + "): " + asked);
   w.item("mandatory pension and solidarity fund (group " +
-         f.get(" calculaDeducSTP Deduciones Obligatorias (AFP - FSP) ", " de Agrupacion ", " entre el ") +
-         "): " + f.get(" Deduciones Obligatorias (AFP - FSP) ", " (AFP - FSP) ") + " (not income, no cap)");
+         f.get(" calculaDeducSTP Deduciones Obligatorias (AFP - FSP) ", " de Agrupacion ",
+               " entre el ") +
+         "): " + f.get(" Deduciones Obligatorias (AFP - FSP) ", " (AFP - FSP) ") +
+         " (not income, no cap)");
   const std::string cap = " Inicia calculaTopDeducObl Tope Maximo DeducObl ";
   if (f.has(cap)) {
     std::string after = f.get(" Tope Maximo DeducObl ", " Deducciones Obligatoria ");
-    w.item("cap of voluntary savings: " + f.get(cap, " Porcentaje Maximo DeducObl ") + " of the base " +
-           f.get(cap, " Base ") + " = " + f.get(cap, " DeducObl ") + " -> " + after +
+    w.item("cap of voluntary savings: " + f.get(cap, " Porcentaje Maximo DeducObl ") +
+           " of the base " + f.get(cap, " Base ") + " = " + f.get(cap, " DeducObl ") + " -> " +
+           after +
            (lowered(asked, after) ? " (the percentage cap bound)" : " (the cap did not bind)"));
   }
 }
@@ -181,34 +202,42 @@ void contributionsStep(const Figures& f, Writer& w) {
 void voluntaryCapStep(const Figures& f, Writer& w) {
   std::string before = f.get(" Deduciones ", " Deduciones ", " TopDed ");
   std::string after = f.get(" Deducciones final ", " Deducciones final ");
-  w.item("cap in UVT: TopDed " + f.getLast(" Inicia TopeLegDeducciones ", " TopDed ", " valor uvt ") +
-         " UVT x " + f.getLast(" Inicia TopeLegDeducciones ", " valor uvt ", " valor uvt ") + " = " +
+  w.item("cap in UVT: TopDed " +
+         f.getLast(" Inicia TopeLegDeducciones ", " TopDed ", " valor uvt ") + " UVT x " +
+         f.getLast(" Inicia TopeLegDeducciones ", " valor uvt ", " valor uvt ") + " = " +
          f.get(" Deduciones ", " TopDed ", " TopDed ") +
-         (f.has(" Ret:TopDed ") ? " (replaced by the money amount Ret:TopDed " + f.get(" Ret:TopDed ", " Ret:TopDed ") + ")" : ""));
+         (f.has(" Ret:TopDed ") ? " (replaced by the money amount Ret:TopDed " +
+                                      f.get(" Ret:TopDed ", " Ret:TopDed ") + ")"
+                                : ""));
   w.item("voluntary pension and AFC allowed: " + after +
-         (f.has(" Deducciones con tope Comparado") ? " (the UVT cap bound)" : " (the cap did not bind)"));
+         (f.has(" Deducciones con tope Comparado") ? " (the UVT cap bound)"
+                                                   : " (the cap did not bind)"));
   (void)before;
 }
 
 void healthGroupStep(const Figures& f, Writer& w) {
-  w.item("health contributions (group " + f.get(" calculaDeduc Deduciones Salud ", " de Agrupacion ") +
+  w.item("health contributions (group " +
+         f.get(" calculaDeduc Deduciones Salud ", " de Agrupacion ") +
          "): " + f.get(" calculaDeduc Deduciones Salud ", " Salud ") + ", a month " +
          f.get(" Despues Deduciones Salud ", " Salud ") + " (divided by " +
          f.get(" Despues Deduciones Salud ", " divisor ") + ")");
 }
 
 void exemptPercentStep(const Figures& f, Writer& w) {
-  w.item("exempt share of labour income: Prf:Exn_Sem " + f.get(" VerPorcExc Prf:Exn_Sem ", " Prf:Exn_Sem ") + " %");
+  w.item("exempt share of labour income: Prf:Exn_Sem " +
+         f.get(" VerPorcExc Prf:Exn_Sem ", " Prf:Exn_Sem ") + " %");
 }
 
 void healthStep(const Figures& f, Writer& w) {
-  w.item("mandatory health of the period (group " + f.get(" DED_SAL Deduciones Salud ", " de Agrupacion ") +
+  w.item("mandatory health of the period (group " +
+         f.get(" DED_SAL Deduciones Salud ", " de Agrupacion ") +
          "): " + f.get(" DED_SAL Deduciones Salud ", " wDedsld$ ") + "; not income");
-  w.item("a month: " + f.getLast(" Despues de REV_DENOM ", " wDedsld$ ") + " (divided by Denom_3$ " +
-         f.getLast(" Despues de REV_DENOM ", " divisor ") + ")" +
+  w.item("a month: " + f.getLast(" Despues de REV_DENOM ", " wDedsld$ ") +
+         " (divided by Denom_3$ " + f.getLast(" Despues de REV_DENOM ", " divisor ") + ")" +
          (f.has(" PUT EMPV ") || f.has(" ADD EMPV ")
               ? "; a normal run stores it in the employee variable " +
-                    f.get(" INICIA ACTUALIZA_VARI ", " Prf:VaribSldObl ") + " (not in this explanation run)"
+                    f.get(" INICIA ACTUALIZA_VARI ", " Prf:VaribSldObl ") +
+                    " (not in this explanation run)"
               : ""));
 }
 
@@ -220,17 +249,19 @@ void workerVariablesStep(const Figures& f, Writer& w) {
     std::string allowed = f.get(total, " Salud ");
     std::string cap = f.getLast("Variable de Salud  ", " TopSalud ");
     w.item("prepaid health (variable " + f.get(" VARIABLE SALUD ", " VARIABLE SALUD ") + ", " +
-           f.get(" VARIABLE SALUD ", " VALOR ") + " a month): " + asked + " for the period, cap " + cap +
-           " (" + f.get(" Nuevo TopSalud ", " Nuevo TopSalud ") + " UVT) -> " + allowed +
+           f.get(" VARIABLE SALUD ", " VALOR ") + " a month): " + asked + " for the period, cap " +
+           cap + " (" + f.get(" Nuevo TopSalud ", " Nuevo TopSalud ") + " UVT) -> " + allowed +
            (f.has("Variable de Salud despues de Tope") ? " (the cap bound)" : ""));
   }
   // housing interest
   {
     std::string asked = f.get(" TOPE DE VIVIENDA, DedViv$ ", " DedViv$ ");
     std::string cap = f.getLast(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ");
-    w.item("housing-loan interest (variable " + f.get(" VARIABLE VIVIENDA ", " VARIABLE VIVIENDA ") + ", " +
-           f.get(" VARIABLE VIVIENDA ", " VALOR ") + " a month): " + asked + " for the period, cap " + cap +
-           " (" + f.get(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ", " DENOM_2$ ") + " UVT) -> " +
+    w.item("housing-loan interest (variable " +
+           f.get(" VARIABLE VIVIENDA ", " VARIABLE VIVIENDA ") + ", " +
+           f.get(" VARIABLE VIVIENDA ", " VALOR ") + " a month): " + asked +
+           " for the period, cap " + cap + " (" +
+           f.get(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ", " DENOM_2$ ") + " UVT) -> " +
            f.get(total, " Vivienda ") +
            (lowered(asked, f.get(total, " Vivienda ")) ? " (the cap bound)" : ""));
   }
@@ -242,7 +273,8 @@ void workerVariablesStep(const Figures& f, Writer& w) {
            f.get("Variable de Dependientes  ", " PorcDep ") + " of the gross income " +
            f.get("Variable de Dependientes  ", " Ingresos brutos ") + "), cap " +
            f.getLast("Variable de Dependientes  ", " TopDepend ", " valor uvt ") + " (" +
-           f.get(" Nuevo TopDepend ", " Nuevo TopDepend ") + " UVT) -> " + f.get(total, " Dependiente ") +
+           f.get(" Nuevo TopDepend ", " Nuevo TopDepend ") + " UVT) -> " +
+           f.get(total, " Dependiente ") +
            (lowered(asked, f.get(total, " Dependiente ")) ? " (the cap bound)" : ""));
   }
   w.item("student-loan interest (ICETEX): " + f.get(total, " DedIcetex$ "));
@@ -256,14 +288,17 @@ void exemptStep(const Figures& f, Writer& w) {
   std::string amount = f.get(" CalculaSalExc Exento ", " Exento ");
   w.item(f.get(" CalculaSalExc Exento ", " % exento ") + " of the base: " + amount);
   if (f.has(" ExentoAcu W_VlrExc$ "))
-    w.item("the exempt group (RetAgrupaExenta) replaces it: " + f.get(" ExentoAcu W_VlrExc$ ", " W_VlrExc$ "));
+    w.item("the exempt group (RetAgrupaExenta) replaces it: " +
+           f.get(" ExentoAcu W_VlrExc$ ", " W_VlrExc$ "));
   std::string cap = f.get(" Rpt:BaseExc ", " PrfTopeExn ");
   std::string monthly = f.getLast(" RetTopeExn ", " RetTopeExn ", " RetVlrUVT ");
-  std::string split = f.has(" PrfTopeExn1 ") ? " (split at the cut date PrfFechaCorteE: " +
-                                                   f.getLast(" PrfTopeExn1 ", " PrfTopeExn1 ") + " + " +
-                                                   f.getLast(" PrfTopeExn1 ", " PrfTopeExn2 ") + ")"
-                                             : "";
-  w.item("cap: " + monthly + " a month x Denom_4$ " + f.get(" Rpt:BaseExc ", " Denom_4$ ") + " = " + cap + split);
+  std::string split = f.has(" PrfTopeExn1 ")
+                          ? " (split at the cut date PrfFechaCorteE: " +
+                                f.getLast(" PrfTopeExn1 ", " PrfTopeExn1 ") + " + " +
+                                f.getLast(" PrfTopeExn1 ", " PrfTopeExn2 ") + ")"
+                          : "";
+  w.item("cap: " + monthly + " a month x Denom_4$ " + f.get(" Rpt:BaseExc ", " Denom_4$ ") + " = " +
+         cap + split);
   std::string allowed = f.get(" Fin CalculaSalExc Exento Total ", " Exento Total ");
   if (allowed == "-") allowed = amount;
   w.item("exempt income allowed (SalExcento$): " + allowed +
@@ -278,17 +313,19 @@ void overallCapStep(const Figures& f, Writer& w) {
   std::string total = f.text(" Total Deducciones ", "Total Deducciones ", " Deducciones sin tope ");
   w.item("deductions and exempt income, total (Rpt:TotalDeduc): " + total);
   if (!f.has("TOPDED$ ", " Prf:ProcDed ")) {
-    w.item("Prf:ProcDed " + f.get("--TOPE_DEDUCC Prf:ProcDed ", " Prf:ProcDed ") + ": no overall cap");
+    w.item("Prf:ProcDed " + f.get("--TOPE_DEDUCC Prf:ProcDed ", " Prf:ProcDed ") +
+           ": no overall cap");
   } else {
-    w.item("cap " + f.get("--TOPE_DEDUCC Prf:ProcDed ", " Prf:ProcDed ") + " % of w_Base_Vorg$: " +
-           f.get("TOPDED$ ", "TOPDED$ ", " Prf:ProcDed "));
-    w.item("cap TopDedF " + f.get("Rpt:TotalDeduc ", " TopDedF ", " valor uvt ") + " UVT: " +
-           f.get("1. Tope Deduciones Salario TOPDED$ ", " TopDedF ") +
+    w.item("cap " + f.get("--TOPE_DEDUCC Prf:ProcDed ", " Prf:ProcDed ") +
+           " % of w_Base_Vorg$: " + f.get("TOPDED$ ", "TOPDED$ ", " Prf:ProcDed "));
+    w.item("cap TopDedF " + f.get("Rpt:TotalDeduc ", " TopDedF ", " valor uvt ") +
+           " UVT: " + f.get("1. Tope Deduciones Salario TOPDED$ ", " TopDedF ") +
            (f.has("Ret:TopDedF ") ? " (replaced by the money amount Ret:TopDedF)" : ""));
     std::string capF = f.get("3. Tope deducciones Finales TOPDED$ ", "TOPDED$ ");
     w.item("overall cap TOPDED$: " + capF +
-           (f.has("Tope deducciones Finales despues Maximo por UVT") ? " (the UVT cap is the lower)"
-                                                                   : " (the percentage cap is the lower)"));
+           (f.has("Tope deducciones Finales despues Maximo por UVT")
+                ? " (the UVT cap is the lower)"
+                : " (the percentage cap is the lower)"));
     // The line "Rpt:TotalDeduc ... TOPDED$ ..." is written only when the cap lowers the total.
     const std::string* bound = f.log.last("Rpt:TotalDeduc ", " TOPDED$ ");
     w.item(bound != nullptr ? "the overall cap bound: the total becomes " +
@@ -296,8 +333,8 @@ void overallCapStep(const Figures& f, Writer& w) {
                             : "the overall cap did not bind");
   }
   w.item("base of the period (Rpt:Base_grav): " +
-         f.text("Rpt:Base_grav final ", "Rpt:Base_grav final ", " w_Base_Vorg$ ") + " = w_Base_Vorg$ - " +
-         f.text("Rpt:Base_grav final ", " - Rpt:TotalDeduc ", " Denom_1$ "));
+         f.text("Rpt:Base_grav final ", "Rpt:Base_grav final ", " w_Base_Vorg$ ") +
+         " = w_Base_Vorg$ - " + f.text("Rpt:Base_grav final ", " - Rpt:TotalDeduc ", " Denom_1$ "));
 }
 
 void taxStep(const Figures& f, Writer& w) {
@@ -311,16 +348,19 @@ void taxStep(const Figures& f, Writer& w) {
   if (number(found) > 0) {
     const std::string c = " Base de Tabla ";
     w.item("table class " + f.get(b, " PRF:Clase_TImp ") + ", row: rate " +
-           f.get(" Ubica_RFT ", " Variable 1 Tabla ") + " %, " + f.get(c, " Descuento UVT ", " Tasa Marginal ") +
-           " UVT subtracted, " + f.get(c, " Adicion UVT ", " Tasa Marginal ") + " UVT added");
+           f.get(" Ubica_RFT ", " Variable 1 Tabla ") + " %, " +
+           f.get(c, " Descuento UVT ", " Tasa Marginal ") + " UVT subtracted, " +
+           f.get(c, " Adicion UVT ", " Tasa Marginal ") + " UVT added");
     w.item("tax in UVT (Impuesto$): " + f.get(c, " Impuesto$ ", " Tasa Marginal ") + " = (" +
-           f.get(b, " Base de Tabla ") + " - " + f.get(c, " Descuento UVT ", " Tasa Marginal ") + ") x " +
-           f.get(c, " Tasa Marginal ", " Tasa Marginal ") + " + " + f.get(c, " Adicion UVT ", " Tasa Marginal "));
-    w.item("new percentage: " + f.get(" Ubica_RFT % Retencion ", " % Retencion ") + " = tax / base x 100 (" +
-           f.get(c, " Tarifa ", " Tasa Marginal ") + ", shown with two decimals)");
+           f.get(b, " Base de Tabla ") + " - " + f.get(c, " Descuento UVT ", " Tasa Marginal ") +
+           ") x " + f.get(c, " Tasa Marginal ", " Tasa Marginal ") + " + " +
+           f.get(c, " Adicion UVT ", " Tasa Marginal "));
+    w.item("new percentage: " + f.get(" Ubica_RFT % Retencion ", " % Retencion ") +
+           " = tax / base x 100 (" + f.get(c, " Tarifa ", " Tasa Marginal ") +
+           ", shown with two decimals)");
   } else {
-    w.item("no row of the table class " + f.get(b, " PRF:Clase_TImp ") + " covers the base: new percentage " +
-           f.get(" Ubica_RFT % Retencion ", " % Retencion "));
+    w.item("no row of the table class " + f.get(b, " PRF:Clase_TImp ") +
+           " covers the base: new percentage " + f.get(" Ubica_RFT % Retencion ", " % Retencion "));
   }
 }
 
@@ -366,11 +406,13 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
   Writer w;
   TraceLog log(e.lines);
   auto& out = w.stream();
-  out << "Explanation of employee " << clip(request.employee) << ": concept " << clip(request.conceptCode)
-      << ", period " << (request.from > 0 ? isoDate(request.from) : std::string("(none)")) << " to "
+  out << "Explanation of employee " << clip(request.employee) << ": concept "
+      << clip(request.conceptCode) << ", period "
+      << (request.from > 0 ? isoDate(request.from) : std::string("(none)")) << " to "
       << (request.to > 0 ? isoDate(request.to) : std::string("(none)"));
   std::string uvt = log.word(" RetVlrUVT ", " RetVlrUVT ");
-  out << ", year " << log.word(" RetVlrUVT ", " SYF:ANO ") << ", UVT " << (uvt.empty() ? "-" : uvt) << "\n";
+  out << ", year " << log.word(" RetVlrUVT ", " SYF:ANO ") << ", UVT " << (uvt.empty() ? "-" : uvt)
+      << "\n";
   out << "An explanation run: nothing was updated (employee record, employee variables); no export "
          "file was left; its log lines stay in RRU between the lines \" EXPLICACION\" and \" FIN "
          "EXPLICACION\".\n";
@@ -381,7 +423,8 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
 
   if (!e.calculated) {
     out << "\nNot calculated: " << skipText(e.skip, log);
-    if (e.skip == SkipReason::NotSelected && !e.notSelectedWhy.empty()) out << "; " << e.notSelectedWhy;
+    if (e.skip == SkipReason::NotSelected && !e.notSelectedWhy.empty())
+      out << "; " << e.notSelectedWhy;
     out << ".\n";
   }
 
@@ -390,20 +433,62 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
     Figures f{stepLog};
     bool figures = true;
     switch (step.kind) {
-      case kEmployee: w.title(step.title); employeeStep(f, w); break;
-      case kDenominators: w.title(step.title); denominatorStep(f, w); break;
-      case kIncome: w.title(step.title); incomeStep(f, w); break;
-      case kBonus: w.title(step.title); bonusStep(f, w); break;
-      case kContributions: w.title(step.title); contributionsStep(f, w); break;
-      case kVoluntaryCap: w.title(step.title); voluntaryCapStep(f, w); break;
-      case kHealthGroup: w.title(step.title); healthGroupStep(f, w); break;
-      case kExemptPercent: w.title(step.title); exemptPercentStep(f, w); break;
-      case kHealth: w.title(step.title); healthStep(f, w); break;
-      case kWorkerVariables: w.title(step.title); workerVariablesStep(f, w); break;
-      case kExempt: w.title(step.title); exemptStep(f, w); break;
-      case kOverallCap: w.title(step.title); overallCapStep(f, w); break;
-      case kTaxTable: w.title(step.title); taxStep(f, w); break;
-      case kResult: w.title(step.title); resultStepText(f, w, e); break;
+      case kEmployee:
+        w.title(step.title);
+        employeeStep(f, w);
+        break;
+      case kDenominators:
+        w.title(step.title);
+        denominatorStep(f, w);
+        break;
+      case kIncome:
+        w.title(step.title);
+        incomeStep(f, w);
+        break;
+      case kBonus:
+        w.title(step.title);
+        bonusStep(f, w);
+        break;
+      case kContributions:
+        w.title(step.title);
+        contributionsStep(f, w);
+        break;
+      case kVoluntaryCap:
+        w.title(step.title);
+        voluntaryCapStep(f, w);
+        break;
+      case kHealthGroup:
+        w.title(step.title);
+        healthGroupStep(f, w);
+        break;
+      case kExemptPercent:
+        w.title(step.title);
+        exemptPercentStep(f, w);
+        break;
+      case kHealth:
+        w.title(step.title);
+        healthStep(f, w);
+        break;
+      case kWorkerVariables:
+        w.title(step.title);
+        workerVariablesStep(f, w);
+        break;
+      case kExempt:
+        w.title(step.title);
+        exemptStep(f, w);
+        break;
+      case kOverallCap:
+        w.title(step.title);
+        overallCapStep(f, w);
+        break;
+      case kTaxTable:
+        w.title(step.title);
+        taxStep(f, w);
+        break;
+      case kResult:
+        w.title(step.title);
+        resultStepText(f, w, e);
+        break;
       default:
         figures = false;
         if (request.raw) w.title(step.title);
@@ -417,7 +502,8 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
     w.title("Export line (as a normal run writes it)");
     std::vector<std::string> names = splitBars(e.exportHeader), values = splitBars(e.exportLine);
     for (std::size_t i = 0; i < values.size(); ++i)
-      w.item((i < names.size() ? trimmedText(names[i]) : std::to_string(i + 1)) + ": " + trimmedText(values[i]));
+      w.item((i < names.size() ? trimmedText(names[i]) : std::to_string(i + 1)) + ": " +
+             trimmedText(values[i]));
     w.item("the line: " + e.exportLine);
   }
   return out.str();

@@ -1,16 +1,18 @@
 // srfs4 explain: reading the trace lines, the explanation run's connection,
 // and explanation runs on a fixture company: the same figures as a normal
 // run's export line, nothing updated, and the reason of every skip rule.
+#include "app/explain.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/explain.h"
 #include "app/explain_capture.h"
 #include "core/daynum.h"
 #include "core/text.h"
+#include "host/presets.h"
 #include "host/session.h"
 #include "tests/fixture.h"
 
@@ -23,7 +25,8 @@ TEST(ExplainTrace, FiguresByTheirLabels) {
   const std::string l =
       " Base de Tabla 242.48 wBaseconvertir$  12699518.4615385 w_TImp#  1 PRF:Clase_TImp 2020";
   EXPECT_EQ(wordAfter(l, " Base de Tabla "), "242.48");
-  EXPECT_EQ(wordAfter(l, " wBaseconvertir$ "), "12699518.4615385");  // blanks before a value skipped
+  EXPECT_EQ(wordAfter(l, " wBaseconvertir$ "),
+            "12699518.4615385");  // blanks before a value skipped
   EXPECT_EQ(wordAfter(l, " PRF:Clase_TImp "), "2020");
   EXPECT_EQ(wordAfter(l, " Denom_1$ "), std::nullopt);
   EXPECT_EQ(wordAfter(" PrfFechaCorteE", "PrfFechaCorteE"), "");
@@ -33,21 +36,19 @@ TEST(ExplainTrace, FiguresByTheirLabels) {
   const struct {
     const char* text;
     std::optional<double> value;
-  } numbers[] = {{"173,580,893", 173580893}, {" 14.80", 14.8}, {"-3", -3}, {"", std::nullopt},
-                 {"N", std::nullopt},        {"1.2.3", std::nullopt}};
+  } numbers[] = {{"173,580,893", 173580893}, {" 14.80", 14.8},    {"-3", -3},
+                 {"", std::nullopt},         {"N", std::nullopt}, {"1.2.3", std::nullopt}};
   for (const auto& n : numbers) EXPECT_EQ(logNumber(n.text), n.value) << "'" << n.text << "'";
 }
 
 TEST(ExplainTrace, LinesAreCutIntoTheSteps) {
-  TraceLog log({" RetVlrUVT 52374 SYF:ANO 2026",
-                " ------------------------------------INICIA CALCULO EMPLEADO E1---",
-                "                                   ",
-                " Inicia calculaDenominadores PrfDenomina_1 6",
-                " Fin calculaDenominadores DENOM_1$ 6",
-                " Inicia TopeLegDeducciones",
-                " Inicia TopeLegDeducciones 0 TopDed 3800 valor uvt 52374",
-                " Deducciones final 100",
-                " wBaseconvertir$  1000 Rpt:Base_grav          6,000 Denom_1$ 6"});
+  TraceLog log(
+      {" RetVlrUVT 52374 SYF:ANO 2026",
+       " ------------------------------------INICIA CALCULO EMPLEADO E1---",
+       "                                   ", " Inicia calculaDenominadores PrfDenomina_1 6",
+       " Fin calculaDenominadores DENOM_1$ 6", " Inicia TopeLegDeducciones",
+       " Inicia TopeLegDeducciones 0 TopDed 3800 valor uvt 52374", " Deducciones final 100",
+       " wBaseconvertir$  1000 Rpt:Base_grav          6,000 Denom_1$ 6"});
   std::vector<TraceStep> steps = traceSteps(log);
   ASSERT_EQ(steps.size(), 5u);
   EXPECT_EQ(steps[0].kind, kSetUp);
@@ -61,26 +62,33 @@ TEST(ExplainTrace, LinesAreCutIntoTheSteps) {
 
 TEST(ExplainTrace, SkipRuleFromTheLog) {
   const std::string start = " ------------------------------------INICIA CALCULO EMPLEADO E1---";
-  const std::string verEmr = " Ret:VerEMR S    DiaMulR$ 0 DIASLAB# 0 EMP:F_ANTIGUEDAD 30.06.2026 LOC:F_FIN 30.06.2026";
-  const std::string debug = " ****************Para la Politica SRFS4  Inicia Debug para PEREZ ANA EMP:F_ANTIGUEDAD";
+  const std::string verEmr =
+      " Ret:VerEMR S    DiaMulR$ 0 DIASLAB# 0 EMP:F_ANTIGUEDAD 30.06.2026 LOC:F_FIN 30.06.2026";
+  const std::string debug =
+      " ****************Para la Politica SRFS4  Inicia Debug para PEREZ ANA EMP:F_ANTIGUEDAD";
   const struct {
     const char* name;
     std::vector<std::string> lines;
     SkipReason reason;
   } cases[] = {
-      {"period", {" ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado"},
+      {"period",
+       {" ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado"},
        SkipReason::PeriodError},
       {"uvt", {"Tabla ESSO ValorUVT No encontrado , para el AÑO 2031"}, SkipReason::PeriodError},
-      {"not selected", {" --FILTRADO SELECT ...", "Calculos no realizados - Revise filtrado"},
+      {"not selected",
+       {" --FILTRADO SELECT ...", "Calculos no realizados - Revise filtrado"},
        SkipReason::NotSelected},
       {"hired after", {start, verEmr}, SkipReason::HiredAfter},
       {"npag", {start, verEmr, debug, " Calculo lo realizado por Npag S"}, SkipReason::NotPaidHere},
-      {"procedure 1", {start, verEmr, debug, " VAKIDACION Empleado E1 RetSemPm1Ps4 S dice que es solo para dos"},
+      {"procedure 1",
+       {start, verEmr, debug, " VAKIDACION Empleado E1 RetSemPm1Ps4 S dice que es solo para dos"},
        SkipReason::Procedure1},
-      {"days", {start, verEmr, debug, " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026"},
+      {"days",
+       {start, verEmr, debug, " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026"},
        SkipReason::TooFewDays},
-      {"income", {start, verEmr, debug, " Inicia calculaDenominadores", "DEVENGADOS AL FINAL 0",
-                  "Empleado sin acumulado E1 PEREZ"},
+      {"income",
+       {start, verEmr, debug, " Inicia calculaDenominadores", "DEVENGADOS AL FINAL 0",
+        "Empleado sin acumulado E1 PEREZ"},
        SkipReason::NoIncome},
       {"unknown", {start, verEmr, debug, " Inicia calculaDenominadores"}, SkipReason::Unknown},
   };
@@ -91,7 +99,8 @@ TEST(ExplainTrace, SkipRuleFromTheLog) {
     EXPECT_FALSE(skipText(c.reason, log).empty()) << c.name;
   }
   TraceLog days({start, verEmr, debug,
-                 " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026 F_I$ 01.05.2026 LOC:F_FIN 30.06.2026"});
+                 " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026 F_I$ 01.05.2026 "
+                 "LOC:F_FIN 30.06.2026"});
   EXPECT_EQ(skipText(SkipReason::TooFewDays, days),
             "only 60 days of service in the period (360-day count from 01.05.2026 to 30.06.2026), "
             "fewer than \"RteTopDias\" 180");
@@ -112,7 +121,7 @@ TEST(ExplainCapture, KeepsLogLinesRefusesOtherWritesAndTracesTheEmployee) {
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "0");
 
   // The parameter look-up of a run over the wrapper answers the employee.
-  Run r;
+  srfs4::Run r;
   r.db = &cx;
   attachHost(r);
   EXPECT_EQ(VARCPTGEN(r, "RetDebugEmp", "No", "No", "RT01", 0, 1), "E7");
@@ -177,6 +186,11 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   fx.employee(e);
   paid(fx, "E2", 9000000);
 
+  // A health deduction stored by an earlier run: a normal run replaces it.
+  fx.sql(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E1', 'SALUD_OBLIGATORIA', "
+      "'1', '')");
+
   Explanation x = explainEmployeeRun(fx.db(), request("E1"));
   ASSERT_TRUE(x.status.ok()) << x.status.text;
   ASSERT_TRUE(x.calculated) << x.text;
@@ -185,12 +199,20 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   EXPECT_TRUE(x.wouldStore);
   // Nothing updated: employee record, employee variable, no export file.
   EXPECT_DOUBLE_EQ(fx.percentOf("E1"), 3.25);
-  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "0");
+  EXPECT_EQ(fx.procedureOf("E1"), "2");
+  EXPECT_EQ(fx.variableOf("E1", "SALUD_OBLIGATORIA"), "1");
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "1");
   for (const std::string& l : x.lines)
-    if (auto path = between(l, "syf:tmpfile ")) EXPECT_FALSE(std::filesystem::exists(*path)) << *path;
+    if (auto path = between(l, "syf:tmpfile "))
+      EXPECT_FALSE(std::filesystem::exists(*path)) << *path;
   // The log keeps the run's lines between the two marks.
-  EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' EXPLICACION srfs4 explain Empleado E1%'"), "0");
-  EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' FIN EXPLICACION srfs4 explain Empleado E1%'"), "0");
+  EXPECT_NE(
+      fx.scalar(
+          "SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' EXPLICACION srfs4 explain Empleado E1%'"),
+      "0");
+  EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' FIN EXPLICACION srfs4 explain "
+                      "Empleado E1%'"),
+            "0");
 
   // The explanation names the steps and their figures as the log shows them.
   for (const char* part :
@@ -208,7 +230,7 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   EXPECT_EQ(x.exportLine, line);
   EXPECT_NEAR(fx.percentOf("E1"), x.newPercent, 1e-9);
   EXPECT_GT(x.newPercent, 0);
-  EXPECT_TRUE(fx.variableOf("E1", "SALUD_OBLIGATORIA").has_value());
+  EXPECT_NE(fx.variableOf("E1", "SALUD_OBLIGATORIA"), "1");
 }
 
 TEST(Explain, ProportionalDenominatorsAndRawLines) {
@@ -227,7 +249,8 @@ TEST(Explain, ProportionalDenominatorsAndRawLines) {
             std::string::npos)
       << x.text;
   EXPECT_NE(x.text.find("Denom_1$ 3"), std::string::npos) << x.text;  // 90 days / 30
-  EXPECT_NE(x.text.find("    |  Inicia calculaDenominadores PrfDenomina_1 6"), std::string::npos) << x.text;
+  EXPECT_NE(x.text.find("    |  Inicia calculaDenominadores PrfDenomina_1 6"), std::string::npos)
+      << x.text;
 }
 
 // Each skip rule: the employee is not calculated, the reason is named.
@@ -239,7 +262,8 @@ TEST(Explain, NamesTheReasonOfEachSkipRule) {
     const char* words;
   } cases[] = {
       {"hired on the last day", [](Fixture&, Fixture::Employee& e) { e.hired = "2026-06-30"; },
-       SkipReason::HiredAfter, "hired on 30.06.2026, on or after the last day of the period 30.06.2026"},
+       SkipReason::HiredAfter,
+       "hired on 30.06.2026, on or after the last day of the period 30.06.2026"},
       {"PRf:NPAG", [](Fixture& fx, Fixture::Employee&) { fx.param("PRf:NPAG", "S"); },
        SkipReason::NotPaidHere, "the parameter \"PRf:NPAG\" is S"},
       {"procedure 1",
@@ -282,6 +306,39 @@ TEST(Explain, NamesTheReasonOfEachSkipRule) {
   }
 }
 
+// The caps a preset writes are the caps the run applies: the rules of 2024
+// at the 2026 UVT over a year's window.
+TEST(Explain, PresetCapsReachTheRun) {
+  Fixture fx;
+  company(fx);
+  fx.param("RetSemDenB", "12");
+  PresetRequest rules;
+  rules.conceptCode = "RT01";
+  rules.law = 2024;
+  rules.year = 2026;
+  rules.force = true;  // the fixture's own table class T1 becomes 2020
+  ASSERT_TRUE(applyPreset(fx.db(), rules).written);
+  Fixture::Employee e;
+  e.code = "E5";
+  fx.employee(e);
+  for (int m = 0; m < 12; ++m) {
+    int year = m < 7 ? 2025 : 2026, month = (5 + m) % 12 + 1;
+    std::string date = std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + "-28";
+    fx.acu("E5", "001", date, 30000000);
+    fx.acu("E5", "101", date, 1200000);
+    fx.acu("E5", "103", date, 1200000);
+  }
+  ExplainRequest q = request("E5");
+  q.from = dayNumber(2025, 6, 1);
+  q.to = dayNumber(2026, 5, 31);
+  Explanation x = explainEmployeeRun(fx.db(), q);
+  ASSERT_TRUE(x.calculated) << x.text;
+  for (const char* part : {"cap: 3447955 a month x Denom_4$ 12 = 41375460",
+                           "exempt income allowed (SalExcento$): 41375460 (the cap bound)",
+                           "cap TopDedF 1340 UVT: 70181160", "table class 2020, row: rate"})
+    EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
+}
+
 TEST(Explain, RefusesAnUnknownEmployeeOrConcept) {
   Fixture fx;
   company(fx);
@@ -292,7 +349,8 @@ TEST(Explain, RefusesAnUnknownEmployeeOrConcept) {
   fx.employee(e);
   ExplainRequest q = request("E1");
   q.conceptCode = "ZZ99";
-  EXPECT_NE(explainEmployeeRun(fx.db(), q).status.text.find("unknown policy concept"), std::string::npos);
+  EXPECT_NE(explainEmployeeRun(fx.db(), q).status.text.find("unknown policy concept"),
+            std::string::npos);
   // A code with a quote reaches the selection as a literal, never as SQL.
   e.code = "O'NEIL";
   fx.employee(e);

@@ -2,6 +2,7 @@
 // the lines cut into the procedure's steps, and the skip rule that stopped
 // an employee.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -28,8 +29,7 @@ bool startsWith(std::string_view line, std::string_view prefix) {
 }
 
 bool matches(const std::string& line, const std::string& prefix, const std::string& contains) {
-  return startsWith(line, prefix) &&
-         (contains.empty() || line.find(contains) != std::string::npos);
+  return startsWith(line, prefix) && (contains.empty() || line.find(contains) != std::string::npos);
 }
 
 // Where each step of the procedure starts in the log: the first line the
@@ -46,8 +46,11 @@ constexpr StepStart kSteps[] = {
     {" Inicia calculaDenominadores", "", "Denominators (calculaDenominadores)"},
     {" Inicia CalculabaseAcum", "", "Income bases (CalculabaseAcum)"},
     {" calculaTIKE", "", "Bonus deduction (calculaTIKE)"},
-    {" calculaDeducObl", "", "Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, calculaTopDeducObl)"},
-    {" Inicia TopeLegDeducciones", "", "Cap of voluntary contributions in UVT (TopeLegDeducciones)"},
+    {" calculaDeducObl", "",
+     "Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, "
+     "calculaTopDeducObl)"},
+    {" Inicia TopeLegDeducciones", "",
+     "Cap of voluntary contributions in UVT (TopeLegDeducciones)"},
     {" calculaDeducSL", "", "Health contributions (calculaDeducSL)"},
     {" VerPorcExc", "", "Exempt percentage (VerPorcExc)"},
     {" Para el Empleado ", "EN DED_SAL", "Health deduction (DED_SAL)"},
@@ -67,8 +70,8 @@ std::optional<std::string> between(const std::string& line, const std::string& l
   if (at == std::string::npos) return std::nullopt;
   std::size_t start = at + label.size();
   std::size_t end = next.empty() ? std::string::npos : line.find(next, start);
-  return trimmed(std::string_view(line).substr(start, end == std::string::npos ? std::string::npos
-                                                                                : end - start));
+  return trimmed(std::string_view(line).substr(
+      start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 std::optional<std::string> wordAfter(const std::string& line, const std::string& label) {
@@ -87,7 +90,7 @@ std::optional<double> logNumber(const std::string& text) {
   if (digits.empty()) return std::nullopt;
   char* end = nullptr;
   double v = std::strtod(digits.c_str(), &end);
-  if (end == nullptr || *end != '\0') return std::nullopt;
+  if (end == nullptr || *end != '\0' || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +167,7 @@ TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
   // Every employee of the selection was processed, and the progress lines said so.
   std::string total = jsonNumber(status, "total");
   EXPECT_EQ(jsonNumber(status, "processed"), total);
+  EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM RRUI WHERE LINEA LIKE ' Procesando el Empleado %'"), total);
   EXPECT_GT(std::stol(total), 40);
   long calculated = std::stol(jsonNumber(status, "calculated"));
   EXPECT_GT(calculated, 40);
@@ -295,7 +299,7 @@ TEST_F(ServeApi, RefusesRunsFromOtherPagesAndOtherHosts) {
   std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}});
   for (const std::string& origin :
        {std::string(), std::string("http://evil.example"), std::string("null"),
-        "http://127.0.0.1:" + std::to_string(s.port() + 1), "https://127.0.0.1:" + std::to_string(s.port())}) {
+        "http://127.0.0.1:" + std::to_string(s.port() + 1), "http://localhost:" + std::to_string(s.port())}) {
     auto res = post(c, "/api/runs", body, origin);
     ASSERT_TRUE(res) << origin;
     EXPECT_EQ(res->status, 403) << origin;
@@ -373,6 +377,63 @@ TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   auto started = c.Post("/api/runs", h, body, "application/x-www-form-urlencoded");
   ASSERT_TRUE(started);
   EXPECT_EQ(started->status, 202);
+}
+
+// The server remembers the last runs only; the oldest finished ones go.
+TEST_F(ServeApi, ForgetsTheOldestFinishedRuns) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::vector<std::string> ids;
+  for (int i = 0; i < WebRuns::kMaxKept + 3; ++i) {
+    ids.push_back(start(s, "E0001"));
+    ASSERT_EQ(jsonText(wait(s, ids.back()), "state"), "done");
+  }
+  httplib::Client c = s.client();
+  for (int i = 0; i < 3; ++i) {
+    auto res = c.Get(("/api/runs/" + ids[i]).c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << i;
+  }
+  for (std::size_t i = 3; i < ids.size(); ++i) {
+    auto res = c.Get(("/api/runs/" + ids[i] + "/export").c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << i;
+  }
+}
+
+// The command line: what `srfs4 serve` refuses before it listens.
+TEST_F(ServeApi, CommandRefusesUnsafeSettings) {
+  auto runServe = [&](const std::string& env, const std::string& args, int& status) {
+    std::string db = args.find("--db ") == std::string::npos ? "--db '" + f.dbPath() + "' " : "";
+    std::string cmd = env + " " + std::string(SRFS4_BINARY) + " serve " + db + args + " </dev/null 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string text;
+    char buf[512];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+    status = p == nullptr ? -1 : WEXITSTATUS(pclose(p));
+    return text;
+  };
+  std::ofstream(f.dir() + "/empty-token") << "\n";
+  std::ofstream(f.dir() + "/short-token") << "abc\n";
+  struct Case {
+    std::string env, args, words;
+  } cases[] = {
+      {"SRFS4_TOKEN=", "--listen 0.0.0.0:0", "needs an access token"},
+      {"SRFS4_TOKEN=short", "--listen 127.0.0.1:0", "at least 16 characters"},
+      {"SRFS4_TOKEN='with blanks in the token text'", "--listen 127.0.0.1:0", "visible ASCII"},
+      {"SRFS4_TOKEN=", "--token-file '" + f.dir() + "/empty-token' --listen 0.0.0.0:0", "is empty"},
+      {"SRFS4_TOKEN=", "--token-file '" + f.dir() + "/short-token'", "at least 16 characters"},
+      {"SRFS4_TOKEN=", "--token-file '" + f.dir() + "/none'", "cannot read the token file"},
+      {"SRFS4_TOKEN=", "--listen 127.0.0.1", "is not ADDRESS:PORT"},
+      {"SRFS4_TOKEN=", "--listen 127.0.0.1:0 --db '" + f.dir() + "/missing.db'", "cannot open the database"},
+  };
+  for (const Case& k : cases) {
+    int status = 0;
+    std::string text = runServe(k.env, k.args, status);
+    EXPECT_EQ(status, 2) << k.args << ": " << text;
+    EXPECT_NE(text.find(k.words), std::string::npos) << k.args << ": " << text;
+    EXPECT_EQ(text.find("listening on http"), std::string::npos) << text;
+  }
 }
 
 TEST(ServeListen, AddressesAndLoopback) {

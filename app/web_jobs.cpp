@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/explain_capture.h"
 #include "app/run_command.h"
 #include "core/daynum.h"
 #include "core/text.h"
@@ -65,10 +66,8 @@ class TapConnection : public Connection {
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     Status st = db_.execute(sql, params);
     if (st.ok() && params.size() == 1) {
-      if (sql.rfind("INSERT INTO RRUI ", 0) == 0)
-        keep(true, params[0].text);
-      else if (sql.rfind("INSERT INTO RRU ", 0) == 0)
-        keep(false, params[0].text);
+      std::string table = logTableOf(sql);
+      if (!table.empty()) keep(table == "RRUI", params[0].text);
     }
     return st;
   }

@@ -11,7 +11,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "core/daynum.h"
+#include "host/connection.h"
 #include "web_assets.h"
 
 namespace srfs4::app {
@@ -27,7 +30,7 @@ namespace srfs4::app {
 namespace {
 
 constexpr const char* kCookie = "srfs4_token";
-constexpr std::size_t kMaxBody = 64 * 1024;
+constexpr std::size_t kMaxBody = 256 * 1024;  // a list of a few thousand codes
 
 // Compares without stopping at the first difference, so that the time a
 // refusal takes tells nothing about the token.
@@ -225,6 +228,7 @@ struct WebServer::Impl {
   int port = 0;
   httplib::Server server;
   std::unique_ptr<WebRuns> runs;
+  std::atomic<bool> serving{false}, stopRequested{false};
 
   // The Host header values under which the server knows itself.
   bool knownHost(const std::string& h) const {
@@ -234,11 +238,12 @@ struct WebServer::Impl {
     return false;
   }
 
-  // The server's own page sends the Origin http://<Host>.
+  // The server's own page sends the Origin http://<Host> (https://<Host>
+  // behind a TLS proxy that keeps the Host).
   bool ownOrigin(const httplib::Request& req) const {
     std::string origin = req.get_header_value("Origin");
     std::string h = req.get_header_value("Host");
-    return !origin.empty() && !h.empty() && origin == "http://" + h;
+    return !origin.empty() && !h.empty() && (origin == "http://" + h || origin == "https://" + h);
   }
 
   void routes();
@@ -271,10 +276,15 @@ std::string WebServer::bind() {
            " needs an access token: set SRFS4_TOKEN (or --token-file); without one only a "
            "loopback address (127.0.0.1) is served";
   if (m.options.db.empty()) return "--db is required";
+  {
+    // The database must open and hold the host tables before anything is served.
+    Status st;
+    std::unique_ptr<Connection> db = openDatabase(m.options.db, false, st);
+    if (!db) return "cannot open the database " + m.options.db + ": " + st.text;
+    st = checkSchema(*db);
+    if (!st.ok()) return st.text;
+  }
   m.runs = std::make_unique<WebRuns>(m.options.db, m.options.out);
-  std::string dbError;
-  m.runs->concepts(dbError);
-  if (!dbError.empty()) return dbError;
   m.routes();
   m.server.set_payload_max_length(kMaxBody);
   m.server.set_read_timeout(10, 0);
@@ -289,10 +299,20 @@ std::string WebServer::bind() {
   return {};
 }
 
-void WebServer::serve() { impl_->server.listen_after_bind(); }
+void WebServer::serve() {
+  Impl& m = *impl_;
+  m.serving = true;
+  if (!m.stopRequested) m.server.listen_after_bind();
+  m.serving = false;
+}
 
+// A stop that comes while serve() is only starting waits until the server
+// runs, so that it is never lost (the server would then serve for ever).
 void WebServer::stop() {
-  if (impl_->server.is_running()) impl_->server.stop();
+  Impl& m = *impl_;
+  m.stopRequested = true;
+  while (m.serving && !m.server.is_running()) std::this_thread::yield();
+  if (m.server.is_running()) m.server.stop();
 }
 
 void WebServer::Impl::routes() {

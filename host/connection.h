@@ -27,6 +27,10 @@ struct Status {
   }
 };
 
+// Error number of a Status when the connection to the database server was
+// lost: nothing more can be read or written over it.
+constexpr long kConnectionLost = -8006;
+
 // A bound parameter: NULL, text or REAL.
 struct Param {
   enum class Kind { Null, Text, Real, Integer } kind = Kind::Null;

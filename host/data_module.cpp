@@ -2,6 +2,7 @@
 // reads, adds and puts of the run's records, the log tables, and the batched
 // write transaction. Every operation leaves its outcome in r.err.
 #include <cmath>
+#include <stdexcept>
 
 #include "core/daynum.h"
 #include "core/text.h"
@@ -10,11 +11,6 @@
 
 namespace srfs4 {
 namespace hostimpl {
-
-// Employees written per transaction: large enough that a run of thousands of
-// employees does not wait on thousands of commits, small enough that a lock
-// is never held for long and a failed commit loses little.
-constexpr int kEmployeesPerCommit = 500;
 
 HostSession& session(Run& r) {
   if (!r.host) r.host = std::make_unique<HostSession>(r.db);
@@ -41,11 +37,20 @@ bool beginWrite(Run& r, const char* table) {
   if (!st.ok()) {
     st.table = table;
     r.err = st;
+    failIfLost(r);
     return false;
   }
   s.writing = true;
   s.employeesInBatch = 0;
   return true;
+}
+
+void failIfLost(Run& r) {
+  if (r.err.ok() || r.err.number != kConnectionLost) return;
+  const std::string where = r.db ? " (" + r.db->describe() + ")" : std::string();
+  throw std::runtime_error("the connection to the database was lost during the run" + where +
+                           ": " + r.err.text +
+                           "; the employees saved before it stay saved, the others are unchanged");
 }
 
 std::string cutCharacters(std::string_view text, std::size_t count) {
@@ -124,6 +129,7 @@ void setSql(Run& r, Table table, const std::string& statement) {
   if (!cur) {
     st.table = tableName(table);
     r.err = st;
+    failIfLost(r);
     return;
   }
   for (int c = 0; c < cur->columns(); ++c) rows.names.push_back(cur->name(c));
@@ -138,6 +144,7 @@ void setSql(Run& r, Table table, const std::string& statement) {
     rows.clear();
     st.table = tableName(table);
     r.err = st;
+    failIfLost(r);
     return;
   }
   rows.active = true;
@@ -217,6 +224,7 @@ bool getEMP(Run& r) {
   r.err = st.ok() ? Status::error("record not found: employee " + employeeKey(r),
                                   kRecordNotFound, "EMP")
                   : Status::error(st.text, st.number, "EMP");
+  failIfLost(r);
   return false;
 }
 
@@ -235,6 +243,7 @@ bool putEMPResult(Run& r) {
                        kRecordNotFound);
   st.table = st.ok() ? "" : "EMP";
   r.err = st;
+  failIfLost(r);
   return st.ok();
 }
 
@@ -253,6 +262,7 @@ bool getTNM(Run& r) {
   r.err = st.ok() ? Status::error("record not found: payroll type " + clip(r.TNM.TIPO_NOMINA),
                                   kRecordNotFound, "TNM")
                   : Status::error(st.text, st.number, "TNM");
+  failIfLost(r);
   return false;
 }
 
@@ -272,6 +282,7 @@ bool getEMV(Run& r) {
                                       clip(r.EMV.EMPLEADO) + " " + clip(r.EMV.VARIABLE),
                                   kRecordNotFound, "EMV")
                   : Status::error(st.text, st.number, "EMV");
+  failIfLost(r);
   return false;
 }
 
@@ -318,6 +329,7 @@ bool addLog(Run& r, const char* table, std::string_view text) {
                             {Param::of(clip(cutCharacters(text, 1500)))});
   st.table = st.ok() ? "" : table;
   r.err = st;
+  failIfLost(r);
   return st.ok();
 }
 
@@ -361,28 +373,46 @@ bool readVSY(Run& r) {
   r.err = st.ok() ? Status::error("the system values (table VSY) have no row", kRecordNotFound,
                                   "VSY")
                   : Status::error(st.text, st.number, "VSY");
+  failIfLost(r);
   return false;
 }
 
-void employeeDone(Run& r) {
-  HostSession& s = session(r);
-  if (!s.writing) return;
-  if (++s.employeesInBatch < kEmployeesPerCommit) return;
-  finishWrites(r);
-}
+namespace {
 
-void finishWrites(Run& r) {
+// Commits what is pending; the failure of the commit (the batch is then
+// rolled back), or success when nothing was pending.
+Status commitPending(Run& r) {
   HostSession& s = session(r);
-  if (!s.writing) return;
+  if (!s.writing) return Status::success();
   s.writing = false;
   s.employeesInBatch = 0;
-  if (!r.db || !r.db->inTransaction()) return;
+  if (!r.db || !r.db->inTransaction()) return Status::success();
   Status st = r.db->commit();
   if (!st.ok()) {
     r.db->rollback();
     st.text = "the run's changes could not be saved: " + st.text;
-    r.err = st;
   }
+  return st;
+}
+
+}  // namespace
+
+void employeeDone(Run& r) {
+  HostSession& s = session(r);
+  if (!s.writing) return;
+  if (++s.employeesInBatch < s.employeesPerCommit) return;
+  Status st = commitPending(r);
+  if (st.ok()) return;
+  // A batch that could not be committed is lost: the run must not go on as
+  // if its employees were saved.
+  r.err = st;
+  failIfLost(r);
+  throw std::runtime_error(st.text + "; the employees saved before stay saved, the others are unchanged");
+}
+
+void finishWrites(Run& r) {
+  Status st = commitPending(r);
+  if (!st.ok()) r.err = st;
 }
 
 void abandonWrites(Run& r) {

@@ -75,6 +75,10 @@ class HostSession {
   // ---- Writes ----
   bool writing = false;        // this session opened the write transaction
   int employeesInBatch = 0;    // employees finished since the last commit
+  // Employees written per transaction: large enough that a run of thousands
+  // of employees does not wait on thousands of commits, small enough that a
+  // lock is never held for long and a failed commit loses little.
+  int employeesPerCommit = 500;
 };
 
 }  // namespace srfs4

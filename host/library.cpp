@@ -29,7 +29,10 @@ void loadPar(Run& r) {
     if (s.par.emplace(std::make_pair(cpt, name), cur->text(2)).second)
       s.parRows.emplace_back(cpt, clip(cur->text(1)));
   }
-  if (!st.ok()) r.err = Status::error(st.text, st.number, "PAR");
+  if (!st.ok()) {
+    r.err = Status::error(st.text, st.number, "PAR");
+    failIfLost(r);
+  }
 }
 
 void loadGroups(Run& r) {
@@ -43,7 +46,10 @@ void loadGroups(Run& r) {
     double factor = cur->isNull(2) ? 1.0 : cur->real(2);
     s.groups[clip(cur->text(0))].push_back(GroupMember{clip(cur->text(1)), factor});
   }
-  if (!st.ok()) r.err = Status::error(st.text, st.number, "AGR");
+  if (!st.ok()) {
+    r.err = Status::error(st.text, st.number, "AGR");
+    failIfLost(r);
+  }
 }
 
 void loadEsso(Run& r) {
@@ -54,7 +60,10 @@ void loadEsso(Run& r) {
   auto cur = r.db->select("SELECT TABLA, CLAVE, VALOR FROM ESSO", {}, st);
   while (cur && cur->next(st))
     s.esso.emplace(std::make_pair(clip(cur->text(0)), clip(cur->text(1))), cur->real(2));
-  if (!st.ok()) r.err = Status::error(st.text, st.number, "ESSO");
+  if (!st.ok()) {
+    r.err = Status::error(st.text, st.number, "ESSO");
+    failIfLost(r);
+  }
 }
 
 }  // namespace hostimpl
@@ -116,7 +125,10 @@ void loadTaxTable(Run& r) {
     row.adicion = cur->real(5);
     s.taxTable[clip(cur->text(0))].push_back(row);
   }
-  if (!st.ok()) r.err = Status::error(st.text, st.number, "TIM");
+  if (!st.ok()) {
+    r.err = Status::error(st.text, st.number, "TIM");
+    failIfLost(r);
+  }
   // An empty table is marked so that it is not read again for every employee.
   if (s.taxTable.empty()) s.taxTable[std::string("\x01")];
 }
@@ -163,6 +175,7 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
     std::stable_sort(amounts.begin(), amounts.end(),
                      [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; });
   r.err = st.ok() ? Status::success() : Status::error(st.text, st.number, "ACU");
+  failIfLost(r);
 }
 
 double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
@@ -199,6 +212,7 @@ void O_CARGARCPR(Run& r) {
   auto cur = r.db->select("SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO", {}, st);
   while (cur && cur->next(st)) r.GLO.QCPR.push_back(clip(cur->text(0)));
   r.err = st.ok() ? Status::success() : Status::error(st.text, st.number, "CPT");
+  failIfLost(r);
 }
 
 void O_CARGARCAD(Run& r) {
@@ -223,7 +237,10 @@ double LEERVRBTRB(Run& r, int number) {
                           {Param::of(clip(r.EMP.EMPLEADO)), Param::of(number)}, st);
   double value = 0;
   if (cur && cur->next(st)) value = cur->real(0);
-  if (!st.ok()) r.err = Status::error(st.text, st.number, "VTR");
+  if (!st.ok()) {
+    r.err = Status::error(st.text, st.number, "VTR");
+    failIfLost(r);
+  }
   return value;
 }
 

@@ -2,10 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 
@@ -63,9 +67,92 @@ struct ParamTexts {
 std::string firstLine(const char* message) {
   std::string s = message ? message : "";
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  for (char& c : s)
-    if (c == '\n') c = ' ';
-  return s.empty() ? "unknown PostgreSQL error" : s;
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '\n' || c == '\t') c = ' ';
+    // Blank runs of the server's layout ("FATAL:  ...") become one blank.
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out.push_back(c);
+  }
+  return out.empty() ? "unknown PostgreSQL error" : out;
+}
+
+bool lowerStartsWith(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  return true;
+}
+
+// The [begin, end) spans of the passwords in a connection string, a URI or a
+// message that quotes one.
+std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(std::string_view t) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    // postgres://user:PASSWORD@host...
+    for (std::string_view scheme : {"postgresql://", "postgres://"}) {
+      if (!lowerStartsWith(t, i, scheme)) continue;
+      std::size_t from = i + scheme.size();
+      std::size_t end = t.find_first_of("/?# \t\r\n\"'", from);
+      if (end == std::string_view::npos) end = t.size();
+      std::size_t at = t.rfind('@', end == 0 ? 0 : end - 1);
+      if (at == std::string_view::npos || at < from) break;
+      std::size_t colon = t.find(':', from);
+      if (colon != std::string_view::npos && colon < at && colon + 1 < at)
+        spans.emplace_back(colon + 1, at);
+      break;
+    }
+    // password=VALUE, password = 'VAL\'UE', ?password=VALUE&...
+    if (lowerStartsWith(t, i, "password") &&
+        (i == 0 || !(std::isalnum(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '_'))) {
+      std::size_t j = i + 8;
+      while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+      if (j >= t.size() || t[j] != '=') continue;
+      ++j;
+      while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+      std::size_t from = j;
+      if (j < t.size() && t[j] == '\'') {
+        ++j;
+        while (j < t.size() && t[j] != '\'') j += t[j] == '\\' ? 2 : 1;
+        j = std::min(j + 1, t.size());
+      } else {
+        const bool query = i > 0 && (t[i - 1] == '?' || t[i - 1] == '&');
+        while (j < t.size() && !std::isspace(static_cast<unsigned char>(t[j])) &&
+               !(query && t[j] == '&'))
+          ++j;
+      }
+      if (j > from) spans.emplace_back(from, j);
+    }
+  }
+  return spans;
+}
+
+std::string replaceAll(std::string text, const std::string& what, const std::string& by) {
+  if (what.empty()) return text;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+    text.replace(at, what.size(), by);
+  return text;
+}
+
+// A message of libpq about a connection string: every password of the string
+// is hidden, also where the message quotes it without its keyword (a token
+// that did not decode, for one).
+std::string hideSecretsOf(std::string message, const std::string& conninfo) {
+  message = hidePasswords(message);
+  for (auto [from, to] : passwordSpans(conninfo)) {
+    std::string secret = conninfo.substr(from, to - from);
+    if (secret.size() >= 2 && secret.front() == '\'' && secret.back() == '\'')
+      secret = secret.substr(1, secret.size() - 2);
+    if (secret.size() >= 2) message = replaceAll(message, secret, "****");
+  }
+  if (PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), nullptr)) {
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+      if (std::string_view(o->keyword) == "password" && o->val && std::strlen(o->val) >= 2)
+        message = replaceAll(message, o->val, "****");
+    PQconninfoFree(opts);
+  }
+  return message;
 }
 
 Status resultError(PGconn* conn, PGresult* res) {
@@ -74,8 +161,10 @@ Status resultError(PGconn* conn, PGresult* res) {
   if (state) number = std::strtol(state, nullptr, 36);
   std::string text = firstLine(res && *PQresultErrorMessage(res) ? PQresultErrorMessage(res)
                                                                  : PQerrorMessage(conn));
-  if (PQstatus(conn) != CONNECTION_OK)
+  if (PQstatus(conn) != CONNECTION_OK) {
     text = "the connection to the PostgreSQL server was lost: " + text;
+    number = kConnectionLost;
+  }
   return Status::error(text, number);
 }
 
@@ -221,7 +310,13 @@ class PgConnection : public Connection {
     return st;
   }
   Status commit() override {
-    Status st = simple("COMMIT");
+    PGresult* res = PQexec(writer_, "COMMIT");
+    Status st;
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) st = resultError(writer_, res);
+    // A transaction the server had already aborted answers COMMIT with ROLLBACK.
+    else if (std::string_view(PQcmdStatus(res)) == "ROLLBACK")
+      st = Status::error("the server rolled the transaction back instead of committing it");
+    PQclear(res);
     inTransaction_ = false;
     return st;
   }
@@ -281,23 +376,36 @@ class PgConnection : public Connection {
   long long changes_ = -1;
 };
 
-PGconn* connect(const std::string& conninfo, bool readOnly, Status& st) {
-  // The reader's sessions default to read-only transactions.
-  const char* keys[] = {"dbname", "options", "application_name", nullptr};
-  const char* vals[] = {conninfo.c_str(),
-                        readOnly ? "-c default_transaction_read_only=on" : "",
-                        "srfs4", nullptr};
+// Opens one session. `options` are server options added to those the
+// connection string gives (which are kept); the session then uses ISO dates
+// and floats in their exact shortest form.
+PGconn* connect(const std::string& conninfo, const std::string& options, Status& st) {
+  // Defaults the connection string may override come before it; what must
+  // hold for every session comes after it.
+  const bool envTimeout = std::getenv("PGCONNECT_TIMEOUT") != nullptr;
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", "options", nullptr};
+  const char* vals[] = {envTimeout ? "" : "10", "srfs4", conninfo.c_str(),
+                        options.empty() ? nullptr : options.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, vals, 1);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    // libpq's message never repeats the password.
     st = Status::error("cannot connect to PostgreSQL: " +
-                       firstLine(conn ? PQerrorMessage(conn) : "out of memory"), 2);
+                           hideSecretsOf(firstLine(conn ? PQerrorMessage(conn) : "out of memory"),
+                                         conninfo),
+                       2);
     if (conn) PQfinish(conn);
     return nullptr;
   }
-  PQclear(PQexec(conn, "SET client_min_messages = warning"));
-  PQclear(PQexec(conn, "SET extra_float_digits = 3"));
-  PQclear(PQexec(conn, "SET DateStyle = ISO"));
+  PGresult* res = PQexec(conn, "SET client_min_messages = warning; SET extra_float_digits = 3; "
+                               "SET DateStyle = ISO; SET IntervalStyle = iso_8601");
+  if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+    st = Status::error("cannot set up the PostgreSQL session: " +
+                           hideSecretsOf(firstLine(PQerrorMessage(conn)), conninfo),
+                       2);
+    PQclear(res);
+    PQfinish(conn);
+    return nullptr;
+  }
+  PQclear(res);
   return conn;
 }
 
@@ -312,11 +420,27 @@ bool isPostgresConnectionString(const std::string& db) {
   return false;
 }
 
+std::string hidePasswords(std::string_view text) {
+  std::string out(text);
+  auto spans = passwordSpans(text);
+  // From the last span back, so that earlier offsets stay valid.
+  std::sort(spans.begin(), spans.end());
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+    if (it != spans.rbegin() && it->second > std::prev(it)->first) continue;  // overlapping
+    out.replace(it->first, it->second - it->first, "****");
+  }
+  return out;
+}
+
 std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st) {
   st = Status::success();
-  PGconn* writer = connect(conninfo, false, st);
+  PGconn* writer = connect(conninfo, "", st);
   if (!writer) return nullptr;
-  PGconn* reader = connect(conninfo, true, st);
+  // The reader keeps the writer's options (search_path, for one: both must
+  // see the same tables) and makes every transaction read-only.
+  std::string options = PQoptions(writer) ? PQoptions(writer) : "";
+  options += std::string(options.empty() ? "" : " ") + "-c default_transaction_read_only=on";
+  PGconn* reader = connect(conninfo, options, st);
   if (!reader) {
     PQfinish(writer);
     return nullptr;

@@ -4,9 +4,9 @@
 // the database.
 #include "host/presets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 
 #include "core/decimal.h"
@@ -21,10 +21,10 @@ namespace {
 const std::vector<PresetTaxRow> kTable2017 = {
     {0, 95, 0, 0}, {95, 150, 19, 0}, {150, 360, 28, 10}, {360, std::nullopt, 33, 69}};
 const std::vector<PresetTaxRow> kTable2019 = {
-    {0, 87, 0, 0},       {87, 145, 19, 0},    {145, 335, 28, 11},           {335, 640, 33, 64},
+    {0, 87, 0, 0},       {87, 145, 19, 0},     {145, 335, 28, 11},           {335, 640, 33, 64},
     {640, 945, 35, 165}, {945, 2300, 37, 272}, {2300, std::nullopt, 39, 773}};
 const std::vector<PresetTaxRow> kTable2020 = {
-    {0, 95, 0, 0},       {95, 150, 19, 0},    {150, 360, 28, 10},           {360, 640, 33, 69},
+    {0, 95, 0, 0},       {95, 150, 19, 0},     {150, 360, 28, 10},           {360, 640, 33, 69},
     {640, 945, 35, 162}, {945, 2300, 37, 268}, {2300, std::nullopt, 39, 770}};
 
 LawRules rules(int law, const char* cls, const std::vector<PresetTaxRow>& table, double exemptUvt,
@@ -74,7 +74,8 @@ std::string numberText(double v) {
 // A money amount or a count for the explanations: thousands grouped.
 std::string shown(double v, int decimals = 0) {
   bool hasFraction = std::fabs(v - std::round(v)) > 1e-9;
-  std::string text = clip(picture(v, decimals > 0 && hasFraction ? "n20." + std::to_string(decimals) : "n20"));
+  std::string text =
+      clip(picture(v, decimals > 0 && hasFraction ? "n20." + std::to_string(decimals) : "n20"));
   return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
 }
 
@@ -114,8 +115,10 @@ ParValues readPar(Work& w, const std::string& conceptCode) {
   while (cur && cur->next(w.st)) {
     std::string cpt = clip(cur->text(0));
     std::string name = upper(clip(cur->text(1)));
-    if (cpt == conceptCode) p.own.emplace(name, cur->text(2));
-    else if (cpt == "*") p.defaults.emplace(name, cur->text(2));
+    if (cpt == conceptCode)
+      p.own.emplace(name, cur->text(2));
+    else if (cpt == "*")
+      p.defaults.emplace(name, cur->text(2));
   }
   return p;
 }
@@ -154,7 +157,8 @@ bool sameTable(const std::vector<PresetTaxRow>& a, const std::vector<PresetTaxRo
 
 bool PresetOutcome::hasDifferences() const {
   for (const PresetItem& i : items)
-    if (i.state == PresetItem::State::Differs || i.state == PresetItem::State::Replaced) return true;
+    if (i.state == PresetItem::State::Differs || i.state == PresetItem::State::Replaced)
+      return true;
   return false;
 }
 
@@ -204,7 +208,8 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   // ---- What the database holds ----
   bool conceptExists = false;
   {
-    auto cur = db.select("SELECT CONCEPTO FROM CPT WHERE RTRIM(CONCEPTO) = ?", {Param::of(cpt)}, w.st);
+    auto cur =
+        db.select("SELECT CONCEPTO FROM CPT WHERE RTRIM(CONCEPTO) = ?", {Param::of(cpt)}, w.st);
     conceptExists = cur && cur->next(w.st);
   }
   double esso = 0;
@@ -303,8 +308,7 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
             "voluntary pension and AFC savings: at most " + numberText(law->voluntaryCapUvtYear) +
                 " UVT a year, " + numberText(topDed) + " UVT for " + period);
   parameter("Prf:ProcDed", numberText(law->overallPercent),
-            "overall cap: deductions and exempt income at most " +
-                numberText(law->overallPercent) +
+            "overall cap: deductions and exempt income at most " + numberText(law->overallPercent) +
                 " % of the income net of mandatory contributions");
   if (law->overallCapUvtYear) {
     double capUvt = *law->overallCapUvtYear * months / 12;
@@ -318,19 +322,18 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
                   ": a value that never binds (0 would mean the built-in 5,040 UVT)");
   }
   {
-    double monthly = law->exemptCapPerYear ? law->exemptCapUvt * uvt / months
-                                           : law->exemptCapUvt * uvt;
+    double monthly =
+        law->exemptCapPerYear ? law->exemptCapUvt * uvt / months : law->exemptCapUvt * uvt;
     monthly = roundHalfAway(monthly, 2);
     std::string how =
         law->exemptCapPerYear
             ? numberText(law->exemptCapUvt) + " UVT a year: " + numberText(law->exemptCapUvt) +
-                  " x " + shown(uvt) + " / " + std::to_string(req.months) + " months = " +
-                  shown(monthly, 2) + " a month"
+                  " x " + shown(uvt) + " / " + std::to_string(req.months) +
+                  " months = " + shown(monthly, 2) + " a month"
             : numberText(law->exemptCapUvt) + " UVT a month: " + numberText(law->exemptCapUvt) +
                   " x " + shown(uvt) + " = " + shown(monthly, 2) + " a month";
     parameter("RetTopeExn", numberText(monthly / 100),
-              "exempt " + numberText(law->exemptPercent) + " % of labour income capped at " +
-                  how +
+              "exempt " + numberText(law->exemptPercent) + " % of labour income capped at " + how +
                   " (the parameter holds the monthly amount divided by 100; the run multiplies "
                   "it by the employee's exempt months Denom_4$)");
   }
@@ -348,8 +351,7 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   prfItem("EXN_SEM", numberText(law->exemptPercent), "exempt share of labour income, percent",
           numberText(prfExn));
   prfItem("PRC_OBL", numberText(law->voluntaryPercent),
-          "voluntary pension and AFC savings: at most this percent of income",
-          numberText(prfObl));
+          "voluntary pension and AFC savings: at most this percent of income", numberText(prfObl));
 
   {
     PresetItem i;
@@ -368,7 +370,7 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   // ---- Writing ----
   if (out.hasDifferences() && !req.force) return out;
 
-  Status st = db.begin();
+  Status st = req.inCallerTransaction ? Status::success() : db.begin();
   bool prfInserted = false;  // a new policy record gets all its columns at once
   auto exec = [&](const std::string& sql, const std::vector<Param>& params) {
     if (st.ok()) st = db.execute(sql, params);
@@ -377,7 +379,8 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
     if (i.state == PresetItem::State::Same) continue;
     bool replace = i.state == PresetItem::State::Differs;
     if (i.where == "CPT") {
-      exec("INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES (?, ?)", {Param::of(cpt), Param::of(i.value)});
+      exec("INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES (?, ?)",
+           {Param::of(cpt), Param::of(i.value)});
     } else if (i.where == "ESSO") {
       if (essoExists)
         exec("UPDATE ESSO SET VALOR = ? WHERE RTRIM(TABLA) = ? AND RTRIM(CLAVE) = ?",
@@ -394,9 +397,11 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
              {Param::of(cpt), Param::of(i.name), Param::of(i.value)});
     } else if (i.where == "PRF") {
       if (prfRows == 0 && !prfInserted) {
-        exec("INSERT INTO PRF (CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM) VALUES (?, 0, 0, ?, ?)",
-             {Param::of(law->taxClass), Param::of(law->voluntaryPercent),
-              Param::of(law->exemptPercent)});
+        exec(
+            "INSERT INTO PRF (CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM) VALUES (?, 0, 0, "
+            "?, ?)",
+            {Param::of(law->taxClass), Param::of(law->voluntaryPercent),
+             Param::of(law->exemptPercent)});
         prfInserted = true;
       } else if (!prfInserted) {
         exec("UPDATE PRF SET " + i.name + " = ?",
@@ -405,15 +410,18 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
     } else if (i.where == "TIM") {
       if (replace) exec("DELETE FROM TIM WHERE RTRIM(CLASE) = ?", {Param::of(law->taxClass)});
       for (const PresetTaxRow& row : law->table)
-        exec("INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES (?, ?, ?, ?, ?, ?)",
-             {Param::of(law->taxClass), Param::of(row.from), row.to ? Param::of(*row.to) : Param::null(),
-              Param::of(row.rate), Param::of(row.from), Param::of(row.add)});
+        exec(
+            "INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES (?, ?, ?, ?, "
+            "?, ?)",
+            {Param::of(law->taxClass), Param::of(row.from),
+             row.to ? Param::of(*row.to) : Param::null(), Param::of(row.rate), Param::of(row.from),
+             Param::of(row.add)});
     }
     if (replace) i.state = PresetItem::State::Replaced;
   }
-  if (st.ok()) st = db.commit();
+  if (st.ok() && !req.inCallerTransaction) st = db.commit();
   if (!st.ok()) {
-    db.rollback();
+    if (!req.inCallerTransaction) db.rollback();
     out.status = st;
     return out;
   }

@@ -24,15 +24,15 @@ struct PresetTaxRow {
 
 // A version of the rules.
 struct LawRules {
-  int law = 0;                    // first year of the version: 2017, 2019, 2020, 2023, 2024
-  std::string taxClass;           // TIM class that holds its table
+  int law = 0;           // first year of the version: 2017, 2019, 2020, 2023, 2024
+  std::string taxClass;  // TIM class that holds its table
   std::vector<PresetTaxRow> table;
-  double exemptPercent = 25;      // share of labour income that is exempt
-  double exemptCapUvt = 0;        // cap of the exempt share in UVT ...
-  bool exemptCapPerYear = false;  // ... a year (true) or a month (false)
-  double overallPercent = 40;     // deductions + exempt income, percent of net income
+  double exemptPercent = 25;                // share of labour income that is exempt
+  double exemptCapUvt = 0;                  // cap of the exempt share in UVT ...
+  bool exemptCapPerYear = false;            // ... a year (true) or a month (false)
+  double overallPercent = 40;               // deductions + exempt income, percent of net income
   std::optional<double> overallCapUvtYear;  // and at most this many UVT a year
-  double voluntaryPercent = 30;   // voluntary pension + AFC, percent of income
+  double voluntaryPercent = 30;             // voluntary pension + AFC, percent of income
   double voluntaryCapUvtYear = 3800;
 };
 
@@ -45,20 +45,21 @@ double publishedUvt(int year);
 
 // What a preset is asked to do.
 struct PresetRequest {
-  std::string conceptCode;        // CPT:Concepto
-  int law = 0;                    // a year: the version of the rules in force then
-  int year = 0;                   // year of the UVT (the run's SYF:ANO)
-  int months = 12;                // months of the accumulation period the caps apply to
-  bool force = false;             // overwrite values the user set
+  std::string conceptCode;           // CPT:Concepto
+  int law = 0;                       // a year: the version of the rules in force then
+  int year = 0;                      // year of the UVT (the run's SYF:ANO)
+  int months = 12;                   // months of the accumulation period the caps apply to
+  bool force = false;                // overwrite values the user set
+  bool inCallerTransaction = false;  // write inside the caller's open transaction
 };
 
 // One value the preset sets.
 struct PresetItem {
-  std::string where;              // "PAR", "PRF", "TIM", "ESSO", "CPT"
-  std::string name;               // parameter, column, "class C", ...
-  std::string value;              // as written
-  std::string meaning;            // what it means, in words
-  std::string current;            // what the database holds ("" when nothing)
+  std::string where;    // "PAR", "PRF", "TIM", "ESSO", "CPT"
+  std::string name;     // parameter, column, "class C", ...
+  std::string value;    // as written
+  std::string meaning;  // what it means, in words
+  std::string current;  // what the database holds ("" when nothing)
   enum class State { Added, Same, Differs, Replaced } state = State::Added;
 };
 
@@ -80,7 +81,8 @@ struct PresetOutcome {
 // class in TIM. A parameter that the concept lacks but the defaults ("*")
 // hold with another value counts as a difference (the concept's own value
 // would hide it). Nothing is deleted except, with `force`, the rows of a
-// table class that differ, which are replaced.
+// table class that differ, which are replaced. With inCallerTransaction the
+// writes go into the caller's transaction, which the caller ends.
 PresetOutcome applyPreset(Connection& db, const PresetRequest& request);
 
 }  // namespace srfs4

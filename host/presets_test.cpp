@@ -66,15 +66,16 @@ TEST(Presets, EmptyConceptGetsEveryValue) {
     const char* topDedF;     // overall cap in UVT for the period
     const char* topDed;
   } cases[] = {
-      {2017, 2017, 12, "76461.6", "5040", "3800"},       // 240 x 31,859 / 100
-      {2019, 2019, 12, "82248", "5040", "3800"},         // 240 x 34,270
-      {2020, 2020, 12, "85456.8", "5040", "3800"},       // 240 x 35,607
+      {2017, 2017, 12, "76461.6", "5040", "3800"},          // 240 x 31,859 / 100
+      {2019, 2019, 12, "82248", "5040", "3800"},            // 240 x 34,270
+      {2020, 2020, 12, "85456.8", "5040", "3800"},          // 240 x 35,607
       {2023, 2023, 12, "27921.2333", "999999999", "3800"},  // 790 x 42,412 / 12 = 2,792,123.33
-      {2024, 2026, 12, "34479.55", "1340", "3800"},      // 790 x 52,374 / 12 = 3,447,955
-      {2024, 2024, 6, "61968.9167", "670", "1900"},      // 790 x 47,065 / 6 = 6,196,891.67
+      {2024, 2026, 12, "34479.55", "1340", "3800"},         // 790 x 52,374 / 12 = 3,447,955
+      {2024, 2024, 6, "61968.9167", "670", "1900"},         // 790 x 47,065 / 6 = 6,196,891.67
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.law) + "/" + std::to_string(c.year) + "/" + std::to_string(c.months));
+    SCOPED_TRACE(std::to_string(c.law) + "/" + std::to_string(c.year) + "/" +
+                 std::to_string(c.months));
     Fixture fx;
     PresetOutcome o = preset(fx.db(), c.law, c.year, false, c.months);
     ASSERT_TRUE(o.status.ok()) << o.status.text;
@@ -94,7 +95,8 @@ TEST(Presets, EmptyConceptGetsEveryValue) {
               fx.scalar("SELECT " + std::to_string(publishedUvt(c.year)) + "e0"));
     EXPECT_EQ(fx.scalar("SELECT CLASE_TIMP FROM PRF"), lawRules(c.law)->taxClass);
     EXPECT_EQ(fx.scalar("SELECT EXN_SEM FROM PRF"), "25.0");
-    EXPECT_EQ(std::stoi(fx.scalar("SELECT COUNT(*) FROM TIM")), static_cast<int>(lawRules(c.law)->table.size()));
+    EXPECT_EQ(std::stoi(fx.scalar("SELECT COUNT(*) FROM TIM")),
+              static_cast<int>(lawRules(c.law)->table.size()));
   }
 }
 
@@ -118,8 +120,8 @@ TEST(Presets, ValuesTheUserSetAreNotOverwrittenWithoutForce) {
   Fixture fx;
   fx.policyConcept("RT01");
   fx.uvt(2026, 52374);
-  fx.param("TopDedF", "5040");        // the rules of 2020, kept by the user
-  fx.param("Prf:ProcDed", "40.00");   // the same number, written otherwise
+  fx.param("TopDedF", "5040");          // the rules of 2020, kept by the user
+  fx.param("Prf:ProcDed", "40.00");     // the same number, written otherwise
   fx.param("RetTopeExn", "1000", "*");  // a default of every concept
   fx.policy("MINE", 1, 2, 30, 25);
   fx.taxRow("2020", 0, 95, 0, 0, 0);  // a table of the class with other rows
@@ -138,7 +140,8 @@ TEST(Presets, ValuesTheUserSetAreNotOverwrittenWithoutForce) {
   EXPECT_EQ(item(o, "TIM", "class 2020")->state, PresetItem::State::Differs);
   EXPECT_EQ(item(o, "PAR", "TopDed")->state, PresetItem::State::Added);
   // Nothing at all was written, not even the values that were missing.
-  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = 'RT01' AND NOMBRE = 'TopDedF'"), "5040");
+  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = 'RT01' AND NOMBRE = 'TopDedF'"),
+            "5040");
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM PAR WHERE NOMBRE = 'TopDed'"), "0");
   EXPECT_EQ(fx.scalar("SELECT CLASE_TIMP FROM PRF"), "MINE");
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM TIM"), "1");
@@ -147,11 +150,13 @@ TEST(Presets, ValuesTheUserSetAreNotOverwrittenWithoutForce) {
   ASSERT_TRUE(forced.status.ok()) << forced.status.text;
   EXPECT_TRUE(forced.written);
   EXPECT_EQ(item(forced, "PAR", "TopDedF")->state, PresetItem::State::Replaced);
-  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = 'RT01' AND NOMBRE = 'TopDedF'"), "1340");
+  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = 'RT01' AND NOMBRE = 'TopDedF'"),
+            "1340");
   EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = 'RT01' AND NOMBRE = 'RetTopeExn'"),
             "34479.55");
   // The default of every concept stays; the concept's own row hides it.
-  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = '*' AND NOMBRE = 'RetTopeExn'"), "1000");
+  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE CONCEPTO = '*' AND NOMBRE = 'RetTopeExn'"),
+            "1000");
   EXPECT_EQ(fx.scalar("SELECT CLASE_TIMP FROM PRF"), "2020");
   EXPECT_EQ(fx.scalar("SELECT VRB_SLD FROM PRF"), "1");  // the company's own columns are kept
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM TIM WHERE CLASE = '2020'"), "7");
@@ -191,14 +196,15 @@ TEST(Presets, RefusesWhatItCannotDo) {
 TEST(Presets, TablesGiveThePublishedTaxAtTheRowEdges) {
   const struct {
     int law;
-    double base;     // UVT
-    double tax;      // UVT
+    double base;  // UVT
+    double tax;   // UVT
   } cases[] = {
-      {2020, 95, 0},      {2020, 95.01, 0.0019},  {2020, 150, 10.45},  {2020, 150.01, 10.0028},
-      {2020, 360, 68.8},  {2020, 360.01, 69.0033}, {2020, 640, 161.4}, {2020, 2300.01, 770.0039},
-      {2019, 87, 0},      {2019, 145, 11.02},     {2019, 145.01, 11.0028}, {2019, 335, 64.2},
-      {2017, 95, 0},      {2017, 150, 10.45},     {2017, 360, 68.8},   {2017, 360.01, 69.0033},
-      {2017, 1000, 280.2},
+      {2020, 95, 0},           {2020, 95.01, 0.0019},     {2020, 150, 10.45},
+      {2020, 150.01, 10.0028}, {2020, 360, 68.8},         {2020, 360.01, 69.0033},
+      {2020, 640, 161.4},      {2020, 2300.01, 770.0039}, {2019, 87, 0},
+      {2019, 145, 11.02},      {2019, 145.01, 11.0028},   {2019, 335, 64.2},
+      {2017, 95, 0},           {2017, 150, 10.45},        {2017, 360, 68.8},
+      {2017, 360.01, 69.0033}, {2017, 1000, 280.2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.law) + " at " + std::to_string(c.base));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/daynum.h"
+#include "host/presets.h"
 
 namespace srfs4 {
 
@@ -429,7 +430,6 @@ void writeParameters(Writer& w) {
       {"RetDed_STP", "AFPS"},
       {"RetSemPen", "VOLU"},
       {"RetTopeDedObl", "S"},
-      {"TopDed", "3800"},
       // Mandatory health, stored monthly in an employee variable.
       {"PrfAgr_Ded_Sl", "SALU"},
       {"PrfAgrup_Cpt_Sl", "SALU"},
@@ -447,23 +447,17 @@ void writeParameters(Writer& w) {
       {"PRF:Vrb_Dep", "3"},
       {"PRF:Vrb_Icetex", "0"},
       {"PRF:Vrb_Invest", "0"},
-      {"TopSalud", "0"},     // 16 UVT a month
-      {"RetTopViv", "0"},    // 100 UVT a month
-      {"TopDepend", "0"},    // 32 UVT a month
-      {"PorcDep", "10"},
       {"Ret:DenDep", "DV"},
       {"Ret:TipoTopDep", "U"},
       {"RetAgrupBaseSal", ""},
       {"RetAgrupBaseViv", ""},
       {"RetAgrupBaseDep", ""},
       {"RetAgrupBaseIcetex", ""},
-      // Exempt income: 25 % up to 790 UVT a year (3,447,955 a month at the
-      // 2026 UVT, given divided by 100); overall cap 40 % and 1,340 UVT.
+      // Exempt income; its cap, the overall cap, the cap of voluntary savings
+      // and of the declared deductions come from the preset of the year's
+      // rules (writeSamplePolicy).
       {"Prf:TipExe", "PORCENTAJE"},
       {"RetAgrupaExenta", ""},
-      {"RetTopeExn", "34479.55"},
-      {"Prf:ProcDed", "40"},
-      {"TopDedF", "1340"},
       {"PrfFechaCorteE", "0"},
       {"RetVlrUVTDiv", "0"},
   };
@@ -565,7 +559,20 @@ Status writeSamplePolicy(Connection& db, int year, const std::string& company) {
   writeTables(w);
   writeSystemValues(w, year, company);
   writeParameters(w);
-  return w.status();
+  if (!w.status().ok()) return w.status();
+  // The caps of the rules in force in `year`, at that year's UVT, for a
+  // window of twelve months (2026: exempt 25 % up to 790 UVT a year, overall
+  // cap 40 % and 1,340 UVT).
+  PresetRequest rules;
+  rules.conceptCode = kSampleConcept;
+  rules.law = year;
+  rules.year = year;
+  rules.months = 12;
+  rules.inCallerTransaction = true;
+  PresetOutcome o = applyPreset(db, rules);
+  if (!o.status.ok()) return Status::error("sample company: preset: " + o.status.text, o.status.number, "PAR");
+  if (!o.written) return Status::error("sample company: the preset differs from the sample policy", 1, "PAR");
+  return Status::success();
 }
 
 const SampleConcept* sampleConcepts(std::size_t& count) {

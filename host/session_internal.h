@@ -31,6 +31,13 @@ void loadPar(Run& r);
 void loadGroups(Run& r);
 void loadEsso(Run& r);
 
+// Ends the run with an exception when the last operation (r.err) failed
+// because the connection to the database server was lost: nothing more can
+// be read or written, and going on would pass every remaining employee by as
+// if it had no record. The driver's closing rolls back the open batch; the
+// employees committed before stay committed.
+void failIfLost(Run& r);
+
 // Opens the run's write transaction when none is open; false (r.err set)
 // when it cannot be opened.
 bool beginWrite(Run& r, const char* table);

@@ -100,7 +100,10 @@
       showMessage(data.failure || "The run could not be made.");
       return;
     }
-    setProgress(1, 1, "Done: " + count + " employees read, " + data.calculated + " calculated.");
+    if (data.periodError)
+      setProgress(1, 1, "Stopped: the procedure did not go on (its message is below).");
+    else
+      setProgress(1, 1, "Done: " + count + " employees read, " + data.calculated + " calculated.");
     showResult(data);
   }
 
@@ -110,9 +113,11 @@
     const proc = $("procedure-message");
     proc.textContent = (data.messages || []).map((m) => m.trim()).join("\n");
     proc.hidden = proc.textContent === "";
-    $("summary").textContent = data.calculated + " employees calculated (concept " +
-      data.request.concept + ", " + (data.request.from || "no date") + " to " +
-      (data.request.to || "no date") + ").";
+    const what = data.calculated === 1 ? "1 employee calculated" :
+      data.calculated === 0 ? "No employee calculated" : data.calculated + " employees calculated";
+    $("summary").textContent = what + " (concept " + data.request.concept + ", " +
+      (data.request.from || "no date") + " to " + (data.request.to || "no date") + ").";
+    document.querySelector(".table-wrap").hidden = current.rows.length === 0;
     $("export-link").href = data.export;
     $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
     $("log-link").href = "/api/runs/" + data.id + "/log";
@@ -215,8 +220,21 @@
     section.scrollIntoView({ block: "start" });
   }
 
+  // The usual window of a recalculation: the twelve months before the
+  // current month (a run in June 2026 reads June 2025 to May 2026).
+  function defaultPeriod() {
+    const now = new Date();
+    const iso = (d) => d.getFullYear() + "-" + String(d.getMonth() + 1).padStart(2, "0") + "-" +
+      String(d.getDate()).padStart(2, "0");
+    const first = new Date(now.getFullYear() - 1, now.getMonth(), 1);
+    const last = new Date(now.getFullYear(), now.getMonth(), 0);
+    if (!$("from").value) $("from").value = iso(first);
+    if (!$("to").value) $("to").value = iso(last);
+  }
+
   document.addEventListener("DOMContentLoaded", () => {
     $("run-form").addEventListener("submit", startRun);
+    defaultPeriod();
     loadConcepts();
   });
 })();

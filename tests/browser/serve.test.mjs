@@ -76,6 +76,9 @@ test("a run from the page: table, export file, explanation", async () => {
   await page.goto(url);
 
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  // The form proposes the twelve months before the current month.
+  assert.match(await page.inputValue("#from"), /^\d{4}-\d{2}-01$/);
+  assert.match(await page.inputValue("#to"), /^\d{4}-\d{2}-(28|29|30|31)$/);
   await page.selectOption("#concept", CONCEPT);
   await page.fill("#from", FROM);
   await page.fill("#to", TO);
@@ -145,6 +148,7 @@ test("refused input is shown on the page and nothing runs", async () => {
     { from: "2025-13-01", to: TO, employees: "", words: "is not a date YYYY-MM-DD" },
     { from: FROM, to: TO, employees: "E0001, E'0002", words: "holds a quote" },
   ];
+  await page.selectOption("#concept", CONCEPT);
   for (const c of cases) {
     await page.fill("#from", c.from);
     await page.fill("#to", c.to);
@@ -162,12 +166,15 @@ test("a run without a period shows the procedure's own message", async () => {
   const page = await browser.newPage();
   await page.goto(url);
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  await page.selectOption("#concept", CONCEPT);
   await page.fill("#from", "");
   await page.fill("#to", TO);
   await page.click("#start");
   const message = page.locator("#procedure-message");
   await message.filter({ hasText: "ZARN : Fechas para el recalculo MAL DEFINIDAS" }).waitFor({ timeout: 60000 });
   assert.equal(await page.locator("#body-rows tr").count(), 0);
+  assert.equal(await page.locator("#summary").textContent(), `No employee calculated (concept ${CONCEPT}, no date to ${TO}).`);
+  await page.screenshot({ path: path.join(shots, "serve-period-error.png") });
   await page.close();
 });
 

@@ -1,0 +1,72 @@
+// srfs4 explain as a command: its output and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/fixture.h"
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+Output runProgram(const std::string& args) {
+  Output o;
+  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return o;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+  int rc = pclose(p);
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return o;
+}
+
+TEST(ExplainCommand, ExplainsOnTheTerminalAndRefusesUnusableOptions) {
+  srfs4::testing::Fixture fx;
+  fx.basicPolicy();
+  srfs4::testing::Fixture::Employee e;
+  e.code = "E1";
+  fx.employee(e);
+  for (const char* date : {"2026-01-30", "2026-02-27", "2026-03-30"})
+    fx.acu("E1", "001", date, 20000000);
+
+  const std::string db =
+      " --db " + fx.dbPath() + " --concept RT01 --from 2026-01-01 --to 2026-06-30";
+  Output ok = runProgram("explain" + db + " --employee E1");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(
+      ok.out.find("Explanation of employee E1: concept RT01, period 2026-01-01 to 2026-06-30"),
+      std::string::npos)
+      << ok.out;
+  EXPECT_NE(ok.out.find("Tax table and percentage (Ubica_RFT)"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("PORC ACTUAL: "), std::string::npos) << ok.out;
+  EXPECT_EQ(ok.out.find("    | "), std::string::npos);
+  Output raw = runProgram("explain" + db + " --employee E1 --raw");
+  EXPECT_NE(raw.out.find("    |  wBaseconvertir$ "), std::string::npos) << raw.out;
+
+  const struct {
+    const char* args;
+    const char* words;
+  } refused[] = {
+      {" --employee NOBODY", "no employee 'NOBODY' in the table EMP"},
+      {" --employee E1 --year 26", "--year '26' is not a four-digit year"},
+      {" --employee \" \"", "--employee names no employee"},
+  };
+  for (const auto& r : refused) {
+    Output o = runProgram("explain" + db + r.args);
+    EXPECT_EQ(o.status, 2) << r.args << "\n" << o.out;
+    EXPECT_NE(o.out.find(r.words), std::string::npos) << r.args << "\n" << o.out;
+  }
+  Output badDate = runProgram("explain --db " + fx.dbPath() +
+                              " --concept RT01 --from 2026-13-01 --to 2026-06-30 --employee E1");
+  EXPECT_EQ(badDate.status, 2) << badDate.out;
+  EXPECT_DOUBLE_EQ(fx.percentOf("E1"), 0);
+}
+
+}  // namespace

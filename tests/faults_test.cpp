@@ -1,0 +1,416 @@
+// Faults of the host around a run: failed log, employee-variable and export
+// writes, a database that is read-only, locked by another writer or corrupt.
+// Each gives the run's own failure handling or a clear one-line message;
+// none crashes, and none loses results while reporting success.
+//
+// Writes are made to fail inside the database itself, with triggers that
+// abort the statement, so the run meets the same errors a full disk or a
+// constraint would give.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/session.h"
+#include "run/driver.h"
+#include "run/run_settings.h"
+#include "tests/fixture.h"
+#include "tests/reliability_support.h"
+
+namespace srfs4::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kInjected = "falla inyectada";
+
+// Every employee's stored percentage and procedure.
+std::map<std::string, std::string> employees(Fixture& fx) {
+  std::map<std::string, std::string> out;
+  Status st;
+  auto cur = fx.db().select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP", {}, st);
+  while (cur && cur->next(st)) out[cur->text(0)] = cur->text(1) + " " + cur->text(2);
+  return out;
+}
+
+std::map<std::string, std::string> variables(Fixture& fx) {
+  std::map<std::string, std::string> out;
+  Status st;
+  auto cur = fx.db().select("SELECT EMPLEADO, VARIABLE, VALOR FROM EMV", {}, st);
+  while (cur && cur->next(st)) out[cur->text(0) + "/" + cur->text(1)] = cur->text(2);
+  return out;
+}
+
+// The results of a clean run over the sample company.
+struct Clean {
+  std::map<std::string, std::string> emp, emv;
+  std::size_t devengados = 0;
+};
+
+Clean cleanRun(bool web) {
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  o.web = web;
+  Fixture::Result res = fx.run(o);
+  EXPECT_TRUE(hasTimingLine(res.rru));
+  return {employees(fx), variables(fx), linesStarting(res.rru, "DEVENGADOS AL FINAL ").size()};
+}
+
+// ---------------------------------------------------------------------------
+// A failed add of a log line.
+
+TEST(FaultLogLine, WebRunAddsTheErrorInPlaceOfTheLostLine) {
+  const Clean clean = cleanRun(true);
+  ASSERT_GT(clean.devengados, 0u);
+
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  fx.sql(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE "
+                     "'DEVENGADOS AL FINAL %' BEGIN SELECT RAISE(ABORT, '") +
+         kInjected + "'); END");
+  Fixture::Result res = fx.run(o);
+  EXPECT_TRUE(hasTimingLine(res.rru));
+  EXPECT_TRUE(linesStarting(res.rru, "DEVENGADOS AL FINAL ").empty());
+  std::vector<std::string> errors = linesStarting(res.rru, std::string(kInjected) + " RRU ");
+  EXPECT_EQ(errors.size(), clean.devengados) << "one error line for every lost line";
+  // The run went on: every employee holds the result of the clean run.
+  EXPECT_EQ(employees(fx), clean.emp);
+  EXPECT_EQ(variables(fx), clean.emv);
+  expectSoundExport(res.exportText, "web run with failed log lines");
+}
+
+TEST(FaultLogLine, InteractiveRunStopsAndGoesOnWithoutTheLine) {
+  const Clean clean = cleanRun(false);
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  fx.sql(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE "
+                     "'DEVENGADOS AL FINAL %' BEGIN SELECT RAISE(ABORT, '") +
+         kInjected + "'); END");
+  ScriptedUi ui;  // answers "continue" to every stop message
+  o.web = false;
+  o.ui = &ui;
+  Fixture::Result res = fx.run(o);
+  ASSERT_EQ(ui.stops.size(), clean.devengados);
+  EXPECT_EQ(ui.stops[0].rfind(std::string(kInjected) + " RRU ", 0), 0u) << ui.stops[0];
+  EXPECT_TRUE(linesStarting(res.rru, "DEVENGADOS AL FINAL ").empty());
+  EXPECT_TRUE(linesStarting(res.rru, kInjected).empty()) << "no error line in an interactive run";
+  EXPECT_TRUE(hasTimingLine(res.rru));
+  EXPECT_EQ(employees(fx), clean.emp);
+  EXPECT_EQ(ui.previews, 1);
+}
+
+TEST(FaultLogLine, InteractiveRunEndedAtTheStopKeepsWhatItStored) {
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  const std::map<std::string, std::string> before = employees(fx);
+  // The third employee's line fails; the user ends the run there.
+  fx.sql(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE "
+                     "'DEVENGADOS AL FINAL %' AND (SELECT COUNT(*) FROM RRU WHERE LINEA LIKE "
+                     "'DEVENGADOS AL FINAL %') >= 2 BEGIN SELECT RAISE(ABORT, '") +
+         kInjected + "'); END");
+  ScriptedUi ui;
+  ui.stopAnswers = {false};
+  o.web = false;
+  o.ui = &ui;
+  Fixture::Result res = fx.run(o);
+  ASSERT_EQ(ui.stops.size(), 1u);
+  EXPECT_FALSE(hasTimingLine(res.rru)) << "an ended run writes nothing more";
+  EXPECT_EQ(ui.previews, 0);
+  EXPECT_EQ(linesStarting(res.rru, "DEVENGADOS AL FINAL ").size(), 2u);
+  // What was stored before the stop is kept, and nothing after it.
+  const std::map<std::string, std::string> after = employees(fx);
+  int changed = 0;
+  for (const auto& [code, value] : after) changed += before.at(code) != value;
+  EXPECT_LE(changed, 2);
+}
+
+// ---------------------------------------------------------------------------
+// A failed add and a failed put of the employee health variable.
+
+TEST(FaultEmployeeVariable, FailedAddIsLoggedAndChangesNoResult) {
+  const Clean clean = cleanRun(true);
+  ASSERT_FALSE(clean.emv.empty()) << "the sample company stores health variables";
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  fx.sql("DELETE FROM EMV");
+  fx.sql(std::string("CREATE TRIGGER fault BEFORE INSERT ON EMV BEGIN SELECT RAISE(ABORT, '") +
+         kInjected + "'); END");
+  Fixture::Result res = fx.run(o);
+  EXPECT_TRUE(hasTimingLine(res.rru));
+  std::vector<std::string> errors = linesStarting(res.rru, " en add ERROR ");
+  EXPECT_FALSE(errors.empty());
+  for (const std::string& l : errors) EXPECT_NE(l.find(kInjected), std::string::npos) << l;
+  EXPECT_TRUE(variables(fx).empty());
+  EXPECT_EQ(employees(fx), clean.emp) << "the percentages do not depend on the variable";
+  expectSoundExport(res.exportText, "failed variable add");
+}
+
+TEST(FaultEmployeeVariable, FailedPutIsLoggedAndKeepsTheStoredValue) {
+  const Clean clean = cleanRun(true);
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  fx.run(o);  // every variable now exists
+  fx.sql("UPDATE EMV SET VALOR = '123'");
+  const std::map<std::string, std::string> stored = variables(fx);
+  fx.sql(std::string("CREATE TRIGGER fault BEFORE UPDATE ON EMV BEGIN SELECT RAISE(ABORT, '") +
+         kInjected + "'); END");
+  Fixture::Result res = fx.run(o);
+  EXPECT_TRUE(hasTimingLine(res.rru));
+  std::vector<std::string> errors = linesStarting(res.rru, " en Put ERROR ");
+  EXPECT_EQ(errors.size(), stored.size());
+  for (const std::string& l : errors) EXPECT_NE(l.find(kInjected), std::string::npos) << l;
+  EXPECT_EQ(variables(fx), stored);
+  EXPECT_EQ(employees(fx), clean.emp);
+}
+
+// ---------------------------------------------------------------------------
+// The export folder disappears or is taken between the settings and the run.
+
+struct ExportFault {
+  const char* name;
+  void (*spoil)(const std::string& folder, const std::string& exportPath);
+};
+
+const ExportFault kExportFaults[] = {
+    {"folder removed", [](const std::string& folder, const std::string&) {
+       fs::remove_all(folder);
+     }},
+    {"a folder where the file goes", [](const std::string&, const std::string& path) {
+       fs::create_directories(path + "/inside");
+     }},
+    {"folder replaced by a file", [](const std::string& folder, const std::string&) {
+       fs::remove_all(folder);
+       std::ofstream(folder) << "not a folder";
+     }},
+};
+
+TEST(FaultExportFolder, UnwritableFolderIsSaidInTheLogAndTheRunEnds) {
+  for (const ExportFault& f : kExportFaults) {
+    SCOPED_TRACE(f.name);
+    Fixture fx;
+    sampleRun(fx);
+    const std::string folder = fx.dir() + "/salida";
+    fs::create_directories(folder);
+    srfs4::Run r;
+    r.db = &fx.db();
+    attachHost(r);
+    RunSettings s;
+    s.conceptCode = kSampleConcept;
+    s.from = dayNumber(2025, 6, 1);
+    s.to = dayNumber(2026, 5, 31);
+    s.user = "tester";
+    s.outDir = folder;
+    s.web = true;
+    ASSERT_TRUE(applySettings(r, s).ok());
+    f.spoil(folder, folder + "/SRFS4tester.txt");
+    SRFS4(r);
+    finishWrites(r);
+    EXPECT_FALSE(fs::is_regular_file(r.exportPath));
+    const std::string lost = fx.scalar(
+        "SELECT LINEA FROM RRU WHERE LINEA LIKE 'No se pudo crear el archivo %' ORDER BY ID DESC");
+    EXPECT_NE(lost.find(folder + "/SRFS4tester.txt"), std::string::npos) << lost;
+    EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' Concepto % POLITICA SFRS4 %'"),
+              "0");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The program over a database it cannot use: one line on standard error, a
+// failure exit status, and never "calculated" over results it did not store.
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the program; `prefix` goes before it on the command line (another user).
+Outcome program(const std::string& dir, const std::string& args, const std::string& prefix = "") {
+  const std::string out = dir + "/program.out", err = dir + "/program.err";
+  const std::string cmd = prefix + std::string(SRFS4_BINARY) + " " + args + " > " + out + " 2> " +
+                          err + " < /dev/null";
+  int rc = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.out = slurp(out);
+  o.err = slurp(err);
+  return o;
+}
+
+std::string runArgs(const std::string& db, const std::string& out) {
+  return "run --db " + db + " --concept " + kSampleConcept +
+         " --from 2025-06-01 --to 2026-05-31 --web --user fallas --out " + out;
+}
+
+// One line of text on standard error, starting "srfs4: ".
+void expectOneLineMessage(const Outcome& o, const std::string& about) {
+  EXPECT_EQ(o.status, 2) << o.out << o.err;
+  EXPECT_EQ(o.err.rfind("srfs4: ", 0), 0u) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(upper(o.err).find(upper(about)), std::string::npos) << o.err;
+  EXPECT_EQ(o.out.find("employees calculated"), std::string::npos) << o.out;
+}
+
+// A copy of the sample company in a file of its own folder, readable by all,
+// in the journal mode asked for; the fixture's connection is closed on return.
+std::string sampleFile(const std::string& folder, const std::string& journal) {
+  fs::create_directories(folder);
+  const std::string path = folder + "/company.db";
+  {
+    Status st;
+    auto db = openDatabase(path, true, st);
+    EXPECT_TRUE(db) << st.text;
+    if (!db) return path;
+    EXPECT_TRUE(createSchema(*db).ok());
+    st = buildSampleCompany(*db, samplePeriod().from, samplePeriod().to);
+    EXPECT_TRUE(st.ok()) << st.text;
+    EXPECT_TRUE(db->executeScript("PRAGMA journal_mode=" + journal).ok());
+  }
+  return path;
+}
+
+struct Corruption {
+  const char* name;
+  double from, to;  // the part of the file overwritten, as fractions of its size
+  bool truncate;    // cut the file at `from` instead
+  const char* about;
+};
+
+void corruptFile(const Corruption& c) {
+  SCOPED_TRACE(c.name);
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "DELETE");
+  std::string bytes = slurp(path);
+  const std::size_t from = static_cast<std::size_t>(bytes.size() * c.from) / 4096 * 4096;
+  const std::size_t to = static_cast<std::size_t>(bytes.size() * c.to);
+  if (c.truncate) {
+    bytes.resize(from);
+  } else {
+    for (std::size_t i = from; i < to && i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  expectOneLineMessage(program(fx.dir(), runArgs(path, fx.dir())), c.about);
+}
+
+TEST(FaultDatabase, CorruptFileGivesOneLine) {
+  const Corruption cases[] = {
+      {"noise from the first byte", 0, 1, false, "not an SQLite database"},
+      {"cut short", 0.05, 1, true, "malformed"},
+      {"schema kept, every table spoilt", 0.02, 1, false, "malformed"},
+  };
+  for (const Corruption& c : cases) corruptFile(c);
+}
+
+TEST(FaultDatabase, ExportFileThatCannotBeCreatedGivesOneLine) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+  fs::create_directories(fx.dir() + "/SRFS4fallas.txt/taken");
+  expectOneLineMessage(program(fx.dir(), runArgs(path, fx.dir())), "could not be written");
+}
+
+// Table pages spoilt in the middle of the file: the schema and the policy
+// still read, the employees or their payroll do not.
+TEST(FaultDatabase, CorruptTablesGiveOneLine) {
+  const Corruption cases[] = {
+      {"a third in", 0.3, 0.33, false, "malformed"},
+      {"half way", 0.5, 0.53, false, "malformed"},
+      {"near the end", 0.9, 0.93, false, "malformed"},
+  };
+  for (const Corruption& c : cases) corruptFile(c);
+}
+
+// Runs `args` as the unprivileged user "nobody" (root writes to any file).
+std::string asNobody() {
+  if (::geteuid() != 0) return "";
+  return std::system("command -v setpriv > /dev/null") == 0
+             ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
+             : "unavailable";
+}
+
+TEST(FaultDatabase, ReadOnlyFileGivesOneLineAndStoresNothing) {
+  const std::string prefix = asNobody();
+  if (prefix == "unavailable") GTEST_SKIP() << "running as root without setpriv";
+  for (const char* journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(journal);
+    Fixture fx;
+    const std::string folder = fx.dir() + "/db";
+    const std::string path = sampleFile(folder, journal);
+    const std::string out = fx.dir() + "/out";
+    fs::create_directories(out);
+    fs::permissions(fx.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(out, fs::perms::all);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = slurp(path);
+    expectOneLineMessage(program(out, runArgs(path, out), prefix), "read");
+    EXPECT_EQ(slurp(path), before);
+  }
+}
+
+TEST(FaultDatabase, LockedByAnotherWriterGivesOneLine) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+  Status st;
+  auto other = openDatabase(path, false, st);
+  ASSERT_TRUE(other) << st.text;
+  ASSERT_TRUE(other->begin().ok());
+  ASSERT_TRUE(other->execute("INSERT INTO RRU (LINEA) VALUES ('otro proceso escribe')").ok());
+  const auto start = std::chrono::steady_clock::now();
+  Outcome o = program(fx.dir(), runArgs(path, fx.dir()));
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  other->rollback();
+  expectOneLineMessage(o, "locked");
+  EXPECT_LT(seconds.count(), 30) << "the run does not wait on every write";
+}
+
+// A write whose failure takes the open transaction with it: the employees
+// written before it in the same transaction are lost unless the run notices.
+TEST(FaultDatabase, TransactionLostUnderTheRunIsNotReportedAsSuccess) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+  {
+    Status st;
+    auto db = openDatabase(path, false, st);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("UPDATE EMP SET PORC_RET = -1").ok());
+    ASSERT_TRUE(db->execute("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE "
+                            "'DEVENGADOS AL FINAL %' AND (SELECT COUNT(*) FROM RRU WHERE LINEA "
+                            "LIKE 'DEVENGADOS AL FINAL %') >= 20 BEGIN SELECT RAISE(ROLLBACK, '" +
+                            std::string(kInjected) + "'); END")
+                    .ok());
+  }
+  Outcome o = program(fx.dir(), runArgs(path, fx.dir()));
+  Status st;
+  auto db = openDatabase(path, false, st);
+  ASSERT_TRUE(db);
+  auto cur = db->select("SELECT COUNT(*) FROM EMP WHERE PORC_RET = -1", {}, st);
+  ASSERT_TRUE(cur && cur->next(st));
+  const int untouched = static_cast<int>(cur->real(0));
+  if (o.status == 0) {
+    EXPECT_LE(untouched, 5) << "success reported, but employees were not stored\n" << o.out;
+  } else {
+    expectOneLineMessage(o, "");
+  }
+}
+
+}  // namespace
+}  // namespace srfs4::testing
