@@ -129,7 +129,7 @@ void denominatorStep(const Figures& f, Writer& w) {
     if (wordAfter(l, "EN PROPDENO_ FECHA FINAL ")) prop.push_back(&l);
   const char* names[] = {"Denom_1$", "Denom_2$", "Denom_4$"};
   const char* uses[] = {"months of the salary base: the period's base is divided by it",
-                        "months of contributions and declared deductions (their caps)",
+                        "months of contributions and declared deductions, for their caps",
                         "months of the exempt-income cap"};
   const char* finals[] = {" DENOM_1$ ", " DENOM_2$ ", " Denom_4$ "};
   if (prop.empty()) {
@@ -248,34 +248,44 @@ void workerVariablesStep(const Figures& f, Writer& w) {
     std::string asked = f.get(" TOPE SALUD, DedSld$ ", " DedSld$ ");
     std::string allowed = f.get(total, " Salud ");
     std::string cap = f.getLast("Variable de Salud  ", " TopSalud ");
-    w.item("prepaid health (variable " + f.get(" VARIABLE SALUD ", " VARIABLE SALUD ") + ", " +
-           f.get(" VARIABLE SALUD ", " VALOR ") + " a month): " + asked + " for the period, cap " +
-           cap + " (" + f.get(" Nuevo TopSalud ", " Nuevo TopSalud ") + " UVT) -> " + allowed +
-           (f.has("Variable de Salud despues de Tope") ? " (the cap bound)" : ""));
+    if (!f.has(" TOPE SALUD, DedSld$ "))
+      w.item("prepaid health: none declared -> " + allowed);
+    else
+      w.item("prepaid health (variable " + f.get(" VARIABLE SALUD ", " VARIABLE SALUD ") + ", " +
+             f.get(" VARIABLE SALUD ", " VALOR ") + " a month): " + asked +
+             " for the period, cap " + cap + " (" + f.get(" Nuevo TopSalud ", " Nuevo TopSalud ") +
+             " UVT) -> " + allowed +
+             (f.has("Variable de Salud despues de Tope") ? " (the cap bound)" : ""));
   }
   // housing interest
   {
     std::string asked = f.get(" TOPE DE VIVIENDA, DedViv$ ", " DedViv$ ");
     std::string cap = f.getLast(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ");
-    w.item("housing-loan interest (variable " +
-           f.get(" VARIABLE VIVIENDA ", " VARIABLE VIVIENDA ") + ", " +
-           f.get(" VARIABLE VIVIENDA ", " VALOR ") + " a month): " + asked +
-           " for the period, cap " + cap + " (" +
-           f.get(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ", " DENOM_2$ ") + " UVT) -> " +
-           f.get(total, " Vivienda ") +
-           (lowered(asked, f.get(total, " Vivienda ")) ? " (the cap bound)" : ""));
+    if (!f.has(" TOPE DE VIVIENDA, DedViv$ "))
+      w.item("housing-loan interest: none declared -> " + f.get(total, " Vivienda "));
+    else
+      w.item("housing-loan interest (variable " +
+             f.get(" VARIABLE VIVIENDA ", " VARIABLE VIVIENDA ") + ", " +
+             f.get(" VARIABLE VIVIENDA ", " VALOR ") + " a month): " + asked +
+             " for the period, cap " + cap + " (" +
+             f.get(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ", " DENOM_2$ ") + " UVT) -> " +
+             f.get(total, " Vivienda ") +
+             (lowered(asked, f.get(total, " Vivienda ")) ? " (the cap bound)" : ""));
   }
   // dependents
   {
     std::string asked = f.get("Variable de Dependientes  ", " Dependientes ");
-    w.item("dependents (variable " + f.get(" VARIABLE DEPENDIENTES ", " VARIABLE DEPENDIENTES ") +
-           ", value " + f.get(" VARIABLE DEPENDIENTES ", " Valor ") + "): " + asked + " (PorcDep " +
-           f.get("Variable de Dependientes  ", " PorcDep ") + " of the gross income " +
-           f.get("Variable de Dependientes  ", " Ingresos brutos ") + "), cap " +
-           f.getLast("Variable de Dependientes  ", " TopDepend ", " valor uvt ") + " (" +
-           f.get(" Nuevo TopDepend ", " Nuevo TopDepend ") + " UVT) -> " +
-           f.get(total, " Dependiente ") +
-           (lowered(asked, f.get(total, " Dependiente ")) ? " (the cap bound)" : ""));
+    if (!f.has("Variable de Dependientes  "))
+      w.item("dependents: none declared -> " + f.get(total, " Dependiente "));
+    else
+      w.item("dependents (variable " + f.get(" VARIABLE DEPENDIENTES ", " VARIABLE DEPENDIENTES ") +
+             ", value " + f.get(" VARIABLE DEPENDIENTES ", " Valor ") + "): " + asked +
+             " (PorcDep " + f.get("Variable de Dependientes  ", " PorcDep ") +
+             " of the gross income " + f.get("Variable de Dependientes  ", " Ingresos brutos ") +
+             "), cap " + f.getLast("Variable de Dependientes  ", " TopDepend ", " valor uvt ") +
+             " (" + f.get(" Nuevo TopDepend ", " Nuevo TopDepend ") + " UVT) -> " +
+             f.get(total, " Dependiente ") +
+             (lowered(asked, f.get(total, " Dependiente ")) ? " (the cap bound)" : ""));
   }
   w.item("student-loan interest (ICETEX): " + f.get(total, " DedIcetex$ "));
   w.item("declared deductions allowed, total: " + f.text(total, "Total Deducible ", " Salud "));
@@ -327,10 +337,13 @@ void overallCapStep(const Figures& f, Writer& w) {
                 ? " (the UVT cap is the lower)"
                 : " (the percentage cap is the lower)"));
     // The line "Rpt:TotalDeduc ... TOPDED$ ..." is written only when the cap lowers the total.
-    const std::string* bound = f.log.last("Rpt:TotalDeduc ", " TOPDED$ ");
-    w.item(bound != nullptr ? "the overall cap bound: the total becomes " +
-                                  between(*bound, "Rpt:TotalDeduc ", " TOPDED$ ").value_or("-")
-                            : "the overall cap did not bind");
+    // The total as it entered the cap and as the cap left it.
+    std::string before = f.text("--TOPE_DEDUCC Prf:ProcDed ", " Rpt:TotalDeduc ", " w_Base_Vorg$ ");
+    const std::string* last = f.log.last("Rpt:TotalDeduc ", " TOPDED$ ");
+    std::string after =
+        last != nullptr ? between(*last, "Rpt:TotalDeduc ", " TOPDED$ ").value_or("-") : before;
+    w.item(lowered(before, after) ? "the overall cap bound: the total becomes " + after
+                                  : "the overall cap did not bind: the total stays " + before);
   }
   w.item("base of the period (Rpt:Base_grav): " +
          f.text("Rpt:Base_grav final ", "Rpt:Base_grav final ", " w_Base_Vorg$ ") +

@@ -219,6 +219,7 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
        {"Denominators (calculaDenominadores)", "not proportional", "Denom_1$ 6",
         "Exempt income (CalculaSalExc)", "Total deductions and the overall cap (TOPE_DEDUCC)",
         "prepaid health (variable 1, 900000 a month): 5400000 for the period", "(the cap bound)",
+        "housing-loan interest: none declared -> 0", "the overall cap did not bind: the total stays",
         "table class T1, row: rate", "new percentage: ", "a normal run stores"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
   EXPECT_EQ(x.text.find("log lines of this step"), std::string::npos);  // only with --raw
@@ -312,6 +313,8 @@ TEST(Explain, PresetCapsReachTheRun) {
   Fixture fx;
   company(fx);
   fx.param("RetSemDenB", "12");
+  fx.param("RetSemPen", "VOLU");
+  fx.group("VOLU", "104");
   PresetRequest rules;
   rules.conceptCode = "RT01";
   rules.law = 2024;
@@ -327,6 +330,7 @@ TEST(Explain, PresetCapsReachTheRun) {
     fx.acu("E5", "001", date, 30000000);
     fx.acu("E5", "101", date, 1200000);
     fx.acu("E5", "103", date, 1200000);
+    fx.acu("E5", "104", date, 5000000);  // voluntary pension
   }
   ExplainRequest q = request("E5");
   q.from = dayNumber(2025, 6, 1);
@@ -335,7 +339,10 @@ TEST(Explain, PresetCapsReachTheRun) {
   ASSERT_TRUE(x.calculated) << x.text;
   for (const char* part : {"cap: 3447955 a month x Denom_4$ 12 = 41375460",
                            "exempt income allowed (SalExcento$): 41375460 (the cap bound)",
-                           "cap TopDedF 1340 UVT: 70181160", "table class 2020, row: rate"})
+                           "cap TopDedF 1340 UVT: 70181160",
+                           "overall cap TOPDED$: 70181160 (the UVT cap is the lower)",
+                           "the overall cap bound: the total becomes 70,181,160",
+                           "table class 2020, row: rate"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
 }
 

@@ -1,11 +1,13 @@
 #include <iostream>
 
 #include "app/commands.h"
+#include "host/pg_connection.h"
 
 namespace srfs4::app {
 
 int fail(const std::string& message) {
-  std::cerr << "srfs4: " << message << "\n";
+  // Messages often quote the --db text: a password in it is never shown.
+  std::cerr << "srfs4: " << hidePasswords(message) << "\n";
   return kExitUsage;
 }
 
