@@ -454,8 +454,10 @@ Status generateCompany(Connection& db, const GeneratorOptions& o, GeneratorSumma
   st = db.commit();
   if (sqlite) db.executeScript("PRAGMA journal_mode=WAL");
   if (!st.ok()) return st;
-  // Statistics for the planner of either database.
-  db.executeScript(sqlite ? "PRAGMA analysis_limit=1000; ANALYZE" : "ANALYZE");
+  // PostgreSQL plans from statistics that its autovacuum would gather only
+  // later. SQLite is left without them, as `srfs4 init` leaves it (with them
+  // it plans the join of ACU and AGR worse).
+  if (!sqlite) db.executeScript("ANALYZE");
 
   if (summary) {
     summary->employees = t.emp.rows();

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,7 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
+#include "host/host_session.h"
 #include "host/session.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
@@ -61,13 +67,70 @@ Param dateParam(const std::string& d) { return d.empty() ? Param::null() : Param
 
 }  // namespace
 
-Fixture::Fixture() {
+std::string backendName(Backend backend) {
+  return backend == Backend::Postgres ? "postgresql" : "sqlite";
+}
+
+std::vector<Backend> allBackends() { return {Backend::Sqlite, Backend::Postgres}; }
+
+namespace {
+
+std::string postgresServer() {
+  const char* admin = std::getenv("SRFS4_TEST_POSTGRES");
+  return admin ? admin : "";
+}
+
+}  // namespace
+
+std::string backendMissing(Backend backend) {
+  if (backend == Backend::Sqlite || !postgresServer().empty()) return {};
+  return "no PostgreSQL server: SRFS4_TEST_POSTGRES is not set (scripts/test.sh starts one)";
+}
+
+bool postgresRequired() {
+  const char* v = std::getenv("SRFS4_REQUIRE_POSTGRES");
+  return v && std::string(v) == "1";
+}
+
+Backend defaultBackend() {
+  const char* v = std::getenv("SRFS4_FIXTURE_BACKEND");
+  return v && std::string(v) == "postgresql" ? Backend::Postgres : Backend::Sqlite;
+}
+
+Fixture::Fixture(Backend backend) : backend_(backend) {
   std::string templ = (fs::temp_directory_path() / "srfs4-test-XXXXXX").string();
   if (!mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary folder");
   dir_ = templ;
-  dbPath_ = dir_ + "/host.db";
   Status st;
-  db_ = openDatabase(dbPath_, true, st);
+  if (backend_ == Backend::Sqlite) {
+    dbPath_ = dir_ + "/host.db";
+    db_ = openDatabase(dbPath_, true, st);
+  } else {
+    admin_ = postgresServer();
+    if (admin_.empty()) {
+      fs::remove_all(dir_);
+      throw std::runtime_error(backendMissing(backend_));
+    }
+    // A database of its own: named after the folder (unique while it
+    // exists) and the process.
+    pgName_ = "srfs4_fx_" + std::to_string(static_cast<long long>(::getpid())) + "_" +
+              templ.substr(templ.size() - 6);
+    for (char& c : pgName_)
+      c = std::isalnum(static_cast<unsigned char>(c))
+              ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+              : '_';
+    auto server = openDatabase(admin_, false, st);
+    if (server) {
+      server->execute("DROP DATABASE IF EXISTS " + pgName_ + " WITH (FORCE)");
+      st = server->execute("CREATE DATABASE " + pgName_);
+    }
+    if (!st.ok()) {
+      fs::remove_all(dir_);
+      throw std::runtime_error("cannot create the test database on PostgreSQL: " + st.text);
+    }
+    dbPath_ = admin_ + " dbname=" + pgName_;
+    db_ = openDatabase(dbPath_, false, st);
+  }
   if (!db_) throw std::runtime_error("cannot create the test database: " + st.text);
   st = createSchema(*db_);
   if (!st.ok()) throw std::runtime_error("cannot create the host tables: " + st.text);
@@ -75,8 +138,20 @@ Fixture::Fixture() {
 
 Fixture::~Fixture() {
   db_.reset();
+  if (!pgName_.empty()) {
+    Status st;
+    if (auto server = openDatabase(admin_, false, st))
+      server->execute("DROP DATABASE IF EXISTS " + pgName_ + " WITH (FORCE)");
+  }
   std::error_code ec;
   fs::remove_all(dir_, ec);
+}
+
+std::unique_ptr<Connection> Fixture::connect() {
+  Status st;
+  auto db = openDatabase(dbPath_, false, st);
+  if (!db) ADD_FAILURE() << "cannot open the fixture's database again: " << st.text;
+  return db;
 }
 
 void Fixture::sql(const std::string& statement) {
@@ -234,8 +309,17 @@ void Fixture::basicPolicy() {
 
 Fixture::Result Fixture::run(const Options& o) {
   Result res;
-  const long long lastRru = std::stoll("0" + scalar("SELECT MAX(ID) FROM RRU"));
-  const long long lastRrui = std::stoll("0" + scalar("SELECT MAX(ID) FROM RRUI"));
+  // The run's own connection reads its lines back: another thread may be
+  // using the fixture's connection for a run of its own.
+  Connection& conn = o.connection ? *o.connection : *db_;
+  auto lastId = [&](const char* table) {
+    Status st;
+    auto cur = conn.select(std::string("SELECT MAX(ID) FROM ") + table, {}, st);
+    if (!cur || !cur->next(st)) ADD_FAILURE() << "cannot read " << table << ": " << st.text;
+    return cur ? static_cast<long long>(cur->real(0)) : 0LL;
+  };
+  const long long lastRru = lastId("RRU");
+  const long long lastRrui = lastId("RRUI");
 
   // A fresh output folder for every run.
   std::string outDir;
@@ -248,9 +332,10 @@ Fixture::Result Fixture::run(const Options& o) {
   ScriptedUi defaultUi;
   {
     Run r;
-    r.db = db_.get();
+    r.db = o.connection ? o.connection : db_.get();
     r.ui = o.ui ? o.ui : (o.web ? nullptr : &defaultUi);
     attachHost(r);
+    if (o.perCommit > 0) r.host->employeesPerCommit = o.perCommit;
 
     RunSettings s;
     s.conceptCode = o.conceptCode;
@@ -264,9 +349,16 @@ Fixture::Result Fixture::run(const Options& o) {
     s.explain = o.explain;
     res.setup = applySettings(r, s);
     if (res.setup.ok()) {
-      SRFS4(r);
-      finishWrites(r);
+      // A run that cannot go on ends with an exception, as for the callers
+      // of the program (the command line, the web process).
+      try {
+        SRFS4(r);
+        finishWrites(r);
+      } catch (const std::exception& e) {
+        res.failure = e.what();
+      }
       res.exportPath = r.exportPath;
+      res.calculated = r.wb.employeeCounter;
     } else {
       abandonWrites(r);
     }
@@ -275,7 +367,8 @@ Fixture::Result Fixture::run(const Options& o) {
   auto readLines = [&](const char* table, long long after) {
     std::vector<std::string> lines;
     Status st;
-    auto cur = db_->select(std::string("SELECT LINEA FROM ") + table + " WHERE ID > ? ORDER BY ID",
+    // A run that stopped may have lost its connection: then the fixture's own.
+    auto cur = (res.failure.empty() ? conn : *db_).select(std::string("SELECT LINEA FROM ") + table + " WHERE ID > ? ORDER BY ID",
                            {Param::of(after)}, st);
     while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
     if (!st.ok()) ADD_FAILURE() << "cannot read " << table << ": " << st.text;

@@ -37,16 +37,54 @@ class ScriptedUi : public Ui {
   void progressCount(long done, long total) override { counts.emplace_back(done, total); }
 };
 
+// The database behind a fixture. PostgreSQL needs a server: the libpq
+// keyword/value connection string of a user that may create databases in
+// SRFS4_TEST_POSTGRES (scripts/test.sh starts one); each fixture then gets a
+// fresh database of its own, dropped afterwards.
+enum class Backend { Sqlite, Postgres };
+
+// "sqlite" or "postgresql" (also a valid test-name suffix).
+std::string backendName(Backend backend);
+// Every backend, for value-parameterised suites.
+std::vector<Backend> allBackends();
+// Why the backend cannot be used here ("" when it can).
+std::string backendMissing(Backend backend);
+// True when a missing PostgreSQL server fails the tests that need it
+// (SRFS4_REQUIRE_POSTGRES=1, set by the test command) instead of skipping them.
+bool postgresRequired();
+// The backend of Fixture(): SRFS4_FIXTURE_BACKEND=postgresql runs every
+// fixture of the test binary on PostgreSQL (a second pass of chosen suites).
+Backend defaultBackend();
+
+// Skips the test when the backend is not available here, or fails it when
+// the test command requires PostgreSQL.
+#define SRFS4_NEED_BACKEND(backend)                                                  \
+  do {                                                                               \
+    const std::string srfs4_missing_ = ::srfs4::testing::backendMissing(backend);    \
+    if (!srfs4_missing_.empty()) {                                                   \
+      if (::srfs4::testing::postgresRequired()) FAIL() << srfs4_missing_;            \
+      GTEST_SKIP() << srfs4_missing_;                                                \
+    }                                                                                \
+  } while (0)
+
 class Fixture {
  public:
-  Fixture();
+  Fixture() : Fixture(defaultBackend()) {}
+  // Throws when the backend cannot be used (check with SRFS4_NEED_BACKEND).
+  explicit Fixture(Backend backend);
   ~Fixture();
   Fixture(const Fixture&) = delete;
   Fixture& operator=(const Fixture&) = delete;
 
   const std::string& dir() const { return dir_; }
+  // What opens this database again (--db): the SQLite file or, on
+  // PostgreSQL, the connection string of the fixture's own database.
   const std::string& dbPath() const { return dbPath_; }
   Connection& db() { return *db_; }
+  Backend backend() const { return backend_; }
+  // A second connection of its own to the same database (a concurrent run).
+  std::unique_ptr<Connection> connect();
+
 
   // Runs a write statement; a failure fails the test.
   void sql(const std::string& statement);
@@ -103,6 +141,8 @@ class Fixture {
 
   // ---- Running ----
   struct Options {
+    Connection* connection = nullptr;  // another connection to run over (connect())
+    int perCommit = 0;                // employees per transaction (0 = the host's default)
     std::string conceptCode = "RT01";
     std::string from = "2026-01-01";
     std::string to = "2026-06-30";
@@ -119,6 +159,8 @@ class Fixture {
     std::string exportText;           // the export file's bytes ("" when none)
     std::string exportPath;
     Status setup;                     // applySettings outcome
+    std::string failure;              // the run stopped with this error ("" = it ended)
+    long calculated = 0;              // employees calculated (the run's counter)
   };
   Result run(const Options& o);
   Result run() { return run(Options{}); }
@@ -129,7 +171,9 @@ class Fixture {
   std::optional<std::string> variableOf(const std::string& employee, const std::string& name);
 
  private:
+  Backend backend_ = Backend::Sqlite;
   std::string dir_, dbPath_;
+  std::string admin_, pgName_;        // PostgreSQL: the server and the fixture's database
   std::unique_ptr<Connection> db_;
 };
 

@@ -126,7 +126,7 @@ Fixture::Result runOk(Fixture& fx, const Fixture::Options& o = {}) {
 //   Exempt 2,250,000 (cap 240 x 52,374 x 3 = 37,709,280); TOPDED$ 3,600,000;
 //   base 6,750,000; month 2,250,000; UVT 42.9602 -> 42.96, row 0-95, 0 %:
 //   the new percentage is 0.00 and it is stored.
-void caseSalaryOnlySixMonths(Fixture& fx) {
+void caseSalaryOnlySixMonths(Fixture& fx, bool web) {
   fx.basicPolicy();
   Fixture::Employee e1;
   e1.code = "E001";
@@ -150,7 +150,9 @@ void caseSalaryOnlySixMonths(Fixture& fx) {
   fx.employee(e3);
   monthly(fx, "E003", "001", {"2026-03-15", "2026-04-15", "2026-05-15", "2026-06-15"}, 3000000);
 
-  Fixture::Result res = runOk(fx);
+  Fixture::Options o;
+  o.web = web;  // an interactive run to "Archivo" writes the same file
+  Fixture::Result res = runOk(fx, o);
 
   const std::vector<Line> expected = {
       {"E001", "PEREZ GOMEZ ANA", "2", "2", "5.50", "6.55", "60,740,741", "0", "0", "0", "0",
@@ -429,9 +431,443 @@ void caseWorkerDeductionsAndHealth(Fixture& fx) {
   EXPECT_EQ(fx.procedureOf("E021"), "2");
 }
 
+// ---------------------------------------------------------------------------
+// Case 4: the period split at the cut-off date RetFechaCorte 31.03.2026, with
+// an integral salary and voluntary contributions capped per half.
+//
+// Split months (calculaDenominadores): for an employee hired before the
+// period, 01.01 to 31.03 = 2 x 30 + 30 + 1 = 91 days, Denom11$ = 91 / 30 x 6
+// / 12 = 1.5166..; 01.04 to 30.06 = 90 days, Denom21$ = 3 x 6 / 12 = 1.5,
+// Denom22$ = 4.5: both halves are accumulated.
+//
+// E040, integral salary (REL_LABORAL 2 = VSY.REL_SALIN, RetSemPm1Ps1 "I",
+// 30 % benefit share), 20,000,000 a month:
+//   LOC:BASEVLR = 120,000,000 x 0.7 = 84,000,000; W_VLR11$ = W_VLR12$ =
+//   60,000,000 x 0.7 = 42,000,000.
+//   Mandatory pension 700,000 a month = 4,200,000.
+//   Voluntary 1,000,000 a month January to March (3,000,000) and 5,000,000
+//   April to June (15,000,000): whole 18,000,000 under 30 % of 84,000,000 =
+//   25,200,000; first half 3,000,000 under 12,600,000; second half
+//   15,000,000 over 12,600,000 -> wDedObl$ = 3,000,000 + 12,600,000 =
+//   15,600,000.
+//   Rpt:BaseExc = 84,000,000 - 15,600,000 - 4,200,000 = 64,200,000; exempt
+//   16,050,000 (cap 75,418,560). BASE 64,200,000. Total 15,600,000 +
+//   16,050,000 = 31,650,000; w_Base_Vorg$ 79,800,000, TOPDED$ 31,920,000
+//   does not bind. Base 48,150,000; month 8,025,000; UVT 153.2249 -> 153.22:
+//   3.22 x 0.28 + 10 = 10.9016; / 153.22 x 100 = 7.1149 -> 7.11.
+//
+// E041, hired 16.04.2026, after the cut-off date, 10,000,000 a month (half
+// of it for April):
+//   360-day count 16.04 to 30.06 = 2 x 30 + 14 + 1 = 75 days: every
+//   denominator 2.5. Split: 16.04 to 31.03 gives -14 days, Denom11$ = 0 (no
+//   first half); 01.04 to 30.06 = 90 days, Denom21$ = 3 x 2.5 / 12 = 0.625,
+//   Denom22$ = 1.875.
+//   Income 5,000,000 + 10,000,000 + 10,000,000 = 25,000,000 = W_VLR12$.
+//   Mandatory 200,000 + 400,000 + 400,000 = 1,000,000 (window from the hire
+//   date). Voluntary 2,000,000 x 3 = 6,000,000, all in the second half,
+//   under 30 % of 25,000,000 = 7,500,000: wDedObl$ = 0 + 6,000,000.
+//   Rpt:BaseExc = 25,000,000 - 6,000,000 - 1,000,000 = 18,000,000; exempt
+//   4,500,000 (cap 240 x 52,374 x 2.5 = 31,424,400). BASE 18,000,000.
+//   Total 6,000,000 + 4,500,000 = 10,500,000; w_Base_Vorg$ 24,000,000;
+//   TOPDED$ 9,600,000 binds. Base 24,000,000 - 9,600,000 = 14,400,000;
+//   month 14,400,000 / 2.5 = 5,760,000; UVT 109.9782 -> 109.98: 14.98 x 0.19
+//   = 2.8462; / 109.98 x 100 = 2.5879 -> 2.59.
+void caseCutOffSplitAndIntegralSalary(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetFechaCorte", "2026-03-31");
+  fx.param("RetSemPm1Ps1", "I");
+  fx.group("APOB", "101");
+  fx.group("APVO", "201");
+  fx.param("RetDed_STP", "APOB");
+  fx.param("RetSemPen", "APVO");
+
+  Fixture::Employee e40;
+  e40.code = "E040";
+  e40.surnames = "RAMIREZ";
+  e40.names = "JORGE";
+  e40.relation = "2";
+  fx.employee(e40);
+  monthly(fx, "E040", "001", kJanToJun, 20000000);
+  monthly(fx, "E040", "101", kJanToJun, 700000);
+  monthly(fx, "E040", "201", {"2026-01-15", "2026-02-15", "2026-03-15"}, 1000000);
+  monthly(fx, "E040", "201", {"2026-04-15", "2026-05-15", "2026-06-15"}, 5000000);
+
+  Fixture::Employee e41;
+  e41.code = "E041";
+  e41.surnames = "TORRES";
+  e41.names = "ANDREA";
+  e41.hired = "2026-04-16";
+  fx.employee(e41);
+  fx.acu("E041", "001", "2026-04-30", 5000000);
+  monthly(fx, "E041", "001", {"2026-05-31", "2026-06-30"}, 10000000);
+  fx.acu("E041", "101", "2026-04-30", 200000);
+  monthly(fx, "E041", "101", {"2026-05-31", "2026-06-30"}, 400000);
+  monthly(fx, "E041", "201", {"2026-04-30", "2026-05-31", "2026-06-30"}, 2000000);
+
+  Fixture::Result res = runOk(fx);
+  const std::vector<Line> expected = {
+      {"E040", "RAMIREZ JORGE", "2", "2", "0.00", "7.11", "84,000,000", "4,200,000",
+       "15,600,000", "0", "0", "0", "0", "0", "0", "64,200,000", "16,050,000", "31,650,000",
+       "31,920,000", "31,650,000", "48,150,000", "8,025,000", "153", "01.01.2020", "6.00"},
+      {"E041", "TORRES ANDREA", "2", "2", "0.00", "2.59", "25,000,000", "1,000,000",
+       "6,000,000", "0", "0", "0", "0", "0", "0", "18,000,000", "4,500,000", "10,500,000",
+       "9,600,000", "9,600,000", "14,400,000", "5,760,000", "110", "16.04.2026", "2.50"},
+  };
+  EXPECT_EQ(res.exportText, exportText(expected));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E040"), 7.11);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E041"), 2.59);
+}
+
+// ---------------------------------------------------------------------------
+// Case 5: procedure-1 employees (RetSemPm1Ps4 "A", RettopProc1 undefined =
+// 360 days), absences (RetSemPm1Ps3 "A", group AUSE = 900) and an earlier
+// employment period (Ret:VerEMR "S").
+//
+// Every employee earns 9,000,000 a month, except E053. With Denom_1$ = 6:
+// income 54,000,000, exempt 13,500,000, TOPDED$ 21,600,000 (does not bind),
+// base 40,500,000, month 6,750,000, UVT 128.8807 -> 128.88: 33.88 x 0.19 =
+// 6.4372; / 128.88 x 100 = 4.9947 -> 4.99.
+//
+// E050, procedure 1, hired 01.01.2025: 540 days of service (360 x 1 + 5 x 30
+// + 29 + 1), at least 360: computed, shown and stored, moved to procedure 2.
+// E051, procedure 1, hired 01.09.2025: 360 - 3 x 30 + 29 + 1 = 300 days, less
+// than 360: the percentage is shown as 0.00 with procedure 1 and the record
+// keeps 7.25 and procedure 1. The other figures are those above.
+// E052, procedure 2, 30 days of absence in March: Denom_1$ = Denom_2$ =
+// Denom_4$ = (360 - 30) x 6 / 360 = 5.5 (DIV DEV 5.50); exempt cap 240 x
+// 52,374 x 5.5 = 69,133,680; month 40,500,000 / 5.5 = 7,363,636.36 ->
+// 7,363,636; UVT 140.5972 -> 140.60: 45.6 x 0.19 = 8.664; / 140.6 x 100 =
+// 6.1622 -> 6.16.
+// E053, hired 01.04.2026, with an earlier period 01.10.2025 to 31.01.2026:
+// 31 days of it (01.01 to 31.01, actual days) fall in the period, so
+// DIAS$ = 90 + 31 = 121 and every denominator is 121 / 30 = 4.0333 (DIV DEV
+// 4.03); the income window goes back to 01.01.2026: 8,000,000 in January
+// and in April, May, June = 32,000,000. Exempt 8,000,000 (cap 240 x 52,374
+// x 4.0333 = 50,698,032); TOPDED$ 12,800,000; base 24,000,000; month
+// 24,000,000 / 4.0333 = 5,950,413.22 -> 5,950,413; UVT 113.6139 -> 113.61:
+// 18.61 x 0.19 = 3.5359; / 113.61 x 100 = 3.1123 -> 3.11.
+void caseProcedureOneAbsencesAndHistory(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetSemPm1Ps4", "A");
+  fx.param("RetSemPm1Ps3", "A");
+  fx.param("RteAgrup_Cpt_Au", "AUSE");
+  fx.group("AUSE", "900");
+  fx.param("Ret:VerEMR", "S");
+
+  Fixture::Employee e50;
+  e50.code = "E050";
+  e50.surnames = "MORA";
+  e50.names = "LUCIA";
+  e50.hired = "2025-01-01";
+  e50.procedure = "1";
+  e50.percent = 6;
+  fx.employee(e50);
+  monthly(fx, "E050", "001", kJanToJun, 9000000);
+
+  Fixture::Employee e51;
+  e51.code = "E051";
+  e51.surnames = "ROJAS";
+  e51.names = "DAVID";
+  e51.hired = "2025-09-01";
+  e51.procedure = "1";
+  e51.percent = 7.25;
+  fx.employee(e51);
+  monthly(fx, "E051", "001", kJanToJun, 9000000);
+
+  Fixture::Employee e52;
+  e52.code = "E052";
+  e52.surnames = "VARGAS";
+  e52.names = "NORA";
+  fx.employee(e52);
+  monthly(fx, "E052", "001", kJanToJun, 9000000);
+  fx.absence("E052", "900", "2026-03-01", "2026-03-30", 30);
+
+  Fixture::Employee e53;
+  e53.code = "E053";
+  e53.surnames = "SUAREZ";
+  e53.names = "IVAN";
+  e53.hired = "2026-04-01";
+  fx.employee(e53);
+  fx.history("E053", "2025-10-01", "2026-01-31");
+  fx.history("E053", "2026-04-01", "");
+  monthly(fx, "E053", "001", {"2026-01-30", "2026-04-30", "2026-05-30", "2026-06-30"}, 8000000);
+
+  Fixture::Result res = runOk(fx);
+  const std::vector<Line> expected = {
+      {"E050", "MORA LUCIA", "1", "2", "6.00", "4.99", "54,000,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
+       "40,500,000", "6,750,000", "129", "01.01.2025", "6.00"},
+      {"E051", "ROJAS DAVID", "1", "1", "7.25", "0.00", "54,000,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
+       "40,500,000", "6,750,000", "129", "01.09.2025", "6.00"},
+      {"E052", "VARGAS NORA", "2", "2", "0.00", "6.16", "54,000,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
+       "40,500,000", "7,363,636", "141", "01.01.2020", "5.50"},
+      {"E053", "SUAREZ IVAN", "2", "2", "0.00", "3.11", "32,000,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "32,000,000", "8,000,000", "8,000,000", "12,800,000", "8,000,000",
+       "24,000,000", "5,950,413", "114", "01.04.2026", "4.03"},
+  };
+  EXPECT_EQ(res.exportText, exportText(expected));
+
+  EXPECT_DOUBLE_EQ(fx.percentOf("E050"), 4.99);
+  EXPECT_EQ(fx.procedureOf("E050"), "2");
+  EXPECT_DOUBLE_EQ(fx.percentOf("E051"), 7.25) << "not updated: less than 360 days";
+  EXPECT_EQ(fx.procedureOf("E051"), "1");
+  EXPECT_DOUBLE_EQ(fx.percentOf("E052"), 6.16);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E053"), 3.11);
+}
+
+// ---------------------------------------------------------------------------
+// Case 6: declared variables with PRF:VarAnual "S" and a dependents group,
+// under the split-cap rule of the exempt cut date PrfFechaCorteE 31.03.2026
+// (caps in money from Ret:TopSalud, Ret:TopViv, RetTopIcetex,
+// Ret:TopDepend, Ret:TopDed, Ret:TopDedF); RetSinActEMP "S" (nothing is
+// stored); an employee without income first.
+//
+// E061 has no payments: "Empleado sin acumulado", not exported, not counted.
+// E060, hired 2020, 10,000,000 a month = 60,000,000; current percentage 2.00.
+//   Health (SALU = 102, no cap): 400,000 x 6 = 2,400,000; the variable
+//   SALUD_OBL is not written (RetSinActEMP "S").
+//   Prepaid: variable 4,500,000 held as the period amount ("S"); money cap
+//   4,000,000 binds.
+//   Housing: variable 500,000 x Denom_2$ 6 = 3,000,000; money cap 2,400,000.
+//   Dependents: group DEPE (300) accumulates 6,600,000, "S" divides it by
+//   Denom_2$: 1,100,000; money cap 3,000,000 does not bind.
+//   ICETEX: 150,000 x 6 = 900,000; RetTopIcetex read again as money:
+//   500,000.
+//   Research: 1,200,000 / Denom_2$ ("S") = 200,000.
+//   Rpt:BaseExc = 60,000,000 - 2,400,000 - 4,000,000 - 1,100,000 - 500,000
+//   - 2,400,000 - 200,000 = 49,400,000; exempt 12,350,000 (split cap
+//   74,481,260 as in case 2).
+//   BASE = 60,000,000 - 2,400,000 - 4,000,000 - 1,100,000 - 2,400,000 -
+//   200,000 = 49,900,000. Total 2,400,000 + 4,000,000 + 1,100,000 +
+//   12,350,000 = 19,850,000; w_Base_Vorg$ = 57,400,000; TOPDED$ 22,960,000
+//   (Ret:TopDedF 100,000,000) does not bind.
+//   Base 37,550,000; month 6,258,333.33 -> 6,258,333; UVT 119.4935 ->
+//   119.49: 24.49 x 0.19 = 4.6531; / 119.49 x 100 = 3.8941 -> 3.89, shown
+//   but not stored: the record keeps 2.00.
+void caseDeclaredVariablesUnderTheSplitCap(Fixture& fx) {
+  fx.basicPolicy();
+  fx.uvt(2025, 49799);
+  fx.policy("T1", 1, 2);
+  fx.param("PRF:Vrb_Dep", "3");
+  fx.param("PRF:Vrb_Icetex", "4");
+  fx.param("PRF:Vrb_Invest", "5");
+  fx.param("PRF:VarAnual", "S");
+  fx.group("DEPE", "300");
+  fx.param("RetAgrupBaseDep", "DEPE");
+  fx.group("SALU", "102");
+  fx.param("PrfAgrup_Cpt_Sl", "SALU");
+  fx.param("Prf:VaribSldObl", "SALUD_OBL");
+  fx.param("RetSinActEMP", "S");
+  fx.param("PrfFechaCorteE", "2026-03-31");
+  fx.param("Ret:TopSalud", "4000000");
+  fx.param("Ret:TopViv", "2400000");
+  fx.param("RetTopIcetex", "500000");
+  fx.param("Ret:TopDepend", "3000000");
+  fx.param("Ret:TopDed", "100000000");
+  fx.param("Ret:TopDedF", "100000000");
+
+  Fixture::Employee e61;
+  e61.code = "E061";
+  e61.surnames = "SIN INGRESOS";
+  fx.employee(e61);
+
+  Fixture::Employee e60;
+  e60.code = "E060";
+  e60.surnames = "HERRERA";
+  e60.names = "PAULA";
+  e60.percent = 2;
+  fx.employee(e60);
+  monthly(fx, "E060", "001", kJanToJun, 10000000);
+  monthly(fx, "E060", "102", kJanToJun, 400000);
+  monthly(fx, "E060", "300", kJanToJun, 1100000);
+  fx.workerVariable("E060", 1, 4500000);
+  fx.workerVariable("E060", 2, 500000);
+  fx.workerVariable("E060", 3, 1);
+  fx.workerVariable("E060", 4, 150000);
+  fx.workerVariable("E060", 5, 1200000);
+
+  Fixture::Result res = runOk(fx);
+  EXPECT_EQ(res.exportText,
+            exportText({{"E060", "HERRERA PAULA", "2", "2", "2.00", "3.89", "60,000,000", "0",
+                         "0", "2,400,000", "200,000", "2,400,000", "4,000,000", "1,100,000",
+                         "500,000", "49,900,000", "12,350,000", "19,850,000", "22,960,000",
+                         "19,850,000", "37,550,000", "6,258,333", "119", "01.01.2020",
+                         "6.00"}}));
+  EXPECT_TRUE(hasLineStarting(res.rru, "Empleado sin acumulado E061"));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E060"), 2.0) << "RetSinActEMP S: not stored";
+  EXPECT_EQ(fx.variableOf("E060", "SALUD_OBL"), std::nullopt);
+  EXPECT_EQ(fx.procedureOf("E061"), "2");
+}
+
+// ---------------------------------------------------------------------------
+// Case 7: the further income groups, the exempt group and no overall cap
+// (Prf:ProcDed 100).
+//
+// E070, hired 2020, six months of 12,000,000 salary (SALA = 001) = 72,000,000.
+//   RetAgrupa_2 BAS2 (010), commissions 3,000,000 in the period, added as a
+//   monthly average: 3,000,000 / 6 = 500,000 -> LOC:BASEVLR = 72,500,000.
+//   RetSemDev DEVE (001, 010, 020; 020 = 2,000,000 of other earnings):
+//   W_VLRAGDEV$ = 72,000,000 + 3,000,000 + 2,000,000 = 77,000,000.
+//   RetAgrupa_Int INTE (030) interest 1,000,000: the pipeline resets
+//   LOC:ING_BRUT to LOC:BASEVLR, so the interest does not count.
+//   Voluntary APVO (201) 3,750,000 x 6 = 22,500,000, under 30 % of
+//   W_VLRAGDEV$ = 23,100,000 (30 % of LOC:BASEVLR would be 21,750,000).
+//   Dependents (variable 3 = 1): 10 % of LOC:ING_BRUT 72,500,000 = 7,250,000
+//   (cap 32 x 6 x 52,374 = 10,055,808).
+//   Rpt:BaseExc = 72,500,000 - 22,500,000 - 7,250,000 = 42,750,000; 25 %
+//   would be 10,687,500, but the exempt group EXEN (040) holds 5,000,000,
+//   which replaces it (cap 75,418,560).
+//   BASE = 42,750,000. Total 22,500,000 + 7,250,000 + 5,000,000 =
+//   34,750,000; Prf:ProcDed 100: no overall cap, TOPDED$ never computed in
+//   this run: TOPE DEDUCCIONES 0 (40 % would have been 29,000,000).
+//   Base 72,500,000 - 34,750,000 = 37,750,000; month 6,291,666.67 ->
+//   6,291,667; UVT 120.1303 -> 120.13: 25.13 x 0.19 = 4.7747; / 120.13 x 100
+//   = 3.9746 -> 3.97.
+void caseFurtherIncomeGroupsAndNoOverallCap(Fixture& fx) {
+  fx.basicPolicy();
+  fx.group("BAS2", "010");
+  fx.param("RetAgrupa_2", "BAS2");
+  for (const char* c : {"001", "010", "020"}) fx.group("DEVE", c);
+  fx.param("RetSemDev", "DEVE");
+  fx.group("INTE", "030");
+  fx.param("RetAgrupa_Int", "INTE");
+  fx.group("APVO", "201");
+  fx.param("RetSemPen", "APVO");
+  fx.param("PRF:Vrb_Dep", "3");
+  fx.group("EXEN", "040");
+  fx.param("RetAgrupaExenta", "EXEN");
+  fx.param("Prf:ProcDed", "100");
+
+  Fixture::Employee e;
+  e.code = "E070";
+  e.surnames = "NAVARRO";
+  e.names = "ROSA";
+  fx.employee(e);
+  monthly(fx, "E070", "001", kJanToJun, 12000000);
+  fx.acu("E070", "010", "2026-03-31", 1000000);
+  fx.acu("E070", "010", "2026-06-30", 2000000);
+  fx.acu("E070", "020", "2026-05-31", 2000000);
+  fx.acu("E070", "030", "2026-06-30", 1000000);
+  monthly(fx, "E070", "201", kJanToJun, 3750000);
+  fx.acu("E070", "040", "2026-06-30", 5000000);
+  fx.workerVariable("E070", 3, 1);
+
+  Fixture::Result res = runOk(fx);
+  EXPECT_EQ(res.exportText,
+            exportText({{"E070", "NAVARRO ROSA", "2", "2", "0.00", "3.97", "72,500,000", "0",
+                         "22,500,000", "0", "0", "0", "0", "7,250,000", "0", "42,750,000",
+                         "5,000,000", "34,750,000", "0", "34,750,000", "37,750,000", "6,291,667",
+                         "120", "01.01.2020", "6.00"}}));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E070"), 3.97);
+}
+
+// ---------------------------------------------------------------------------
+// Case 8: the bonus base of an integral salary, a negative health
+// accumulation and an exempt amount ending in half a unit.
+//
+// Policy: bonus group TIKE (050) inside SALA, bonus base BTIK (001),
+// RetSemPm1Ps1 "I" (VSY share 30 %), health group SALU (102).
+//
+// E080, integral (REL_LABORAL 2), own factor FACT_PREST 25, 22,000,000 a
+// month salary and 1,000,000 bonus:
+//   LOC:BASEVLR = 138,000,000 x 0.7 = 96,600,000 (the income steps take the
+//   system share: RetSemPm1Ps2 is not "E").
+//   Bonus: wBaseTIK$ = 132,000,000 x (1 - 0.25) = 99,000,000 (the bonus step
+//   takes the employee's own factor) is over 310 x 6 x 52,374 = 97,415,640:
+//   no bonus deduction. (With 30 % it would be 92,400,000 and 6,000,000
+//   would be deducted.)
+//   Exempt 24,150,000; TOPDED$ 38,640,000; base 72,450,000; month
+//   12,075,000; UVT 230.5533 -> 230.55: 80.55 x 0.28 + 10 = 32.554;
+//   / 230.55 x 100 = 14.1201 -> 14.12.
+// E081, 9,000,000 a month = 54,000,000; health 200,000 in five months and a
+// reversal of -1,150,000: -150,000. RPT:BASESAL holds -150,000.00 (shown
+// as -150,000), no health deduction and no variable; the negative amount
+// raises the bases:
+//   Rpt:BaseExc = 54,000,000 + 150,000 = 54,150,000; exempt 13,537,500.
+//   BASE 54,150,000; w_Base_Vorg$ 54,150,000; TOPDED$ 21,660,000.
+//   Base 54,150,000 - 13,537,500 = 40,612,500; month 6,768,750; UVT
+//   129.2383 -> 129.24: 34.24 x 0.19 = 6.5056; / 129.24 x 100 = 5.0337 ->
+//   5.03.
+// E082, 8,230,452 for five months and 8,230,454 in June = 49,382,714:
+//   exempt 25 % = 12,345,678.50; the total (exact decimal) 12,345,678.50 ->
+//   n15 12,345,679 (half away from zero); TOPDED$ 19,753,085.6 ->
+//   19,753,086. Base 49,382,714 - 12,345,679 = 37,037,035; month
+//   6,172,839.17 -> 6,172,839; UVT 117.8615 -> 117.86: 22.86 x 0.19 =
+//   4.3434; / 117.86 x 100 = 3.6852 -> 3.69.
+void caseIntegralBonusNegativeHealthHalfUnit(Fixture& fx) {
+  fx.basicPolicy();
+  fx.group("SALA", "050");
+  fx.group("TIKE", "050");
+  fx.group("BTIK", "001");
+  fx.param("RetAgTik", "TIKE");
+  fx.param("RetAgBaseTik", "BTIK");
+  fx.param("RetSemPm1Ps1", "I");
+  fx.group("SALU", "102");
+  fx.param("PrfAgrup_Cpt_Sl", "SALU");
+  fx.param("Prf:VaribSldObl", "SALUD_OBL");
+
+  Fixture::Employee e80;
+  e80.code = "E080";
+  e80.surnames = "OSPINA";
+  e80.names = "TERESA";
+  e80.relation = "2";
+  e80.benefitFactor = 25;
+  fx.employee(e80);
+  monthly(fx, "E080", "001", kJanToJun, 22000000);
+  monthly(fx, "E080", "050", kJanToJun, 1000000);
+
+  Fixture::Employee e81;
+  e81.code = "E081";
+  e81.surnames = "PINEDA";
+  e81.names = "HUGO";
+  fx.employee(e81);
+  monthly(fx, "E081", "001", kJanToJun, 9000000);
+  monthly(fx, "E081", "102", {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15"},
+          200000);
+  fx.acu("E081", "102", "2026-06-15", -1150000);
+
+  Fixture::Employee e82;
+  e82.code = "E082";
+  e82.surnames = "QUINTERO";
+  e82.names = "MARTA";
+  fx.employee(e82);
+  monthly(fx, "E082", "001", {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15"},
+          8230452);
+  fx.acu("E082", "001", "2026-06-15", 8230454);
+
+  Fixture::Result res = runOk(fx);
+  const std::vector<Line> expected = {
+      {"E080", "OSPINA TERESA", "2", "2", "0.00", "14.12", "96,600,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "96,600,000", "24,150,000", "24,150,000", "38,640,000", "24,150,000",
+       "72,450,000", "12,075,000", "231", "01.01.2020", "6.00"},
+      {"E081", "PINEDA HUGO", "2", "2", "0.00", "5.03", "54,000,000", "0", "0", "-150,000", "0",
+       "0", "0", "0", "0", "54,150,000", "13,537,500", "13,537,500", "21,660,000", "13,537,500",
+       "40,612,500", "6,768,750", "129", "01.01.2020", "6.00"},
+      {"E082", "QUINTERO MARTA", "2", "2", "0.00", "3.69", "49,382,714", "0", "0", "0", "0", "0",
+       "0", "0", "0", "49,382,714", "12,345,679", "12,345,679", "19,753,086", "12,345,679",
+       "37,037,035", "6,172,839", "118", "01.01.2020", "6.00"},
+  };
+  EXPECT_EQ(res.exportText, exportText(expected));
+  EXPECT_EQ(linesStarting(res.rru, "DEVENGADOS AL FINAL "),
+            (std::vector<std::string>{"DEVENGADOS AL FINAL 96600000",
+                                      "DEVENGADOS AL FINAL 54000000",
+                                      "DEVENGADOS AL FINAL 49382714"}));
+  EXPECT_EQ(fx.variableOf("E081", "SALUD_OBL"), std::nullopt);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E080"), 14.12);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E081"), 5.03);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E082"), 3.69);
+}
+
 TEST(Golden, SalaryOnlySixMonths) {
   Fixture fx;
-  caseSalaryOnlySixMonths(fx);
+  caseSalaryOnlySixMonths(fx, true);
+}
+
+TEST(Golden, SalaryOnlySixMonthsInteractiveToArchivo) {
+  Fixture fx;
+  caseSalaryOnlySixMonths(fx, false);
 }
 
 TEST(Golden, ThirteenMonthPolicy) {
@@ -447,6 +883,31 @@ TEST(Golden, ContributionsCapsAndBonusWithAndWithoutExemptCutDate) {
 TEST(Golden, WorkerDeductionsAndHealthFromHireDate) {
   Fixture fx;
   caseWorkerDeductionsAndHealth(fx);
+}
+
+TEST(Golden, CutOffSplitAndIntegralSalary) {
+  Fixture fx;
+  caseCutOffSplitAndIntegralSalary(fx);
+}
+
+TEST(Golden, ProcedureOneAbsencesAndEarlierPeriod) {
+  Fixture fx;
+  caseProcedureOneAbsencesAndHistory(fx);
+}
+
+TEST(Golden, DeclaredVariablesUnderTheSplitCap) {
+  Fixture fx;
+  caseDeclaredVariablesUnderTheSplitCap(fx);
+}
+
+TEST(Golden, FurtherIncomeGroupsAndNoOverallCap) {
+  Fixture fx;
+  caseFurtherIncomeGroupsAndNoOverallCap(fx);
+}
+
+TEST(Golden, IntegralBonusBaseNegativeHealthAndHalfUnit) {
+  Fixture fx;
+  caseIntegralBonusNegativeHealthHalfUnit(fx);
 }
 
 }  // namespace

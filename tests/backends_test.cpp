@@ -1,0 +1,462 @@
+// The same runs on SQLite and on PostgreSQL: the sample company gives the
+// same export file, percentages, employee variables and log on both; a run
+// reads each employee's accumulations in one query and the parameters once;
+// two runs at once over different employees do not mix; a connection that
+// drops in the middle of a run ends it cleanly; and the command line says
+// in one line, without the password, why a server cannot be used.
+//
+// The PostgreSQL cases need a server (SRFS4_TEST_POSTGRES, see
+// tests/fixture.h); scripts/test.sh starts one and requires them to run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "core/daynum.h"
+#include "core/text.h"
+#include "host/connection.h"
+#include "host/sample_company.h"
+#include "tests/fixture.h"
+
+namespace srfs4::testing {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// A connection that counts what it is asked to do, by table, and passes it on.
+class CountingConnection : public Connection {
+ public:
+  explicit CountingConnection(Connection& db) : db_(db) {}
+
+  std::map<std::string, int> selectsFrom;  // table named after FROM -> selections
+  int commits = 0;
+  int executes = 0;
+
+  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
+                                 Status& st) override {
+    std::string u = upper(sql);
+    std::size_t from = u.find(" FROM ");
+    if (from != std::string::npos) {
+      std::size_t start = from + 6, end = u.find_first_of(" ;)", start);
+      ++selectsFrom[u.substr(start, end == std::string::npos ? end : end - start)];
+    }
+    return db_.select(sql, params, st);
+  }
+  Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    ++executes;
+    return db_.execute(sql, params);
+  }
+  Status executeScript(const std::string& sql) override { return db_.executeScript(sql); }
+  long long changes() const override { return db_.changes(); }
+  Status begin() override { return db_.begin(); }
+  Status commit() override {
+    ++commits;
+    return db_.commit();
+  }
+  Status rollback() override { return db_.rollback(); }
+  bool inTransaction() const override { return db_.inTransaction(); }
+  std::string literal(std::string_view text) const override { return db_.literal(text); }
+  std::string backend() const override { return db_.backend(); }
+  std::string describe() const override { return db_.describe(); }
+  std::vector<std::string> tables(Status& st) override { return db_.tables(st); }
+
+ private:
+  Connection& db_;
+};
+
+// Rows of a query as "a|b|c" lines.
+std::vector<std::string> rowsOf(Connection& db, const std::string& query) {
+  std::vector<std::string> out;
+  Status st;
+  auto cur = db.select(query, {}, st);
+  EXPECT_NE(cur, nullptr) << query << ": " << st.text;
+  while (cur && cur->next(st)) {
+    std::string row;
+    for (int c = 0; c < cur->columns(); ++c) {
+      if (c) row += "|";
+      row += cur->isNull(c) ? "NULL" : clip(cur->text(c));
+    }
+    out.push_back(row);
+  }
+  EXPECT_TRUE(st.ok()) << query << ": " << st.text;
+  return out;
+}
+
+// What a run leaves in the database, in a form both backends print alike:
+// each employee's percentage (as a double) and procedure, and the variables.
+struct Stored {
+  std::map<std::string, std::pair<double, std::string>> employees;
+  std::vector<std::string> variables;
+  bool operator==(const Stored&) const = default;
+};
+
+Stored storedOf(Connection& db) {
+  Stored s;
+  Status st;
+  auto cur = db.select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP", {}, st);
+  while (cur && cur->next(st)) s.employees[clip(cur->text(0))] = {cur->real(1), clip(cur->text(2))};
+  EXPECT_TRUE(st.ok()) << st.text;
+  s.variables = rowsOf(db, "SELECT EMPLEADO, VARIABLE, VALOR, COD_AUX FROM EMV");
+  std::sort(s.variables.begin(), s.variables.end());
+  return s;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A command of the program: exit status, standard output and error.
+struct Command {
+  int status = -1;
+  std::string out, err;
+};
+
+Command runProgram(const std::string& dir, const std::string& args) {
+  Command c;
+  const std::string out = dir + "/cmd.out", err = dir + "/cmd.err";
+  int rc = std::system((std::string(SRFS4_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null").c_str());
+  c.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  c.out = readFile(out);
+  c.err = readFile(err);
+  return c;
+}
+
+// A socket folder as the host of a URI.
+std::string uriHost(const std::string& folder) {
+  std::string out;
+  for (char c : folder) out += c == '/' ? std::string("%2F") : std::string(1, c);
+  return out;
+}
+
+// A shell word.
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The value of key=VALUE in a keyword/value connection string ("" when absent).
+std::string conninfoValue(const std::string& conninfo, const std::string& key) {
+  std::istringstream words(conninfo);
+  std::string w, value;
+  while (words >> w)
+    if (w.rfind(key + "=", 0) == 0) value = w.substr(key.size() + 1);
+  return value;
+}
+
+// A company of `count` employees E01.. that every run calculates, each with a
+// different salary, and a sentinel percentage that a run always replaces.
+void smallCompany(Fixture& fx, int count) {
+  fx.basicPolicy();
+  for (int i = 1; i <= count; ++i) {
+    Fixture::Employee e;
+    e.code = (i < 10 ? "E0" : "E") + std::to_string(i);
+    e.percent = 99.5;
+    e.procedure = "2";
+    fx.employee(e);
+    for (const char* month : {"01", "02", "03", "04", "05", "06"})
+      fx.acu(e.code, "001", std::string("2026-") + month + "-15", 4'000'000.0 + 1'250'000.37 * i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Both backends, one suite
+
+class EndToEnd : public ::testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndToEnd, ::testing::ValuesIn(allBackends()),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return backendName(info.param);
+                         });
+
+TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  smallCompany(fx, 5);
+  fx.absence("E01", "050", "2026-02-01", "2026-02-05", 5);
+  fx.workerVariable("E02", 7, 100000);
+  CountingConnection counting(fx.db());
+  Fixture::Options o;
+  o.connection = &counting;
+  Fixture::Result res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  ASSERT_EQ(res.failure, "");
+  EXPECT_EQ(res.calculated, 5);
+  // One query per employee for its accumulations, however many groups and
+  // periods the steps sum; the policy tables once per run.
+  EXPECT_EQ(counting.selectsFrom["ACU"], 5);
+  EXPECT_EQ(counting.selectsFrom["EMP"], 1 + 5) << "the selection, then each employee's record";
+  for (const char* once : {"PAR", "AGR", "TIM"}) EXPECT_EQ(counting.selectsFrom[once], 1) << once;
+  EXPECT_LE(counting.selectsFrom["ESSO"], 1);
+  // Every write of the run in one transaction of the batch.
+  EXPECT_GT(counting.executes, 5);
+  EXPECT_EQ(counting.commits, 1);
+  for (int i = 1; i <= 5; ++i) EXPECT_NE(fx.percentOf("E0" + std::to_string(i)), 99.5);
+}
+
+TEST_P(EndToEnd, SampleCompanyGivesTheSameResultsOnEveryBackend) {
+  SRFS4_NEED_BACKEND(GetParam());
+  // The reference is SQLite; the case of SQLite checks that the comparison
+  // itself holds (two SQLite databases agree).
+  Fixture lite(Backend::Sqlite), fx(GetParam());
+  const SamplePeriod period = samplePeriod();
+  ASSERT_TRUE(buildSampleCompany(lite.db(), period.from, period.to).ok());
+  Status st = buildSampleCompany(fx.db(), period.from, period.to);
+  ASSERT_TRUE(st.ok()) << st.text;
+  Fixture::Options o;
+  o.conceptCode = kSampleConcept;
+  o.from = isoDate(period.from);
+  o.to = isoDate(period.to);
+  o.user = "demo";
+  Fixture::Result a = lite.run(o), b = fx.run(o);
+  ASSERT_TRUE(a.setup.ok() && b.setup.ok()) << a.setup.text << b.setup.text;
+  ASSERT_EQ(b.failure, "");
+  EXPECT_GT(a.calculated, 30);
+  EXPECT_EQ(b.calculated, a.calculated);
+  ASSERT_FALSE(a.exportText.empty());
+  EXPECT_EQ(b.exportText, a.exportText) << "the export files are byte-identical";
+  EXPECT_TRUE(storedOf(fx.db()) == storedOf(lite.db())) << "percentages and variables";
+  // The log line by line, but for the lines that name the output folder or
+  // the time of day.
+  auto steady = [](std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& l) {
+      return l.find("iniciando") != std::string::npos || l.find("LOC:HINI") != std::string::npos;
+    });
+    return lines;
+  };
+  EXPECT_EQ(steady(b.rru), steady(a.rru));
+  EXPECT_EQ(b.rrui.size(), a.rrui.size());
+}
+
+TEST_P(EndToEnd, TwoRunsAtOnceOverDifferentEmployeesDoNotMix) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam()), reference(GetParam());
+  smallCompany(fx, 12);
+  smallCompany(reference, 12);
+  // The reference: one run over everybody.
+  Fixture::Result all = reference.run();
+  ASSERT_EQ(all.failure, "");
+  ASSERT_EQ(all.calculated, 12);
+
+  // Two runs at once, each over its own connection and its half of the
+  // employees, with a commit after every two employees so that their
+  // transactions interleave.
+  std::unique_ptr<Connection> first = fx.connect(), second = fx.connect();
+  ASSERT_TRUE(first && second);
+  Fixture::Options a, b;
+  a.connection = first.get();
+  b.connection = second.get();
+  a.perCommit = b.perCommit = 2;
+  a.user = "first";
+  b.user = "second";
+  a.filter = "EMP.EMPLEADO <= 'E06'";
+  b.filter = "EMP.EMPLEADO > 'E06'";
+  Fixture::Result ra, rb;
+  std::thread ta([&] { ra = fx.run(a); });
+  std::thread tb([&] { rb = fx.run(b); });
+  ta.join();
+  tb.join();
+  ASSERT_TRUE(ra.setup.ok() && rb.setup.ok()) << ra.setup.text << rb.setup.text;
+  EXPECT_EQ(ra.failure, "");
+  EXPECT_EQ(rb.failure, "");
+  EXPECT_EQ(ra.calculated, 6);
+  EXPECT_EQ(rb.calculated, 6);
+  EXPECT_NE(ra.exportPath, rb.exportPath);
+
+  // Every employee as the single run left it, and each export file holds
+  // exactly its own employees' lines of the single run's file.
+  EXPECT_TRUE(storedOf(fx.db()) == storedOf(reference.db()));
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    std::getline(in, l);  // the header
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+  };
+  std::vector<std::string> expected = lines(all.exportText), got = lines(ra.exportText);
+  for (const std::string& l : lines(rb.exportText)) got.push_back(l);
+  std::sort(expected.begin(), expected.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, expected);
+  for (const std::string& l : lines(ra.exportText)) EXPECT_LE(l.substr(0, 3), "E06") << l;
+  for (const std::string& l : lines(rb.exportText)) EXPECT_GT(l.substr(0, 3), "E06") << l;
+}
+
+// ---------------------------------------------------------------------------
+// PostgreSQL only
+
+// A run whose connection is cut: after the ninth employee the server ends the
+// run's sessions. The run stops with the reason; the employees of the
+// committed batches are saved, the rest untouched; a new run then completes.
+TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  Fixture fx(Backend::Postgres), reference(Backend::Postgres);
+  smallCompany(fx, 12);
+  smallCompany(reference, 12);
+  ASSERT_EQ(reference.run().calculated, 12);
+  const Stored done = storedOf(reference.db()), before = storedOf(fx.db());
+
+  Status st;
+  std::unique_ptr<Connection> victim =
+      openDatabase(fx.dbPath() + " application_name=srfs4_victim", false, st);
+  ASSERT_NE(victim, nullptr) << st.text;
+  // The progress window of an interactive run sees each finished employee.
+  struct Cutter : ScriptedUi {
+    Fixture* fx = nullptr;
+    void progressCount(long done, long total) override {
+      ScriptedUi::progressCount(done, total);
+      if (done == 9)
+        fx->scalar("SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity "
+                   "WHERE application_name = 'srfs4_victim' AND datname = current_database()");
+    }
+  } ui;
+  ui.fx = &fx;
+  Fixture::Options o;
+  o.connection = victim.get();
+  o.web = false;
+  o.ui = &ui;
+  o.perCommit = 4;  // employees 1-4 and 5-8 committed, 9 in the open batch
+  Fixture::Result res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  EXPECT_NE(res.failure.find("the connection to the database was lost during the run"),
+            std::string::npos)
+      << res.failure;
+  EXPECT_EQ(res.failure.find('\n'), std::string::npos) << "one line";
+  EXPECT_EQ(ui.counts.size(), 9u) << "no employee after the cut";
+
+  // Each employee wholly as the complete run left it, or wholly untouched.
+  const Stored after = storedOf(fx.db());
+  int saved = 0, untouched = 0;
+  for (const auto& [code, value] : after.employees) {
+    auto mine = [&](const Stored& s) {
+      std::vector<std::string> v;
+      for (const std::string& row : s.variables)
+        if (row.rfind(code + "|", 0) == 0) v.push_back(row);
+      return v;
+    };
+    if (value == done.employees.at(code) && mine(after) == mine(done)) ++saved;
+    else if (value == before.employees.at(code) && mine(after) == mine(before)) ++untouched;
+    else ADD_FAILURE() << code << " is half written";
+  }
+  EXPECT_EQ(saved, 8);
+  EXPECT_EQ(untouched, 4);
+
+  // A new run over a new connection completes and finishes the job.
+  Fixture::Result again = fx.run();
+  EXPECT_EQ(again.failure, "");
+  EXPECT_EQ(again.calculated, 12);
+  EXPECT_TRUE(storedOf(fx.db()) == done);
+}
+
+// `srfs4 demo --db` on PostgreSQL prints what it prints on SQLite, but for
+// the lines that name the database and the folder.
+TEST(PostgresCommandLine, DemoPrintsTheSameSummaryAsOnSqlite) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  Fixture pg(Backend::Postgres), lite(Backend::Sqlite);
+  // The demo makes its own tables in an empty database.
+  for (const TableDef& t : hostTables()) pg.sql("DROP TABLE " + t.name);
+  Command a = runProgram(lite.dir(), "demo --out " + quoted(lite.dir() + "/out"));
+  Command b = runProgram(pg.dir(), "demo --db " + quoted(pg.dbPath()) + " --out " +
+                                       quoted(pg.dir() + "/out"));
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  auto summary = [](const std::string& text, const std::string& dir) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+      if (l.rfind("sample company:", 0) == 0 || l.rfind("log:", 0) == 0) continue;
+      std::size_t at = l.find(dir);
+      if (at != std::string::npos) l.replace(at, dir.size(), "DIR");
+      out.push_back(l);
+    }
+    return out;
+  };
+  EXPECT_EQ(summary(b.out, pg.dir()), summary(a.out, lite.dir()));
+  EXPECT_NE(b.out.find("employees calculated: "), std::string::npos) << b.out;
+  EXPECT_EQ(readFile(pg.dir() + "/out/SRFS4demo.txt"), readFile(lite.dir() + "/out/SRFS4demo.txt"));
+  Status st;
+  auto demoDb = openDatabase(lite.dir() + "/out/demo.db", false, st);
+  ASSERT_NE(demoDb, nullptr) << st.text;
+  EXPECT_TRUE(storedOf(pg.db()) == storedOf(*demoDb));
+  EXPECT_FALSE(storedOf(*demoDb).variables.empty());
+}
+
+// A server that cannot be used: one line on standard error, exit status 2,
+// and the password of the URI nowhere in what the program printed.
+TEST(PostgresCommandLine, UnusableServerIsOneLineWithoutThePassword) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  Fixture fx(Backend::Postgres);
+  const std::string socket = conninfoValue(fx.dbPath(), "host");
+  ASSERT_FALSE(socket.empty()) << "the test server listens on a socket folder";
+  const std::string db = conninfoValue(fx.dbPath(), "dbname");
+  // A user that must give a password (pg_server.sh: srfs4_password_users),
+  // and a database of hers without the tables.
+  const std::string user = db + "_pw", secret = "Pa55-w0rd-" + db;
+  fx.sql("DROP ROLE IF EXISTS " + user);
+  fx.sql("CREATE ROLE " + user + " LOGIN PASSWORD '" + secret + "' IN ROLE srfs4_password_users");
+  fx.sql("CREATE SCHEMA empty_" + user + " AUTHORIZATION " + user);
+  const std::string options = "options=-csearch_path%3Dempty_" + user;
+  auto uri = [&](const std::string& password, const std::string& where) {
+    return "postgresql://" + user + ":" + password + "@" + where + "/" + db + "?" + options;
+  };
+  const std::string run = " --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --out " +
+                          quoted(fx.dir());
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* says;
+  };
+  const std::string bad = "Wr0ng-" + secret;
+  const Case cases[] = {
+      {"unreachable server", "run --db " + quoted(uri(secret, "127.0.0.1:1")) + run,
+       "cannot connect to PostgreSQL"},
+      {"no server on the socket", "log --db " + quoted(uri(secret, uriHost("/nonexistent/srfs4"))),
+       "cannot connect to PostgreSQL"},
+      {"wrong password", "run --db " + quoted(uri(bad, uriHost(socket))) + run,
+       "password authentication failed"},
+      {"wrong password, keyword form",
+       "log --db " + quoted("host=" + socket + " dbname=" + db + " user=" + user +
+                            " password='" + bad + "'"),
+       "password authentication failed"},
+      {"a password that does not decode",
+       "log --db " + quoted(uri(secret + "%zz", uriHost(socket))),
+       "cannot connect to PostgreSQL"},
+      {"no tables", "run --db " + quoted(uri(secret, uriHost(socket))) + run,
+       "has no table"},
+      {"no tables for the log", "log --db " + quoted(uri(secret, uriHost(socket))),
+       "has no table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Command got = runProgram(fx.dir(), c.args);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+    EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    EXPECT_EQ(got.err.find(secret), std::string::npos) << got.err;
+    EXPECT_EQ(got.err.find("Pa55"), std::string::npos) << got.err;
+  }
+  // Nothing reached the log tables either.
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE '%Pa55%'"), "0");
+  // With the right password the same database answers.
+  Command ok = runProgram(fx.dir(), "init --db " + quoted(uri(secret, uriHost(socket))));
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ((ok.out + ok.err).find(secret), std::string::npos);
+  fx.sql("DROP OWNED BY " + user + " CASCADE");
+  fx.sql("DROP ROLE " + user);
+}
+
+}  // namespace
+}  // namespace srfs4::testing
