@@ -44,7 +44,7 @@ struct Figures {
 
 double number(const std::string& s) { return logNumber(s).value_or(0); }
 
-// "lower" when a < b (as the log shows them), for "the cap bound".
+// True when the figure after a cap is below the figure before it: the cap bound.
 bool lowered(const std::string& before, const std::string& after) {
   std::optional<double> a = logNumber(before), b = logNumber(after);
   return a && b && *b < *a;
@@ -202,6 +202,7 @@ void contributionsStep(const Figures& f, Writer& w) {
 void voluntaryCapStep(const Figures& f, Writer& w) {
   std::string before = f.get(" Deduciones ", " Deduciones ", " TopDed ");
   std::string after = f.get(" Deducciones final ", " Deducciones final ");
+  w.item("voluntary pension and AFC before the cap: " + before);
   w.item("cap in UVT: TopDed " +
          f.getLast(" Inicia TopeLegDeducciones ", " TopDed ", " valor uvt ") + " UVT x " +
          f.getLast(" Inicia TopeLegDeducciones ", " valor uvt ", " valor uvt ") + " = " +
@@ -210,9 +211,7 @@ void voluntaryCapStep(const Figures& f, Writer& w) {
                                       f.get(" Ret:TopDed ", " Ret:TopDed ") + ")"
                                 : ""));
   w.item("voluntary pension and AFC allowed: " + after +
-         (f.has(" Deducciones con tope Comparado") ? " (the UVT cap bound)"
-                                                   : " (the cap did not bind)"));
-  (void)before;
+         (lowered(before, after) ? " (the UVT cap bound)" : " (the cap did not bind)"));
 }
 
 void healthGroupStep(const Figures& f, Writer& w) {
@@ -434,6 +433,14 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
         << " write(s) of the run were refused by the explanation run (a step that does not honour "
            "the explanation mark).\n";
 
+  if (e.calculated) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "\nNew withholding percentage %.2f (previous %.2f)",
+                  e.newPercent, e.previousPercent);
+    out << buf
+        << (e.wouldStore ? "; a normal run stores it.\n"
+                         : "; a normal run does not store it (see the result below).\n");
+  }
   if (!e.calculated) {
     out << "\nNot calculated: " << skipText(e.skip, log);
     if (e.skip == SkipReason::NotSelected && !e.notSelectedWhy.empty())
@@ -441,73 +448,43 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
     out << ".\n";
   }
 
+  // The figures of each step, in the order the procedure runs them.
+  using StepText = void (*)(const Figures&, Writer&);
+  static constexpr struct {
+    int kind;
+    StepText text;
+  } kStepTexts[] = {
+      {kEmployee, employeeStep},
+      {kDenominators, denominatorStep},
+      {kIncome, incomeStep},
+      {kBonus, bonusStep},
+      {kContributions, contributionsStep},
+      {kVoluntaryCap, voluntaryCapStep},
+      {kHealthGroup, healthGroupStep},
+      {kExemptPercent, exemptPercentStep},
+      {kHealth, healthStep},
+      {kWorkerVariables, workerVariablesStep},
+      {kExempt, exemptStep},
+      {kOverallCap, overallCapStep},
+      {kTaxTable, taxStep},
+  };
   for (const TraceStep& step : traceSteps(log)) {
     TraceLog stepLog(step.lines);
     Figures f{stepLog};
-    bool figures = true;
-    switch (step.kind) {
-      case kEmployee:
-        w.title(step.title);
-        employeeStep(f, w);
-        break;
-      case kDenominators:
-        w.title(step.title);
-        denominatorStep(f, w);
-        break;
-      case kIncome:
-        w.title(step.title);
-        incomeStep(f, w);
-        break;
-      case kBonus:
-        w.title(step.title);
-        bonusStep(f, w);
-        break;
-      case kContributions:
-        w.title(step.title);
-        contributionsStep(f, w);
-        break;
-      case kVoluntaryCap:
-        w.title(step.title);
-        voluntaryCapStep(f, w);
-        break;
-      case kHealthGroup:
-        w.title(step.title);
-        healthGroupStep(f, w);
-        break;
-      case kExemptPercent:
-        w.title(step.title);
-        exemptPercentStep(f, w);
-        break;
-      case kHealth:
-        w.title(step.title);
-        healthStep(f, w);
-        break;
-      case kWorkerVariables:
-        w.title(step.title);
-        workerVariablesStep(f, w);
-        break;
-      case kExempt:
-        w.title(step.title);
-        exemptStep(f, w);
-        break;
-      case kOverallCap:
-        w.title(step.title);
-        overallCapStep(f, w);
-        break;
-      case kTaxTable:
-        w.title(step.title);
-        taxStep(f, w);
-        break;
-      case kResult:
-        w.title(step.title);
-        resultStepText(f, w, e);
-        break;
-      default:
-        figures = false;
-        if (request.raw) w.title(step.title);
-        break;
+    bool shown = false;
+    for (const auto& t : kStepTexts) {
+      if (t.kind != step.kind) continue;
+      w.title(step.title);
+      t.text(f, w);
+      shown = true;
     }
-    (void)figures;
+    if (step.kind == kResult) {
+      w.title(step.title);
+      resultStepText(f, w, e);
+      shown = true;
+    }
+    // Set-up and end of the run have no figures of the employee: lines only.
+    if (!shown && request.raw) w.title(step.title);
     if (request.raw) w.raw(step.lines);
   }
 

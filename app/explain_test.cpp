@@ -219,8 +219,9 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
        {"Denominators (calculaDenominadores)", "not proportional", "Denom_1$ 6",
         "Exempt income (CalculaSalExc)", "Total deductions and the overall cap (TOPE_DEDUCC)",
         "prepaid health (variable 1, 900000 a month): 5400000 for the period", "(the cap bound)",
-        "housing-loan interest: none declared -> 0", "the overall cap did not bind: the total stays",
-        "table class T1, row: rate", "new percentage: ", "a normal run stores"})
+        "(previous 3.25); a normal run stores it.", "housing-loan interest: none declared -> 0",
+        "the overall cap did not bind: the total stays", "table class T1, row: rate",
+        "new percentage: ", "a normal run stores"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
   EXPECT_EQ(x.text.find("log lines of this step"), std::string::npos);  // only with --raw
 
@@ -326,7 +327,8 @@ TEST(Explain, PresetCapsReachTheRun) {
   fx.employee(e);
   for (int m = 0; m < 12; ++m) {
     int year = m < 7 ? 2025 : 2026, month = (5 + m) % 12 + 1;
-    std::string date = std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + "-28";
+    std::string date =
+        std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + "-28";
     fx.acu("E5", "001", date, 30000000);
     fx.acu("E5", "101", date, 1200000);
     fx.acu("E5", "103", date, 1200000);
@@ -337,12 +339,12 @@ TEST(Explain, PresetCapsReachTheRun) {
   q.to = dayNumber(2026, 5, 31);
   Explanation x = explainEmployeeRun(fx.db(), q);
   ASSERT_TRUE(x.calculated) << x.text;
-  for (const char* part : {"cap: 3447955 a month x Denom_4$ 12 = 41375460",
-                           "exempt income allowed (SalExcento$): 41375460 (the cap bound)",
-                           "cap TopDedF 1340 UVT: 70181160",
-                           "overall cap TOPDED$: 70181160 (the UVT cap is the lower)",
-                           "the overall cap bound: the total becomes 70,181,160",
-                           "table class 2020, row: rate"})
+  for (const char* part :
+       {"cap: 3447955 a month x Denom_4$ 12 = 41375460",
+        "exempt income allowed (SalExcento$): 41375460 (the cap bound)",
+        "cap TopDedF 1340 UVT: 70181160",
+        "overall cap TOPDED$: 70181160 (the UVT cap is the lower)",
+        "the overall cap bound: the total becomes 70,181,160", "table class 2020, row: rate"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
 }
 

@@ -178,7 +178,15 @@ Status nonFinite(const std::vector<Param>& params) {
 
 class PgCursor : public Cursor {
  public:
-  explicit PgCursor(PGresult* res) : res_(res), rows_(PQntuples(res)) {}
+  explicit PgCursor(PGresult* res) : res_(res), rows_(PQntuples(res)) {
+    // A fixed-width code (CHAR(n), n > 1) comes back without the blanks that
+    // pad it, as SQLite gives back the clipped code it stored; a one-character
+    // flag keeps its blank.
+    constexpr Oid kBpchar = 1042;
+    constexpr int kTypmodHeader = 4;
+    for (int c = 0; c < PQnfields(res_); ++c)
+      unpad_.push_back(PQftype(res_, c) == kBpchar && PQfmod(res_, c) - kTypmodHeader > 1);
+  }
   ~PgCursor() override { PQclear(res_); }
 
   bool next(Status& st) override {
@@ -194,7 +202,11 @@ class PgCursor : public Cursor {
   std::string name(int c) const override { return PQfname(res_, c); }
   bool isNull(int c) const override { return PQgetisnull(res_, row_, c) != 0; }
   std::string text(int c) const override {
-    return isNull(c) ? std::string() : std::string(PQgetvalue(res_, row_, c));
+    if (isNull(c)) return {};
+    std::string v(PQgetvalue(res_, row_, c), static_cast<std::size_t>(PQgetlength(res_, row_, c)));
+    if (unpad_[static_cast<std::size_t>(c)])
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
   }
   double real(int c) const override {
     if (isNull(c)) return 0;
@@ -212,6 +224,7 @@ class PgCursor : public Cursor {
   PGresult* res_;
   int rows_;
   int row_ = -1;
+  std::vector<bool> unpad_;  // by column: a padded CHAR(n) code
 };
 
 class PgConnection : public Connection {

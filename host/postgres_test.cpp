@@ -2,7 +2,7 @@
 // SQLite. These tests need a server: set SRFS4_TEST_POSTGRES to a libpq
 // keyword/value connection string of a user that may create databases
 // (for example "host=/tmp/pg port=5432 user=postgres dbname=postgres");
-// without it they are skipped.
+// without it they are skipped, or fail when SRFS4_REQUIRE_POSTGRES=1.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/host_session.h"
+#include "host/pg_connection.h"
 #include "host/session.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
@@ -69,9 +70,10 @@ class PgDatabase {
   std::unique_ptr<Connection> db_;
 };
 
+// Skipped without a server, failed instead when the test command requires one.
 #define NEED_POSTGRES(pg)                                                       \
   do {                                                                          \
-    if (!(pg).configured()) GTEST_SKIP() << "SRFS4_TEST_POSTGRES is not set";   \
+    SRFS4_NEED_BACKEND(testing::Backend::Postgres);                             \
     ASSERT_NE((pg).db(), nullptr) << (pg).error();                              \
   } while (0)
 
@@ -176,6 +178,31 @@ std::vector<std::string> answers(Connection& db) {
   finishWrites(r);
   out.push_back("stored=" + scalar(db, "SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"));
   return out;
+}
+
+// No server needed: the passwords of connection strings are hidden in any text.
+TEST(HostPostgresText, PasswordsAreHiddenInMessages) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"postgresql://ana:s3cret@db.example:5432/pay", "postgresql://ana:****@db.example:5432/pay"},
+      {"cannot open the database postgres://ana:p%40ss@/pay?host=/tmp/x: refused",
+       "cannot open the database postgres://ana:****@/pay?host=/tmp/x: refused"},
+      {"POSTGRESQL://ana:x@h/d", "POSTGRESQL://ana:****@h/d"},
+      {"postgresql://ana@h/d", "postgresql://ana@h/d"},
+      {"postgresql://h:5432/d", "postgresql://h:5432/d"},
+      {"host=/tmp/x user=ana password=s3cret dbname=pay", "host=/tmp/x user=ana password=**** dbname=pay"},
+      {"password = 'my s3cret' dbname=pay", "password = **** dbname=pay"},
+      {"password='it\\'s' user=ana", "password=**** user=ana"},
+      {"postgresql:///pay?user=ana&password=s3cret&sslmode=disable",
+       "postgresql:///pay?user=ana&password=****&sslmode=disable"},
+      {"PASSWORD=x", "PASSWORD=****"},
+      {"a password is needed; mypassword=1 stays", "a password is needed; mypassword=1 stays"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hidePasswords(c.text), c.shown) << c.text;
 }
 
 TEST(HostPostgres, SchemaIsCreatedAndChecked) {

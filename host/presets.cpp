@@ -94,6 +94,7 @@ std::string rowsText(const std::vector<PresetTaxRow>& rows) {
     if (!out.empty()) out += "; ";
     out += ">" + numberText(row.from) + (row.to ? "-" + numberText(*row.to) : "") + ": " +
            numberText(row.rate) + " %, +" + numberText(row.add);
+    if (row.subtract) out += " less " + numberText(*row.subtract);
   }
   return out;
 }
@@ -134,8 +135,7 @@ std::vector<PresetTaxRow> readTable(Work& w, const std::string& cls) {
     row.from = cur->real(0);
     if (!cur->isNull(1) && !clip(cur->text(1)).empty()) row.to = cur->real(1);
     row.rate = cur->real(2);
-    // A row whose subtracted UVT are not its lower bound is another table.
-    if (!near(cur->real(3), row.from)) row.rate = -1;
+    if (!near(cur->real(3), row.from)) row.subtract = cur->real(3);
     row.add = cur->real(4);
     rows.push_back(row);
   }
@@ -147,6 +147,7 @@ bool sameTable(const std::vector<PresetTaxRow>& a, const std::vector<PresetTaxRo
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!near(a[i].from, b[i].from) || !near(a[i].rate, b[i].rate) || !near(a[i].add, b[i].add))
       return false;
+    if (!near(a[i].subtract.value_or(a[i].from), b[i].subtract.value_or(b[i].from))) return false;
     if (a[i].to.has_value() != b[i].to.has_value()) return false;
     if (a[i].to && !near(*a[i].to, *b[i].to)) return false;
   }

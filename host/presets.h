@@ -18,8 +18,9 @@ namespace srfs4 {
 struct PresetTaxRow {
   double from = 0;
   std::optional<double> to;
-  double rate = 0;  // percent
-  double add = 0;   // UVT added
+  double rate = 0;                 // percent
+  double add = 0;                  // UVT added
+  std::optional<double> subtract;  // UVT subtracted before the rate; nullopt: `from`
 };
 
 // A version of the rules.

@@ -167,6 +167,25 @@ TEST(Presets, ValuesTheUserSetAreNotOverwrittenWithoutForce) {
   for (const PresetItem& i : again.items) EXPECT_EQ(i.state, PresetItem::State::Same) << i.name;
 }
 
+// A table of the class is the same only row for row: bounds, rate, the UVT
+// subtracted (the lower bound) and added.
+TEST(Presets, ATableDiffersInAnyOfItsValues) {
+  Fixture fx;
+  for (const PresetTaxRow& row : lawRules(2020)->table)
+    fx.taxRow("2020", row.from, row.to, row.rate, row.from == 150 ? 0 : row.from, row.add);
+  PresetOutcome o = preset(fx.db(), 2020, 2020);
+  const PresetItem* t = item(o, "TIM", "class 2020");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->state, PresetItem::State::Differs);
+  EXPECT_NE(t->current.find(">150-360: 28 %, +10 less 0;"), std::string::npos) << t->current;
+  EXPECT_FALSE(o.written);
+
+  Fixture same;
+  same.taxTable2020("2020");
+  EXPECT_EQ(item(preset(same.db(), 2020, 2020), "TIM", "class 2020")->state,
+            PresetItem::State::Same);
+}
+
 TEST(Presets, RefusesWhatItCannotDo) {
   {
     Fixture fx;  // no UVT known for the year

@@ -89,9 +89,11 @@ std::string sqliteType(const TableSchema& t, const ColumnDef& c) {
 
 std::string postgresType(const TableSchema& t, const ColumnDef& c) {
   switch (c.kind) {
-    // One-character flags are CHAR(1), so that a blank and an empty text
-    // compare equal in the host's own SQL as they do in SQLite.
-    case K::Code: return c.width == 1 ? "CHAR(1)" : "VARCHAR(" + std::to_string(c.width ? c.width : 60) + ")";
+    // Fixed-width codes (the employee code, the flags, ...) are CHAR(n):
+    // trailing blanks do not count when they are compared, as in SQLite
+    // (COLLATE RTRIM), so that a code stored padded by another program is
+    // still found by its clipped key; a blank and an empty flag compare equal.
+    case K::Code: return c.width ? "CHAR(" + std::to_string(c.width) + ")" : "VARCHAR(60)";
     case K::Text: return c.width ? "VARCHAR(" + std::to_string(c.width) + ")" : "TEXT";
     case K::Date: return "DATE";
     case K::Real: return "DOUBLE PRECISION";

@@ -7,11 +7,35 @@ scripts/packages.sh test
 export TZ=UTC LC_ALL=C
 jobs="$(nproc)"
 
+# A throwaway PostgreSQL server for the integration tests, stopped on every
+# way out. Without it the PostgreSQL tests fail here (they only skip when a
+# developer runs the test binary without SRFS4_TEST_POSTGRES).
+echo "== PostgreSQL server (scripts/pg_server.sh)"
+pg_dir="$(mktemp -d /tmp/srfs4-pg.XXXXXX)"
+chmod 755 "$pg_dir"  # the server runs as the postgres user when we are root
+stop_pg() {
+  scripts/pg_server.sh stop "$pg_dir/server" || true
+  rm -rf "$pg_dir"
+}
+trap stop_pg EXIT
+trap 'exit 130' INT TERM HUP
+SRFS4_TEST_POSTGRES="$(scripts/pg_server.sh start "$pg_dir/server")"
+export SRFS4_TEST_POSTGRES SRFS4_REQUIRE_POSTGRES=1
+# The end-to-end suites that run a second time with every fixture on
+# PostgreSQL: the same tests, the same expected figures.
+pg_suites='FixtureRun.*:DriverRun.*:EmployeePass.*:EmployeeProgress.*:ResultStep.*'
+pg_suites+=':calculationPipeline.*:DeductionsRun.*:DenominatorsRun.*:HealthDeduction.*'
+pg_suites+=':WorkerVariables.*:VerEMR.*:RevisaAusencias.*:SampleCompany.*:Demo.*'
+pg_suites+=':CmdRun.*:CmdRunFilter.*:Explain.*:ServeApi.*:HostDataModule.*:HostLibrary.*'
+pg_suites+=':HostSchema.*:HostSelect.CodesCompareWithTrailingBlanksIgnored'
+
 echo "== build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRFS4_TESTS=ON >/dev/null
 cmake --build build -j"$jobs" >/dev/null
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
+echo "== end-to-end suites again, every fixture on PostgreSQL"
+SRFS4_FIXTURE_BACKEND=postgresql build/srfs4_tests --gtest_filter="$pg_suites" --gtest_brief=1
 
 echo "== build with sanitizers (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSRFS4_TESTS=ON -DSRFS4_SANITIZE=ON >/dev/null
@@ -22,4 +46,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== browser test (tests/browser: the page of srfs4 serve in headless Chromium)"
 (cd tests/browser && npm ci --no-audit --no-fund >/dev/null &&
   SRFS4_BINARY="$PWD/../../build/srfs4" node --test serve.test.mjs)
+echo "== fuzz targets (a few seconds each over fuzz/corpus, clang++ with sanitizers: build-fuzz/)"
+scripts/fuzz.sh 5
 echo "== all tests passed"

@@ -188,6 +188,7 @@ TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
   CountingConnection counting(fx.db());
   Fixture::Options o;
   o.connection = &counting;
+  o.catchFailure = true;
   Fixture::Result res = fx.run(o);
   ASSERT_TRUE(res.setup.ok()) << res.setup.text;
   ASSERT_EQ(res.failure, "");
@@ -218,6 +219,7 @@ TEST_P(EndToEnd, SampleCompanyGivesTheSameResultsOnEveryBackend) {
   o.from = isoDate(period.from);
   o.to = isoDate(period.to);
   o.user = "demo";
+  o.catchFailure = true;
   Fixture::Result a = lite.run(o), b = fx.run(o);
   ASSERT_TRUE(a.setup.ok() && b.setup.ok()) << a.setup.text << b.setup.text;
   ASSERT_EQ(b.failure, "");
@@ -257,6 +259,7 @@ TEST_P(EndToEnd, TwoRunsAtOnceOverDifferentEmployeesDoNotMix) {
   a.connection = first.get();
   b.connection = second.get();
   a.perCommit = b.perCommit = 2;
+  a.catchFailure = b.catchFailure = true;
   a.user = "first";
   b.user = "second";
   a.filter = "EMP.EMPLEADO <= 'E06'";
@@ -327,6 +330,7 @@ TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
   o.web = false;
   o.ui = &ui;
   o.perCommit = 4;  // employees 1-4 and 5-8 committed, 9 in the open batch
+  o.catchFailure = true;
   Fixture::Result res = fx.run(o);
   ASSERT_TRUE(res.setup.ok()) << res.setup.text;
   EXPECT_NE(res.failure.find("the connection to the database was lost during the run"),
@@ -367,7 +371,11 @@ TEST(PostgresCommandLine, DemoPrintsTheSameSummaryAsOnSqlite) {
   // The demo makes its own tables in an empty database.
   for (const TableDef& t : hostTables()) pg.sql("DROP TABLE " + t.name);
   Command a = runProgram(lite.dir(), "demo --out " + quoted(lite.dir() + "/out"));
-  Command b = runProgram(pg.dir(), "demo --db " + quoted(pg.dbPath()) + " --out " +
+  // As a URI, the form a user types.
+  const std::string uri = "postgresql://" + conninfoValue(pg.dbPath(), "user") + "@" +
+                          uriHost(conninfoValue(pg.dbPath(), "host")) + "/" +
+                          conninfoValue(pg.dbPath(), "dbname");
+  Command b = runProgram(pg.dir(), "demo --db " + quoted(uri) + " --out " +
                                        quoted(pg.dir() + "/out"));
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;

@@ -349,12 +349,13 @@ Fixture::Result Fixture::run(const Options& o) {
     s.explain = o.explain;
     res.setup = applySettings(r, s);
     if (res.setup.ok()) {
-      // A run that cannot go on ends with an exception, as for the callers
-      // of the program (the command line, the web process).
+      // A run that cannot go on (its connection lost, for one) ends with an
+      // exception, as it does for the command line and the web process.
       try {
         SRFS4(r);
         finishWrites(r);
       } catch (const std::exception& e) {
+        if (!o.catchFailure) throw;
         res.failure = e.what();
       }
       res.exportPath = r.exportPath;

@@ -143,6 +143,8 @@ class Fixture {
   struct Options {
     Connection* connection = nullptr;  // another connection to run over (connect())
     int perCommit = 0;                // employees per transaction (0 = the host's default)
+    bool catchFailure = false;        // a run that throws: its error in Result::failure
+                                      // (otherwise the exception goes on to the caller)
     std::string conceptCode = "RT01";
     std::string from = "2026-01-01";
     std::string to = "2026-06-30";
@@ -159,7 +161,7 @@ class Fixture {
     std::string exportText;           // the export file's bytes ("" when none)
     std::string exportPath;
     Status setup;                     // applySettings outcome
-    std::string failure;              // the run stopped with this error ("" = it ended)
+    std::string failure;              // catchFailure: the run stopped with this error ("" = it ended)
     long calculated = 0;              // employees calculated (the run's counter)
   };
   Result run(const Options& o);

@@ -1,5 +1,5 @@
 // Golden end-to-end cases: a small company is written into the host tables, a
-// whole web run of SRFS4 goes over it, and the export file is compared byte
+// whole run of SRFS4 goes over it, and the export file is compared byte
 // for byte with the text worked out by hand in the comments, together with
 // the stored percentages, procedures and the health variable.
 //
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -399,11 +400,16 @@ void caseWorkerDeductionsAndHealth(Fixture& fx) {
   fx.workerVariable("E020", 4, 200000);
   fx.workerVariable("E020", 5, 2000000);
 
+  // E020's variable exists already: its value is replaced, COD_AUX kept.
+  fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) "
+         "VALUES ('E020', 'SALUD_OBL', '1', 'OLD20')");
+
   Fixture::Employee e21;
   e21.code = "E021";
   e21.surnames = "GARCIA";
   e21.names = "ELENA";
   e21.hired = "2026-03-16";
+  e21.codAux = "AUX21";  // copied into the new variable
   fx.employee(e21);
   fx.acu("E021", "001", "2026-03-31", 6000000);
   monthly(fx, "E021", "001", {"2026-04-30", "2026-05-31", "2026-06-30"}, 12000000);
@@ -425,6 +431,9 @@ void caseWorkerDeductionsAndHealth(Fixture& fx) {
 
   EXPECT_EQ(fx.variableOf("E020", "SALUD_OBL"), std::optional<std::string>("550000"));
   EXPECT_EQ(fx.variableOf("E021", "SALUD_OBL"), std::optional<std::string>("480000"));
+  EXPECT_EQ(clip(fx.scalar("SELECT COD_AUX FROM EMV WHERE EMPLEADO = 'E020'")), "OLD20");
+  EXPECT_EQ(clip(fx.scalar("SELECT COD_AUX FROM EMV WHERE EMPLEADO = 'E021'")), "AUX21");
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "2");
   EXPECT_DOUBLE_EQ(fx.percentOf("E020"), 8.21);
   EXPECT_DOUBLE_EQ(fx.percentOf("E021"), 8.83);
   EXPECT_EQ(fx.procedureOf("E020"), "2");
@@ -860,6 +869,296 @@ void caseIntegralBonusNegativeHealthHalfUnit(Fixture& fx) {
   EXPECT_DOUBLE_EQ(fx.percentOf("E082"), 3.69);
 }
 
+// ---------------------------------------------------------------------------
+// Case 9: the 365-day calendar (Prf:TipCld "J") with a twelve-month policy
+// (RetSemDenB 12) over 01.07.2025 to 30.06.2026.
+//
+// E090, hired 01.01.2026, 7,000,000 a month from January = 42,000,000:
+//   actual days 01.01.2026 to 30.06.2026 = 181; blank RetDen1Prop on this
+//   calendar scales: Denom_1$ = Denom_2$ = 181 x 12 / 365 = 5.9506849..
+//   (DIV DEV 5.95); Denom_4$ = 181 x 0 / 365 = 0, replaced by Denom_1$.
+//   Exempt 10,500,000 (cap 240 x 52,374 x 5.95068.. = 74,798,681.42);
+//   TOPDED$ 16,800,000; base 31,500,000; month 31,500,000 / 5.95068.. =
+//   5,293,508.29 -> 5,293,508; UVT 101.0713 -> 101.07: 6.07 x 0.19 =
+//   1.1533; / 101.07 x 100 = 1.1411 -> 1.14.
+// E091, hired 2020, 7,000,000 a month for twelve months = 84,000,000:
+//   Denom 12; exempt 21,000,000; TOPDED$ 33,600,000; base 63,000,000; month
+//   5,250,000; UVT 100.2406 -> 100.24: 5.24 x 0.19 = 0.9956; / 100.24 x 100
+//   = 0.9932 -> 0.99.
+void caseCalendarOf365Days(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetSemDenB", "12");
+  fx.param("Prf:TipCld", "J");
+
+  Fixture::Employee e90;
+  e90.code = "E090";
+  e90.surnames = "LEON";
+  e90.names = "MARCO";
+  e90.hired = "2026-01-01";
+  fx.employee(e90);
+  monthly(fx, "E090", "001", kJanToJun, 7000000);
+
+  Fixture::Employee e91;
+  e91.code = "E091";
+  e91.surnames = "SILVA";
+  e91.names = "NELLY";
+  fx.employee(e91);
+  monthly(fx, "E091", "001",
+          {"2025-07-15", "2025-08-15", "2025-09-15", "2025-10-15", "2025-11-15", "2025-12-15"},
+          7000000);
+  monthly(fx, "E091", "001", kJanToJun, 7000000);
+
+  Fixture::Options o;
+  o.from = "2025-07-01";
+  o.to = "2026-06-30";
+  Fixture::Result res = runOk(fx, o);
+  const std::vector<Line> expected = {
+      {"E090", "LEON MARCO", "2", "2", "0.00", "1.14", "42,000,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "42,000,000", "10,500,000", "10,500,000", "16,800,000", "10,500,000",
+       "31,500,000", "5,293,508", "101", "01.01.2026", "5.95"},
+      {"E091", "SILVA NELLY", "2", "2", "0.00", "0.99", "84,000,000", "0", "0", "0", "0", "0",
+       "0", "0", "0", "84,000,000", "21,000,000", "21,000,000", "33,600,000", "21,000,000",
+       "63,000,000", "5,250,000", "100", "01.01.2020", "12.00"},
+  };
+  EXPECT_EQ(res.exportText, exportText(expected));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E090"), 1.14);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E091"), 0.99);
+}
+
+// ---------------------------------------------------------------------------
+// Case 10: a thirteen-month policy with the proportional rule "P"
+// (RetDen1Prop), absences of a proportional employee, and the health window
+// moved to a hire date inside it under Prf:NoVerAnt "S"; period 01.07.2025
+// to 30.06.2026; health window 01.07.2025 to 30.06.2026 with no cap.
+//
+// E100, hired 01.01.2026, 9,000,000 a month from January = 54,000,000;
+// 18 days of absence; health 360,000 a month = 2,160,000.
+//   360-day count 01.01 to 30.06 = 5 x 30 + 29 + 1 = 180 days; "P" scales:
+//   Denom_1$ = Denom_2$ = 180 x 13 / 360 = 6.5; Denom_4$ = 180 x 0 / 360 = 0,
+//   replaced by 6.5; the day counts behind them are 180.
+//   Absences: every denominator (180 - 18) x 6.5 / 180 = 5.85 (DIV DEV 5.85).
+//   Health: the hire date lies inside the window, so it starts there;
+//   Denom_3$ = PROPDENO over 01.01 to 30.06 = 180 x 13 / 360 = 6.5 (not
+//   reduced for absences); variable 2,160,000 / 6.5 = 332,307.6923..
+//   (written with 15 significant digits).
+//   Rpt:BaseExc = 54,000,000 - 2,160,000 = 51,840,000; exempt 12,960,000
+//   (cap 240 x 52,374 x 5.85 = 73,533,096); BASE 51,840,000; TOPDED$
+//   20,736,000. Base 38,880,000; month 38,880,000 / 5.85 = 6,646,153.85 ->
+//   6,646,154; UVT 126.8980 -> 126.90: 31.9 x 0.19 = 6.061; / 126.9 x 100 =
+//   4.7762 -> 4.78.
+// E101, hired 2020, 5,000,000 a month for twelve months = 60,000,000, health
+// 200,000 a month = 2,400,000 (window not moved: Denom_3$ = 13, variable
+// 2,400,000 / 13 = 184,615.3846..); current percentage 1.50.
+//   Exempt (60,000,000 - 2,400,000) x 0.25 = 14,400,000; TOPDED$ 23,040,000;
+//   base 57,600,000 - 14,400,000 = 43,200,000; month 3,323,076.92 ->
+//   3,323,077; UVT 63.4490 -> 63.45, row 0 %: 0.00 is stored.
+void caseProportionalRuleAbsencesAndHealthWindow(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetSemDenB", "13");
+  fx.param("RetDen1Prop", "P");
+  fx.param("RetSemPm1Ps3", "A");
+  fx.param("RteAgrup_Cpt_Au", "AUSE");
+  fx.group("AUSE", "900");
+  fx.group("SALU", "102");
+  fx.param("PrfAgrup_Cpt_Sl", "SALU");
+  fx.param("Prf:VaribSldObl", "SALUD_OBL");
+  fx.param("Prf:Fechaini", "2025-07-01");
+  fx.param("Prf:Fechafin", "2026-06-30");
+  fx.param("Prf:NoVerAnt", "S");
+
+  const std::vector<std::string> julToDec = {"2025-07-15", "2025-08-15", "2025-09-15",
+                                             "2025-10-15", "2025-11-15", "2025-12-15"};
+  Fixture::Employee e100;
+  e100.code = "E100";
+  e100.surnames = "CORTES";
+  e100.names = "RAUL";
+  e100.hired = "2026-01-01";
+  fx.employee(e100);
+  monthly(fx, "E100", "001", kJanToJun, 9000000);
+  monthly(fx, "E100", "102", kJanToJun, 360000);
+  fx.absence("E100", "900", "2026-02-02", "2026-02-19", 18);
+
+  Fixture::Employee e101;
+  e101.code = "E101";
+  e101.surnames = "ACOSTA";
+  e101.names = "BEATRIZ";
+  e101.percent = 1.5;
+  fx.employee(e101);
+  monthly(fx, "E101", "001", julToDec, 5000000);
+  monthly(fx, "E101", "001", kJanToJun, 5000000);
+  monthly(fx, "E101", "102", julToDec, 200000);
+  monthly(fx, "E101", "102", kJanToJun, 200000);
+
+  Fixture::Options o;
+  o.from = "2025-07-01";
+  o.to = "2026-06-30";
+  Fixture::Result res = runOk(fx, o);
+  const std::vector<Line> expected = {
+      {"E100", "CORTES RAUL", "2", "2", "0.00", "4.78", "54,000,000", "0", "0", "2,160,000", "0",
+       "0", "0", "0", "0", "51,840,000", "12,960,000", "12,960,000", "20,736,000", "12,960,000",
+       "38,880,000", "6,646,154", "127", "01.01.2026", "5.85"},
+      {"E101", "ACOSTA BEATRIZ", "2", "2", "1.50", "0.00", "60,000,000", "0", "0", "2,400,000",
+       "0", "0", "0", "0", "0", "57,600,000", "14,400,000", "14,400,000", "23,040,000",
+       "14,400,000", "43,200,000", "3,323,077", "63", "01.01.2020", "13.00"},
+  };
+  EXPECT_EQ(res.exportText, exportText(expected));
+  EXPECT_EQ(fx.variableOf("E100", "SALUD_OBL"), std::optional<std::string>("332307.692307692"));
+  EXPECT_EQ(fx.variableOf("E101", "SALUD_OBL"), std::optional<std::string>("184615.384615385"));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E100"), 4.78);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E101"), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Case 11: the UVT divisor RetVlrUVTDiv and the edge of a table row; then
+// the same company with a tax class that has no rows.
+//
+// E110, hired 2020, 10,000,000 a month = 60,000,000: exempt 15,000,000,
+// TOPDED$ 24,000,000, base 45,000,000, month 7,500,000.
+//   Run A, RetVlrUVTDiv 50,000: 7,500,000 / 50,000 = 150.00, the upper bound
+//   of the 19 % row (a row covers its upper bound): (150 - 95) x 0.19 =
+//   10.45; 10.45 / 150 x 100 = 6.9667 -> 6.97.
+//   Run B, policy class T2 whose rows stop at 140 UVT: no row covers 150,
+//   the percentage is 0.00 and it is stored; the base in UVT is still shown
+//   (150); the previous percentage is run A's 6.97.
+void caseUvtDivisorAndMissingTaxClass(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetVlrUVTDiv", "50000");
+  Fixture::Employee e;
+  e.code = "E110";
+  e.surnames = "BELTRAN";
+  e.names = "OSCAR";
+  fx.employee(e);
+  monthly(fx, "E110", "001", kJanToJun, 10000000);
+
+  Line line{"E110", "BELTRAN OSCAR", "2", "2", "0.00", "6.97", "60,000,000", "0", "0", "0", "0",
+            "0", "0", "0", "0", "60,000,000", "15,000,000", "15,000,000", "24,000,000",
+            "15,000,000", "45,000,000", "7,500,000", "150", "01.01.2020", "6.00"};
+  Fixture::Result a = runOk(fx);
+  EXPECT_EQ(a.exportText, exportText({line}));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E110"), 6.97);
+
+  fx.taxRow("T2", 0, 95, 0, 0, 0);
+  fx.taxRow("T2", 95, 140, 19, 95, 0);
+  fx.policy("T2");
+  Fixture::Result b = runOk(fx);
+  line.pctBefore = "6.97";
+  line.pctAfter = "0.00";
+  EXPECT_EQ(b.exportText, exportText({line}));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E110"), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Case 12: the rounding points. Amounts with fractions where the order of
+// rounding shows: the exempt base is taken from the unrounded deductions,
+// the base and the total from their rounded texts, and the monthly base
+// ends in exactly half a unit.
+//
+// E120, hired 2020, salary 10,000,000 for five months and 10,000,004 in June
+// = 60,000,004; voluntary 500,000 for five months and 500,000.40 in June =
+// 3,000,000.40 (under 30 % = 18,000,001.2); dependents (variable 3 = 1)
+// 10 % of 60,000,004 = 6,000,000.40.
+//   DED. CON TOPE 3,000,000.40 -> 3,000,000; DED. DEPENDIENTE 6,000,000.
+//   Rpt:BaseExc = 60,000,004 - 3,000,000.40 - 6,000,000.40 = 51,000,003.20
+//   -> 51,000,003; exempt 25 % = 12,750,000.75 (SAL EXCENTO shows
+//   12,750,001).
+//   BASE = 60,000,004.00 - 3,000,000 - 6,000,000 = 51,000,004 (one more than
+//   the exempt base).
+//   Total = 3,000,000 + 6,000,000 + 12,750,000.75 = 21,750,000.75 ->
+//   21,750,001 (from the unrounded deductions it would be 21,750,002).
+//   TOPDED$ = 40 % = 24,000,001.6 -> 24,000,002, does not bind.
+//   Base 60,000,004 - 21,750,001 = 38,250,003; month 6,375,000.5 -> half
+//   away from zero 6,375,001; UVT 6,375,000.5 / 52,374 = 121.7207 -> 121.72:
+//   26.72 x 0.19 = 5.0768; / 121.72 x 100 = 4.1709 -> 4.17.
+void caseRoundingPoints(Fixture& fx) {
+  fx.basicPolicy();
+  fx.group("APVO", "201");
+  fx.param("RetSemPen", "APVO");
+  fx.param("PRF:Vrb_Dep", "3");
+
+  Fixture::Employee e;
+  e.code = "E120";
+  e.surnames = "MEJIA";
+  e.names = "SARA";
+  fx.employee(e);
+  const std::vector<std::string> janToMay = {"2026-01-15", "2026-02-15", "2026-03-15",
+                                             "2026-04-15", "2026-05-15"};
+  monthly(fx, "E120", "001", janToMay, 10000000);
+  fx.acu("E120", "001", "2026-06-15", 10000004);
+  monthly(fx, "E120", "201", janToMay, 500000);
+  fx.acu("E120", "201", "2026-06-15", 500000.40);
+  fx.workerVariable("E120", 3, 1);
+
+  Fixture::Result res = runOk(fx);
+  EXPECT_EQ(res.exportText,
+            exportText({{"E120", "MEJIA SARA", "2", "2", "0.00", "4.17", "60,000,004", "0",
+                         "3,000,000", "0", "0", "0", "0", "6,000,000", "0", "51,000,004",
+                         "12,750,001", "21,750,001", "24,000,002", "21,750,001", "38,250,003",
+                         "6,375,001", "122", "01.01.2020", "6.00"}}));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E120"), 4.17);
+}
+
+// ---------------------------------------------------------------------------
+// Case 13: the procedure-1 rules (RetSemPm1Ps4) over one employee in
+// procedure 1, current percentage 3.00, 10,000,000 a month for six months.
+//
+// Computed as in every six-month case: income 60,000,000, exempt
+// 15,000,000, TOPDED$ 24,000,000, base 45,000,000, month 7,500,000, UVT
+// 143.2008 -> 143.20: 48.2 x 0.19 = 9.158; / 143.2 x 100 = 6.3953 -> 6.40.
+// The period is January to June, or December to May for the rows marked
+// December (the rule "E" looks at the month of the period's first day).
+struct ProcedureOneRow {
+  const char* rule;       // RetSemPm1Ps4
+  bool december;          // period 01.12.2025 to 31.05.2026
+  bool exported;          // false: skipped before the calculation
+  const char* shownPct;   // PORC ACTUAL
+  const char* shownProc;  // PRO ACTUAL
+  double storedPct;       // EMP.PORC_RET afterwards
+  const char* storedProc; // EMP.PROCEDIMTO afterwards
+};
+
+void caseProcedureOneRule(Fixture& fx, const ProcedureOneRow& row) {
+  SCOPED_TRACE(std::string("RetSemPm1Ps4 '") + row.rule + (row.december ? "' December" : "'"));
+  fx.basicPolicy();
+  fx.param("RetSemPm1Ps4", row.rule);
+  Fixture::Employee e;
+  e.code = "E130";
+  e.surnames = "GIL";
+  e.names = "TOMAS";
+  e.procedure = "1";
+  e.percent = 3;
+  fx.employee(e);
+  const std::vector<std::string> decToMay = {"2025-12-15", "2026-01-15", "2026-02-15",
+                                             "2026-03-15", "2026-04-15", "2026-05-15"};
+  monthly(fx, "E130", "001", row.december ? decToMay : kJanToJun, 10000000);
+
+  Fixture::Options o;
+  if (row.december) {
+    o.from = "2025-12-01";
+    o.to = "2026-05-31";
+  }
+  Fixture::Result res = runOk(fx, o);
+  std::vector<Line> lines;
+  if (row.exported)
+    lines.push_back({"E130", "GIL TOMAS", "1", row.shownProc, "3.00", row.shownPct,
+                     "60,000,000", "0", "0", "0", "0", "0", "0", "0", "0", "60,000,000",
+                     "15,000,000", "15,000,000", "24,000,000", "15,000,000", "45,000,000",
+                     "7,500,000", "143", "01.01.2020", "6.00"});
+  EXPECT_EQ(res.exportText, exportText(lines));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E130"), row.storedPct);
+  EXPECT_EQ(fx.procedureOf("E130"), row.storedProc);
+}
+
+const ProcedureOneRow kProcedureOneRows[] = {
+    // rule, December, exported, shown %, shown proc, stored %, stored proc
+    {"S", false, false, "", "", 3, "1"},           // the run is for procedure 2 only
+    {"C", false, true, "6.40", "1", 3, "1"},       // computed, not stored ("V")
+    {"N", false, true, "0.00", "1", 3, "1"},       // withheld, not stored
+    {"No", false, true, "0.00", "1", 3, "1"},      // "No" is held as "N"
+    {"E", false, true, "6.40", "1", 3, "1"},       // June: not stored
+    {"E", true, true, "6.40", "2", 6.40, "2"},     // December: stored, procedure 2
+    {"", false, true, "6.40", "1", 6.40, "2"},     // no rule: stored, moved to 2
+};
+
 TEST(Golden, SalaryOnlySixMonths) {
   Fixture fx;
   caseSalaryOnlySixMonths(fx, true);
@@ -908,6 +1207,33 @@ TEST(Golden, FurtherIncomeGroupsAndNoOverallCap) {
 TEST(Golden, IntegralBonusBaseNegativeHealthAndHalfUnit) {
   Fixture fx;
   caseIntegralBonusNegativeHealthHalfUnit(fx);
+}
+
+TEST(Golden, CalendarOf365Days) {
+  Fixture fx;
+  caseCalendarOf365Days(fx);
+}
+
+TEST(Golden, ProportionalRuleAbsencesAndHealthWindow) {
+  Fixture fx;
+  caseProportionalRuleAbsencesAndHealthWindow(fx);
+}
+
+TEST(Golden, UvtDivisorAndMissingTaxClass) {
+  Fixture fx;
+  caseUvtDivisorAndMissingTaxClass(fx);
+}
+
+TEST(Golden, RoundingPoints) {
+  Fixture fx;
+  caseRoundingPoints(fx);
+}
+
+TEST(Golden, ProcedureOneRules) {
+  for (const ProcedureOneRow& row : kProcedureOneRows) {
+    Fixture fx;
+    caseProcedureOneRule(fx, row);
+  }
 }
 
 }  // namespace
