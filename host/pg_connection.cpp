@@ -227,6 +227,96 @@ class PgCursor : public Cursor {
   std::vector<bool> unpad_;  // by column: a padded CHAR(n) code
 };
 
+// One statement of a pipeline (its parameters, if any, kept alive by the caller).
+struct Step {
+  std::string sql;
+  const ParamTexts* params = nullptr;
+};
+
+// The results of a pipeline, one per statement (a statement skipped after an
+// earlier failure has the status PGRES_PIPELINE_ABORTED).
+class Results {
+ public:
+  Results() = default;
+  Results(const Results&) = delete;
+  Results& operator=(const Results&) = delete;
+  Results(Results&& o) noexcept : all_(std::move(o.all_)) {}
+  Results& operator=(Results&& o) noexcept {
+    std::swap(all_, o.all_);
+    return *this;
+  }
+  ~Results() {
+    for (PGresult* r : all_) PQclear(r);
+  }
+  void add(PGresult* r) { all_.push_back(r); }
+  std::size_t size() const { return all_.size(); }
+  PGresult* at(std::size_t i) const { return all_[i]; }
+  // Hands one result over to the caller.
+  PGresult* release(std::size_t i) {
+    PGresult* r = all_[i];
+    all_[i] = nullptr;
+    return r;
+  }
+
+ private:
+  std::vector<PGresult*> all_;
+};
+
+// Sends the statements in pipeline mode and reads their results after one
+// synchronisation: one round trip to the server for all of them. A failure to
+// talk to the server leaves `st` set (the connection is then lost).
+Results pipeline(PGconn* conn, const std::vector<Step>& steps, Status& st) {
+  Results out;
+  st = Status::success();
+  if (PQenterPipelineMode(conn) != 1) {
+    st = resultError(conn, nullptr);
+    return out;
+  }
+  bool sent = true;
+  for (const Step& step : steps) {
+    const int n = step.params ? static_cast<int>(step.params->values.size()) : 0;
+    sent = sent && PQsendQueryParams(conn, step.sql.c_str(), n, nullptr,
+                                     n ? step.params->values.data() : nullptr, nullptr, nullptr,
+                                     0) == 1;
+  }
+  sent = sent && PQpipelineSync(conn) == 1;
+  if (sent) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) break;
+      out.add(r);
+      // Each statement's results end with a null.
+      while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+    }
+    PGresult* sync = out.size() == steps.size() ? PQgetResult(conn) : nullptr;
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    sent = synced && out.size() == steps.size();
+  }
+  if (!sent || PQexitPipelineMode(conn) != 1) {
+    // Only a broken connection gets here; make sure it counts as lost.
+    st = resultError(conn, nullptr);
+    if (PQstatus(conn) == CONNECTION_OK) {
+      st.text = "the PostgreSQL server's answers were out of step; the connection was closed: " +
+                st.text;
+      st.number = kConnectionLost;
+    }
+  }
+  return out;
+}
+
+// The result of the statement that failed first (a skipped one if none
+// failed itself).
+PGresult* firstFailure(const Results& results) {
+  for (std::size_t i = 0; i < results.size(); ++i)
+    if (PQresultStatus(results.at(i)) == PGRES_FATAL_ERROR) return results.at(i);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    ExecStatusType s = PQresultStatus(results.at(i));
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) return results.at(i);
+  }
+  return nullptr;
+}
+
 class PgConnection : public Connection {
  public:
   PgConnection(PGconn* writer, PGconn* reader) : writer_(writer), reader_(reader) {}
@@ -243,44 +333,49 @@ class PgConnection : public Connection {
     // connection's write transaction (so that it sees the run's own writes)
     // in a savepoint made read-only and rolled back. A function called by a
     // filter can then neither write nor change a setting that outlives the
-    // statement (set_config, setval, lo_create, ...).
+    // statement (set_config, setval, lo_create, ...). The statements go to
+    // the server in one pipeline: one round trip.
     if (Status bad = nonFinite(params); !bad.ok()) {
       st = bad;
       return nullptr;
     }
-    PGconn* conn = inTransaction_ ? writer_ : reader_;
-    const char* open = inTransaction_
-                           ? "SAVEPOINT srfs4_select; SET LOCAL transaction_read_only = on"
-                           : "BEGIN TRANSACTION READ ONLY";
-    const char* close = inTransaction_
-                            ? "ROLLBACK TO SAVEPOINT srfs4_select; RELEASE SAVEPOINT srfs4_select"
-                            : "ROLLBACK";
-    PGresult* opened = PQexec(conn, open);
-    if (PQresultStatus(opened) != PGRES_COMMAND_OK) {
-      st = resultError(conn, opened);
-      PQclear(opened);
-      if (!inTransaction_) PQclear(PQexec(conn, "ROLLBACK"));
-      return nullptr;
-    }
-    PQclear(opened);
+    const bool inner = inTransaction_;
+    PGconn* conn = inner ? writer_ : reader_;
     ParamTexts p(params);
     const std::string text = numberPlaceholders(sql);
+    std::vector<Step> steps;
+    if (inner) {
+      steps = {{"SAVEPOINT srfs4_select"}, {"SET LOCAL transaction_read_only = on"},
+               {text, &p}, {"ROLLBACK TO SAVEPOINT srfs4_select"},
+               {"RELEASE SAVEPOINT srfs4_select"}};
+    } else {
+      steps = {{"BEGIN TRANSACTION READ ONLY"}, {text, &p}, {"ROLLBACK"}};
+    }
+    const std::size_t query = inner ? 2 : 1;
+    Results results = pipeline(conn, steps, st);
+    if (!st.ok()) return nullptr;
     // The extended protocol takes exactly one statement.
-    PGresult* res = PQexecParams(conn, text.c_str(), static_cast<int>(p.values.size()), nullptr,
-                                 p.values.data(), nullptr, nullptr, 0);
+    PGresult* res = results.at(query);
     const bool rows = PQresultStatus(res) == PGRES_TUPLES_OK;
     const bool isSelect = rows && std::string_view(PQcmdStatus(res)).rfind("SELECT", 0) == 0;
+    bool closed = true;
+    for (std::size_t i = query + 1; i < results.size(); ++i)
+      closed = closed && PQresultStatus(results.at(i)) == PGRES_COMMAND_OK;
     if (!isSelect) {
       st = PQresultStatus(res) == PGRES_COMMAND_OK || rows
                ? Status::error("only a SELECT statement is accepted here", 1)
-               : resultError(conn, res);
-      PQclear(res);
-      PQclear(PQexec(conn, close));
-      return nullptr;
+               : resultError(conn, firstFailure(results));
+    } else if (!closed) {
+      st = resultError(conn, firstFailure(results));
     }
-    PQclear(PQexec(conn, close));
+    if (!closed)
+      // The statement failed and the rest of the pipeline was skipped.
+      PQclear(PQexec(conn, inner ? "ROLLBACK TO SAVEPOINT srfs4_select; "
+                                   "RELEASE SAVEPOINT srfs4_select"
+                                 : "ROLLBACK"));
+    if (!st.ok()) return nullptr;
     st = Status::success();
-    return std::make_unique<PgCursor>(res);
+    return std::make_unique<PgCursor>(results.release(query));
   }
 
   long long changes() const override { return changes_; }
@@ -288,23 +383,34 @@ class PgConnection : public Connection {
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     changes_ = -1;
     if (Status bad = nonFinite(params); !bad.ok()) return bad;
-    // Inside a transaction a failed statement would abort the whole
-    // transaction (every later write of the batch would fail); a savepoint
-    // keeps the failure to this one statement, as in SQLite.
-    if (inTransaction_) PQclear(PQexec(writer_, "SAVEPOINT srfs4_write"));
     ParamTexts p(params);
     const std::string text = numberPlaceholders(sql);
-    PGresult* res = PQexecParams(writer_, text.c_str(), static_cast<int>(p.values.size()),
-                                 nullptr, p.values.data(), nullptr, nullptr, 0);
+    // Inside a transaction a failed statement would abort the whole
+    // transaction (every later write of the batch would fail); a savepoint
+    // keeps the failure to this one statement, as in SQLite. One round trip.
+    // Outside a transaction the statement goes alone (CREATE DATABASE, for
+    // one, cannot run in a pipeline).
     Status st;
+    Results results;
+    if (inTransaction_) {
+      results = pipeline(writer_,
+                         {{"SAVEPOINT srfs4_write"}, {text, &p}, {"RELEASE SAVEPOINT srfs4_write"}},
+                         st);
+      if (!st.ok()) return st;
+    } else {
+      results.add(PQexecParams(writer_, text.c_str(), static_cast<int>(p.values.size()), nullptr,
+                               p.values.data(), nullptr, nullptr, 0));
+    }
+    const std::size_t statement = inTransaction_ ? 1 : 0;
+    PGresult* res = results.at(statement);
     ExecStatusType s = PQresultStatus(res);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) st = resultError(writer_, res);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) st = resultError(writer_, firstFailure(results));
     else if (*PQcmdTuples(res)) changes_ = std::atoll(PQcmdTuples(res));
-    PQclear(res);
-    if (inTransaction_)
-      PQclear(PQexec(writer_, st.ok() ? "RELEASE SAVEPOINT srfs4_write"
-                                      : "ROLLBACK TO SAVEPOINT srfs4_write; "
-                                        "RELEASE SAVEPOINT srfs4_write"));
+    if (inTransaction_ && PQresultStatus(results.at(2)) != PGRES_COMMAND_OK) {
+      if (st.ok()) st = resultError(writer_, firstFailure(results));
+      PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_write; RELEASE SAVEPOINT srfs4_write"));
+    }
+    if (!st.ok()) changes_ = -1;
     return st;
   }
 

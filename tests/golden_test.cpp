@@ -1010,7 +1010,7 @@ void caseProportionalRuleAbsencesAndHealthWindow(Fixture& fx) {
 
 // ---------------------------------------------------------------------------
 // Case 11: the UVT divisor RetVlrUVTDiv and the edge of a table row; then
-// the same company with a tax class that has no rows.
+// the same company with a tax class whose rows do not cover the base.
 //
 // E110, hired 2020, 10,000,000 a month = 60,000,000: exempt 15,000,000,
 // TOPDED$ 24,000,000, base 45,000,000, month 7,500,000.
@@ -1020,7 +1020,7 @@ void caseProportionalRuleAbsencesAndHealthWindow(Fixture& fx) {
 //   Run B, policy class T2 whose rows stop at 140 UVT: no row covers 150,
 //   the percentage is 0.00 and it is stored; the base in UVT is still shown
 //   (150); the previous percentage is run A's 6.97.
-void caseUvtDivisorAndMissingTaxClass(Fixture& fx) {
+void caseUvtDivisorAndUncoveredBase(Fixture& fx) {
   fx.basicPolicy();
   fx.param("RetVlrUVTDiv", "50000");
   Fixture::Employee e;
@@ -1219,9 +1219,9 @@ TEST(Golden, ProportionalRuleAbsencesAndHealthWindow) {
   caseProportionalRuleAbsencesAndHealthWindow(fx);
 }
 
-TEST(Golden, UvtDivisorAndMissingTaxClass) {
+TEST(Golden, UvtDivisorAndBaseNoRowCovers) {
   Fixture fx;
-  caseUvtDivisorAndMissingTaxClass(fx);
+  caseUvtDivisorAndUncoveredBase(fx);
 }
 
 TEST(Golden, RoundingPoints) {
