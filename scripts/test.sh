@@ -17,6 +17,8 @@ stop_pg() {
   scripts/pg_server.sh stop "$pg_dir/server" || true
   rm -rf "$pg_dir"
 }
+# The one EXIT trap of this script: a later step that needs cleaning up adds
+# it to stop_pg rather than setting a trap of its own (which would replace it).
 trap stop_pg EXIT
 trap 'exit 130' INT TERM HUP
 SRFS4_TEST_POSTGRES="$(scripts/pg_server.sh start "$pg_dir/server")"
@@ -31,7 +33,7 @@ pg_suites+=':HostSchema.*:HostSelect.CodesCompareWithTrailingBlanksIgnored'
 
 echo "== build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRFS4_TESTS=ON >/dev/null
-cmake --build build -j"$jobs" >/dev/null
+cmake --build build -j"$jobs" >build/build.log 2>&1 || { tail -n 60 build/build.log; exit 1; }
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== end-to-end suites again, every fixture on PostgreSQL"
@@ -39,9 +41,10 @@ SRFS4_FIXTURE_BACKEND=postgresql build/srfs4_tests --gtest_filter="$pg_suites" -
 
 echo "== build with sanitizers (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSRFS4_TESTS=ON -DSRFS4_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs" >/dev/null
+cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1 || { tail -n 60 build-asan/build.log; exit 1; }
 echo "== tests with sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# fontconfig keeps its caches until the process ends; that is not our leak.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 echo "== browser test (tests/browser: the page of srfs4 serve in headless Chromium)"
 (cd tests/browser && npm ci --no-audit --no-fund >/dev/null &&
