@@ -107,12 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   setSql(r, table, statement);
   const bool accepted = r.err.ok();
+  const std::string refusal = r.err.text;
   int rows = 0;
   while (rows < kMaxRows && fetchNext(r, table)) {
     if (way == 2) FUZZ_CHECK(wanted.count(clip(r.EMP.EMPLEADO)) == 1, what + " " + r.EMP.EMPLEADO);
     ++rows;
   }
-  if (way == 2) FUZZ_CHECK(accepted, what + " " + r.err.text);
+  if (way == 2) FUZZ_CHECK(accepted, what + " " + refusal + " in " + shown(statement));
   if (!accepted) FUZZ_CHECK(!r.err.text.empty(), what);
   FUZZ_CHECK(!db->inTransaction(), what);
   FUZZ_CHECK(contents(*db) == before, what);

@@ -391,6 +391,7 @@ Status commitPending(Run& r) {
   if (!st.ok()) {
     r.db->rollback();
     st.text = "the run's changes could not be saved: " + st.text;
+    if (s.commitFailure.empty()) s.commitFailure = st.text;
   }
   return st;
 }
@@ -414,6 +415,8 @@ void finishWrites(Run& r) {
   Status st = commitPending(r);
   if (!st.ok()) r.err = st;
 }
+
+std::string commitFailure(Run& r) { return session(r).commitFailure; }
 
 void abandonWrites(Run& r) {
   HostSession& s = session(r);

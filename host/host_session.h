@@ -68,6 +68,10 @@ class HostSession {
   std::optional<std::string> acuEmployee;  // clipped code whose rows are loaded
   std::map<std::string, std::vector<AcuAmount>> acu;  // clipped code -> amounts by day
 
+  // ---- The current employee's worker variables (LEERVRBTRB) ----
+  std::optional<std::string> vtrEmployee;  // clipped code whose variables are loaded
+  std::map<int, double> vtr;               // NUMERO -> VALOR (the first row of a number)
+
   // ---- Statements set on the tables (setSql) ----
   RowSet empRows, emrRows, prfRows;
   bool emrOpen = false;
@@ -79,6 +83,7 @@ class HostSession {
   // of employees does not wait on thousands of commits, small enough that a
   // lock is never held for long and a failed commit loses little.
   int employeesPerCommit = 500;
+  std::string commitFailure;   // why a commit of the run's writes failed ("" = none did)
 };
 
 }  // namespace srfs4

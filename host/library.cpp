@@ -232,16 +232,29 @@ void O_CARGARCVR(Run& r, std::string_view pattern, int) {
 
 double LEERVRBTRB(Run& r, int number) {
   if (number < 1 || number > 255 || !haveDb(r, "VTR")) return 0;
-  Status st;
-  auto cur = r.db->select("SELECT VALOR FROM VTR WHERE EMPLEADO = ? AND NUMERO = ?",
-                          {Param::of(clip(r.EMP.EMPLEADO)), Param::of(number)}, st);
-  double value = 0;
-  if (cur && cur->next(st)) value = cur->real(0);
-  if (!st.ok()) {
-    r.err = Status::error(st.text, st.number, "VTR");
-    failIfLost(r);
+  // The employee's variables in one query, read when its first one is asked.
+  HostSession& s = session(r);
+  const std::string employee = clip(r.EMP.EMPLEADO);
+  if (!s.vtrEmployee || *s.vtrEmployee != employee) {
+    s.vtr.clear();
+    Status st;
+    auto cur = r.db->select("SELECT NUMERO, VALOR FROM VTR WHERE EMPLEADO = ?",
+                            {Param::of(employee)}, st);
+    while (cur && cur->next(st)) {
+      const double n = cur->real(0);
+      if (n >= 1 && n <= 255 && n == std::floor(n)) s.vtr.emplace(static_cast<int>(n), cur->real(1));
+    }
+    if (!st.ok()) {
+      s.vtr.clear();
+      s.vtrEmployee.reset();
+      r.err = Status::error(st.text, st.number, "VTR");
+      failIfLost(r);
+      return 0;
+    }
+    s.vtrEmployee = employee;
   }
-  return value;
+  auto it = s.vtr.find(number);
+  return it == s.vtr.end() ? 0 : it->second;
 }
 
 int O_TABIMP(Run& r, std::string_view cls, double value) {

@@ -217,7 +217,10 @@ class PgCursor : public Cursor {
     double d = std::strtod(v, &end);
     if (end != v && *end == '\0' && std::isfinite(d) && !std::isalpha(static_cast<unsigned char>(*v)))
       return d;
-    return textToReal(v);
+    // Infinity and NaN (which a DOUBLE PRECISION column can hold) never
+    // leave the database, as in SQLite.
+    const double t = textToReal(v);
+    return std::isfinite(t) ? t : 0;
   }
 
  private:
@@ -440,24 +443,23 @@ class PgConnection : public Connection {
     return st;
   }
   Status rollback() override {
-    Status st = simple("ROLLBACK");
+    // A failed COMMIT has already ended the transaction.
+    Status st = PQtransactionStatus(writer_) == PQTRANS_IDLE ? Status::success() : simple("ROLLBACK");
     inTransaction_ = false;
     return st;
   }
   bool inTransaction() const override { return inTransaction_; }
 
+  // With standard-conforming strings a backslash is an ordinary character:
+  // only the quotes are doubled, as in SQLite. A NUL cannot be part of a text
+  // in PostgreSQL and would end the statement: it is left out.
   std::string literal(std::string_view text) const override {
-    char* q = PQescapeLiteral(writer_, text.data(), text.size());
-    if (!q) {
-      std::string out = "'";
-      for (char c : text) {
-        if (c == '\'') out += "''"; else out.push_back(c);
-      }
-      return out + "'";
+    std::string out = "'";
+    for (char c : text) {
+      if (c == '\'') out += "''";
+      else if (c != '\0') out.push_back(c);
     }
-    std::string out(q);
-    PQfreemem(q);
-    return out;
+    return out + "'";
   }
 
   std::string backend() const override { return "postgresql"; }
@@ -514,8 +516,15 @@ PGconn* connect(const std::string& conninfo, const std::string& options, Status&
     if (conn) PQfinish(conn);
     return nullptr;
   }
+  // The server's notices (warnings included) are not for the terminal: what
+  // matters comes back as an error of the statement.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  // UTF-8 and standard-conforming strings make a literal with its quotes
+  // doubled (literal()) exact and safe whatever the server's defaults.
   PGresult* res = PQexec(conn, "SET client_min_messages = warning; SET extra_float_digits = 3; "
-                               "SET DateStyle = ISO; SET IntervalStyle = iso_8601");
+                               "SET DateStyle = ISO; SET IntervalStyle = iso_8601; "
+                               "SET client_encoding = 'UTF8'; "
+                               "SET standard_conforming_strings = on");
   if (PQresultStatus(res) != PGRES_COMMAND_OK) {
     st = Status::error("cannot set up the PostgreSQL session: " +
                            hideSecretsOf(firstLine(PQerrorMessage(conn)), conninfo),

@@ -205,6 +205,55 @@ TEST(HostPostgresText, PasswordsAreHiddenInMessages) {
   for (const Case& c : cases) EXPECT_EQ(hidePasswords(c.text), c.shown) << c.text;
 }
 
+// Options of the connection string (a search_path, for one) hold for the
+// selections' session as for the writes': both see the same tables.
+TEST(HostPostgres, ConnectionOptionsHoldForReadsAndWrites) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  ASSERT_TRUE(createSchema(db).ok());
+  exec(db, "CREATE SCHEMA other");
+  exec(db, "CREATE TABLE other.CPT (CONCEPTO VARCHAR(60), NOMBRE TEXT)");
+  exec(db, "INSERT INTO other.CPT VALUES ('OTHER', 'from the other schema')");
+  exec(db, "INSERT INTO CPT VALUES ('PUBLIC', 'from public')");
+  Status st;
+  auto other = openDatabase(pg.conninfo() + " options='-c search_path=other'", false, st);
+  ASSERT_NE(other, nullptr) << st.text;
+  EXPECT_EQ(scalar(*other, "SELECT CONCEPTO FROM CPT"), "OTHER") << "a selection on its own";
+  ASSERT_TRUE(other->begin().ok());
+  ASSERT_TRUE(other->execute("INSERT INTO CPT VALUES ('NEW', 'x')").ok());
+  EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM CPT"), "2") << "inside the write transaction";
+  ASSERT_TRUE(other->commit().ok());
+  EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM CPT"), "2");
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM CPT"), "1");
+  // And the selections' session stays read-only.
+  EXPECT_EQ(scalar(*other, "SELECT current_setting('default_transaction_read_only')"), "on");
+}
+
+// FNSQLFMT's literals read back as the very text, whatever it holds.
+TEST(HostPostgres, LiteralsAreExact) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  // A server or user default must not change what a literal means.
+  const std::string name = scalar(db, "SELECT current_database()");
+  exec(db, "ALTER DATABASE " + name + " SET standard_conforming_strings = off");
+  exec(db, "ALTER DATABASE " + name + " SET client_encoding = 'LATIN1'");
+  Status st;
+  auto fresh = openDatabase(pg.conninfo(), false, st);
+  ASSERT_NE(fresh, nullptr) << st.text;
+  EXPECT_EQ(scalar(*fresh, "SELECT current_setting('standard_conforming_strings')"), "on");
+  EXPECT_EQ(scalar(*fresh, "SELECT current_setting('client_encoding')"), "UTF8");
+  for (std::string text : {std::string("O'Brien"), std::string("a\\b\\'c"), std::string("'; DROP TABLE EMP; --"),
+                           std::string("\\' OR 1=1 --"), std::string("ni\xc3\xb1o %_"), std::string("")}) {
+    EXPECT_EQ(scalar(*fresh, "SELECT " + fresh->literal(text)), text) << text;
+    srfs4::Run r;
+    r.db = fresh.get();
+    EXPECT_EQ(FNSQLFMT(r, text), fresh->literal(text));
+  }
+  EXPECT_EQ(fresh->literal(std::string("a\0b", 3)), "'ab'");
+}
+
 TEST(HostPostgres, SchemaIsCreatedAndChecked) {
   PgDatabase pg;
   NEED_POSTGRES(pg);
@@ -292,6 +341,14 @@ TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM RRU"), "2");
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM EMV"), "1");
   EXPECT_EQ(scalar(db, "SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "0");
+  // Values that another program stored: non-finite numbers read as 0.
+  exec(db, "INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('X', 'INF', 'Infinity'), "
+           "('X', 'MINF', '-Infinity'), ('X', 'NAN', 'NaN'), ('X', 'TINY', 4.9e-324)");
+  Status rs;
+  auto cur = db.select("SELECT CLAVE, VALOR FROM ESSO WHERE TABLA = 'X' ORDER BY CLAVE", {}, rs);
+  std::vector<std::string> seen;
+  while (cur && cur->next(rs)) seen.push_back(cur->text(0) + "=" + realText(cur->real(1)));
+  EXPECT_EQ(seen, (std::vector<std::string>{"INF=0", "MINF=0", "NAN=0", "TINY=" + realText(4.9e-324)}));
   // Large and small numbers come back whole.
   exec(db, "UPDATE EMP SET PORC_RET = 1.5e20, FACT_PREST = 0.0000125 WHERE EMPLEADO = 'E1'");
   ASSERT_TRUE(getEMP(r));

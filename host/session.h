@@ -73,6 +73,10 @@ bool readVSY(Run& r);
 void employeeDone(Run& r);
 // Commits what is pending. Called by the driver when the run ends.
 void finishWrites(Run& r);
+// Why a commit of the run's writes failed ("" when every one went through):
+// a caller that reports the run's end checks it, since the driver's last
+// commit cannot throw.
+std::string commitFailure(Run& r);
 // Rolls back what is pending since the last commit (a run that cannot go on:
 // nothing of a half-written employee is kept).
 void abandonWrites(Run& r);

@@ -199,6 +199,8 @@ TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
   EXPECT_EQ(counting.selectsFrom["EMP"], 1 + 5) << "the selection, then each employee's record";
   for (const char* once : {"PAR", "AGR", "TIM"}) EXPECT_EQ(counting.selectsFrom[once], 1) << once;
   EXPECT_LE(counting.selectsFrom["ESSO"], 1);
+  EXPECT_LE(counting.selectsFrom["VTR"], 5) << "an employee's worker variables in one query";
+  EXPECT_LE(counting.selectsFrom["AUS"], 5);
   // Every write of the run in one transaction of the batch.
   EXPECT_GT(counting.executes, 5);
   EXPECT_EQ(counting.commits, 1);
@@ -361,6 +363,36 @@ TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
   EXPECT_EQ(again.failure, "");
   EXPECT_EQ(again.calculated, 12);
   EXPECT_TRUE(storedOf(fx.db()) == done);
+}
+
+// A commit the server refuses (a deferred check of the payroll application's
+// own, here) is never taken for success: in the middle of the run it stops
+// the run; at its end it is the run's failure. Nothing of the refused batch
+// is kept.
+TEST(PostgresFaults, RefusedCommitIsTheRunsFailure) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  for (int perCommit : {2, 0}) {
+    SCOPED_TRACE(perCommit ? "every two employees" : "one commit at the end");
+    Fixture fx(Backend::Postgres);
+    smallCompany(fx, 6);
+    fx.sql("CREATE FUNCTION refuse_e03() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+           "IF NEW.EMPLEADO = 'E03' THEN RAISE EXCEPTION 'E03 may not change'; END IF; "
+           "RETURN NEW; END $$");
+    fx.sql("CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE ON EMP DEFERRABLE INITIALLY DEFERRED "
+           "FOR EACH ROW EXECUTE FUNCTION refuse_e03()");
+    Fixture::Options o;
+    o.perCommit = perCommit;
+    o.catchFailure = true;
+    Fixture::Result res = fx.run(o);
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_NE(res.failure.find("the run's changes could not be saved"), std::string::npos)
+        << res.failure;
+    EXPECT_NE(res.failure.find("E03 may not change"), std::string::npos) << res.failure;
+    int saved = 0;
+    for (const char* code : {"E01", "E02", "E03", "E04", "E05", "E06"})
+      if (fx.percentOf(code) != 99.5) ++saved;
+    EXPECT_EQ(saved, perCommit ? 2 : 0) << "only the batches before the refused one";
+  }
 }
 
 // `srfs4 demo --db` on PostgreSQL prints what it prints on SQLite, but for

@@ -354,6 +354,7 @@ Fixture::Result Fixture::run(const Options& o) {
       try {
         SRFS4(r);
         finishWrites(r);
+        if (o.catchFailure) res.failure = commitFailure(r);
       } catch (const std::exception& e) {
         if (!o.catchFailure) throw;
         res.failure = e.what();
