@@ -111,6 +111,8 @@ int demoCommand(const DemoOptions& o) {
 
   SRFS4(r);
 
+  if (std::string why = commitFailure(r); !why.empty())
+    return fail("the demo run's employees could not be saved (" + why + ")");
   if (!std::filesystem::exists(r.exportPath, ec))
     return fail("the export file " + r.exportPath + " could not be written; see srfs4 log --db " + dbName);
 
@@ -122,7 +124,8 @@ int demoCommand(const DemoOptions& o) {
   }
   std::sort(percents.begin(), percents.end());
 
-  std::cout << "sample company: " << dbName << "\n";
+  const std::string shownName = hidePasswords(dbName);  // a connection string may hold one
+  std::cout << "sample company: " << shownName << "\n";
   std::cout << "run: concept " << kSampleConcept << ", period " << isoDate(period.from) << " to "
             << isoDate(period.to) << ", year " << yearOf(period.to) << ", web mode\n";
   std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
@@ -137,7 +140,7 @@ int demoCommand(const DemoOptions& o) {
     std::cout << "report: " << r.reportPath << "\n";
   else
     std::cout << "report: none (a web run prints no report)\n";
-  std::cout << "log: srfs4 log --db " << dbName << "\n";
+  std::cout << "log: srfs4 log --db " << shownName << "\n";
   return kExitOk;
 }
 

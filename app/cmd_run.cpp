@@ -128,6 +128,9 @@ int runCommand(const RunOptions& o) {
 
   SRFS4(r);
 
+  if (std::string why = commitFailure(r); !why.empty())
+    return fail("the run's last employees could not be saved (" + why +
+                "); the employees saved before stay saved, run it again");
   if (r.endRequested) return fail("the run was ended at a stop message; see srfs4 log");
   std::error_code ec;
   if (o.web && !std::filesystem::exists(r.exportPath, ec))

@@ -347,7 +347,12 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         run->periodError = r.wb.periodError;
         run->calculated = r.wb.employeeCounter;
         if (written) run->exportPath = r.exportPath;
-        if (!written) {
+        std::string lost = commitFailure(r);
+        if (!lost.empty()) {
+          run->state = WebRun::State::Failed;
+          run->failure = "The run's last employees could not be saved (" + lost +
+                         "); those saved before stay saved. Run it again.";
+        } else if (!written) {
           run->state = WebRun::State::Failed;
           run->failure = "The export file could not be written; see the run's log.";
         } else {
