@@ -97,11 +97,11 @@ std::string logTableOf(const std::string& sql) {
 
 ExplainConnection::ExplainConnection(Connection& inner, std::string conceptCode,
                                      std::string employee)
-    : inner_(inner), concept_(clip(conceptCode)), employee_(clip(employee)) {}
+    : ForwardingConnection(inner), concept_(clip(conceptCode)), employee_(clip(employee)) {}
 
 std::unique_ptr<Cursor> ExplainConnection::select(const std::string& sql,
                                                   const std::vector<Param>& params, Status& st) {
-  std::unique_ptr<Cursor> cur = inner_.select(sql, params, st);
+  std::unique_ptr<Cursor> cur = inner().select(sql, params, st);
   if (cur && readsParameters(sql))
     return std::make_unique<ParCursor>(std::move(cur), concept_, employee_);
   return cur;
@@ -117,7 +117,7 @@ Status ExplainConnection::execute(const std::string& sql, const std::vector<Para
     return Status::success();
   }
   lastBlocked_ = false;
-  Status st = inner_.execute(sql, params);
+  Status st = inner().execute(sql, params);
   if (st.ok() && table == "RRU" && !params.empty()) rru.push_back(clip(params.back().text));
   return st;
 }
@@ -128,6 +128,6 @@ Status ExplainConnection::executeScript(const std::string& sql) {
   return Status::success();
 }
 
-long long ExplainConnection::changes() const { return lastBlocked_ ? 1 : inner_.changes(); }
+long long ExplainConnection::changes() const { return lastBlocked_ ? 1 : inner().changes(); }
 
 }  // namespace srfs4::app

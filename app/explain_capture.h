@@ -12,7 +12,7 @@
 
 namespace srfs4::app {
 
-class ExplainConnection : public Connection {
+class ExplainConnection : public ForwardingConnection {
  public:
   ExplainConnection(Connection& inner, std::string conceptCode, std::string employee);
 
@@ -24,17 +24,8 @@ class ExplainConnection : public Connection {
   Status execute(const std::string& sql, const std::vector<Param>& params) override;
   Status executeScript(const std::string& sql) override;
   long long changes() const override;
-  Status begin() override { return inner_.begin(); }
-  Status commit() override { return inner_.commit(); }
-  Status rollback() override { return inner_.rollback(); }
-  bool inTransaction() const override { return inner_.inTransaction(); }
-  std::string literal(std::string_view text) const override { return inner_.literal(text); }
-  std::string backend() const override { return inner_.backend(); }
-  std::string describe() const override { return inner_.describe(); }
-  std::vector<std::string> tables(Status& st) override { return inner_.tables(st); }
 
  private:
-  Connection& inner_;
   std::string concept_, employee_;
   bool lastBlocked_ = false;
 };

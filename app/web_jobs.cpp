@@ -55,32 +55,18 @@ std::string codeProblem(const std::string& code) {
 // The connection of one web run: every call goes to the run's own database
 // connection; the lines the run adds to RRU and RRUI are also kept for the
 // page, which cannot read them from the database before the run commits.
-class TapConnection : public Connection {
+class TapConnection : public ForwardingConnection {
  public:
-  TapConnection(Connection& db, WebRun& run) : db_(db), run_(run) {}
+  TapConnection(Connection& db, WebRun& run) : ForwardingConnection(db), run_(run) {}
 
-  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
-                                 Status& st) override {
-    return db_.select(sql, params, st);
-  }
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
-    Status st = db_.execute(sql, params);
+    Status st = ForwardingConnection::execute(sql, params);
     if (st.ok() && params.size() == 1) {
       std::string table = logTableOf(sql);
       if (!table.empty()) keep(table == "RRUI", params[0].text);
     }
     return st;
   }
-  Status executeScript(const std::string& sql) override { return db_.executeScript(sql); }
-  long long changes() const override { return db_.changes(); }
-  Status begin() override { return db_.begin(); }
-  Status commit() override { return db_.commit(); }
-  Status rollback() override { return db_.rollback(); }
-  bool inTransaction() const override { return db_.inTransaction(); }
-  std::string literal(std::string_view text) const override { return db_.literal(text); }
-  std::string backend() const override { return db_.backend(); }
-  std::string describe() const override { return db_.describe(); }
-  std::vector<std::string> tables(Status& st) override { return db_.tables(st); }
 
  private:
   void keep(bool progressLine, const std::string& text) {
@@ -96,7 +82,6 @@ class TapConnection : public Connection {
     }
   }
 
-  Connection& db_;
   WebRun& run_;
 };
 

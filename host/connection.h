@@ -94,6 +94,38 @@ class Connection {
   virtual std::vector<std::string> tables(Status& st) = 0;
 };
 
+// A connection that passes every call on to another one. Wrappers that watch
+// or change a few calls (capture of log lines, refused writes, counters,
+// failures in tests) derive from it and override only those.
+class ForwardingConnection : public Connection {
+ public:
+  explicit ForwardingConnection(Connection& inner) : inner_(inner) {}
+
+  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
+                                 Status& st) override {
+    return inner_.select(sql, params, st);
+  }
+  Status execute(const std::string& sql, const std::vector<Param>& params = {}) override {
+    return inner_.execute(sql, params);
+  }
+  Status executeScript(const std::string& sql) override { return inner_.executeScript(sql); }
+  long long changes() const override { return inner_.changes(); }
+  Status begin() override { return inner_.begin(); }
+  Status commit() override { return inner_.commit(); }
+  Status rollback() override { return inner_.rollback(); }
+  bool inTransaction() const override { return inner_.inTransaction(); }
+  std::string literal(std::string_view text) const override { return inner_.literal(text); }
+  std::string backend() const override { return inner_.backend(); }
+  std::string describe() const override { return inner_.describe(); }
+  std::vector<std::string> tables(Status& st) override { return inner_.tables(st); }
+
+ protected:
+  Connection& inner() const { return inner_; }
+
+ private:
+  Connection& inner_;
+};
+
 // Opens a database: a libpq connection string or URI (postgresql://...,
 // "host=... dbname=...") selects PostgreSQL, anything else is an SQLite file.
 // `create` allows a new SQLite file to be made (init, demo, gen).

@@ -1,51 +1,20 @@
 // Test support of the run driver's tests: a fresh SQLite database with every
-// host table in a temporary folder, and a connection that forwards to it but
-// fails the adds that a test chooses.
+// host table in a temporary folder, and (from tests/failing_connection.h) a
+// connection that forwards to it but fails the adds that a test chooses.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/connection.h"
+#include "tests/failing_connection.h"
 
 namespace srfs4::testing {
-
-// Forwards every call to the real connection; `failExecute` decides which
-// write statements fail (with their parameters), as a full disk would.
-class FailingConnection : public Connection {
- public:
-  explicit FailingConnection(Connection& real) : real_(real) {}
-  std::function<bool(const std::string&, const std::vector<Param>&)> failExecute;
-
-  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
-                                 Status& st) override {
-    return real_.select(sql, params, st);
-  }
-  Status execute(const std::string& sql, const std::vector<Param>& params) override {
-    if (failExecute && failExecute(sql, params))
-      return Status::error("disco lleno", 13, "RRU");
-    return real_.execute(sql, params);
-  }
-  Status executeScript(const std::string& sql) override { return real_.executeScript(sql); }
-  long long changes() const override { return real_.changes(); }
-  Status begin() override { return real_.begin(); }
-  Status commit() override { return real_.commit(); }
-  Status rollback() override { return real_.rollback(); }
-  bool inTransaction() const override { return real_.inTransaction(); }
-  std::string literal(std::string_view text) const override { return real_.literal(text); }
-  std::string backend() const override { return real_.backend(); }
-  std::string describe() const override { return real_.describe(); }
-  std::vector<std::string> tables(Status& st) override { return real_.tables(st); }
-
- private:
-  Connection& real_;
-};
 
 // A temporary folder with a fresh database holding every host table.
 class TempDatabase {

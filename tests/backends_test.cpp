@@ -31,9 +31,9 @@ namespace {
 // Helpers
 
 // A connection that counts what it is asked to do, by table, and passes it on.
-class CountingConnection : public Connection {
+class CountingConnection : public ForwardingConnection {
  public:
-  explicit CountingConnection(Connection& db) : db_(db) {}
+  using ForwardingConnection::ForwardingConnection;
 
   std::map<std::string, int> selectsFrom;  // table named after FROM -> selections
   int commits = 0;
@@ -47,28 +47,16 @@ class CountingConnection : public Connection {
       std::size_t start = from + 6, end = u.find_first_of(" ;)", start);
       ++selectsFrom[u.substr(start, end == std::string::npos ? end : end - start)];
     }
-    return db_.select(sql, params, st);
+    return ForwardingConnection::select(sql, params, st);
   }
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     ++executes;
-    return db_.execute(sql, params);
+    return ForwardingConnection::execute(sql, params);
   }
-  Status executeScript(const std::string& sql) override { return db_.executeScript(sql); }
-  long long changes() const override { return db_.changes(); }
-  Status begin() override { return db_.begin(); }
   Status commit() override {
     ++commits;
-    return db_.commit();
+    return ForwardingConnection::commit();
   }
-  Status rollback() override { return db_.rollback(); }
-  bool inTransaction() const override { return db_.inTransaction(); }
-  std::string literal(std::string_view text) const override { return db_.literal(text); }
-  std::string backend() const override { return db_.backend(); }
-  std::string describe() const override { return db_.describe(); }
-  std::vector<std::string> tables(Status& st) override { return db_.tables(st); }
-
- private:
-  Connection& db_;
 };
 
 // Rows of a query as "a|b|c" lines.

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/session.h"
+#include "tests/failing_connection.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -22,50 +23,10 @@ namespace srfs4::testing {
 // Day number of a civil date, for short test tables.
 inline int32_t day(int y, int m, int d) { return dayNumber(y, m, d); }
 
-// A Connection that forwards everything to a real one and fails, on demand,
-// the statements that write employee variables (EMV) or chosen log lines.
-class FaultConnection : public Connection {
- public:
-  explicit FaultConnection(Connection& real) : real_(real) {}
-  bool failInsert = false;                        // fail every INSERT into EMV
-  bool failUpdate = false;                        // fail every UPDATE of EMV
-  std::vector<std::string> failLogLinesStarting;  // fail RRU adds of lines with these starts
-
-  std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
-                                 Status& st) override {
-    return real_.select(sql, params, st);
-  }
-  Status execute(const std::string& sql, const std::vector<Param>& params) override {
-    const std::string s = upper(sql);
-    const bool emv = s.find("EMV") != std::string::npos;
-    if (emv && failInsert && s.find("INSERT") != std::string::npos)
-      return Status::error("disco lleno", 13, "EMV");
-    if (emv && failUpdate && s.find("UPDATE") != std::string::npos)
-      return Status::error("registro bloqueado", 5, "EMV");
-    if (s.find("INTO RRU ") != std::string::npos && !params.empty()) {
-      for (const auto& prefix : failLogLinesStarting)
-        if (params[0].text.rfind(prefix, 0) == 0) return Status::error("log lleno", 28, "RRU");
-    }
-    return real_.execute(sql, params);
-  }
-  Status executeScript(const std::string& sql) override { return real_.executeScript(sql); }
-  Status begin() override { return real_.begin(); }
-  Status commit() override { return real_.commit(); }
-  Status rollback() override { return real_.rollback(); }
-  bool inTransaction() const override { return real_.inTransaction(); }
-  std::string literal(std::string_view text) const override { return real_.literal(text); }
-  std::string backend() const override { return real_.backend(); }
-  std::string describe() const override { return real_.describe(); }
-  std::vector<std::string> tables(Status& st) override { return real_.tables(st); }
-
- private:
-  Connection& real_;
-};
-
 class StepBench {
  public:
   Fixture fx;
-  FaultConnection faults{fx.db()};
+  FailingConnection faults{fx.db()};
   Run r;
 
   // Employee E001 hired on 2020-01-01, window 2026-01-01 to 2026-06-30 with
