@@ -3,45 +3,21 @@
 // sample company's cases went the way the rules send them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/connection.h"
+#include "tests/program.h"
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
-
-Output runProgram(const std::string& args) {
-  Output o;
-  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return o;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-  int rc = pclose(p);
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return o;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using srfs4::testing::Output;
+using srfs4::testing::readFile;
+using srfs4::testing::runProgram;
 
 std::vector<std::string> split(const std::string& text, const std::string& sep) {
   std::vector<std::string> parts;

@@ -68,34 +68,16 @@ struct ExplainOptions {
   bool raw = false;
 };
 
-bool readDate(const std::string& option, const std::string& text, int32_t& day,
-              std::string& error) {
-  std::optional<int32_t> d = parseIsoDate(text);
-  if (!d || (text.size() != 10 && !text.empty())) {
-    error = option + " '" + text + "' is not a date YYYY-MM-DD";
-    return false;
-  }
-  day = *d;
-  return true;
-}
-
 int explainCommand(const ExplainOptions& o) {
   ExplainRequest req;
   std::string error;
-  if (!readDate("--from", o.from, req.from, error) || !readDate("--to", o.to, req.to, error))
+  if (!readDateOption("--from", o.from, req.from, error) || !readDateOption("--to", o.to, req.to, error))
     return fail(error);
-  if (!o.year.empty()) {
-    bool digits = o.year.size() == 4;
-    for (char c : o.year) digits = digits && c >= '0' && c <= '9';
-    if (!digits) return fail("--year '" + o.year + "' is not a four-digit year");
-  }
+  if (!usableYearOption(o.year)) return fail("--year '" + o.year + "' is not a four-digit year");
   if (blank(o.employee)) return fail("--employee names no employee");
 
-  Status st;
-  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
-  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
-  st = checkSchema(*db);
-  if (!st.ok()) return fail(st.text);
+  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  if (!db) return kExitUsage;
 
   req.conceptCode = o.conceptCode;
   req.year = o.year;

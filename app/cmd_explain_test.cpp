@@ -1,31 +1,15 @@
 // srfs4 explain as a command: its output and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/fixture.h"
+#include "tests/program.h"
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
-
-Output runProgram(const std::string& args) {
-  Output o;
-  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return o;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-  int rc = pclose(p);
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return o;
-}
+using srfs4::testing::Output;
+using srfs4::testing::runProgram;
 
 TEST(ExplainCommand, ExplainsOnTheTerminalAndRefusesUnusableOptions) {
   srfs4::testing::Fixture fx;

@@ -299,11 +299,9 @@ int importCommand(const ImportOptions& o) {
   if (!in) return fail("cannot read the file " + o.file + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
+  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  if (!db) return kExitUsage;
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
-  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
-  st = checkSchema(*db);
-  if (!st.ok()) return fail(st.text);
   long rows = 0;
   st = importCsv(*db, o.table, text.str(), rows);
   if (!st.ok()) return fail(o.file + ": " + st.text);

@@ -1,40 +1,21 @@
 // srfs4 init, import and log through the real program: exit status, the one
 // line of an error, the log's tail.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "host/connection.h"
 #include "tests/fixture.h"
+#include "tests/program.h"
 
 namespace srfs4::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-Ran program(const std::string& dir, const std::string& args) {
-  const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-  const std::string cmd = std::string(SRFS4_BINARY) + " " + args + " </dev/null >'" + out +
-                          "' 2>'" + err + "'";
-  int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-}
+using testing::program;
+using testing::Ran;
 
 // One line on standard error, naming the problem.
 void expectOneErrorLine(const Ran& r, const std::string& part) {

@@ -20,11 +20,9 @@ struct LogOptions {
 
 int logCommand(const LogOptions& o) {
   if (o.tailGiven && o.tail < 0) return fail("--tail must be 0 or more lines");
+  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  if (!db) return kExitUsage;
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
-  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
-  st = checkSchema(*db);
-  if (!st.ok()) return fail(st.text);
   std::vector<std::string> lines;
   std::unique_ptr<Cursor> cur =
       o.tailGiven ? db->select("SELECT LINEA FROM RRU ORDER BY ID DESC LIMIT ?",

@@ -3,25 +3,18 @@
 // and prints what each value means. Values the user set are never
 // overwritten without --force: the differences are listed and nothing is
 // written.
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "app/commands.h"
 #include "app/preset_command.h"
+#include "core/daynum.h"
 #include "host/connection.h"
 #include "host/presets.h"
 
 namespace srfs4::app {
 
 namespace {
-
-bool fourDigits(const std::string& y) {
-  if (y.size() != 4) return false;
-  for (char c : y)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 const char* stateWord(PresetItem::State s) {
   switch (s) {
@@ -37,28 +30,15 @@ const char* stateWord(PresetItem::State s) {
   return "";
 }
 
-// A number without exponent or trailing zeros ("52374", "49799.5").
-std::string plain(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 int presetCommand(const PresetOptions& o, std::ostream& out) {
-  if (!fourDigits(o.law)) return fail("--law '" + o.law + "' is not a year YYYY (2017 or later)");
+  if (!isFourDigitYear(o.law)) return fail("--law '" + o.law + "' is not a year YYYY (2017 or later)");
   std::string year = o.year.empty() ? o.law : o.year;
-  if (!fourDigits(year)) return fail("--year '" + year + "' is not a four-digit year");
+  if (!isFourDigitYear(year)) return fail("--year '" + year + "' is not a four-digit year");
 
-  Status st;
-  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
-  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
-  st = checkSchema(*db);
-  if (!st.ok()) return fail(st.text);
+  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  if (!db) return kExitUsage;
 
   PresetRequest req;
   req.conceptCode = o.conceptCode;
@@ -70,7 +50,7 @@ int presetCommand(const PresetOptions& o, std::ostream& out) {
   if (!res.status.ok()) return fail(res.status.text);
 
   out << "preset: rules of " << res.law << " for concept " << o.conceptCode << ", year " << year
-      << " (UVT " << plain(res.uvt) << ", " << res.uvtSource << "), caps for a period of "
+      << " (UVT " << numberText(res.uvt) << ", " << res.uvtSource << "), caps for a period of "
       << req.months << " months\n";
   for (const PresetItem& i : res.items) {
     out << "  " << stateWord(i.state) << ": " << i.where << " " << i.name << " = " << i.value

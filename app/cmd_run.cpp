@@ -29,17 +29,6 @@ std::string loginName() {
   return {};
 }
 
-// A date option: empty is "no date" (0), anything else must be YYYY-MM-DD.
-bool readDate(const std::string& option, const std::string& text, int32_t& day,
-              std::string& error) {
-  std::optional<int32_t> d = parseIsoDate(text);
-  if (!d || (text.size() != 10 && !text.empty())) {
-    error = option + " '" + text + "' is not a date YYYY-MM-DD";
-    return false;
-  }
-  day = *d;
-  return true;
-}
 
 }  // namespace
 
@@ -69,13 +58,9 @@ std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
 int runCommand(const RunOptions& o) {
   RunSettings s;
   std::string error;
-  if (!readDate("--from", o.from, s.from, error) || !readDate("--to", o.to, s.to, error))
+  if (!readDateOption("--from", o.from, s.from, error) || !readDateOption("--to", o.to, s.to, error))
     return fail(error);
-  if (!o.year.empty()) {
-    bool digits = o.year.size() == 4;
-    for (char c : o.year) digits = digits && c >= '0' && c <= '9';
-    if (!digits) return fail("--year '" + o.year + "' is not a four-digit year");
-  }
+  if (!usableYearOption(o.year)) return fail("--year '" + o.year + "' is not a four-digit year");
   std::string dest;
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
@@ -98,11 +83,9 @@ int runCommand(const RunOptions& o) {
   if (!o.web && dest.empty() && !uo.interactiveInput)
     return fail("no output device: give --dest (or --web); standard input is not a terminal");
 
+  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  if (!db) return kExitUsage;
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(o.db, false, st);
-  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
-  st = checkSchema(*db);
-  if (!st.ok()) return fail(st.text);
 
   Run r;
   r.db = db.get();

@@ -1,43 +1,23 @@
 // srfs4 run: options refused before the run (exit 2, one line), a web run
 // and an interactive run through the real program, the employee filter.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/run_command.h"
 #include "host/session.h"
 #include "tests/fixture.h"
+#include "tests/program.h"
 
 namespace srfs4::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct Ran {
-  int status;
-  std::string out, err;
-};
-
-// Runs the program with standard input from /dev/null (not a terminal).
-Ran program(const std::string& dir, const std::string& args) {
-  std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " </dev/null >'" + out + "' 2>'" +
-                    err + "'";
-  int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-}
+using testing::program;
+using testing::Ran;
+using testing::readFile;
 
 class CmdRun : public ::testing::Test {
  protected:
@@ -90,7 +70,7 @@ TEST_F(CmdRun, WebRunWritesTheExportInTheOutputFolder) {
   EXPECT_EQ(ran.status, 0) << ran.err;
   fs::path file = fs::path(out) / "SRFS4ana.txt";
   ASSERT_TRUE(fs::exists(file)) << ran.out << ran.err;
-  EXPECT_EQ(slurp(file).substr(0, 9), "EMPLEADO|");
+  EXPECT_EQ(readFile(file).substr(0, 9), "EMPLEADO|");
   EXPECT_NE(ran.out.find(file.string()), std::string::npos) << ran.out;
 }
 

@@ -6,9 +6,14 @@
 // a database that cannot be opened, with one line saying what is wrong.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "host/connection.h"
 
 namespace srfs4::app {
 
@@ -29,5 +34,18 @@ void addGenCommand(CLI::App& app, Action& action);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);
+
+// A date option: empty is "no date" (0), anything else must be YYYY-MM-DD.
+// On refusal `error` names the option and its text.
+bool readDateOption(const std::string& option, const std::string& text, int32_t& day,
+                    std::string& error);
+
+// The --year option: empty (the year of the period) or four digits.
+bool usableYearOption(const std::string& year);
+
+// Opens the database of --db and checks that every host table exists. On
+// failure prints the one line (fail) and returns null: the command then
+// ends with kExitUsage.
+std::unique_ptr<Connection> openHostDatabase(const std::string& db);
 
 }  // namespace srfs4::app

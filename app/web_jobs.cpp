@@ -125,11 +125,8 @@ std::string checkRequest(const RunRequest& in, CheckedRequest& out) {
     return "The first day of the period '" + in.from + "' is not a date YYYY-MM-DD.";
   if (!isoDateText(in.to, out.to))
     return "The last day of the period '" + in.to + "' is not a date YYYY-MM-DD.";
-  if (!in.year.empty()) {
-    bool digits = in.year.size() == 4;
-    for (char c : in.year) digits = digits && c >= '0' && c <= '9';
-    if (!digits) return "The year '" + in.year + "' is not a four-digit year.";
-  }
+  if (!in.year.empty() && !isFourDigitYear(in.year))
+    return "The year '" + in.year + "' is not a four-digit year.";
   out.year = in.year;
   out.codes = splitCodes(in.employees);
   if (out.codes.size() > kMaxCodes)

@@ -83,6 +83,15 @@ std::optional<int32_t> parseIsoDate(std::string_view text) {
   return n;
 }
 
+int32_t dayAfter(int32_t day) { return day < std::numeric_limits<int32_t>::max() ? day + 1 : day; }
+
+bool isFourDigitYear(std::string_view text) {
+  if (text.size() != 4) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 std::string isoDate(int32_t day) {
   if (day <= 0) return {};
   CivilDate c = civilDate(day);

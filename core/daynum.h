@@ -34,8 +34,14 @@ int dayOf(int32_t day);
 // Empty text gives 0; a malformed or impossible date gives nullopt.
 std::optional<int32_t> parseIsoDate(std::string_view text);
 
+// True when the text is a year of exactly four decimal digits ("2026").
+bool isFourDigitYear(std::string_view text);
+
 // "YYYY-MM-DD" of a day number; empty text for 0.
 std::string isoDate(int32_t day);
+
+// The day after `day`, saturated so that the largest day number cannot wrap.
+int32_t dayAfter(int32_t day);
 
 // Commercial (360-day) day count from day a to day b, both included:
 // (Yb - Ya) * 360 + (Mb - Ma) * 30 + (Db - Da) + 1, day 31 counting as 31.

@@ -63,36 +63,18 @@ Decimal Decimal::fromReal(double value) {
 }
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  auto last = text.find_last_not_of(' ');
-  std::string_view t = text.substr(first, last - first + 1);
-  bool neg = false;
-  if (t.front() == '+' || t.front() == '-') {
-    neg = t.front() == '-';
-    t.remove_prefix(1);
-  }
-  std::string whole, frac;
-  bool point = false;
-  for (char c : t) {
-    if (c >= '0' && c <= '9') {
-      (point ? frac : whole).push_back(c);
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (whole.empty() && frac.empty()) return std::nullopt;
+  std::optional<detail::NumberText> n = detail::splitNumberText(text);
+  if (!n) return std::nullopt;
+  std::string frac(n->fraction);
   bool roundUp = frac.size() > static_cast<std::size_t>(kScale) && frac[kScale] >= '5';
   frac.resize(kScale, '0');
   i128 m = 0;
-  if (!toMagnitude(whole + frac, m)) return std::nullopt;
+  if (!toMagnitude(std::string(n->whole) + frac, m)) return std::nullopt;
   if (roundUp) {
     if (m == kMax) return std::nullopt;
     ++m;
   }
-  return Decimal(neg ? -m : m);
+  return Decimal(n->negative ? -m : m);
 }
 
 Decimal Decimal::fromText(std::string_view text) {

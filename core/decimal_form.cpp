@@ -73,6 +73,32 @@ RoundedDecimal roundDecimal(double value, int places) {
   return out;
 }
 
+std::optional<NumberText> splitNumberText(std::string_view text) {
+  auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  auto last = text.find_last_not_of(' ');
+  std::string_view t = text.substr(first, last - first + 1);
+  NumberText n;
+  if (t.front() == '+' || t.front() == '-') {
+    n.negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '.' && point == std::string_view::npos) {
+      point = i;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  n.body = t;
+  n.whole = t.substr(0, point == std::string_view::npos ? t.size() : point);
+  if (point != std::string_view::npos) n.fraction = t.substr(point + 1);
+  if (n.whole.empty() && n.fraction.empty()) return std::nullopt;
+  return n;
+}
+
 std::string plainReal(double value) {
   if (!std::isfinite(value) || value == 0) return "0";
   Significand s = significand(value);

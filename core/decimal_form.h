@@ -3,7 +3,9 @@
 // from zero to a number of decimal places. Private to core/.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace srfs4::detail {
 
@@ -20,5 +22,15 @@ RoundedDecimal roundDecimal(double value, int places);
 
 // The 15-significant-digit form in plain notation, trailing zeros dropped.
 std::string plainReal(double value);
+
+// A number text as the host writes one: blanks around, an optional sign,
+// digits with at most one decimal point, at least one digit.
+struct NumberText {
+  bool negative = false;
+  std::string_view body;       // the text without blanks and sign ("12.50", ".5", "7.")
+  std::string_view whole;      // digits before the point
+  std::string_view fraction;   // digits after the point
+};
+std::optional<NumberText> splitNumberText(std::string_view text);
 
 }  // namespace srfs4::detail

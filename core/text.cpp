@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+
+#include "core/decimal_form.h"
 
 namespace srfs4 {
 
@@ -54,36 +57,16 @@ namespace {
 // The text as a plain decimal number (blanks around, optional sign, digits
 // with at most one decimal point, at least one digit); nullopt otherwise.
 bool plainNumber(std::string_view text, double& out) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  auto last = text.find_last_not_of(' ');
-  std::string_view t = text.substr(first, last - first + 1);
-  bool neg = false;
-  if (t.front() == '+' || t.front() == '-') {
-    neg = t.front() == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty()) return false;
-  bool point = false;
-  bool digit = false;
-  for (char c : t) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (!digit) return false;
+  std::optional<detail::NumberText> n = detail::splitNumberText(text);
+  if (!n) return false;
   // from_chars is locale-independent; it refuses a leading '.', so give it a 0.
   std::string buf;
-  if (t.front() == '.') buf = "0";
-  buf.append(t);
+  if (n->body.front() == '.') buf = "0";
+  buf.append(n->body);
   double v = 0;
   auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
   if (res.ec != std::errc() || res.ptr != buf.data() + buf.size() || !std::isfinite(v)) return false;
-  out = neg ? -v : v;
+  out = n->negative ? -v : v;
   if (out == 0) out = 0;  // no negative zero
   return true;
 }

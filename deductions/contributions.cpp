@@ -3,9 +3,7 @@
 // voluntary pension and AFC savings with their cap at a percentage of income.
 // With a cut-off date the amounts are also accumulated for the two halves of
 // the window; the voluntary halves are then capped one by one.
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "core/daynum.h"
 #include "core/picture.h"
@@ -16,20 +14,6 @@
 #include "run/trace_log.h"
 
 namespace srfs4 {
-
-namespace {
-
-// The group's accumulation between two days, both included; a non-finite
-// answer of the library counts as nothing.
-double accumulate(Run& r, const std::string& group, int32_t first, int32_t last) {
-  const double value = O_SALPRO(r, group, first, last);
-  return std::isfinite(value) ? value : 0;
-}
-
-// The day after a cut-off date (saturated, so a huge date cannot wrap).
-int32_t dayAfter(int32_t day) { return day < std::numeric_limits<int32_t>::max() ? day + 1 : day; }
-
-}  // namespace
 
 // Mandatory contributions WdedSTP$ of the group RetDed_STP over the window
 // set by VAL_FECHAS; 0 with a blank group or a total that is not positive.
@@ -46,7 +30,7 @@ void calculaDeducSTP(Run& r) {
   trace(r, blanks(39));
   VAL_FECHAS(r);
 
-  wb.WdedSTP = accumulate(r, r.RetDed_STP, r.Prf_FechainiST, r.Prf_FechafinST);
+  wb.WdedSTP = groupAccumulation(r, r.RetDed_STP, r.Prf_FechainiST, r.Prf_FechafinST);
   r.RPT.DED_STP = picture(wb.WdedSTP, "n12");
   trace(r, " calculaDeducSTP Deduciones Obligatorias (AFP - FSP) ", wb.WdedSTP, " de Agrupacion ",
         r.RetDed_STP, " entre el ", d6(r.Prf_FechainiST), " y el ", d6(r.Prf_FechafinST));
@@ -59,14 +43,14 @@ void calculaDeducSTP(Run& r) {
   if (r.PrfFechaCorte <= 0) return;
 
   if (wb.Denom21 > 0) {
-    wb.WdedSTP11 = accumulate(r, r.RetDed_STP, r.Prf_FechainiST, r.PrfFechaCorte);
+    wb.WdedSTP11 = groupAccumulation(r, r.RetDed_STP, r.Prf_FechainiST, r.PrfFechaCorte);
     trace(r, " WdedSTP11$ ", wb.WdedSTP11, " de Agrupacion ", r.RetDed_STP, " entre el ",
           d6(r.Prf_FechainiST), " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21,
           " divisor ", wb.Denom_2);
   }
   if (wb.Denom22 > 0) {
     const int32_t from = dayAfter(r.PrfFechaCorte);
-    wb.WdedSTP12 = accumulate(r, r.RetDed_STP, from, r.Prf_FechafinST);
+    wb.WdedSTP12 = groupAccumulation(r, r.RetDed_STP, from, r.Prf_FechafinST);
     trace(r, " WdedSTP12$ ", wb.WdedSTP12, " de Agrupacion ", r.RetDed_STP, " entre el ", d6(from),
           " y el ", d6(r.Prf_FechafinST), " divisor Denom22$ ", wb.Denom22, " divisor ",
           wb.Denom_2);
@@ -120,7 +104,7 @@ void calculaDeducObl(Run& r) {
 
   trace(r, blanks(39));
   const int32_t first = truncDay(wb.F_I);
-  wb.wDedObl = accumulate(r, r.RetSemPen, first, r.LOC.F_FIN);
+  wb.wDedObl = groupAccumulation(r, r.RetSemPen, first, r.LOC.F_FIN);
   trace(r, " calculaDeducObl Deduciones AFC y APV ", wb.wDedObl, " de Agrupacion ", r.RetSemPen,
         " entre el ", d6(first), " y el ", d6(r.LOC.F_FIN));
   if (!(wb.wDedObl > 0)) {
@@ -132,13 +116,13 @@ void calculaDeducObl(Run& r) {
   if (r.PrfFechaCorte <= 0) return;
 
   if (wb.Denom21 > 0) {
-    wb.wDedObl11 = accumulate(r, r.RetSemPen, first, r.PrfFechaCorte);
+    wb.wDedObl11 = groupAccumulation(r, r.RetSemPen, first, r.PrfFechaCorte);
     trace(r, " wDedObl11$ ", wb.wDedObl11, " de Agrupacion ", r.RetSemPen, " entre el ", d6(first),
           " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21, " divisor ", wb.Denom_2);
   }
   if (wb.Denom22 > 0) {
     const int32_t from = dayAfter(r.PrfFechaCorte);
-    wb.wDedObl12 = accumulate(r, r.RetSemPen, from, r.LOC.F_FIN);
+    wb.wDedObl12 = groupAccumulation(r, r.RetSemPen, from, r.LOC.F_FIN);
     trace(r, " wDedObl12$ ", wb.wDedObl12, " de Agrupacion ", r.RetSemPen, " entre el ", d6(from),
           " y el ", d6(r.LOC.F_FIN), " divisor Denom22$ ", wb.Denom22, " divisor ", wb.Denom_2);
   }

@@ -3,9 +3,7 @@
 // the hire date), averaged over the months Denom_3$, capped per month, and
 // stored as the employee variable Prf:VaribSldObl in EMV. calculaDeducSL
 // averages a second health group for the trace only.
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "core/daynum.h"
 #include "core/picture.h"
@@ -18,13 +16,6 @@
 namespace srfs4 {
 
 namespace {
-
-double accumulate(Run& r, const std::string& group, int32_t first, int32_t last) {
-  const double value = O_SALPRO(r, group, first, last);
-  return std::isfinite(value) ? value : 0;
-}
-
-int32_t dayAfter(int32_t day) { return day < std::numeric_limits<int32_t>::max() ? day + 1 : day; }
 
 // A period amount made monthly; without months to divide by, it is left as it is.
 double perMonth(double amount, double months) { return months > 0 ? amount / months : amount; }
@@ -50,7 +41,7 @@ void calculaDeducSL(Run& r) {
   wb.wDed12 = 0;
   if (blank(r.PrfAgr_Ded_Sl)) return;
 
-  wb.wDed = accumulate(r, r.PrfAgr_Ded_Sl, first, r.LOC.F_FIN);
+  wb.wDed = groupAccumulation(r, r.PrfAgr_Ded_Sl, first, r.LOC.F_FIN);
   trace(r, " calculaDeduc Deduciones Salud ", wb.wDed, " de Agrupacion ", r.PrfAgr_Ded_Sl,
         " entre el ", d6(first), " y el ", d6(r.LOC.F_FIN));
   if (!(wb.wDed > 0)) {
@@ -66,14 +57,14 @@ void calculaDeducSL(Run& r) {
   if (r.PrfFechaCorte <= 0) return;
 
   if (wb.Denom21 > 0) {
-    wb.wDed11 = accumulate(r, r.PrfAgr_Ded_Sl, first, r.PrfFechaCorte);
+    wb.wDed11 = groupAccumulation(r, r.PrfAgr_Ded_Sl, first, r.PrfFechaCorte);
     trace(r, " wDed11$ ", wb.wDed11, " de Agrupacion ", r.PrfAgr_Ded_Sl, " entre el ", d6(first),
           " y el ", d6(r.PrfFechaCorte), " divisor Denom21$ ", wb.Denom21, " divisor ", wb.Denom_2);
     wb.wDed11 = perMonth(wb.wDed11, wb.Denom_2);
   }
   if (wb.Denom22 > 0) {
     const int32_t from = dayAfter(r.PrfFechaCorte);
-    wb.wDed12 = accumulate(r, r.PrfAgr_Ded_Sl, from, r.LOC.F_FIN);
+    wb.wDed12 = groupAccumulation(r, r.PrfAgr_Ded_Sl, from, r.LOC.F_FIN);
     trace(r, " wDed12$ ", wb.wDed12, " de Agrupacion ", r.PrfAgr_Ded_Sl, " entre el ", d6(from),
           " y el ", d6(r.LOC.F_FIN), " divisor Denom22$ ", wb.Denom22, " divisor ", wb.Denom_2);
     wb.wDed12 = perMonth(wb.wDed12, wb.Denom_2);
@@ -137,7 +128,7 @@ void DED_SAL(Run& r) {
   trace(r, " PrfAgrup_Cpt_SL ", r.PrfAgrup_Cpt_Sl, " Prf:VaribSldObl ", r.Prf_VaribSldObl);
   if (blank(r.PrfAgrup_Cpt_Sl)) return;
 
-  wb.wDedsld = accumulate(r, r.PrfAgrup_Cpt_Sl, r.Prf_Fechaini, r.Prf_Fechafin);
+  wb.wDedsld = groupAccumulation(r, r.PrfAgrup_Cpt_Sl, r.Prf_Fechaini, r.Prf_Fechafin);
   r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
   trace(r, " DED_SAL Deduciones Salud wDedsld$ ", wb.wDedsld, " de Agrupacion ", r.PrfAgrup_Cpt_Sl,
         " entre el ", d6(r.Prf_Fechaini), " y el ", d6(r.Prf_Fechafin));

@@ -205,6 +205,11 @@ double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
   return sum.toReal();
 }
 
+double groupAccumulation(Run& r, std::string_view group, int32_t first, int32_t last) {
+  const double value = O_SALPRO(r, group, first, last);
+  return std::isfinite(value) ? value : 0;
+}
+
 void O_CARGARCPR(Run& r) {
   r.GLO.QCPR.clear();
   if (!haveDb(r, "CPT")) return;

@@ -60,17 +60,6 @@ constexpr struct {
 // value of 0 would select the built-in 5,040 UVT.
 constexpr double kNoUvtCap = 999999999;
 
-// A number as a parameter text: no grouping, at most four decimals, no
-// trailing zeros ("40", "34479.55").
-std::string numberText(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
-
 // A money amount or a count for the explanations: thousands grouped.
 std::string shown(double v, int decimals = 0) {
   bool hasFraction = std::fabs(v - std::round(v)) > 1e-9;
@@ -155,6 +144,15 @@ bool sameTable(const std::vector<PresetTaxRow>& a, const std::vector<PresetTaxRo
 }
 
 }  // namespace
+
+std::string numberText(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
 
 bool PresetOutcome::hasDifferences() const {
   for (const PresetItem& i : items)

@@ -41,6 +41,10 @@ struct LawRules {
 // before 2017. 2017-2018 -> 2017, 2019, 2020-2022 -> 2020, 2023, 2024 on -> 2024.
 const LawRules* lawRules(int year);
 
+// A number as a parameter text: no grouping, at most four decimals, no
+// trailing zeros ("40", "34479.55", "52374").
+std::string numberText(double v);
+
 // The published UVT of a year (2017 to 2026), else 0.
 double publishedUvt(int year);
 

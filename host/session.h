@@ -103,6 +103,10 @@ void O_CARGARACU(Run& r, int32_t first, int32_t last, std::string_view one,
 // group or first > last. Correct for any range.
 double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last);
 
+// O_SALPRO for the calculation steps: a non-finite answer counts as 0, so
+// that no NaN reaches a comparison, a text or the database.
+double groupAccumulation(Run& r, std::string_view group, int32_t first, int32_t last);
+
 // Fill GLO:QCPR, GLO:QCAD, GLO:QCVR from CPT, AGR and PAR.
 void O_CARGARCPR(Run& r);
 void O_CARGARCAD(Run& r);

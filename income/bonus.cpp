@@ -2,7 +2,6 @@
 // salary base while the employee's income stays under a base cap, and only up
 // to a bonus cap. Both caps are units per month (a minimum salary, a value of
 // the policy or the UVT) times the months DivisorTiket$.
-#include <cmath>
 
 #include "core/daynum.h"
 #include "core/text.h"
@@ -14,11 +13,6 @@
 namespace srfs4 {
 
 namespace {
-
-double accumulate(Run& r, const std::string& group, int32_t first, int32_t last) {
-  double value = O_SALPRO(r, group, first, last);
-  return std::isfinite(value) ? value : 0;
-}
 
 // A unit-text parameter, keyed by the policy concept with both flags 0.
 std::string unitParameter(Run& r, std::string_view name) {
@@ -62,7 +56,7 @@ void calculaTIKE(Run& r) {
   if (blank(r.RetAgTik)) return;
 
   const int32_t first = truncDay(wb.F_I);
-  wb.wDedTIK = accumulate(r, r.RetAgTik, first, r.LOC.F_FIN);
+  wb.wDedTIK = groupAccumulation(r, r.RetAgTik, first, r.LOC.F_FIN);
   trace(r, " Bono wDedTIK$  ", wb.wDedTIK, " RetAgTik ", r.RetAgTik, " F_I$ ", d6(wb.F_I),
         " LOC:F_FIN ", d6(r.LOC.F_FIN));
   if (wb.wDedTIK <= 0) return;
@@ -94,7 +88,7 @@ void calculaTIKE(Run& r) {
 
   r.RetFactPres = parameterText(r, "RetFactPres", 5);
   if (blank(r.RetFactPres)) r.RetFactPres = fixed("S", 5);
-  wb.wBaseTIK = accumulate(r, r.RetAgBaseTik, first, r.LOC.F_FIN);
+  wb.wBaseTIK = groupAccumulation(r, r.RetAgBaseTik, first, r.LOC.F_FIN);
   trace(r, " Tope de los devengos wBaseTIK$ ", wb.wBaseTIK, " de Agrupacion ", r.RetAgBaseTik,
         " entre el ", d6(wb.F_I), " y el ", d6(r.LOC.F_FIN));
   INTEGRAL(r);

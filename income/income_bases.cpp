@@ -2,7 +2,6 @@
 // base LOC:BASEVLR, the gross income LOC:ING_BRUT, the earned-income base, the
 // interest income and the salary income before and after the cut-off date,
 // less the benefit share of an integral salary.
-#include <cmath>
 
 #include "core/daynum.h"
 #include "core/text.h"
@@ -13,12 +12,6 @@
 namespace srfs4 {
 
 namespace {
-
-// The employee's accumulation of `group` from `first` to `last`, both included.
-double accumulate(Run& r, const std::string& group, int32_t first, int32_t last) {
-  double value = O_SALPRO(r, group, first, last);
-  return std::isfinite(value) ? value : 0;
-}
 
 // The window start as the whole day number the host library takes.
 int32_t windowStart(const Run& r) { return truncDay(r.wb.F_I); }
@@ -36,7 +29,7 @@ void CalculabaseAcum(Run& r) {
   wb.W_VLR12 = 0;
   wb.W_VLRAG2 = 0;
 
-  r.LOC.BASEVLR = accumulate(r, r.RetSemBas, windowStart(r), r.LOC.F_FIN);
+  r.LOC.BASEVLR = groupAccumulation(r, r.RetSemBas, windowStart(r), r.LOC.F_FIN);
   r.LOC.ING_BRUT = r.LOC.BASEVLR;
   trace(r, " Inicia CalculabaseAcum LOC:BASEVLR ", r.LOC.BASEVLR, " de Agrupacion ", r.RetSemBas,
         " entre el ", d6(wb.F_I), " y el ", d6(r.LOC.F_FIN), " DENOM_1$ ", wb.Denom_1);
@@ -63,12 +56,12 @@ void CalculabaseAcum(Run& r) {
 
   if (r.PrfFechaCorte > 0) {
     if (wb.Denom11 > 0) {
-      wb.W_VLR11 = accumulate(r, r.RetSemBas, windowStart(r), r.PrfFechaCorte);
+      wb.W_VLR11 = groupAccumulation(r, r.RetSemBas, windowStart(r), r.PrfFechaCorte);
       trace(r, " W_VLR11$ ", wb.W_VLR11, " de Agrupacion ", r.RetSemBas, " entre el ", d6(wb.F_I),
             " y el ", d6(r.PrfFechaCorte), " DENOM_1$ ", wb.Denom_1);
     }
     if (wb.Denom12 > 0) {
-      wb.W_VLR12 = accumulate(r, r.RetSemBas, r.PrfFechaCorte + 1, r.LOC.F_FIN);
+      wb.W_VLR12 = groupAccumulation(r, r.RetSemBas, r.PrfFechaCorte + 1, r.LOC.F_FIN);
       trace(r, " W_VLR12$ ", wb.W_VLR12, " de Agrupacion ", r.RetSemBas, " entre el ",
             d6(r.PrfFechaCorte + 1), " y el ", d6(r.LOC.F_FIN), " DENOM_1$ ", wb.Denom_1);
     }
@@ -97,7 +90,7 @@ void CalculaBase2(Run& r) {
   auto& wb = r.wb;
   wb.W_VLRAG2 = 0;
   if (blank(r.RetAgrupa_2)) return;
-  wb.W_VLRAG2 = accumulate(r, r.RetAgrupa_2, windowStart(r), r.LOC.F_FIN);
+  wb.W_VLRAG2 = groupAccumulation(r, r.RetAgrupa_2, windowStart(r), r.LOC.F_FIN);
   trace(r, " Calcula Base 2 Acumulada W_VLRAG2$ ", wb.W_VLRAG2, " de Agrupacion ", r.RetAgrupa_2,
         " entre el ", d6(wb.F_I), " y el ", d6(r.LOC.F_FIN), " LOC:DIASLAB ", r.LOC.DIASLAB);
   if (wb.W_VLRAG2 <= 0) {
@@ -114,7 +107,7 @@ void CalculaBaseDev(Run& r) {
   auto& wb = r.wb;
   wb.W_VLRAGDEV = 0;
   if (blank(r.RetSemDev)) return;
-  wb.W_VLRAGDEV = accumulate(r, r.RetSemDev, windowStart(r), r.LOC.F_FIN);
+  wb.W_VLRAGDEV = groupAccumulation(r, r.RetSemDev, windowStart(r), r.LOC.F_FIN);
   trace(r, " Calcula Base Dev Acumulada W_VLRAGDEV$ ", wb.W_VLRAGDEV,
         " de Agrupacion RetSemDev ", r.RetSemDev, " entre el ", d6(wb.F_I), " y el ",
         d6(r.LOC.F_FIN), " LOC:DIASLAB ", r.LOC.DIASLAB);
@@ -127,7 +120,7 @@ void BASEINT(Run& r) {
   wb.W_VLRAGint = 0;
   trace(r, " BASEINT RetAgrupa_Int ", r.RetAgrupa_Int);
   if (blank(r.RetAgrupa_Int)) return;
-  wb.W_VLRAGint = accumulate(r, r.RetAgrupa_Int, windowStart(r), r.LOC.F_FIN);
+  wb.W_VLRAGint = groupAccumulation(r, r.RetAgrupa_Int, windowStart(r), r.LOC.F_FIN);
   trace(r, " Calcula Base Intereses Acumulada W_VLRAGint$ ", wb.W_VLRAGint, " de Agrupacion ",
         r.RetAgrupa_Int, " entre el ", d6(wb.F_I), " y el ", d6(r.LOC.F_FIN), " LOC:DIASLAB ",
         r.LOC.DIASLAB);

@@ -150,9 +150,7 @@ void calculaDenominadores(Run& r) {
     }
 
     // Months after the cut-off date, scaled by the first denominator.
-    const int32_t dayAfterCutOff =
-        r.PrfFechaCorte < INT32_MAX ? r.PrfFechaCorte + 1 : r.PrfFechaCorte;
-    wb.DIAS = commercialDays(dayAfterCutOff, r.LOC.F_FIN);
+    wb.DIAS = commercialDays(dayAfter(r.PrfFechaCorte), r.LOC.F_FIN);
     wb.Meses = wb.DIAS / 30;
     wb.Denombase21 = wb.Meses;
     wb.Denom21 = wb.Meses * wb.Denom_1 / 12;

@@ -40,13 +40,6 @@ Status outputFolder(const std::string& dir, std::string& folder) {
   return Status::success();
 }
 
-bool fourDigits(const std::string& y) {
-  if (y.size() != 4) return false;
-  for (char c : y)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 Status applySettings(Run& r, const RunSettings& s) {
@@ -60,7 +53,7 @@ Status applySettings(Run& r, const RunSettings& s) {
 
   std::string year = s.year;
   if (year.empty() && s.to != 0) year = std::to_string(yearOf(s.to));
-  if (!year.empty() && !fourDigits(year))
+  if (!year.empty() && !isFourDigitYear(year))
     return Status::error("year '" + s.year + "' is not a four-digit year");
 
   // The policy concept must exist in CPT.

@@ -109,8 +109,7 @@ void ExentoAcu(Run& r) {
   wb.W_VlrExc = 0;
   const std::string group = parameterText(r, "RetAgrupaExenta", 4);
   if (blank(group)) return;
-  const double accumulated = O_SALPRO(r, group, truncDay(wb.F_I), r.LOC.F_FIN);
-  wb.W_VlrExc = std::isfinite(accumulated) ? accumulated : 0;
+  wb.W_VlrExc = groupAccumulation(r, group, truncDay(wb.F_I), r.LOC.F_FIN);
   trace(r, " Calcula Base Exenta Acumulada W_VlrExc$ ", wb.W_VlrExc, " de Agrupacion ", group,
         " entre el ", d6(wb.F_I), " y el ", d6(r.LOC.F_FIN), " LOC:DIASLAB ", r.LOC.DIASLAB);
   if (!(wb.W_VlrExc > 0)) {

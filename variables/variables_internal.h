@@ -26,8 +26,7 @@ inline double workerVariable(Run& r, int number) {
 // The group's accumulation over the employee's window, F_I$ (truncated) to
 // LOC:F_FIN; a non-finite answer counts as 0.
 inline double windowAccumulation(Run& r, const std::string& group) {
-  const double value = O_SALPRO(r, group, truncDay(r.wb.F_I), r.LOC.F_FIN);
-  return std::isfinite(value) ? value : 0;
+  return groupAccumulation(r, group, truncDay(r.wb.F_I), r.LOC.F_FIN);
 }
 
 // A group accumulation converted by PRF:VarAnual: "S" divides it by Denom_2$
