@@ -71,9 +71,7 @@ struct ExplainOptions {
 int explainCommand(const ExplainOptions& o) {
   ExplainRequest req;
   std::string error;
-  if (!readDateOption("--from", o.from, req.from, error) || !readDateOption("--to", o.to, req.to, error))
-    return fail(error);
-  if (!usableYearOption(o.year)) return fail("--year '" + o.year + "' is not a four-digit year");
+  if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error)) return fail(error);
   if (blank(o.employee)) return fail("--employee names no employee");
 
   std::unique_ptr<Connection> db = openHostDatabase(o.db);
@@ -178,12 +176,7 @@ void addExplainCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<ExplainOptions>();
   CLI::App* cmd = app.add_subcommand(
       "explain", "explain one employee's recalculation (an explanation run: nothing updated)");
-  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
-      ->required();
-  cmd->add_option("--concept", o->conceptCode, "policy concept code (table CPT)")->required();
-  cmd->add_option("--from", o->from, "first day of the period, YYYY-MM-DD");
-  cmd->add_option("--to", o->to, "last day of the period, YYYY-MM-DD");
-  cmd->add_option("--year", o->year, "year of the UVT (default: the year of --to)");
+  addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year);
   cmd->add_option("--employee", o->employee, "the employee's code (EMP.EMPLEADO)")->required();
   cmd->add_flag("--raw", o->raw, "show each step's own trace lines under its figures");
   cmd->callback([o, &action]() { action = [o]() { return explainCommand(*o); }; });

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "app/commands.h"
 #include "app/run_command.h"
@@ -58,9 +57,7 @@ std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
 int runCommand(const RunOptions& o) {
   RunSettings s;
   std::string error;
-  if (!readDateOption("--from", o.from, s.from, error) || !readDateOption("--to", o.to, s.to, error))
-    return fail(error);
-  if (!usableYearOption(o.year)) return fail("--year '" + o.year + "' is not a four-digit year");
+  if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error)) return fail(error);
   std::string dest;
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
@@ -129,12 +126,7 @@ int runCommand(const RunOptions& o) {
 void addRunCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<RunOptions>();
   CLI::App* cmd = app.add_subcommand("run", "recalculate the withholding percentage (SRFS4)");
-  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
-      ->required();
-  cmd->add_option("--concept", o->conceptCode, "policy concept code (table CPT)")->required();
-  cmd->add_option("--from", o->from, "first day of the period, YYYY-MM-DD");
-  cmd->add_option("--to", o->to, "last day of the period, YYYY-MM-DD");
-  cmd->add_option("--year", o->year, "year of the UVT (default: the year of --to)");
+  addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year);
   auto* filter = cmd->add_option("--filter", o->filter, "SQL condition selecting employees");
   auto* employees =
       cmd->add_option("--employees", o->employees, "employee codes, separated by commas");

@@ -6,6 +6,8 @@
 
 namespace srfs4::app {
 
+namespace {
+
 bool readDateOption(const std::string& option, const std::string& text, int32_t& day,
                     std::string& error) {
   std::optional<int32_t> d = parseIsoDate(text);
@@ -17,7 +19,27 @@ bool readDateOption(const std::string& option, const std::string& text, int32_t&
   return true;
 }
 
-bool usableYearOption(const std::string& year) { return year.empty() || isFourDigitYear(year); }
+}  // namespace
+
+void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, std::string& from,
+                      std::string& to, std::string& year) {
+  cmd.add_option("--db", db, "database: SQLite file or PostgreSQL connection string")->required();
+  cmd.add_option("--concept", conceptCode, "policy concept code (table CPT)")->required();
+  cmd.add_option("--from", from, "first day of the period, YYYY-MM-DD");
+  cmd.add_option("--to", to, "last day of the period, YYYY-MM-DD");
+  cmd.add_option("--year", year, "year of the UVT (default: the year of --to)");
+}
+
+bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
+                       int32_t& first, int32_t& last, std::string& error) {
+  if (!readDateOption("--from", from, first, error) || !readDateOption("--to", to, last, error))
+    return false;
+  if (!year.empty() && !isFourDigitYear(year)) {
+    error = "--year '" + year + "' is not a four-digit year";
+    return false;
+  }
+  return true;
+}
 
 std::unique_ptr<Connection> openHostDatabase(const std::string& db) {
   Status st;

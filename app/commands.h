@@ -35,13 +35,16 @@ void addGenCommand(CLI::App& app, Action& action);
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);
 
-// A date option: empty is "no date" (0), anything else must be YYYY-MM-DD.
-// On refusal `error` names the option and its text.
-bool readDateOption(const std::string& option, const std::string& text, int32_t& day,
-                    std::string& error);
+// The options of a run of the recalculation: --db and --concept (required),
+// --from, --to and --year.
+void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, std::string& from,
+                      std::string& to, std::string& year);
 
-// The --year option: empty (the year of the period) or four digits.
-bool usableYearOption(const std::string& year);
+// The options --from and --to (each empty for "no date", 0, or YYYY-MM-DD)
+// and --year (empty for the year of the period, or four digits). On refusal
+// `error` names the first unusable option and its text.
+bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
+                       int32_t& first, int32_t& last, std::string& error);
 
 // Opens the database of --db and checks that every host table exists. On
 // failure prints the one line (fail) and returns null: the command then

@@ -36,26 +36,6 @@ double minimumWage(int year) {
   return kWages[std::size(kWages) - 1].wage;
 }
 
-// UVT by year (ESSO table "UVT").
-constexpr struct {
-  int year;
-  double value;
-} kUvt[] = {{2017, 31859}, {2018, 33156}, {2019, 34270}, {2020, 35607}, {2021, 36308},
-            {2022, 38004}, {2023, 42412}, {2024, 47065}, {2025, 49799}, {2026, 52374}};
-
-// Withholding table of art. 383 in UVT: lower bound (also the UVT subtracted
-// before the rate), upper bound (0 = none), marginal rate in percent, UVT added.
-struct TaxRow {
-  double from, to, rate, add;
-};
-const std::vector<TaxRow> kTable2017 = {{0, 95, 0, 0}, {95, 150, 19, 0}, {150, 360, 28, 10}, {360, 0, 33, 69}};
-const std::vector<TaxRow> kTable2019 = {{0, 87, 0, 0},       {87, 145, 19, 0},     {145, 335, 28, 11},
-                                        {335, 640, 33, 64},  {640, 945, 35, 165},  {945, 2300, 37, 272},
-                                        {2300, 0, 39, 773}};
-const std::vector<TaxRow> kTable2020 = {{0, 95, 0, 0},       {95, 150, 19, 0},     {150, 360, 28, 10},
-                                        {360, 640, 33, 69},  {640, 945, 35, 162},  {945, 2300, 37, 268},
-                                        {2300, 0, 39, 770}};
-
 // Payroll concepts and their groups (AGR).
 constexpr SampleConcept kConcepts[] = {
     {"001", {"BSAL"}},          // sueldo basico
@@ -329,25 +309,24 @@ class Writer {
 Param date(int32_t day) { return day > 0 ? Param::of(isoDate(day)) : Param::null(); }
 
 void writeTables(Writer& w) {
-  for (const auto& u : kUvt)
+  for (int y = 2017; y <= 2026; ++y)
     w.insert("ESSO", "TABLA, CLAVE, VALOR",
-             {Param::of("UVT"), Param::of(std::to_string(u.year)), Param::of(u.value)},
-             std::to_string(u.year));
+             {Param::of("UVT"), Param::of(std::to_string(y)), Param::of(publishedUvt(y))},
+             std::to_string(y));
   for (int y = 2017; y <= 2026; ++y)
     w.insert("ESSO", "TABLA, CLAVE, VALOR",
              {Param::of("SMMLV"), Param::of(std::to_string(y)), Param::of(minimumWage(y))},
              std::to_string(y));
 
-  const struct {
-    const char* cls;
-    const std::vector<TaxRow>* rows;
-  } tables[] = {{"2017", &kTable2017}, {"2019", &kTable2019}, {"2020", &kTable2020}};
-  for (const auto& t : tables)
-    for (const TaxRow& row : *t.rows)
+  // The withholding tables of art. 383 as the presets hold them, each in its class.
+  for (int law : {2017, 2019, 2020}) {
+    const LawRules* rules = lawRules(law);
+    for (const PresetTaxRow& row : rules->table)
       w.insert("TIM", "CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION",
-               {Param::of(t.cls), Param::of(row.from), row.to > 0 ? Param::of(row.to) : Param::null(),
-                Param::of(row.rate), Param::of(row.from), Param::of(row.add)},
-               std::string(t.cls) + " from " + std::to_string(row.from));
+               {Param::of(rules->taxClass), Param::of(row.from), row.to ? Param::of(*row.to) : Param::null(),
+                Param::of(row.rate), Param::of(row.subtract.value_or(row.from)), Param::of(row.add)},
+               rules->taxClass + " from " + std::to_string(row.from));
+  }
 
   for (const SampleConcept& c : kConcepts)
     for (const char* g : c.groups)
@@ -582,11 +561,7 @@ const SampleConcept* sampleConcepts(std::size_t& count) {
 
 double sampleMinimumWage(int year) { return minimumWage(year); }
 
-double sampleUvt(int year) {
-  for (const auto& u : kUvt)
-    if (u.year == year) return u.value;
-  return 0;
-}
+double sampleUvt(int year) { return publishedUvt(year); }
 
 Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd) {
   if (periodStart <= 0 || periodEnd < periodStart)

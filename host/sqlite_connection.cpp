@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/text.h"
 
@@ -96,10 +98,48 @@ Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params
   return Status::success();
 }
 
+// Compiled statements kept for reuse, by their text: a run repeats the same
+// few statements for every employee and every log line, and compiling a
+// statement costs more than running it. Selections and writes keep separate
+// caches, so that a text compiled without the read-only authorizer never
+// serves as a selection. A statement is in the cache only while nobody uses
+// it; one that outlives the connection is finalized by its user.
+class StatementCache {
+ public:
+  static constexpr std::size_t kMaxStatements = 64;
+
+  // An idle statement of that text (reset, no bindings), or nullptr.
+  sqlite3_stmt* take(const std::string& sql) {
+    auto it = idle_.find(sql);
+    if (it == idle_.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second;
+    idle_.erase(it);
+    return stmt;
+  }
+  // Takes a statement back once its user is done with it.
+  void give(const std::string& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (closed_ || idle_.size() >= kMaxStatements || !idle_.emplace(sql, stmt).second) sqlite3_finalize(stmt);
+  }
+  // The connection closes: every idle statement is finalized, the others
+  // when their users give them back.
+  void close() {
+    closed_ = true;
+    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    idle_.clear();
+  }
+
+ private:
+  std::unordered_map<std::string, sqlite3_stmt*> idle_;
+  bool closed_ = false;
+};
+
 class SqliteCursor : public Cursor {
  public:
-  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache, std::string sql)
+      : db_(db), stmt_(stmt), cache_(std::move(cache)), sql_(std::move(sql)) {}
+  ~SqliteCursor() override { cache_->give(sql_, stmt_); }
 
   bool next(Status& st) override {
     st = Status::success();
@@ -136,24 +176,51 @@ class SqliteCursor : public Cursor {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  std::shared_ptr<StatementCache> cache_;
+  std::string sql_;
   bool done_ = false;
 };
 
+// The connection's authorizer: the read-only rules while a selection is
+// compiled, everything allowed otherwise. It is installed once: installing an
+// authorizer expires every compiled statement, which would defeat the
+// statement caches.
+int connectionAuthorizer(void* readOnly, int action, const char* a1, const char* a2, const char* a3,
+                         const char* a4) {
+  if (!*static_cast<bool*>(readOnly)) return SQLITE_OK;
+  return readOnlyAuthorizer(nullptr, action, a1, a2, a3, a4);
+}
+
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {
+    sqlite3_set_authorizer(db_, connectionAuthorizer, &compilingSelection_);
+  }
   ~SqliteConnection() override {
+    selects_->close();
+    writes_->close();
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Statements still held by cursors keep the connection open until they
+    // are finalized.
     sqlite3_close_v2(db_);
   }
 
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                  Status& st) override {
+    if (sqlite3_stmt* cached = selects_->take(sql)) {
+      st = bindAll(db_, cached, params);
+      if (!st.ok()) {
+        selects_->give(sql, cached);
+        return nullptr;
+      }
+      return std::make_unique<SqliteCursor>(db_, cached, selects_, sql);
+    }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, &tail);
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    compilingSelection_ = true;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                &tail);
+    compilingSelection_ = false;
     if (rc != SQLITE_OK) {
       st = rc == SQLITE_AUTH
                ? Status::error("only a read-only SELECT is accepted here (" +
@@ -181,26 +248,30 @@ class SqliteConnection : public Connection {
     }
     st = bindAll(db_, stmt, params);
     if (!st.ok()) {
-      sqlite3_finalize(stmt);
+      selects_->give(sql, stmt);
       return nullptr;
     }
-    return std::make_unique<SqliteCursor>(db_, stmt);
+    return std::make_unique<SqliteCursor>(db_, stmt, selects_, sql);
   }
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
     changes_ = -1;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, &tail);
-    if (rc != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      return sqliteError(db_, rc);
-    }
-    if (!stmt) return Status::error("the statement is empty");
-    std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
-    if (!onlyTrivia(rest)) {
-      sqlite3_finalize(stmt);
-      return Status::error("only one statement is accepted here");
+    int rc = SQLITE_OK;
+    sqlite3_stmt* stmt = writes_->take(sql);
+    if (!stmt) {
+      const char* tail = nullptr;
+      rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                              &tail);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return sqliteError(db_, rc);
+      }
+      if (!stmt) return Status::error("the statement is empty");
+      std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+      if (!onlyTrivia(rest)) {
+        sqlite3_finalize(stmt);
+        return Status::error("only one statement is accepted here");
+      }
     }
     Status st = bindAll(db_, stmt, params);
     if (st.ok()) {
@@ -209,7 +280,7 @@ class SqliteConnection : public Connection {
       if (rc != SQLITE_DONE) st = sqliteError(db_, rc);
       else changes_ = sqlite3_changes64(db_);
     }
-    sqlite3_finalize(stmt);
+    writes_->give(sql, stmt);
     return st;
   }
 
@@ -263,6 +334,9 @@ class SqliteConnection : public Connection {
   sqlite3* db_;
   std::string path_;
   long long changes_ = -1;
+  bool compilingSelection_ = false;  // the authorizer applies the read-only rules
+  std::shared_ptr<StatementCache> selects_ = std::make_shared<StatementCache>();
+  std::shared_ptr<StatementCache> writes_ = std::make_shared<StatementCache>();
 };
 
 }  // namespace

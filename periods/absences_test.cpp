@@ -17,14 +17,6 @@ namespace {
 
 int32_t iso(const std::string& text) { return parseIsoDate(text).value_or(0); }
 
-std::vector<std::string> logLines(testing::Fixture& fx) {
-  Status st;
-  std::vector<std::string> out;
-  auto cur = fx.db().select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
-  while (cur && cur->next(st)) out.push_back(clip(cur->text(0)));
-  return out;
-}
-
 // A company with the absence group AUSE (concept 900) and the payroll type Q.
 void company(testing::Fixture& fx) {
   fx.group("AUSE", "900");
@@ -136,7 +128,7 @@ TEST(RevisaAusencias, PayrollTypeMissing) {
     calculaDenominadores(r);
     EXPECT_DOUBLE_EQ(r.wb.Denom_1, 12) << type;
     EXPECT_DOUBLE_EQ(r.wb.wDiaAus, 99) << type;
-    EXPECT_EQ(logLines(fx), std::vector<std::string>{"Empleado sin Nomina Definida E1"}) << type;
+    EXPECT_EQ(fx.logLines(), std::vector<std::string>{"Empleado sin Nomina Definida E1"}) << type;
   }
 }
 
@@ -156,7 +148,7 @@ TEST(RevisaAusencias, RemembersTheLastPayrollTypeFound) {
   employee(r, "E2", "Q");
   calculaDenominadores(r);
   EXPECT_DOUBLE_EQ(r.wb.Denom_1, 11);
-  EXPECT_TRUE(logLines(fx).empty());
+  EXPECT_TRUE(fx.logLines().empty());
 }
 
 TEST(RevisaAusencias, LooksUpAgainAfterAMissingPayrollType) {
@@ -175,7 +167,7 @@ TEST(RevisaAusencias, LooksUpAgainAfterAMissingPayrollType) {
   employee(r, "E2", "M");
   calculaDenominadores(r);
   EXPECT_DOUBLE_EQ(r.wb.Denom_1, 12);
-  EXPECT_EQ(logLines(fx), (std::vector<std::string>{"Empleado sin Nomina Definida E1",
+  EXPECT_EQ(fx.logLines(), (std::vector<std::string>{"Empleado sin Nomina Definida E1",
                                                      "Empleado sin Nomina Definida E2"}));
 
   // Defined now: found and adjusted.
@@ -183,7 +175,7 @@ TEST(RevisaAusencias, LooksUpAgainAfterAMissingPayrollType) {
   employee(r, "E3", "M");
   calculaDenominadores(r);
   EXPECT_DOUBLE_EQ(r.wb.Denom_1, 11);
-  EXPECT_EQ(logLines(fx).size(), 2u);
+  EXPECT_EQ(fx.logLines().size(), 2u);
 }
 
 }  // namespace

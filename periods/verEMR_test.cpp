@@ -18,14 +18,6 @@ namespace {
 
 int32_t iso(const std::string& text) { return parseIsoDate(text).value_or(0); }
 
-std::vector<std::string> logLines(testing::Fixture& fx) {
-  Status st;
-  std::vector<std::string> out;
-  auto cur = fx.db().select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
-  while (cur && cur->next(st)) out.push_back(clip(cur->text(0)));
-  return out;
-}
-
 // A run over the fixture's database, ready for the step: host attached, EMR
 // open, employee E1, window 2026.
 void attach(srfs4::Run& r, testing::Fixture& fx) {
@@ -101,7 +93,7 @@ TEST(VerEMR, CountsEarlierPeriodsInsideTheWindow) {
       EXPECT_EQ(r.LOC.FECHAMRET, iso(c.lastCounted)) << c.id;
     }
     EXPECT_DOUBLE_EQ(r.wb.F_I, iso(c.from)) << c.id;
-    EXPECT_TRUE(logLines(fx).empty()) << c.id;  // trace off: nothing written
+    EXPECT_TRUE(fx.logLines().empty()) << c.id;  // trace off: nothing written
   }
 }
 
@@ -130,7 +122,7 @@ TEST(VerEMR, TracesEveryRowDirectlyAndKeepsTheStatement) {
       "01.09.2026 EMR:F_Retiro",
       " Dias Multiples Retiros TOTALES 28 RET:VerEMR S",
   };
-  EXPECT_EQ(logLines(fx), expected);
+  EXPECT_EQ(fx.logLines(), expected);
 }
 
 TEST(VerEMR, NoHistoryWritesTheFirstAndLastLinesOnly) {
@@ -146,7 +138,7 @@ TEST(VerEMR, NoHistoryWritesTheFirstAndLastLinesOnly) {
       " VerEMR_ F_I$ 01.07.2026 F_F$ 31.12.2026",
       " Dias Multiples Retiros TOTALES 0 RET:VerEMR S",
   };
-  EXPECT_EQ(logLines(fx), expected);
+  EXPECT_EQ(fx.logLines(), expected);
 }
 
 TEST(VerEMR, QuotesTheEmployeeCode) {
@@ -175,7 +167,7 @@ TEST(VerEMR, RefusedStatement) {
     r.wb.DiaMulR = 40;
     VerEMR(r);
     EXPECT_DOUBLE_EQ(r.wb.DiaMulR, 0);
-    EXPECT_EQ(logLines(fx).size(), 1u);
+    EXPECT_EQ(fx.logLines().size(), 1u);
     EXPECT_FALSE(r.endRequested);
   }
   // Interactive run: a stop message; ending it marks the run.

@@ -14,6 +14,7 @@
 #include "run/run_settings.h"
 #include "run/run_test_support.h"
 #include "tests/fixture.h"
+#include "tests/program.h"
 
 namespace srfs4 {
 namespace {
@@ -31,20 +32,7 @@ const char kHeader[] =
     "TOPE DEDUCCIONES|TOTAL DED. FINAL|BASE GRAVABLE|BASE MES|BASE UVT|F. ANTIGUEDAD|"
     "DIV DEV|\r\n";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> logLines(Fixture& f, const std::string& table) {
-  std::vector<std::string> out;
-  Status st;
-  auto cur = f.db().select("SELECT LINEA FROM " + table + " ORDER BY ID", {}, st);
-  while (cur && cur->next(st)) out.push_back(clip(cur->text(0)));
-  return out;
-}
+using srfs4::testing::readFile;
 
 // One run with its state kept for inspection.
 struct Outcome {
@@ -108,8 +96,8 @@ TEST_F(DriverRun, WebRunWritesTheExportFileAndTheStartLineInBothTables) {
   EXPECT_EQ(o.emrOpened, 0);
   EXPECT_FALSE(o.exportOpen);
   std::string start = "  iniciando SRFS4                    syf:tmpfile " + o.tmpfile;
-  auto rru = logLines(f, "RRU");
-  auto rrui = logLines(f, "RRUI");
+  auto rru = f.logLines("RRU");
+  auto rrui = f.logLines("RRUI");
   ASSERT_FALSE(rru.empty());
   EXPECT_EQ(rru.front(), start);
   EXPECT_EQ(linesStarting(rru, "  iniciando ").size(), 1u);
@@ -117,7 +105,7 @@ TEST_F(DriverRun, WebRunWritesTheExportFileAndTheStartLineInBothTables) {
   EXPECT_EQ(rrui.front(), start);
   EXPECT_EQ(linesStarting(rrui, "  iniciando ").size(), 1u);
   EXPECT_EQ(linesStarting(rru, " Concepto ").size(), 1u);  // the timing line
-  std::string text = slurp(o.exportPath);
+  std::string text = readFile(o.exportPath);
   EXPECT_EQ(text.substr(0, sizeof(kHeader) - 1), kHeader);
 }
 
@@ -154,13 +142,13 @@ TEST_F(DriverRun, InteractiveDestinations) {
     EXPECT_EQ(fs::exists(dir + "SALIDA.txt"), c.exportFile) << id;
     if (c.exportFile) {
       EXPECT_EQ(o.exportPath, dir + "SALIDA.txt") << id;
-      EXPECT_EQ(slurp(dir + "SALIDA.txt"), kHeader) << id;  // nobody calculated
+      EXPECT_EQ(readFile(dir + "SALIDA.txt"), kHeader) << id;  // nobody calculated
     }
     EXPECT_EQ(fs::exists(dir + "SALIDA001.wmf"), c.pageCopies) << id;
     EXPECT_EQ(fs::exists(dir + "SALIDA.wsy"), c.pageCopies) << id;
     EXPECT_EQ(fs::exists(dir + "SALIDA"), c.printedFile) << id;
     if (c.printedFile) {
-      EXPECT_EQ(slurp(dir + "SALIDA").substr(0, 5), "%PDF-") << id;
+      EXPECT_EQ(readFile(dir + "SALIDA").substr(0, 5), "%PDF-") << id;
     }
     EXPECT_EQ(!ui.messages.empty() && ui.messages.back().find("lp") != std::string::npos,
               c.printMessage)
@@ -175,10 +163,10 @@ TEST_F(DriverRun, InteractiveDestinations) {
       EXPECT_NE(e.path().extension(), ".png") << id << " " << e.path();
   }
   // Every interactive run wrote its timing line, and none a start line.
-  auto rru = logLines(f, "RRU");
+  auto rru = f.logLines("RRU");
   EXPECT_EQ(linesStarting(rru, " Concepto ").size(), std::size(cases));
   EXPECT_FALSE(hasLineStarting(rru, "  iniciando "));
-  EXPECT_TRUE(logLines(f, "RRUI").empty());
+  EXPECT_TRUE(f.logLines("RRUI").empty());
 }
 
 TEST_F(DriverRun, CancelledDeviceDialogLeavesNothingAndClosesEMR) {
@@ -187,7 +175,7 @@ TEST_F(DriverRun, CancelledDeviceDialogLeavesNothingAndClosesEMR) {
   Outcome o = runOnce(f, out("cancel"), false, &ui);
   EXPECT_EQ(o.emrOpened, 0);
   EXPECT_EQ(ui.previews, 0);
-  EXPECT_TRUE(logLines(f, "RRU").empty());  // no timing line
+  EXPECT_TRUE(f.logLines("RRU").empty());  // no timing line
   EXPECT_TRUE(fs::is_empty(out("cancel")));
   EXPECT_FALSE(o.exportOpen);
   EXPECT_FALSE(o.reportOpen);
@@ -195,7 +183,7 @@ TEST_F(DriverRun, CancelledDeviceDialogLeavesNothingAndClosesEMR) {
 
 TEST_F(DriverRun, TimingLineHasItsPieces) {
   runOnce(f, out("t"), true, nullptr);
-  auto timing = linesStarting(logLines(f, "RRU"), " Concepto ");
+  auto timing = linesStarting(f.logLines("RRU"), " Concepto ");
   ASSERT_EQ(timing.size(), 1u);
   const std::string& t = timing[0];
   std::size_t p = t.find(" POLITICA SFRS4  LOC:HINI ");
@@ -237,7 +225,7 @@ TEST_F(DriverRun, TwoRunsAtOnceKeepTheirLinesAndFilesApart) {
   EXPECT_EQ(a.exportPath, out("a") + "SRFS4ana.txt");
   EXPECT_EQ(b.exportPath, out("b") + "SRFS4beto.txt");
   for (const auto& [path, letter] : {std::pair{a.exportPath, 'A'}, std::pair{b.exportPath, 'B'}}) {
-    std::string text = slurp(path);
+    std::string text = readFile(path);
     ASSERT_EQ(text.substr(0, sizeof(kHeader) - 1), kHeader);
     std::istringstream lines(text.substr(sizeof(kHeader) - 1));
     int count = 0;
@@ -247,7 +235,7 @@ TEST_F(DriverRun, TwoRunsAtOnceKeepTheirLinesAndFilesApart) {
     }
     EXPECT_EQ(count, kEmployees / 2) << path;
   }
-  auto rru = logLines(f, "RRU");
+  auto rru = f.logLines("RRU");
   auto starts = linesStarting(rru, "  iniciando ");
   ASSERT_EQ(starts.size(), 2u);
   int seenA = 0, seenB = 0;
@@ -259,7 +247,7 @@ TEST_F(DriverRun, TwoRunsAtOnceKeepTheirLinesAndFilesApart) {
   EXPECT_EQ(seenB, 1);
   EXPECT_EQ(linesStarting(rru, " Concepto ").size(), 2u);
   EXPECT_EQ(linesStarting(rru, "DEVENGADOS AL FINAL ").size(), std::size_t(kEmployees));
-  auto rrui = logLines(f, "RRUI");
+  auto rrui = f.logLines("RRUI");
   EXPECT_EQ(linesStarting(rrui, "  iniciando ").size(), 2u);
   EXPECT_EQ(linesStarting(rrui, " Procesando el Empleado A").size(), std::size_t(kEmployees / 2));
   EXPECT_EQ(linesStarting(rrui, " Procesando el Empleado B").size(), std::size_t(kEmployees / 2));
@@ -293,12 +281,12 @@ TEST_F(DriverRun, EndAtAStopMessageClosesTheRunCleanly) {
   EXPECT_FALSE(o.exportOpen);
   EXPECT_FALSE(o.reportOpen);
   EXPECT_EQ(o.previewPagesLeft, 0u);
-  auto rru = logLines(f, "RRU");
+  auto rru = f.logLines("RRU");
   EXPECT_FALSE(hasLineStarting(rru, " Concepto "));  // no timing line
   EXPECT_EQ(linesStarting(rru, "DEVENGADOS AL FINAL ").size(), 1u);
   // The export holds what was done before the end: the header and at most
   // the employee whose line was lost.
-  std::string text = slurp(out("end") + "SALIDA.txt");
+  std::string text = readFile(out("end") + "SALIDA.txt");
   EXPECT_EQ(text.substr(0, sizeof(kHeader) - 1), kHeader);
   EXPECT_EQ(text.find("E003"), std::string::npos) << text;
 }

@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/program.h"
 
 namespace srfs4 {
 namespace {
@@ -48,12 +49,7 @@ TEST(ElapsedTime, RunAcrossMidnightIsNotNegative) {
     EXPECT_EQ(elapsedTime(c.hini, c.hfnl), c.expected) << c.hini << " " << c.hfnl;
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using srfs4::testing::readFile;
 
 class MetaFileTest : public ::testing::Test {
  protected:
@@ -82,10 +78,10 @@ TEST_F(MetaFileTest, EmptyPageIsSkippedAndTakesNoNumber) {
   page("p3.png", "third page");
   EXPECT_EQ(copyPageFiles(r), 2);
   std::string base = (dir_ / "REPORTE").string();
-  EXPECT_EQ(slurp(base + "001.wmf"), "first page");
-  EXPECT_EQ(slurp(base + "002.wmf"), "third page");
+  EXPECT_EQ(readFile(base + "001.wmf"), "first page");
+  EXPECT_EQ(readFile(base + "002.wmf"), "third page");
   EXPECT_FALSE(std::filesystem::exists(base + "003.wmf"));
-  EXPECT_EQ(slurp(base + ".wsy"),
+  EXPECT_EQ(readFile(base + ".wsy"),
             "#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n" +
                 base + "001.wmf\r\n" + base + "002.wmf\r\n");
 }

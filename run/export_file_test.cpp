@@ -206,7 +206,7 @@ TEST(ExportFileCreate, AFileThatCannotBeCreatedIsSaidInTheLog) {
   srfs4::Run r;
   r.db = &t.db();
   attachHost(r);
-  r.exportPath = (t.dir() / "no" / "such" / "SRFS4x.txt").string();
+  r.exportPath = t.dir() + "/no/such/SRFS4x.txt";
   recreateExportFile(r);
   writeExportHeader(r);  // lost, not reported
   closeExportFile(r);

@@ -8,11 +8,8 @@
 // The PostgreSQL cases need a server (SRFS4_TEST_POSTGRES, see
 // tests/fixture.h); scripts/test.sh starts one and requires them to run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,6 +20,7 @@
 #include "host/connection.h"
 #include "host/sample_company.h"
 #include "tests/fixture.h"
+#include "tests/program.h"
 
 namespace srfs4::testing {
 namespace {
@@ -94,29 +92,6 @@ Stored storedOf(Connection& db) {
   s.variables = rowsOf(db, "SELECT EMPLEADO, VARIABLE, VALOR, COD_AUX FROM EMV");
   std::sort(s.variables.begin(), s.variables.end());
   return s;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A command of the program: exit status, standard output and error.
-struct Command {
-  int status = -1;
-  std::string out, err;
-};
-
-Command runProgram(const std::string& dir, const std::string& args) {
-  Command c;
-  const std::string out = dir + "/cmd.out", err = dir + "/cmd.err";
-  int rc = std::system((std::string(SRFS4_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null").c_str());
-  c.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  c.out = readFile(out);
-  c.err = readFile(err);
-  return c;
 }
 
 // A socket folder as the host of a URI.
@@ -390,12 +365,12 @@ TEST(PostgresCommandLine, DemoPrintsTheSameSummaryAsOnSqlite) {
   Fixture pg(Backend::Postgres), lite(Backend::Sqlite);
   // The demo makes its own tables in an empty database.
   for (const TableDef& t : hostTables()) pg.sql("DROP TABLE " + t.name);
-  Command a = runProgram(lite.dir(), "demo --out " + quoted(lite.dir() + "/out"));
+  Ran a = program(lite.dir(), "demo --out " + quoted(lite.dir() + "/out"));
   // As a URI, the form a user types.
   const std::string uri = "postgresql://" + conninfoValue(pg.dbPath(), "user") + "@" +
                           uriHost(conninfoValue(pg.dbPath(), "host")) + "/" +
                           conninfoValue(pg.dbPath(), "dbname");
-  Command b = runProgram(pg.dir(), "demo --db " + quoted(uri) + " --out " +
+  Ran b = program(pg.dir(), "demo --db " + quoted(uri) + " --out " +
                                        quoted(pg.dir() + "/out"));
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
@@ -468,7 +443,7 @@ TEST(PostgresCommandLine, UnusableServerIsOneLineWithoutThePassword) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Command got = runProgram(fx.dir(), c.args);
+    Ran got = program(fx.dir(), c.args);
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
@@ -479,7 +454,7 @@ TEST(PostgresCommandLine, UnusableServerIsOneLineWithoutThePassword) {
   // Nothing reached the log tables either.
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE '%Pa55%'"), "0");
   // With the right password the same database answers.
-  Command ok = runProgram(fx.dir(), "init --db " + quoted(uri(secret, uriHost(socket))));
+  Ran ok = program(fx.dir(), "init --db " + quoted(uri(secret, uriHost(socket))));
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_EQ((ok.out + ok.err).find(secret), std::string::npos);
   fx.sql("DROP OWNED BY " + user + " CASCADE");

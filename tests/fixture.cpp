@@ -159,6 +159,15 @@ void Fixture::sql(const std::string& statement) {
   if (!st.ok()) ADD_FAILURE() << "SQL failed: " << statement << ": " << st.text;
 }
 
+std::vector<std::string> Fixture::logLines(const std::string& table) {
+  std::vector<std::string> out;
+  Status st;
+  auto cur = db_->select("SELECT LINEA FROM " + table + " ORDER BY ID", {}, st);
+  while (cur && cur->next(st)) out.push_back(clip(cur->text(0)));
+  if (!st.ok()) ADD_FAILURE() << "cannot read the log table " << table << ": " << st.text;
+  return out;
+}
+
 std::string Fixture::scalar(const std::string& query) {
   Status st;
   auto cur = db_->select(query, {}, st);

@@ -90,6 +90,8 @@ class Fixture {
   void sql(const std::string& statement);
   // The first column of the first row of a query, as text ("" when none).
   std::string scalar(const std::string& query);
+  // Every line of a log table (RRU, RRUI) in order, trailing blanks removed.
+  std::vector<std::string> logLines(const std::string& table = "RRU");
 
   // ---- Rows ----
   // The policy concept (CPT row). `concept` is a keyword of C++20.

@@ -75,13 +75,7 @@ class StepBench {
   void load() { O_CARGARACU(r, day(2000, 1, 1), day(2100, 12, 31), "1", r.EMP.EMPLEADO); }
 
   // The log lines added so far, trailing blanks removed.
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    Status st;
-    auto c = fx.db().select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
-    while (c && c->next(st)) out.push_back(clip(c->text(0)));
-    return out;
-  }
+  std::vector<std::string> lines() { return fx.logLines(); }
 
   // Number of log lines that start with `prefix`.
   int count(const std::string& prefix) {
