@@ -15,33 +15,13 @@
 #include <unistd.h>
 
 #include "host/connection.h"
+#include "tests/program.h"
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
-
-Output runProgram(const std::string& args) {
-  Output o;
-  std::string cmd = std::string(SRFS4_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return o;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-  int rc = pclose(p);
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return o;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using srfs4::testing::Output;
+using srfs4::testing::readFile;
+using srfs4::testing::runProgram;
 
 int lines(const std::string& text) {
   int n = 0;

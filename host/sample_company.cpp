@@ -36,7 +36,11 @@ double minimumWage(int year) {
   return kWages[std::size(kWages) - 1].wage;
 }
 
-// Payroll concepts and their groups (AGR).
+// Payroll concepts and the concept groups each belongs to (AGR; empty: in no group).
+struct SampleConcept {
+  const char* code;
+  const char* groups[3];
+};
 constexpr SampleConcept kConcepts[] = {
     {"001", {"BSAL"}},          // sueldo basico
     {"002", {"BSAL"}},          // horas extras y recargos
@@ -554,14 +558,7 @@ Status writeSamplePolicy(Connection& db, int year, const std::string& company) {
   return Status::success();
 }
 
-const SampleConcept* sampleConcepts(std::size_t& count) {
-  count = std::size(kConcepts);
-  return kConcepts;
-}
-
 double sampleMinimumWage(int year) { return minimumWage(year); }
-
-double sampleUvt(int year) { return publishedUvt(year); }
 
 Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd) {
   if (periodStart <= 0 || periodEnd < periodStart)

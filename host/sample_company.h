@@ -43,18 +43,9 @@ Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd
 Status writeSamplePolicy(Connection& db, int year,
                          const std::string& company = "INDUSTRIAS ANDINAS DEL CAFE S.A.S.");
 
-// The payroll concepts of the sample policy and the concept groups each
-// belongs to (empty: in no group), as AGR holds them.
-struct SampleConcept {
-  const char* code;
-  const char* groups[3];
-};
-const SampleConcept* sampleConcepts(std::size_t& count);
-
-// Public figures the sample policy is built on: the legal monthly minimum
-// wage of a year (the last known for later years) and the UVT of a year
-// (0 when unknown).
+// The legal monthly minimum wage of a year that the sample policy is built
+// on (the last known for later years). The UVT of a year is publishedUvt
+// (host/presets.h).
 double sampleMinimumWage(int year);
-double sampleUvt(int year);
 
 }  // namespace srfs4
