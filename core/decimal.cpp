@@ -56,6 +56,13 @@ std::string magnitudeText(i128 v) {
 }  // namespace
 
 Decimal Decimal::fromReal(double value) {
+  // A whole number below 1e15 is its own 15-digit decimal form: no text needed
+  // (most accumulated amounts are whole pesos).
+  if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+    i128 units = static_cast<i128>(static_cast<long long>(value));
+    for (int i = 0; i < kScale; ++i) units *= 10;
+    return Decimal(units);
+  }
   detail::RoundedDecimal r = detail::roundDecimal(value, kScale);
   i128 m = 0;
   if (!toMagnitude(r.units, m)) m = kMax;  // beyond ±1.7e34: saturated

@@ -61,3 +61,32 @@ TEST(Decimal, RoundsHalfAwayFromZero) {
 
 }  // namespace
 }  // namespace srfs4
+
+namespace srfs4 {
+namespace {
+
+// Whole amounts take a short cut past the text form; it must agree with it.
+TEST(DecimalWholeAmounts, AgreeWithTheirDecimalText) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.0, "1"},
+      {-1.0, "-1"},
+      {3500000.0, "3500000"},
+      {-258544300.0, "-258544300"},
+      {999999999999999.0, "999999999999999"},
+      {-999999999999999.0, "-999999999999999"},
+      {1e15, "1000000000000000"},
+      {1234567.5, "1234567.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Decimal::fromReal(c.value), *Decimal::parse(c.text));
+  }
+}
+
+}  // namespace
+}  // namespace srfs4
