@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/packages.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRFS4_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+cmake --build build -j"$(nproc)" >build/build.log 2>&1 || { tail -n 60 build/build.log; exit 1; }
 exec build/srfs4 demo --out demo-out "$@"
