@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "app/commands.h"
 #include "app/run_command.h"
@@ -47,9 +48,18 @@ std::vector<std::string> splitEmployees(const std::string& list) {
 
 std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
   std::string filter = "EMP.EMPLEADO IN (";
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (i > 0) filter += ", ";
-    filter += FNSQLFMT(r, codes[i]);
+  // Each code once, as the keys compare it (trailing blanks ignored, and
+  // without the NUL characters a literal cannot hold): SQLite 3.40 reports
+  // "database disk image is malformed" for an IN list over a key with
+  // trailing-blank collation that holds two such equal texts.
+  std::set<std::string> listed;
+  for (const std::string& code : codes) {
+    std::string key;
+    for (char c : code)
+      if (c != '\0') key.push_back(c);
+    if (!listed.insert(clip(key)).second) continue;
+    if (listed.size() > 1) filter += ", ";
+    filter += FNSQLFMT(r, code);
   }
   return filter + ")";
 }
@@ -83,6 +93,12 @@ int runCommand(const RunOptions& o) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db);
   if (!db) return kExitUsage;
   Status st;
+  // A database the run cannot write (read-only, or locked by another writer
+  // past the wait) would lose every result: refused before the run.
+  st = db->begin();
+  if (st.ok()) st = db->execute("DELETE FROM RRU WHERE 1 = 0");
+  db->rollback();
+  if (!st.ok()) return fail("the database " + o.db + " cannot be written: " + st.text);
 
   Run r;
   r.db = db.get();
@@ -113,7 +129,13 @@ int runCommand(const RunOptions& o) {
                 "); the employees saved before stay saved, run it again");
   if (r.endRequested) return fail("the run was ended at a stop message; see srfs4 log");
   std::error_code ec;
-  if (o.web && !std::filesystem::exists(r.exportPath, ec))
+  Status lost;
+  if (long n = failedWrites(r, &lost); n > 0)
+    return fail(std::to_string(n) + (n == 1 ? " write" : " writes") +
+                " to the database failed (the first: " + lost.text +
+                (lost.table.empty() ? "" : " in " + lost.table) +
+                "); the run's results are not all stored");
+  if (o.web && !std::filesystem::is_regular_file(r.exportPath, ec))
     return fail("the export file " + r.exportPath + " could not be written; see srfs4 log");
   std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
   if (!r.exportPath.empty() && std::filesystem::exists(r.exportPath, ec))

@@ -324,7 +324,9 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         SRFS4(r);
 
         std::error_code ec;
-        bool written = !r.exportPath.empty() && fs::exists(r.exportPath, ec);
+        bool written = !r.exportPath.empty() && fs::is_regular_file(r.exportPath, ec);
+        Status firstLost;
+        const long failedCount = failedWrites(r, &firstLost);
         std::lock_guard<std::mutex> lock(run->mutex);
         run->periodError = r.wb.periodError;
         run->calculated = r.wb.employeeCounter;
@@ -334,6 +336,11 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
           run->state = WebRun::State::Failed;
           run->failure = "The run's last employees could not be saved (" + lost +
                          "); those saved before stay saved. Run it again.";
+        } else if (failedCount > 0) {
+          run->state = WebRun::State::Failed;
+          run->failure = std::to_string(failedCount) +
+                         " writes to the database failed (the first: " + firstLost.text +
+                         "); the run's results are not all stored.";
         } else if (!written) {
           run->state = WebRun::State::Failed;
           run->failure = "The export file could not be written; see the run's log.";

@@ -29,9 +29,30 @@ int32_t dayOfText(std::string_view text) {
   return day ? *day : 0;
 }
 
+// Counts a write that did not reach the database.
+void noteFailedWrite(Run& r, const Status& st) {
+  HostSession& s = session(r);
+  if (s.failedWrites++ == 0) s.firstFailedWrite = st;
+}
+
+// True (and counted) when the database has rolled back the run's open
+// transaction by itself (a full disk, an I/O error, a trigger's ROLLBACK):
+// what was written since the last commit is gone; the next write opens a
+// new transaction instead of writing outside any.
+bool transactionLost(Run& r) {
+  HostSession& s = session(r);
+  if (!s.writing || r.db == nullptr || r.db->inTransaction()) return false;
+  s.writing = false;
+  s.employeesInBatch = 0;
+  noteFailedWrite(r, Status::error("the database rolled back the run's open transaction; the "
+                                   "writes since the last commit are lost"));
+  return true;
+}
+
 bool beginWrite(Run& r, const char* table) {
   if (!haveDb(r, table)) return false;
   HostSession& s = session(r);
+  transactionLost(r);
   if (s.writing || r.db->inTransaction()) return true;
   Status st = r.db->begin();
   if (!st.ok()) {
@@ -107,6 +128,14 @@ std::string field(const RowSet& rows, const std::vector<std::optional<std::strin
   if (present) *present = i >= 0;
   if (i < 0 || !row[static_cast<std::size_t>(i)]) return {};
   return *row[static_cast<std::size_t>(i)];
+}
+
+// A write that failed (r.err says why): counted, also when its failure took
+// the open transaction with it. Always false, for the caller to return.
+bool failed(Run& r) {
+  transactionLost(r);
+  noteFailedWrite(r, r.err);
+  return false;
 }
 
 // The employee code as the host's keys take it.
@@ -233,7 +262,7 @@ bool putEMPResult(Run& r) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMP")) return false;
+  if (!beginWrite(r, "EMP")) return failed(r);
   Status st = r.db->execute("UPDATE EMP SET PORC_RET = ?, PROCEDIMTO = ? WHERE EMPLEADO = ?",
                             {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)),
                              Param::of(employeeKey(r))});
@@ -291,14 +320,14 @@ bool addEMV(Run& r) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMV")) return false;
+  if (!beginWrite(r, "EMV")) return failed(r);
   Status st = r.db->execute(
       "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?)",
       {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE)),
        Param::of(clip(cutCharacters(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
   st.table = st.ok() ? "" : "EMV";
   r.err = st;
-  return st.ok();
+  return st.ok() || failed(r);
 }
 
 bool putEMV(Run& r) {
@@ -306,7 +335,7 @@ bool putEMV(Run& r) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMV")) return false;
+  if (!beginWrite(r, "EMV")) return failed(r);
   Status st = r.db->execute(
       "UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
       {Param::of(clip(cutCharacters(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
@@ -317,20 +346,20 @@ bool putEMV(Run& r) {
                        kRecordNotFound);
   st.table = st.ok() ? "" : "EMV";
   r.err = st;
-  return st.ok();
+  return st.ok() || failed(r);
 }
 
 namespace {
 
 bool addLog(Run& r, const char* table, std::string_view text) {
-  if (!beginWrite(r, table)) return false;
+  if (!beginWrite(r, table)) return failed(r);
   // The record is a 1,500-character field; trailing blanks are its padding.
   Status st = r.db->execute(std::string("INSERT INTO ") + table + " (LINEA) VALUES (?)",
                             {Param::of(clip(cutCharacters(text, 1500)))});
   st.table = st.ok() ? "" : table;
   r.err = st;
   failIfLost(r);
-  return st.ok();
+  return st.ok() || failed(r);
 }
 
 }  // namespace
@@ -383,6 +412,7 @@ namespace {
 // rolled back), or success when nothing was pending.
 Status commitPending(Run& r) {
   HostSession& s = session(r);
+  transactionLost(r);
   if (!s.writing) return Status::success();
   s.writing = false;
   s.employeesInBatch = 0;
@@ -392,6 +422,7 @@ Status commitPending(Run& r) {
     r.db->rollback();
     st.text = "the run's changes could not be saved: " + st.text;
     if (s.commitFailure.empty()) s.commitFailure = st.text;
+    noteFailedWrite(r, st);
   }
   return st;
 }
@@ -417,6 +448,12 @@ void finishWrites(Run& r) {
 }
 
 std::string commitFailure(Run& r) { return session(r).commitFailure; }
+
+long failedWrites(Run& r, Status* first) {
+  HostSession& s = session(r);
+  if (first != nullptr) *first = s.firstFailedWrite;
+  return s.failedWrites;
+}
 
 void abandonWrites(Run& r) {
   HostSession& s = session(r);

@@ -78,6 +78,8 @@ class HostSession {
 
   // ---- Writes ----
   bool writing = false;        // this session opened the write transaction
+  long failedWrites = 0;       // writes that did not reach the database (failedWrites())
+  Status firstFailedWrite;     // the first of them
   int employeesInBatch = 0;    // employees finished since the last commit
   // Employees written per transaction: large enough that a run of thousands
   // of employees does not wait on thousands of commits, small enough that a

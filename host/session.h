@@ -81,6 +81,13 @@ std::string commitFailure(Run& r);
 // nothing of a half-written employee is kept).
 void abandonWrites(Run& r);
 
+// The writes of the run that did not reach the database (employee updates,
+// employee variables, log lines, a commit, or a transaction the database
+// rolled back by itself), and the first of them in `first`; 0 when every
+// write was stored. The caller decides what to report: a failed write is
+// not a failure of the procedure, but the run's results are not all kept.
+long failedWrites(Run& r, Status* first = nullptr);
+
 // ---------------------------------------------------------------------------
 // Host payroll library.
 

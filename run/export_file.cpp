@@ -40,6 +40,15 @@ void writeRecord(Run& r, const Record& rec) {
   std::fwrite(bytes.data(), 1, bytes.size(), r.exportFile->file);
 }
 
+// A text column: a "|" or a line break inside it would split the column or
+// the line for every reader of the file, so each becomes a blank.
+std::string textColumn(const std::string& text) {
+  std::string out = clip(text);
+  for (char& c : out)
+    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
 // A numeric column: the text read back through its source picture and
 // formatted again with the output picture (leading blanks kept).
 std::string number(const std::string& text, std::string_view source, std::string_view output) {
@@ -93,10 +102,10 @@ void writeExportHeader(Run& r) {
 void writeExportLine(Run& r) {
   if (r.endRequested) return;
   const std::string columns[] = {
-      clip(r.EMP.EMPLEADO),
-      clip(r.LOC.APENMB),
-      clip(r.LOC.PROCEDIMTO),
-      clip(r.LOC.PROCEDIMTO2),
+      textColumn(r.EMP.EMPLEADO),
+      textColumn(r.LOC.APENMB),
+      textColumn(r.LOC.PROCEDIMTO),
+      textColumn(r.LOC.PROCEDIMTO2),
       number(r.RPT.RFTE_ANT, "n7.2", "n5.2"),
       number(r.RPT.RFTE_ACT, "n7.2", "n5.2"),
       number(r.RPT.SALARIO, "n13.2", "n15"),

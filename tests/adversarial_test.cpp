@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_command.h"
+#include "host/session.h"
 #include "tests/fixture.h"
 #include "tests/reliability_support.h"
 
@@ -181,6 +183,13 @@ const HostileCase kCases[] = {
        }
        fx.param("RetDebugEmp", "O'BRIEN", kSampleConcept);
      }, 50},
+    {"names and codes with the export's separator and line breaks", [](Fixture& fx, Fixture::Options&) {
+       fx.sql("UPDATE EMP SET APELLIDOS = 'PEREZ|GOMEZ', NOMBRES = 'ANA' || char(13) || char(10) || "
+              "'MARIA|' WHERE EMPLEADO = 'E0003'");
+       fx.sql("UPDATE EMP SET NOMBRES = '|||' || char(10) WHERE EMPLEADO = 'E0005'");
+       for (const char* table : {"EMP", "ACU", "VTR", "EMR", "AUS", "EMV"})
+         fx.sql(std::string("UPDATE ") + table + " SET EMPLEADO = 'E|0004' || char(13) WHERE EMPLEADO = 'E0004'");
+     }},
     {"employee fields out of range", [](Fixture& fx, Fixture::Options&) {
        someEmployees(fx, "PORC_RET = 1e15, FACT_PREST = -1e15");
        fx.sql("UPDATE EMP SET PORC_RET = -1e15, FACT_PREST = 1e15, TIPO_NOMINA = 'NOEXISTE' "
@@ -199,6 +208,27 @@ const HostileCase kCases[] = {
        fx.sql("UPDATE PRF SET CLASE_TIMP = 'NOEXISTE'");
      }, 0},
 };
+
+// Codes that the key compares as equal (trailing blanks, NUL characters) are
+// listed once: SQLite 3.40 reports a malformed database for an IN list over
+// the trailing-blank collation of the key that holds two of them.
+TEST(HostileEmployeeList, CodesThatCompareEqualSelectEachEmployeeOnce) {
+  Fixture fx;
+  Fixture::Options o = sampleRun(fx);
+  const std::vector<std::string> codes = {"E0001", "E0001 ", std::string("E0001\0", 6), "",
+                                          " ", std::string("\0\0 \0", 4), "E0002", "E0002"};
+  srfs4::Run r;
+  r.db = &fx.db();
+  attachHost(r);
+  o.filter = app::employeeFilter(r, codes);
+  Fixture::Result res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  EXPECT_TRUE(hasTimingLine(res.rru));
+  const std::vector<std::string> lines = splitLines(res.exportText);
+  ASSERT_EQ(lines.size(), 3u) << res.exportText;
+  EXPECT_EQ(lines[1].rfind("E0001|", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("E0002|", 0), 0u);
+}
 
 class HostileRun : public ::testing::TestWithParam<std::size_t> {};
 

@@ -17,7 +17,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "app/web_jobs.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/session.h"
@@ -131,6 +133,58 @@ TEST(FaultLogLine, InteractiveRunEndedAtTheStopKeepsWhatItStored) {
   int changed = 0;
   for (const auto& [code, value] : after) changed += before.at(code) != value;
   EXPECT_LE(changed, 2);
+}
+
+// The host counts every write that did not reach the database, also those
+// a rolled-back transaction took with it, so that the caller can say so.
+TEST(FaultLogLine, LostWritesAreCounted) {
+  struct {
+    const char* name;
+    const char* trigger;  // "" = none
+    bool counted;
+  } cases[] = {
+      {"clean run", "", false},
+      {"a line that fails", "RAISE(ABORT, 'falla inyectada')", true},
+      {"a line whose failure rolls the transaction back", "RAISE(ROLLBACK, 'falla inyectada')",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx;
+    sampleRun(fx);
+    if (*c.trigger)
+      fx.sql(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE "
+                         "'DEVENGADOS AL FINAL %' AND (SELECT COUNT(*) FROM RRU WHERE LINEA LIKE "
+                         "'DEVENGADOS AL FINAL %') = 5 BEGIN SELECT ") + c.trigger + "; END");
+    srfs4::Run r;
+    r.db = &fx.db();
+    attachHost(r);
+    RunSettings s;
+    s.conceptCode = kSampleConcept;
+    s.from = dayNumber(2025, 6, 1);
+    s.to = dayNumber(2026, 5, 31);
+    s.user = "tester";
+    s.outDir = fx.dir();
+    s.web = true;
+    ASSERT_TRUE(applySettings(r, s).ok());
+    SRFS4(r);
+    finishWrites(r);
+    Status first;
+    const long lost = failedWrites(r, &first);
+    if (!c.counted) {
+      EXPECT_EQ(lost, 0) << first.text;
+      continue;
+    }
+    EXPECT_GE(lost, 1);
+    EXPECT_NE(first.text.find(std::string(c.trigger).find("ROLLBACK") != std::string::npos
+                                  ? "rolled back"
+                                  : kInjected),
+              std::string::npos)
+        << first.text;
+    // Whatever was lost, the run went on and ended with its timing line.
+    EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' Concepto % POLITICA SFRS4 %'"),
+              "0");
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +371,7 @@ TEST(FaultDatabase, CorruptFileGivesOneLine) {
   for (const Corruption& c : cases) corruptFile(c);
 }
 
-TEST(FaultDatabase, DISABLED_ExportFileThatCannotBeCreatedGivesOneLine) {
+TEST(FaultDatabase, ExportFileThatCannotBeCreatedGivesOneLine) {
   Fixture fx;
   const std::string path = sampleFile(fx.dir() + "/db", "WAL");
   fs::create_directories(fx.dir() + "/SRFS4fallas.txt/taken");
@@ -326,7 +380,7 @@ TEST(FaultDatabase, DISABLED_ExportFileThatCannotBeCreatedGivesOneLine) {
 
 // Table pages spoilt in the middle of the file: the schema and the policy
 // still read, the employees or their payroll do not.
-TEST(FaultDatabase, DISABLED_CorruptTablesGiveOneLine) {
+TEST(FaultDatabase, CorruptTablesGiveOneLine) {
   const Corruption cases[] = {
       {"a third in", 0.3, 0.33, false, "malformed"},
       {"half way", 0.5, 0.53, false, "malformed"},
@@ -343,7 +397,7 @@ std::string asNobody() {
              : "unavailable";
 }
 
-TEST(FaultDatabase, DISABLED_ReadOnlyFileGivesOneLineAndStoresNothing) {
+TEST(FaultDatabase, ReadOnlyFileGivesOneLineAndStoresNothing) {
   const std::string prefix = asNobody();
   if (prefix == "unavailable") GTEST_SKIP() << "running as root without setpriv";
   for (const char* journal : {"DELETE", "WAL"}) {
@@ -365,7 +419,7 @@ TEST(FaultDatabase, DISABLED_ReadOnlyFileGivesOneLineAndStoresNothing) {
   }
 }
 
-TEST(FaultDatabase, DISABLED_LockedByAnotherWriterGivesOneLine) {
+TEST(FaultDatabase, LockedByAnotherWriterGivesOneLine) {
   Fixture fx;
   const std::string path = sampleFile(fx.dir() + "/db", "WAL");
   Status st;
@@ -384,7 +438,7 @@ TEST(FaultDatabase, DISABLED_LockedByAnotherWriterGivesOneLine) {
 
 // A write whose failure takes the open transaction with it: the employees
 // written before it in the same transaction are lost unless the run notices.
-TEST(FaultDatabase, DISABLED_TransactionLostUnderTheRunIsNotReportedAsSuccess) {
+TEST(FaultDatabase, TransactionLostUnderTheRunIsNotReportedAsSuccess) {
   Fixture fx;
   const std::string path = sampleFile(fx.dir() + "/db", "WAL");
   {
@@ -410,6 +464,41 @@ TEST(FaultDatabase, DISABLED_TransactionLostUnderTheRunIsNotReportedAsSuccess) {
   } else {
     expectOneLineMessage(o, "");
   }
+}
+
+// The web page's run over a database whose log refuses a line: the run is
+// shown as failed with the count of lost writes, not as done.
+TEST(FaultDatabase, WebPageRunWithLostWritesIsShownFailed) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+  {
+    Status st;
+    auto db = openDatabase(path, false, st);
+    ASSERT_TRUE(db) << st.text;
+    ASSERT_TRUE(db->execute(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA "
+                                        "LIKE 'DEVENGADOS AL FINAL %' BEGIN SELECT RAISE(ABORT, '") +
+                            kInjected + "'); END")
+                    .ok());
+  }
+  app::WebRuns runs(path, fx.dir());
+  app::RunRequest in;
+  in.conceptCode = kSampleConcept;
+  in.from = "2025-06-01";
+  in.to = "2026-05-31";
+  app::CheckedRequest q;
+  ASSERT_EQ(app::checkRequest(in, q), "");
+  std::string error;
+  int status = 0;
+  std::shared_ptr<app::WebRun> run = runs.start(q, error, status);
+  ASSERT_TRUE(run) << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!run->threadEnded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(run->threadEnded);
+  std::lock_guard<std::mutex> lock(run->mutex);
+  EXPECT_EQ(run->state, app::WebRun::State::Failed);
+  EXPECT_NE(run->failure.find("writes to the database failed"), std::string::npos) << run->failure;
+  EXPECT_NE(run->failure.find(kInjected), std::string::npos) << run->failure;
 }
 
 }  // namespace
