@@ -129,7 +129,10 @@ Decimal Decimal::rounded(int places) const {
   if (places < 0) places = 0;
   i128 step = 1;
   for (int i = places; i < kScale; ++i) step *= 10;
-  return Decimal(divRound(units_, step) * step);
+  // At the top of the range the rounded value does not fit: saturated.
+  i128 r = 0;
+  if (__builtin_mul_overflow(divRound(units_, step), step, &r)) return Decimal(units_ > 0 ? kMax : -kMax);
+  return Decimal(r);
 }
 
 }  // namespace srfs4

@@ -4,11 +4,13 @@
 // NaN or an infinity.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/run_command.h"
+#include "core/decimal.h"
 #include "host/session.h"
 #include "tests/fixture.h"
 #include "tests/reliability_support.h"
@@ -263,6 +265,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileRun, ::testing::Range<std::size_t>(0, std
                              name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
                            return name;
                          });
+
+// Parameter texts at the top of the exact decimal range: every conversion
+// and rounding stays finite and in range (no overflow).
+TEST(HostileDecimal, TheLargestTextsRoundAndScaleWithoutOverflow) {
+  for (const char* text : {"17014118346046923173168730371588410.5727",
+                           "-17014118346046923173168730371588410.5727",
+                           "17014118346046923173168730371588410.57275", "99999999999999999999999999999999999"}) {
+    SCOPED_TRACE(text);
+    const Decimal d = Decimal::fromText(text);
+    for (int places = 0; places <= Decimal::kScale; ++places) {
+      const double v = d.rounded(places).toReal();
+      EXPECT_TRUE(std::isfinite(v));
+      // A text the exact form holds keeps its size and sign; one it cannot hold is 0.
+      if (Decimal::parse(text)) EXPECT_GE(v * (text[0] == '-' ? -1 : 1), 1e34);
+      else EXPECT_EQ(v, 0);
+    }
+    EXPECT_TRUE(std::isfinite(d.times100().toReal()));
+    EXPECT_TRUE(std::isfinite(d.div100().toReal()));
+  }
+}
 
 }  // namespace
 }  // namespace srfs4::testing
