@@ -239,19 +239,6 @@ double salaryIn(const Person& p, int year, int lastYear) {
   return std::max(level, p.integral ? 13 * smmlv : smmlv);
 }
 
-double solidarityRate(double ibc, double smmlv) {
-  double n = ibc / smmlv;
-  if (n < 4) return 0;
-  if (n < 16) return 0.01;
-  if (n < 17) return 0.012;
-  if (n < 18) return 0.014;
-  if (n < 19) return 0.016;
-  if (n < 20) return 0.018;
-  return 0.02;
-}
-
-// Contributions are paid rounded up to the next hundred pesos.
-double contribution(double base, double rate) { return std::ceil(base * rate / 100) * 100; }
 
 // ---------------------------------------------------------------------------
 // Writing: rows gathered into multi-row INSERT statements.

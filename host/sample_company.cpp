@@ -269,20 +269,6 @@ double salaryIn(const Person& p, int year, int lastYear) {
   return std::max(level, floor);
 }
 
-// Employee share of the pension solidarity fund by contribution base in minimum wages.
-double solidarityRate(double ibc, double smmlv) {
-  double n = ibc / smmlv;
-  if (n < 4) return 0;
-  if (n < 16) return 0.01;
-  if (n < 17) return 0.012;
-  if (n < 18) return 0.014;
-  if (n < 19) return 0.016;
-  if (n < 20) return 0.018;
-  return 0.02;
-}
-
-// Contributions are paid rounded up to the next hundred pesos.
-double contribution(double base, double rate) { return std::ceil(base * rate / 100) * 100; }
 
 // ---------------------------------------------------------------------------
 // Writing.
@@ -559,6 +545,19 @@ Status writeSamplePolicy(Connection& db, int year, const std::string& company) {
 }
 
 double sampleMinimumWage(int year) { return minimumWage(year); }
+
+double solidarityRate(double ibc, double smmlv) {
+  double n = ibc / smmlv;
+  if (n < 4) return 0;
+  if (n < 16) return 0.01;
+  if (n < 17) return 0.012;
+  if (n < 18) return 0.014;
+  if (n < 19) return 0.016;
+  if (n < 20) return 0.018;
+  return 0.02;
+}
+
+double contribution(double base, double rate) { return std::ceil(base * rate / 100) * 100; }
 
 Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd) {
   if (periodStart <= 0 || periodEnd < periodStart)

@@ -48,4 +48,11 @@ Status writeSamplePolicy(Connection& db, int year,
 // (host/presets.h).
 double sampleMinimumWage(int year);
 
+// Employee share of the pension solidarity fund by contribution base in
+// minimum wages (0 below 4, 1 % to 2 % above).
+double solidarityRate(double ibc, double smmlv);
+
+// A contribution as it is paid: rounded up to the next hundred pesos.
+double contribution(double base, double rate);
+
 }  // namespace srfs4
