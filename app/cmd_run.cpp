@@ -14,6 +14,7 @@
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/connection.h"
+#include "host/pg_connection.h"
 #include "host/session.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
@@ -138,6 +139,9 @@ int runCommand(const RunOptions& o) {
   if (o.web && !std::filesystem::is_regular_file(r.exportPath, ec))
     return fail("the export file " + r.exportPath + " could not be written; see srfs4 log");
   std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
+  if (r.wb.employeeCounter == 0)
+    std::cout << "nobody was calculated; the log says why: srfs4 log --db " << hidePasswords(o.db)
+              << " --tail 20\n";
   if (!r.exportPath.empty() && std::filesystem::exists(r.exportPath, ec))
     std::cout << "export file: " << r.exportPath << "\n";
   if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
