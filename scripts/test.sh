@@ -29,7 +29,7 @@ pg_suites='FixtureRun.*:DriverRun.*:EmployeePass.*:EmployeeProgress.*:ResultStep
 pg_suites+=':calculationPipeline.*:DeductionsRun.*:DenominatorsRun.*:HealthDeduction.*'
 pg_suites+=':WorkerVariables.*:VerEMR.*:RevisaAusencias.*:SampleCompany.*:Demo.*'
 pg_suites+=':CmdRun.*:CmdRunFilter.*:Explain.*:ServeApi.*:HostDataModule.*:HostLibrary.*'
-pg_suites+=':HostSchema.*:HostSelect.CodesCompareWithTrailingBlanksIgnored'
+pg_suites+=':HostSchema.*:HostSelect.CodesCompareWithTrailingBlanksIgnored:Golden.*'
 
 echo "== build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRFS4_TESTS=ON >/dev/null
