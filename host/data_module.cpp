@@ -95,6 +95,19 @@ using namespace hostimpl;
 // connection's open transaction, which closing the connection rolls back.
 HostSession::~HostSession() = default;
 
+void RowSet::addCell(std::optional<std::string_view> value) {
+  if (value) text.append(*value);
+  ends.push_back(static_cast<uint32_t>(text.size()));
+  nulls.push_back(!value);
+}
+
+std::optional<std::string_view> RowSet::cell(std::size_t row, std::size_t column) const {
+  std::size_t i = row * names.size() + column;
+  if (nulls[i]) return std::nullopt;
+  std::size_t begin = i == 0 ? 0 : ends[i - 1];
+  return std::string_view(text).substr(begin, ends[i] - begin);
+}
+
 int RowSet::find(std::string_view column) const {
   for (std::size_t i = 0; i < names.size(); ++i)
     if (sameTextUpper(names[i], column)) return static_cast<int>(i);
@@ -122,12 +135,13 @@ RowSet& rowsOf(HostSession& s, Table t) {
 }
 
 // The text of a column of the current row ("" when absent or NULL).
-std::string field(const RowSet& rows, const std::vector<std::optional<std::string>>& row,
-                  std::string_view column, bool* present = nullptr) {
+std::string field(const RowSet& rows, std::size_t row, std::string_view column,
+                  bool* present = nullptr) {
   int i = rows.find(column);
   if (present) *present = i >= 0;
-  if (i < 0 || !row[static_cast<std::size_t>(i)]) return {};
-  return *row[static_cast<std::size_t>(i)];
+  if (i < 0) return {};
+  auto value = rows.cell(row, static_cast<std::size_t>(i));
+  return value ? std::string(*value) : std::string();
 }
 
 // A write that failed (r.err says why): counted, also when its failure took
@@ -163,11 +177,13 @@ void setSql(Run& r, Table table, const std::string& statement) {
   }
   for (int c = 0; c < cur->columns(); ++c) rows.names.push_back(cur->name(c));
   while (cur->next(st)) {
-    std::vector<std::optional<std::string>> row;
-    row.reserve(rows.names.size());
-    for (int c = 0; c < cur->columns(); ++c)
-      row.push_back(cur->isNull(c) ? std::nullopt : std::optional<std::string>(cur->text(c)));
-    rows.rows.push_back(std::move(row));
+    for (int c = 0; c < cur->columns(); ++c) {
+      if (cur->isNull(c)) {
+        rows.addCell(std::nullopt);
+      } else {
+        rows.addCell(cur->text(c));
+      }
+    }
   }
   if (!st.ok()) {
     rows.clear();
@@ -187,19 +203,17 @@ bool fetchNext(Run& r, Table table) {
     r.err = Status::error("no SQL statement is set on the table", 33, tableName(table));
     return false;
   }
-  if (rows.next >= rows.rows.size()) {
+  if (rows.next >= rows.rowCount()) {
     r.err = Status::success();
     return false;
   }
-  const auto& row = rows.rows[rows.next++];
+  const std::size_t row = rows.next++;
   switch (table) {
     case Table::EMP: {
       int i = rows.find("EMPLEADO");
       if (i < 0) i = 0;
-      std::string code = row.empty() || !row[static_cast<std::size_t>(i)]
-                             ? std::string()
-                             : *row[static_cast<std::size_t>(i)];
-      r.EMP.EMPLEADO = padded(clip(code), 20);
+      auto code = rows.names.empty() ? std::nullopt : rows.cell(row, static_cast<std::size_t>(i));
+      r.EMP.EMPLEADO = padded(clip(code ? *code : std::string_view()), 20);
       break;
     }
     case Table::EMR:

@@ -18,13 +18,23 @@ namespace srfs4 {
 // The rows of a table's SQL statement, read at once when the statement is
 // set: the run then writes to the same tables while it walks the rows, and a
 // statement kept open over a table being updated could skip or repeat rows.
+//
+// The cells are kept row by row in one text with their end offsets, so a
+// selection of many employees costs a few bytes an employee, not a vector
+// and a string each.
 struct RowSet {
-  std::vector<std::string> names;                            // column names
-  std::vector<std::vector<std::optional<std::string>>> rows;  // nullopt = NULL
-  std::size_t next = 0;                                      // index of the row fetched next
-  bool active = false;                                       // a statement was set
+  std::vector<std::string> names;  // column names
+  std::string text;                // every cell's text, one after the other
+  std::vector<uint32_t> ends;      // end offset of each cell in `text`, row by row
+  std::vector<bool> nulls;         // the cell is NULL
+  std::size_t next = 0;            // index of the row fetched next
+  bool active = false;             // a statement was set
 
-  int find(std::string_view column) const;                   // -1 when absent
+  int find(std::string_view column) const;  // -1 when absent
+  std::size_t rowCount() const { return names.empty() ? 0 : ends.size() / names.size(); }
+  void addCell(std::optional<std::string_view> value);
+  // The cell of a row and column; nullopt for NULL.
+  std::optional<std::string_view> cell(std::size_t row, std::size_t column) const;
   void clear() { *this = RowSet{}; }
 };
 
