@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <vector>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +28,76 @@ Status sqliteError(sqlite3* db, int rc, std::string_view context = {}) {
   if (!context.empty()) text = std::string(context) + ": " + text;
   long number = db ? sqlite3_extended_errcode(db) : rc;
   return Status::error(text, number == 0 ? 1 : number);
+}
+
+// A selection whose values are written into its text as quoted literals (the
+// procedure's own statements carry the employee code that way) with each
+// literal replaced by a "?" and its value apart, so that one compiled
+// statement serves every employee. Quoted identifiers, blob literals and
+// comments are left as they are; nullopt when the text holds no literal.
+struct HoistedLiterals {
+  std::string sql;
+  std::vector<Param> values;
+};
+
+std::optional<HoistedLiterals> hoistLiterals(const std::string& sql) {
+  HoistedLiterals out;
+  std::size_t i = 0;
+  const std::size_t n = sql.size();
+  auto skipQuoted = [&](char close) {
+    std::size_t j = i + 1;
+    while (j < n) {
+      if (sql[j] == close) {
+        if (j + 1 < n && sql[j + 1] == close && close != ']') {
+          j += 2;
+          continue;
+        }
+        break;
+      }
+      ++j;
+    }
+    return std::min(j + 1, n);
+  };
+  while (i < n) {
+    char c = sql[i];
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      std::size_t e = sql.find('\n', i);
+      e = e == std::string::npos ? n : e;
+      out.sql.append(sql, i, e - i);
+      i = e;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      std::size_t e = sql.find("*/", i + 2);
+      e = e == std::string::npos ? n : e + 2;
+      out.sql.append(sql, i, e - i);
+      i = e;
+    } else if (c == '"' || c == '`' || c == '[') {
+      std::size_t e = skipQuoted(c == '[' ? ']' : c);
+      out.sql.append(sql, i, e - i);
+      i = e;
+    } else if (c == '\'') {
+      std::size_t e = skipQuoted('\'');
+      bool blob = i > 0 && (sql[i - 1] == 'x' || sql[i - 1] == 'X');
+      if (blob || e > n || sql[e - 1] != '\'' || e - i < 2) {
+        out.sql.append(sql, i, e - i);
+      } else {
+        std::string value;
+        for (std::size_t k = i + 1; k + 1 < e; ++k) {
+          value.push_back(sql[k]);
+          if (sql[k] == '\'') ++k;  // a doubled quote stands for one
+        }
+        out.values.push_back(Param::of(value));
+        out.sql.push_back('?');
+      }
+      i = e;
+    } else if (c == '?' || c == ':' || c == '@' || c == '$') {
+      return std::nullopt;  // the text has parameters of its own
+    } else {
+      out.sql.push_back(c);
+      ++i;
+    }
+  }
+  if (out.values.empty()) return std::nullopt;
+  return out;
 }
 
 // True when the text holds only blanks, semicolons and SQL comments.
@@ -207,6 +280,18 @@ class SqliteConnection : public Connection {
 
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                  Status& st) override {
+    if (params.empty()) {
+      if (auto hoisted = hoistLiterals(sql)) {
+        if (auto cur = compiledSelect(hoisted->sql, hoisted->values, st)) return cur;
+        // Not every literal may become a parameter (an alias written in
+        // quotes): the text as it was says what is wrong, if anything.
+      }
+    }
+    return compiledSelect(sql, params, st);
+  }
+
+  std::unique_ptr<Cursor> compiledSelect(const std::string& sql, const std::vector<Param>& params,
+                                         Status& st) {
     if (sqlite3_stmt* cached = selects_->take(sql)) {
       st = bindAll(db_, cached, params);
       if (!st.ok()) {

@@ -125,3 +125,61 @@ TEST_F(StatementReuse, SelectionsStayReadOnly) {
 
 }  // namespace
 }  // namespace srfs4
+
+namespace srfs4 {
+namespace {
+
+// Statements that carry their values as quoted literals are compiled once
+// with the literals as parameters; the answers and the refusals stay those
+// of the text as written.
+TEST_F(StatementReuse, LiteralsInTheTextAnswerAsWritten) {
+  ASSERT_TRUE(db_->execute("INSERT INTO T (K, V) VALUES ('O''BRIEN', 7)").ok());
+  struct Case {
+    std::string sql;
+    std::string first;  // first column of the first row, "" when no row
+  } cases[] = {
+      {"SELECT V FROM T WHERE K = 'k3'", "30.0"},
+      {"SELECT V FROM T WHERE K = 'k4'", "40.0"},
+      {"SELECT V FROM T WHERE K = 'O''BRIEN'", "7.0"},
+      {"SELECT V FROM T WHERE K = 'none'", ""},
+      {"SELECT K AS 'quoted alias' FROM T WHERE K = 'k1'", "k1"},
+      {"SELECT 'it''s' || K FROM T WHERE K = 'k2' -- a 'comment'", "it'sk2"},
+      {"SELECT \"K\" FROM T WHERE K = 'k5' /* 'x' */", "k5"},
+      {"SELECT hex(X'41') FROM T WHERE K = 'k1'", "41"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.sql);
+      Status st;
+      auto cur = db_->select(c.sql, {}, st);
+      ASSERT_TRUE(cur) << st.text;
+      if (cur->next(st)) {
+        EXPECT_EQ(cur->text(0), c.first);
+      } else {
+        EXPECT_EQ(c.first, "");
+      }
+    }
+  }
+}
+
+TEST_F(StatementReuse, LiteralsDoNotChangeWhatIsRefused) {
+  struct Case {
+    std::string sql;
+    std::string message;  // part of the refusal
+  } cases[] = {
+      {"SELECT V FROM T WHERE K = 'k1'; DELETE FROM T WHERE K = 'k1'", "only one statement"},
+      {"DELETE FROM T WHERE K = 'k1'", "read-only"},
+      {"SELECT V FROM T WHERE K = 'k1' AND", "incomplete input"},
+      {"SELECT V FROM T WHERE K = 'k1' AND AND 1", "syntax error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Status st;
+    EXPECT_FALSE(db_->select(c.sql, {}, st));
+    EXPECT_NE(st.text.find(c.message), std::string::npos) << st.text;
+  }
+  EXPECT_EQ(value("k1"), 10);
+}
+
+}  // namespace
+}  // namespace srfs4
