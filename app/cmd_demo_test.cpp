@@ -12,6 +12,7 @@
 
 #include "host/connection.h"
 #include "tests/program.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ std::string trim(const std::string& s) {
 
 class Demo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/srfs4-demo-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
   // The export file named in the summary.
   static std::string exportPath(const std::string& summary) {
@@ -70,7 +62,8 @@ class Demo : public ::testing::Test {
     return lines;
   }
 
-  std::string dir_;
+  srfs4::testing::TempDir tmp_{"srfs4-demo"};
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {

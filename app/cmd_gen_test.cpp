@@ -16,6 +16,7 @@
 
 #include "host/connection.h"
 #include "tests/program.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -31,16 +32,8 @@ int lines(const std::string& text) {
 
 class GenCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/srfs4-gencmd-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string dir_;
+  srfs4::testing::TempDir tmp_{"srfs4-gencmd"};
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(GenCommand, WritesACompanyThatRuns) {

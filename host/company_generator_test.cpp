@@ -13,21 +13,13 @@
 
 #include "core/daynum.h"
 #include "host/sample_company.h"
+#include "tests/temp_dir.h"
 
 namespace srfs4 {
 namespace {
 
 class CompanyGenerator : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/srfs4-gen-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
   // A new SQLite file without any table.
   std::unique_ptr<Connection> open(const std::string& name) {
@@ -78,7 +70,8 @@ class CompanyGenerator : public ::testing::Test {
     return dump(*db);
   }
 
-  std::string dir_;
+  srfs4::testing::TempDir tmp_{"srfs4-gen"};
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(CompanyGenerator, SameSeedSameCompanyOtherSeedAnother) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/daynum.h"
+#include "tests/temp_dir.h"
 
 namespace srfs4 {
 namespace {
@@ -18,15 +19,10 @@ namespace {
 class SampleCompany : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/srfs4-sample-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     db_ = open("sample.db");
   }
   void TearDown() override {
     db_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::unique_ptr<Connection> open(const std::string& name) {
@@ -56,7 +52,8 @@ class SampleCompany : public ::testing::Test {
     ASSERT_TRUE(st.ok()) << st.text;
   }
 
-  std::string dir_;
+  srfs4::testing::TempDir tmp_{"srfs4-sample"};
+  const std::string dir_ = tmp_.path();
   std::unique_ptr<Connection> db_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/connection.h"
+#include "tests/temp_dir.h"
 
 namespace srfs4 {
 namespace {
@@ -18,9 +19,6 @@ namespace {
 class StatementReuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/srfs4-stmt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     Status st;
     db_ = openDatabase(dir_ + "/t.db", true, st);
     ASSERT_TRUE(db_) << st.text;
@@ -32,8 +30,6 @@ class StatementReuse : public ::testing::Test {
   }
   void TearDown() override {
     db_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   double value(const std::string& key) {
@@ -44,7 +40,8 @@ class StatementReuse : public ::testing::Test {
     return cur->real(0);
   }
 
-  std::string dir_;
+  srfs4::testing::TempDir tmp_{"srfs4-stmt"};
+  const std::string dir_ = tmp_.path();
   std::unique_ptr<Connection> db_;
 };
 
