@@ -15,8 +15,8 @@
 #include "core/daynum.h"
 #include "host/connection.h"
 #include "host/pg_connection.h"
-#include "host/sample_company.h"
-#include "host/session.h"
+#include "company/sample_company.h"
+#include "host/host.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 

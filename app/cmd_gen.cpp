@@ -10,9 +10,9 @@
 
 #include "app/commands.h"
 #include "core/daynum.h"
-#include "host/company_generator.h"
+#include "company/company_generator.h"
 #include "host/connection.h"
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 
 namespace srfs4::app {
 

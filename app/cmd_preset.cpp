@@ -10,7 +10,7 @@
 #include "app/preset_command.h"
 #include "core/daynum.h"
 #include "host/connection.h"
-#include "host/presets.h"
+#include "company/presets.h"
 
 namespace srfs4::app {
 

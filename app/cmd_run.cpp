@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/pg_connection.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/run_command.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
 

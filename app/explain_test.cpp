@@ -12,8 +12,8 @@
 #include "app/explain_capture.h"
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/presets.h"
-#include "host/session.h"
+#include "company/presets.h"
+#include "host/host.h"
 #include "tests/fixture.h"
 
 namespace srfs4::app {

@@ -16,7 +16,7 @@
 #include "app/web_json.h"
 #include "app/web_server.h"
 #include "core/daynum.h"
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 #include "tests/fixture.h"
 
 namespace srfs4::app {

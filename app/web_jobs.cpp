@@ -12,7 +12,7 @@
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/connection.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 

@@ -21,12 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
 #include "core/ui.h"
-#include "host/connection.h"
 
 namespace srfs4 {
 
-class HostSession;      // host/session.h
+class Connection;       // host/connection.h
+class HostSession;      // host/host_state.h
 class Report;           // run/report.h
 struct ExportFile;      // run/export_file.h
 
@@ -220,7 +221,7 @@ struct Run {
   // ---- Host handles (set by the caller before SRFS4) ----
   Connection* db = nullptr;           // the database of the host tables
   Ui* ui = nullptr;                   // the terminal (or a script) for questions
-  std::unique_ptr<HostSession> host;  // per-run state of the host layer (host/session.h)
+  std::unique_ptr<HostSession> host;  // per-run state of the host layer (host/host_state.h)
   Status err;                         // error state of the last host operation
   std::string fileError;              // the driver's own file-error text
   bool explainRun = false;            // an explanation run: nothing is updated or kept

@@ -5,8 +5,8 @@
 // amounts taken from "Ret:TopDed" and "Ret:TopDedF" instead.
 #include "core/picture.h"
 #include "deductions/deductions.h"
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

@@ -9,9 +9,9 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "deductions/deductions.h"
-#include "host/session.h"
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "host/host.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "deductions/deductions.h"
 #include "periods/periods.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "deductions/deductions.h"
 #include "income/income.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 #include "tax/tax.h"
 #include "variables/variables.h"
 

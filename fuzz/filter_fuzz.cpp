@@ -17,7 +17,7 @@
 #include "fuzz/check.h"
 #include "host/connection.h"
 #include "host/schema.h"
-#include "host/session.h"
+#include "host/host.h"
 
 namespace {
 

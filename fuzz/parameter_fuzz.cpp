@@ -13,8 +13,8 @@
 #include "core/text.h"
 #include "fuzz/check.h"
 #include "host/connection.h"
-#include "host/session.h"
-#include "pass/parameters.h"
+#include "host/host.h"
+#include "step/parameters.h"
 
 namespace {
 

@@ -12,20 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/status.h"
+
 namespace srfs4 {
-
-// Outcome of a host operation. An empty text means success.
-struct Status {
-  std::string text;    // the host's description of the error ("" = success)
-  long number = 0;     // the error number of the backend, 0 on success
-  std::string table;   // the table in error, when one is known
-
-  bool ok() const { return text.empty(); }
-  static Status success() { return {}; }
-  static Status error(std::string text, long number = 1, std::string table = {}) {
-    return Status{std::move(text), number, std::move(table)};
-  }
-};
 
 // Error number of a Status when the connection to the database server was
 // lost: nothing more can be read or written over it.

@@ -7,8 +7,8 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/host_session.h"
-#include "host/session.h"
+#include "host/host_state.h"
+#include "host/host.h"
 #include "tests/fixture.h"
 
 namespace srfs4 {

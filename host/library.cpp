@@ -10,8 +10,8 @@
 #include "core/daynum.h"
 #include "core/decimal.h"
 #include "core/text.h"
-#include "host/session.h"
-#include "host/session_internal.h"
+#include "host/host.h"
+#include "host/host_internal.h"
 
 namespace srfs4 {
 namespace hostimpl {

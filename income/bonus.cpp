@@ -5,10 +5,10 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "income/income.h"
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

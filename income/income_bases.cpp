@@ -5,9 +5,9 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "income/income.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

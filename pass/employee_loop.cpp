@@ -11,13 +11,14 @@
 #include "core/daynum.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "host/connection.h"
 #include "deductions/deductions.h"
-#include "host/session.h"
-#include "pass/parameters.h"
+#include "host/host.h"
+#include "step/parameters.h"
 #include "pass/pass.h"
 #include "pass/pass_internal.h"
 #include "periods/periods.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/text.h"
-#include "host/session.h"
-#include "pass/parameters.h"
+#include "host/host.h"
+#include "step/parameters.h"
 #include "pass/pass.h"
 #include "pass/pass_internal.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

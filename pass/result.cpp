@@ -12,12 +12,12 @@
 #include "core/daynum.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "pass/pass.h"
 #include "pass/pass_internal.h"
 #include "run/export_file.h"
 #include "run/report.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

@@ -7,7 +7,7 @@
 #include "core/daynum.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "pass/pass.h"
 #include "run/run_settings.h"
 #include "tests/fixture.h"

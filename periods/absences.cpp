@@ -4,9 +4,9 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "periods/periods.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

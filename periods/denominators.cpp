@@ -7,7 +7,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "periods/periods.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 namespace srfs4 {
 

@@ -9,7 +9,7 @@
 #include "core/daynum.h"
 #include "core/run.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "periods/periods.h"
 #include "tests/fixture.h"
 

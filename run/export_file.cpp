@@ -11,7 +11,7 @@
 
 #include "core/picture.h"
 #include "core/text.h"
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 #include "run/utf8_cut.h"
 
 namespace srfs4 {

@@ -11,7 +11,7 @@
 
 #include "core/picture.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "run/run_test_support.h"
 #include "run/utf8_cut.h"
 

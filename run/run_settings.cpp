@@ -8,7 +8,8 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/connection.h"
+#include "host/host.h"
 
 namespace srfs4 {
 

@@ -11,7 +11,7 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "tests/fixture.h"
 
 namespace srfs4 {

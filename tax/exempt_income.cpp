@@ -8,9 +8,9 @@
 #include "core/daynum.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "host/session.h"
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "host/host.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 #include "tax/tax.h"
 
 namespace srfs4 {

@@ -5,8 +5,8 @@
 
 #include "core/picture.h"
 #include "core/text.h"
-#include "host/session.h"
-#include "run/trace_log.h"
+#include "host/host.h"
+#include "step/trace_log.h"
 #include "tax/tax.h"
 
 namespace srfs4 {

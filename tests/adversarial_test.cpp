@@ -11,7 +11,7 @@
 
 #include "app/run_command.h"
 #include "core/decimal.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "tests/fixture.h"
 #include "tests/reliability_support.h"
 

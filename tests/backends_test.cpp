@@ -18,7 +18,7 @@
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/connection.h"
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
 

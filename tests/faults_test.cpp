@@ -22,7 +22,7 @@
 #include "app/web_jobs.h"
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 #include "tests/fixture.h"

@@ -17,8 +17,8 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/host_session.h"
-#include "host/session.h"
+#include "host/host_state.h"
+#include "host/host.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {

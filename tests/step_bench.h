@@ -14,7 +14,7 @@
 #include "core/run.h"
 #include "core/text.h"
 #include "host/connection.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "tests/failing_connection.h"
 #include "tests/fixture.h"
 

@@ -4,8 +4,8 @@
 // "RetAgrupBaseDep" when the group is named; capped at "TopDepend" UVT (32 a
 // month by default; money with "Ret:TipoTopDep" "F") or, with the exempt cut
 // date, at the money amount "Ret:TopDepend".
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 #include "variables/variables.h"
 #include "variables/variables_internal.h"
 

@@ -2,8 +2,8 @@
 // monthly amount), or the employee's payments of the group "RetAgrupBaseViv";
 // capped at "RetTopViv" UVT (100 a month by default) or, with the exempt cut
 // date, at the money amount "Ret:TopViv".
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 #include "variables/variables.h"
 #include "variables/variables_internal.h"
 

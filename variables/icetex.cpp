@@ -2,8 +2,8 @@
 // PRF:Vrb_Icetex (always a monthly amount), or the employee's payments of the
 // group "RetAgrupBaseIcetex"; capped at "RetTopIcetex" UVT (100 a month by
 // default) or, with the exempt cut date, at "RetTopIcetex" read as money.
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 #include "variables/variables.h"
 #include "variables/variables_internal.h"
 

@@ -3,8 +3,8 @@
 // "RetAgrupBaseSal" when a group is named or the variable is not positive;
 // capped at "TopSalud" UVT (16 a month by default) or, with the exempt cut
 // date, at the money amount "Ret:TopSalud".
-#include "pass/parameters.h"
-#include "run/trace_log.h"
+#include "step/parameters.h"
+#include "step/trace_log.h"
 #include "variables/variables.h"
 #include "variables/variables_internal.h"
 

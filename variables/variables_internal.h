@@ -8,7 +8,7 @@
 #include "core/daynum.h"
 #include "core/run.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 
 namespace srfs4::variables {
 

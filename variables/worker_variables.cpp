@@ -1,7 +1,7 @@
 // The deductions the worker declared, for the employee being processed: each
 // branch runs when the policy names a worker-variable number for it. Research
 // (VAR_INVEST) has neither a group nor a cap and lives here too.
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 #include "variables/variables.h"
 #include "variables/variables_internal.h"
 

@@ -19,8 +19,8 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "host/session.h"
-#include "host/session_internal.h"
+#include "host/host.h"
+#include "host/host_internal.h"
 
 namespace srfs4 {
 

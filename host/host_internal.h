@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/run.h"
-#include "host/host_session.h"
+#include "host/host_state.h"
 
 namespace srfs4::hostimpl {
 

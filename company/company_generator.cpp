@@ -8,7 +8,7 @@
 // Rows are written in multi-row INSERT statements of a few hundred rows
 // each, all in one transaction, in the order of the ACU index (employee,
 // date), so that tens of millions of rows load in minutes.
-#include "host/company_generator.h"
+#include "company/company_generator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/daynum.h"
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 
 namespace srfs4 {
 namespace {

@@ -3,7 +3,7 @@
 // the withholding percentage (procedure 2): income of the last twelve
 // months divided by 13, or by the months worked for employees with less
 // than a year.
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/daynum.h"
-#include "host/presets.h"
+#include "company/presets.h"
 
 namespace srfs4 {
 

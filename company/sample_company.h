@@ -45,7 +45,7 @@ Status writeSamplePolicy(Connection& db, int year,
 
 // The legal monthly minimum wage of a year that the sample policy is built
 // on (the last known for later years). The UVT of a year is publishedUvt
-// (host/presets.h).
+// (company/presets.h).
 double sampleMinimumWage(int year);
 
 // Employee share of the pension solidarity fund by contribution base in

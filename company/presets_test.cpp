@@ -1,7 +1,7 @@
 // Presets of the rules: what each version writes, that values the user set
 // are never overwritten without force, and that each table gives the
 // published tax at its row edges through the real look-up and formula.
-#include "host/presets.h"
+#include "company/presets.h"
 
 #include <gtest/gtest.h>
 

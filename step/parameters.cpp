@@ -1,8 +1,8 @@
-#include "pass/parameters.h"
+#include "step/parameters.h"
 
 #include "core/decimal.h"
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 
 namespace srfs4 {
 

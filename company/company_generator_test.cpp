@@ -2,7 +2,7 @@
 // other rows; the tables are created when missing; the company has the
 // variety a load test needs; a database that already holds employees and
 // unusable sizes are refused with nothing written.
-#include "host/company_generator.h"
+#include "company/company_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/daynum.h"
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 #include "tests/temp_dir.h"
 
 namespace srfs4 {

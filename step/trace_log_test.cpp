@@ -1,12 +1,12 @@
 // The trace log's writer: lines cut at 1,500 characters, a failed add in a
 // web run replaced by the error line, the stop message of an interactive run
 // (continue or end), direct adds whose failure is ignored, progress in RRUI.
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
 #include <gtest/gtest.h>
 
 #include "core/text.h"
-#include "host/session.h"
+#include "host/host.h"
 #include "run/run_test_support.h"
 #include "tests/fixture.h"
 

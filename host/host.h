@@ -120,7 +120,7 @@ void O_CARGARCAD(Run& r);
 void O_CARGARCVR(Run& r, std::string_view pattern, int b);
 
 // Absence days of the current employee for the concepts of the group in
-// [first, last] (rule in host/absences.cpp).
+// [first, last] (rule in host/absence_lookup.cpp).
 double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last,
                 std::string_view type, int traceFlag);
 

@@ -1,7 +1,7 @@
 // The writer step of the trace log and the direct adds to RRU and RRUI.
-#include "run/trace_log.h"
+#include "step/trace_log.h"
 
-#include "host/session.h"
+#include "host/host.h"
 #include "run/utf8_cut.h"
 
 namespace srfs4 {

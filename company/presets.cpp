@@ -1,8 +1,7 @@
-// Presets of the rules by year: the withholding tables of art. 383, the
-// exempt 25 % and its cap, the overall cap of deductions and exempt income,
-// the cap of voluntary savings; and their comparison with, and writing into,
-// the database.
-#include "host/presets.h"
+// Presets of the rules by year (the law tables of company/law_tables.h
+// expressed as parameters): their comparison with, and writing into, the
+// database.
+#include "company/presets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,45 +15,6 @@
 namespace srfs4 {
 
 namespace {
-
-// Art. 383 as it stood in each version (lower bound, upper bound, rate, UVT added).
-const std::vector<PresetTaxRow> kTable2017 = {
-    {0, 95, 0, 0}, {95, 150, 19, 0}, {150, 360, 28, 10}, {360, std::nullopt, 33, 69}};
-const std::vector<PresetTaxRow> kTable2019 = {
-    {0, 87, 0, 0},       {87, 145, 19, 0},     {145, 335, 28, 11},           {335, 640, 33, 64},
-    {640, 945, 35, 165}, {945, 2300, 37, 272}, {2300, std::nullopt, 39, 773}};
-const std::vector<PresetTaxRow> kTable2020 = {
-    {0, 95, 0, 0},       {95, 150, 19, 0},     {150, 360, 28, 10},           {360, 640, 33, 69},
-    {640, 945, 35, 162}, {945, 2300, 37, 268}, {2300, std::nullopt, 39, 770}};
-
-LawRules rules(int law, const char* cls, const std::vector<PresetTaxRow>& table, double exemptUvt,
-               bool perYear, std::optional<double> overallUvt) {
-  LawRules r;
-  r.law = law;
-  r.taxClass = cls;
-  r.table = table;
-  r.exemptCapUvt = exemptUvt;
-  r.exemptCapPerYear = perYear;
-  r.overallCapUvtYear = overallUvt;
-  return r;
-}
-
-const std::vector<LawRules>& allRules() {
-  static const std::vector<LawRules> kRules = {
-      rules(2017, "2017", kTable2017, 240, false, 5040),
-      rules(2019, "2019", kTable2019, 240, false, 5040),
-      rules(2020, "2020", kTable2020, 240, false, 5040),
-      rules(2023, "2020", kTable2020, 790, true, std::nullopt),
-      rules(2024, "2020", kTable2020, 790, true, 1340),
-  };
-  return kRules;
-}
-
-constexpr struct {
-  int year;
-  double value;
-} kUvt[] = {{2017, 31859}, {2018, 33156}, {2019, 34270}, {2020, 35607}, {2021, 36308},
-            {2022, 38004}, {2023, 42412}, {2024, 47065}, {2025, 49799}, {2026, 52374}};
 
 // A TopDedF that can never bind: the rules of 2023 have no cap in UVT, and a
 // value of 0 would select the built-in 5,040 UVT.
@@ -159,19 +119,6 @@ bool PresetOutcome::hasDifferences() const {
     if (i.state == PresetItem::State::Differs || i.state == PresetItem::State::Replaced)
       return true;
   return false;
-}
-
-const LawRules* lawRules(int year) {
-  const LawRules* found = nullptr;
-  for (const LawRules& r : allRules())
-    if (r.law <= year) found = &r;
-  return found;
-}
-
-double publishedUvt(int year) {
-  for (const auto& u : kUvt)
-    if (u.year == year) return u.value;
-  return 0;
 }
 
 PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {

@@ -1,7 +1,7 @@
 // The sample company: what it holds, that it covers the cases the
 // recalculation tells apart, that it follows its window, and that a failed
 // build keeps nothing.
-#include "host/sample_company.h"
+#include "company/sample_company.h"
 
 #include <gtest/gtest.h>
 
