@@ -11,6 +11,7 @@
 #include "core/decimal.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "step/parameter_table.h"
 
 namespace srfs4 {
 
@@ -232,8 +233,11 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
 
   // The value VARCPTGEN answers today: the concept's own row, else the
   // defaults row "*" (a concept row written now would hide that default).
-  auto parameter = [&](const std::string& name, const std::string& value,
+  // Parameters are named by the table of parameters, so a preset can only
+  // set what the procedure reads.
+  auto parameter = [&](std::string_view tableName, const std::string& value,
                        const std::string& meaning) {
+    const std::string name(parameterInfo(tableName).name);
     std::string key = upper(name);
     std::optional<std::string> current;
     if (auto own = par.own.find(key); own != par.own.end()) current = own->second;
@@ -246,6 +250,11 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
             sameValue(def->second, value) ? PresetItem::State::Added : PresetItem::State::Differs;
       }
     }
+  };
+  // A cap left to the procedure's built-in value: 0 and the table's fallback.
+  auto builtIn = [&](std::string_view tableName, const std::string& what) {
+    parameter(tableName, "0",
+              what + ": 0 = the built-in " + std::string(parameterInfo(tableName).fallback));
   };
 
   const std::string period = "a period of " + std::to_string(req.months) + " months";
@@ -283,9 +292,9 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
                   " (the parameter holds the monthly amount divided by 100; the run multiplies "
                   "it by the employee's exempt months Denom_4$)");
   }
-  parameter("TopSalud", "0", "prepaid health: 0 = the built-in 16 UVT a month");
-  parameter("RetTopViv", "0", "housing-loan interest: 0 = the built-in 100 UVT a month");
-  parameter("TopDepend", "0", "dependents: 0 = the built-in 32 UVT a month");
+  builtIn("TopSalud", "prepaid health");
+  builtIn("RetTopViv", "housing-loan interest");
+  builtIn("TopDepend", "dependents");
   parameter("PorcDep", "10", "dependents: 10 % of gross labour income");
 
   auto prfItem = [&](const std::string& column, const std::string& value,

@@ -3,6 +3,8 @@
 //   form B: the key is characters 6 to 9 of GLO:TAB_C, byte flags 0 and 0.
 // and converting the answer: to a number (not numeric gives 0), to a REAL,
 // or to a fixed-length text (cut or padded; "No" held in 1 character is "N").
+// Every name read must stand in the table of parameters (step/parameter_table.h)
+// with the same key, conversion and width: a test compares them.
 #pragma once
 
 #include <cstdint>
