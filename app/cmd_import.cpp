@@ -85,13 +85,6 @@ bool parseCsv(const std::string& text, std::vector<CsvRecord>& records, std::str
 
 namespace {
 
-std::size_t utf8Length(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::string trimmed(const std::string& s) {
   std::size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
@@ -176,7 +169,7 @@ bool convert(const ColumnDef& c, bool required, const std::string& raw, int line
       // Codes compare with trailing blanks ignored; they are stored without
       // them, except one-character flags where a single blank is a value.
       const std::string code = c.width == 1 && !raw.empty() && blank(raw) ? std::string(" ") : clip(raw);
-      if (c.width > 0 && utf8Length(code) > static_cast<std::size_t>(c.width)) {
+      if (c.width > 0 && characterCount(code) > static_cast<std::size_t>(c.width)) {
         error = where(line, c.name) + "'" + code + "' is longer than " + std::to_string(c.width) +
                 " characters";
         return false;
@@ -185,7 +178,7 @@ bool convert(const ColumnDef& c, bool required, const std::string& raw, int line
       return true;
     }
     case ColumnKind::Text:
-      if (c.width > 0 && utf8Length(raw) > static_cast<std::size_t>(c.width)) {
+      if (c.width > 0 && characterCount(raw) > static_cast<std::size_t>(c.width)) {
         error = where(line, c.name) + "longer than " + std::to_string(c.width) + " characters";
         return false;
       }

@@ -31,7 +31,8 @@ int logCommand(const LogOptions& o) {
   while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
   if (!st.ok()) return fail("cannot read the log (table RRU): " + st.text);
   if (o.tailGiven) std::reverse(lines.begin(), lines.end());
-  for (const std::string& l : lines) std::cout << l << "\n";
+  // Lines another program added may hold bytes that are not UTF-8.
+  for (const std::string& l : lines) std::cout << validUtf8(l) << "\n";
   std::cout.flush();
   return kExitOk;
 }

@@ -496,7 +496,9 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
              trimmedText(values[i]));
     w.item("the line: " + e.exportLine);
   }
-  return out.str();
+  // The employee code asked for and the texts of the run come from the
+  // database: what is not UTF-8 is shown as U+FFFD.
+  return validUtf8(out.str());
 }
 
 }  // namespace srfs4::app

@@ -118,7 +118,7 @@ void TerminalUi::progressTitle(const std::string& title) {
 }
 
 void TerminalUi::progressUser(const std::string& text) {
-  user_ = text;
+  user_ = validUtf8(text);
   drawProgress();
 }
 

@@ -3,33 +3,15 @@
 
 #include <cstdio>
 
+#include "core/text.h"
+
 namespace srfs4::app {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], 0 when it is not one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  if (n == 2 && c < 0xC2) return 0;                                  // overlong
-  if (n == 3 && c == 0xE0 && byte(i + 1) < 0xA0) return 0;           // overlong
-  if (n == 3 && c == 0xED && byte(i + 1) >= 0xA0) return 0;          // surrogates
-  if (n == 4 && (c > 0xF4 || (c == 0xF0 && byte(i + 1) < 0x90) || (c == 0xF4 && byte(i + 1) >= 0x90)))
-    return 0;
-  return n;
-}
-
-}  // namespace
 
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t n = utf8Length(text, i);
+    std::size_t n = utf8Sequence(text, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -12,16 +12,82 @@
 
 namespace srfs4 {
 
+std::size_t utf8Sequence(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  const std::size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char d = byte(i + 1);
+  if (n == 2 && c < 0xC2) return 0;                                        // overlong
+  if (n == 3 && ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0))) return 0;  // overlong, surrogate
+  if (n == 4 && (c > 0xF4 || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))) return 0;
+  return n;
+}
+
+namespace {
+
+// Bytes of the character at text[i]: a valid sequence, or one stray byte.
+std::size_t characterBytes(std::string_view text, std::size_t i) {
+  const std::size_t n = utf8Sequence(text, i);
+  return n == 0 ? 1 : n;
+}
+
+// Byte offset where character number `count` (0-based) starts; text.size()
+// when the text has no more characters. `seen` receives the characters passed.
+std::size_t characterOffset(std::string_view text, std::size_t count, std::size_t& seen) {
+  std::size_t i = 0;
+  seen = 0;
+  while (i < text.size() && seen < count) {
+    i += characterBytes(text, i);
+    ++seen;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t seen = 0;
+  characterOffset(text, text.size(), seen);
+  return seen;
+}
+
+std::string cutText(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  return std::string(text.substr(0, characterOffset(text, count, seen)));
+}
+
 std::string fixed(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, width));
-  s.resize(width, ' ');
+  std::size_t seen = 0;
+  std::string s(text.substr(0, characterOffset(text, width, seen)));
+  s.append(width - seen, ' ');
   return s;
 }
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string s(text);
-  if (s.size() < width) s.resize(width, ' ');
+  const std::size_t chars = characterCount(text);
+  if (chars < width) s.append(width - chars, ' ');
   return s;
+}
+
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8Sequence(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
 }
 
 std::string clip(std::string_view text) {
@@ -102,8 +168,9 @@ int toByte(double value) { return saturate(value, 0, 255); }
 
 std::string sub(std::string_view text, std::size_t from, std::size_t count) {
   if (from == 0) from = 1;
-  std::string_view rest = from - 1 < text.size() ? text.substr(from - 1) : std::string_view();
-  return fixed(rest, count);
+  std::size_t seen = 0;
+  const std::size_t start = characterOffset(text, from - 1, seen);
+  return fixed(text.substr(start), count);
 }
 
 }  // namespace srfs4

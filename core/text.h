@@ -1,12 +1,30 @@
 // Fixed-length texts of the host: how the procedure stores, cuts, pads and
 // compares them. Every fixed-length text of the procedure is held in a
 // std::string padded with blanks to its width, as the host's fields are.
+//
+// Widths count characters, not bytes: a character is one UTF-8 code point,
+// and a byte that begins no valid UTF-8 sequence (text another program wrote)
+// counts as one character of its own. A cut therefore never lands inside a
+// character ("Ñ" is two bytes), and a text that was valid UTF-8 stays valid.
+// Every cut and pad of the system goes through fixed(), cutText(), padded()
+// and sub() below.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace srfs4 {
+
+// Bytes of the valid UTF-8 sequence that starts at text[i] (1 to 4); 0 when
+// none starts there (a stray continuation byte, a cut sequence, an overlong
+// form, a surrogate, a value past U+10FFFF).
+std::size_t utf8Sequence(std::string_view text, std::size_t i);
+
+// The number of characters of the text.
+std::size_t characterCount(std::string_view text);
+
+// The first `count` characters of the text (the whole text when shorter).
+std::string cutText(std::string_view text, std::size_t count);
 
 // The text cut to `width` characters and padded with blanks to exactly that width.
 std::string fixed(std::string_view text, std::size_t width);
@@ -46,5 +64,10 @@ int toByte(double value);
 // Characters [from, from+count) of a text, 1-based as the host counts them,
 // padded with blanks when the text is shorter.
 std::string sub(std::string_view text, std::size_t from, std::size_t count);
+
+// The text as it may be shown or written out: every byte that is not part of
+// a valid UTF-8 sequence becomes U+FFFD (the replacement character), one for
+// one, so the character count stays. Valid text comes back unchanged.
+std::string validUtf8(std::string_view text);
 
 }  // namespace srfs4

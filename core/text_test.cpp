@@ -22,6 +22,70 @@ TEST(Text, CutsPadsAndClips) {
   EXPECT_FALSE(blank("  x "));
 }
 
+// Widths are characters: "Ñ" (two bytes) and "€" (three) count as one, a
+// cut never lands inside one, and a byte that starts no valid sequence
+// counts as one character of its own.
+TEST(Text, WidthsCountCharactersNotBytes) {
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string fixedText, cut;
+    std::size_t count;
+  } cases[] = {
+      {"ABCDEF", 4, "ABCD", "ABCD", 6},
+      {"AÑO", 2, "AÑ", "AÑ", 3},
+      {"ÑÑÑ", 1, "Ñ", "Ñ", 3},
+      {"PEÑA", 6, "PEÑA  ", "PEÑA", 4},
+      {"12345678901Ñ", 12, "12345678901Ñ", "12345678901Ñ", 12},
+      {"12345678901ÑX", 12, "12345678901Ñ", "12345678901Ñ", 13},
+      {"€uro", 1, "€", "€", 4},
+      {"a\xF0\x9F\x98\x80" "b", 2, "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80", 3},  // 4 bytes, 1 character
+      {"PE\xD1" "A", 3, "PE\xD1", "PE\xD1", 4},        // Windows-1252 "Ñ": one stray byte
+      {"\xC3", 2, "\xC3 ", "\xC3", 1},                 // a sequence cut short
+      {"\xC3\xC3\xB1", 1, "\xC3", "\xC3", 2},          // stray lead byte, then "ñ"
+      {"\x80\x80", 1, "\x80", "\x80", 2},              // stray continuation bytes
+      {"\xC0\xAF", 1, "\xC0", "\xC0", 2},              // overlong "/"
+      {"\xED\xA0\x80", 1, "\xED", "\xED", 3},          // surrogate
+      {"", 3, "   ", "", 0},
+      {"AB", 0, "", "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fixed(c.text, c.width), c.fixedText);
+    EXPECT_EQ(cutText(c.text, c.width), c.cut);
+    EXPECT_EQ(characterCount(c.text), c.count);
+    EXPECT_EQ(characterCount(fixed(c.text, c.width)), c.width);
+  }
+  EXPECT_EQ(padded("ÑÑ", 4), "ÑÑ  ");
+  EXPECT_EQ(padded("ÑÑÑÑÑ", 4), "ÑÑÑÑÑ");
+  EXPECT_EQ(sub("ÁÉÍÓÚ", 2, 3), "ÉÍÓ");
+  EXPECT_EQ(sub("RÍ", 2, 3), "Í  ");
+  EXPECT_EQ(sub("AB", 5, 2), "  ");
+}
+
+// Text shown or written out is valid UTF-8: each byte that belongs to no
+// valid sequence becomes U+FFFD, so the count of characters stays.
+TEST(Text, BytesThatAreNotUtf8ShowAsTheReplacementCharacter) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"PEÑA", "PEÑA"},
+      {"PE\xD1" "A", "PE\uFFFD" "A"},
+      {"\xC3", "\uFFFD"},
+      {"\xC3\xC3\xB1", "\uFFFD" "ñ"},
+      {"\xE2\x82", "\uFFFD\uFFFD"},  // "€" cut short
+      {"\xC0\xAF", "\uFFFD\uFFFD"},
+      {"\xF5\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {std::string("A\0B", 3), std::string("A\0B", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(validUtf8(c.text), c.shown);
+    EXPECT_EQ(characterCount(validUtf8(c.text)), characterCount(c.text));
+  }
+}
+
 TEST(Text, ComparesIgnoringTrailingBlanks) {
   EXPECT_TRUE(sameText("S", "S    "));
   EXPECT_FALSE(sameText("S", " S"));

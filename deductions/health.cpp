@@ -191,7 +191,7 @@ void ACTUALIZA_VARI(Run& r) {
   }
 
   const std::string employee = clip(r.EMP.EMPLEADO);
-  const std::string name = clip(clip(r.Prf_VaribSldObl).substr(0, kVariableNameWidth));
+  const std::string name = clip(cutText(clip(r.Prf_VaribSldObl), kVariableNameWidth));
   const std::string value = realText(wb.wDedsld);
 
   r.EMV = EMV_Record{};

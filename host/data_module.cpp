@@ -74,18 +74,6 @@ void failIfLost(Run& r) {
                            "; the employees saved before it stay saved, the others are unchanged");
 }
 
-std::string cutCharacters(std::string_view text, std::size_t count) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A byte that is not a UTF-8 continuation byte starts a character.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == count) return std::string(text.substr(0, i));
-      ++chars;
-    }
-  }
-  return std::string(text);
-}
-
 }  // namespace hostimpl
 
 using namespace hostimpl;
@@ -338,7 +326,7 @@ bool addEMV(Run& r) {
   Status st = r.db->execute(
       "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?)",
       {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE)),
-       Param::of(clip(cutCharacters(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
+       Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
   st.table = st.ok() ? "" : "EMV";
   r.err = st;
   return st.ok() || failed(r);
@@ -352,7 +340,7 @@ bool putEMV(Run& r) {
   if (!beginWrite(r, "EMV")) return failed(r);
   Status st = r.db->execute(
       "UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
-      {Param::of(clip(cutCharacters(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
+      {Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
        Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))});
   if (st.ok() && r.db->changes() == 0)
     st = Status::error("record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " +
@@ -368,8 +356,11 @@ namespace {
 bool addLog(Run& r, const char* table, std::string_view text) {
   if (!beginWrite(r, table)) return failed(r);
   // The record is a 1,500-character field; trailing blanks are its padding.
+  // A line carries texts of the database (names, codes, parameters) that
+  // another program may have written in another encoding: what is not UTF-8
+  // is stored as U+FFFD, so that every reader of the log can show the line.
   Status st = r.db->execute(std::string("INSERT INTO ") + table + " (LINEA) VALUES (?)",
-                            {Param::of(clip(cutCharacters(text, 1500)))});
+                            {Param::of(clip(cutText(validUtf8(text), 1500)))});
   st.table = st.ok() ? "" : table;
   r.err = st;
   failIfLost(r);

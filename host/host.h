@@ -56,7 +56,8 @@ bool getEMV(Run& r);
 bool addEMV(Run& r);
 bool putEMV(Run& r);
 
-// Adds a line to the log table RRU (cut at 1,500 characters) or to RRUI.
+// Adds a line to the log table RRU or RRUI: cut at 1,500 characters, bytes
+// that are not UTF-8 stored as U+FFFD.
 bool addRRU(Run& r, std::string_view text);
 bool addRRUI(Run& r, std::string_view text);
 

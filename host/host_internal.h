@@ -42,8 +42,4 @@ void failIfLost(Run& r);
 // when it cannot be opened.
 bool beginWrite(Run& r, const char* table);
 
-// A text cut to at most `count` characters (UTF-8 code points, so that a
-// cut never splits a character).
-std::string cutCharacters(std::string_view text, std::size_t count);
-
 }  // namespace srfs4::hostimpl

@@ -212,7 +212,7 @@ void processEmployee(Run& r) {
   std::string name = line(clip(r.EMP.Apellidos), " ", clip(r.EMP.Nombres));
   name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
                                                                   : name.find_first_not_of(' '));
-  r.LOC.APENMB = cutCharacters(name, 30);
+  r.LOC.APENMB = fixed(name, 30);
   if (!web && r.ui != nullptr) r.ui->progressUser(clip(r.LOC.APENMB));
 
   // Reset for the pipeline.

@@ -6,7 +6,6 @@
 
 #include "core/run.h"
 #include "core/text.h"
-#include "run/utf8_cut.h"
 
 namespace srfs4::pass_detail {
 
@@ -36,15 +35,5 @@ inline std::string code(std::string_view text) { return upper(clip(text)); }
 
 // Procedure "1" of the employee record (trailing blanks do not count).
 inline bool inProcedure1(const Run& r) { return sameText(r.EMP.Procedimto, "1"); }
-
-// The text cut at `width` characters (UTF-8 characters, never inside one) and
-// padded with blanks to that many characters.
-inline std::string cutCharacters(std::string_view text, std::size_t width) {
-  std::string out = cutChars(text, width);
-  std::size_t chars = 0;
-  for (char c : out) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (chars < width) out.append(width - chars, ' ');
-  return out;
-}
 
 }  // namespace srfs4::pass_detail

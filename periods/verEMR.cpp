@@ -48,7 +48,7 @@ void VerEMR(Run& r) {
   // The code is compared without its padding: the table holds it clipped.
   r.sqlShared = line("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = ",
                      FNSQLFMT(r, clip(r.EMP.EMPLEADO)), " ORDER BY EMR.F_ANTIGUEDAD");
-  if (r.sqlShared.size() > 10040) r.sqlShared.resize(10040);
+  r.sqlShared = cutText(r.sqlShared, 10040);
   setSql(r, Table::EMR, clip(r.sqlShared));
   if (!r.err.ok() && !reportRefusedStatement(r)) return;
 

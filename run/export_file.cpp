@@ -12,7 +12,6 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "step/trace_log.h"
-#include "run/utf8_cut.h"
 
 namespace srfs4 {
 
@@ -25,7 +24,7 @@ constexpr std::size_t kRecordChars = 5000;  // ASC4:STRING
 class Record {
  public:
   void append(std::string_view piece) {
-    text_ = cutChars(clip(text_) + std::string(piece), kRecordChars);
+    text_ = cutText(clip(text_) + std::string(piece), kRecordChars);
   }
   // The line as written: trailing blanks are not written, CR LF ends it.
   std::string line() const { return clip(text_) + "\r\n"; }
@@ -41,9 +40,10 @@ void writeRecord(Run& r, const Record& rec) {
 }
 
 // A text column: a "|" or a line break inside it would split the column or
-// the line for every reader of the file, so each becomes a blank.
+// the line for every reader of the file, so each becomes a blank; bytes that
+// are not UTF-8 (a name another program stored) are written as U+FFFD.
 std::string textColumn(const std::string& text) {
-  std::string out = clip(text);
+  std::string out = validUtf8(clip(text));
   for (char& c : out)
     if (c == '|' || c == '\r' || c == '\n') c = ' ';
   return out;

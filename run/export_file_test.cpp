@@ -13,7 +13,6 @@
 #include "core/text.h"
 #include "host/host.h"
 #include "run/run_test_support.h"
-#include "run/utf8_cut.h"
 
 namespace srfs4 {
 namespace {
@@ -190,7 +189,7 @@ TEST_F(ExportFileTest, RecordHoldsAtMostFiveThousandCharacters) {
   std::string line = text.substr(0, text.size() - 2);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   // 4,990 letters and 10 of the 14 two-byte letters: no "|" fits any more.
-  EXPECT_EQ(cutChars(line, 6000), line);
+  EXPECT_EQ(cutText(line, 6000), line);
   EXPECT_EQ(line, std::string(4990, 'X') + "ÑÑÑÑÑÑÑÑÑÑ");
 }
 
@@ -215,22 +214,6 @@ TEST(ExportFileCreate, AFileThatCannotBeCreatedIsSaidInTheLog) {
   auto rru = t.lines("RRU");
   ASSERT_EQ(rru.size(), 1u);
   EXPECT_EQ(rru[0].rfind("No se pudo crear el archivo " + r.exportPath, 0), 0u) << rru[0];
-}
-
-TEST(Utf8Cut, CountsCharactersNotBytes) {
-  struct Case {
-    std::string text;
-    std::size_t chars;
-    std::string expected;
-  } cases[] = {
-      {"abcdef", 3, "abc"},
-      {"AÑO", 2, "AÑ"},
-      {"ÑÑÑ", 1, "Ñ"},
-      {"abc", 10, "abc"},
-      {"", 5, ""},
-      {"a\xff" "b", 2, "a\xff"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(cutChars(c.text, c.chars), c.expected) << c.text;
 }
 
 }  // namespace

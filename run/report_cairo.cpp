@@ -281,6 +281,8 @@ class CairoReport : public Report {
 
   void drawText(cairo_t* cr, double bandX, double bandY, const Text& t) const {
     if (t.text.empty()) return;
+    // Cairo takes UTF-8 only: a text with other bytes would stop the drawing.
+    const std::string shown = validUtf8(t.text);
     const Font& f = t.title ? titleFont_ : font_;
     cairo_save(cr);
     cairo_select_font_face(cr, f.face.c_str(),
@@ -300,11 +302,11 @@ class CairoReport : public Report {
     if (t.align == Align::Right) {
       cairo_text_extents_t digit, te;
       cairo_text_extents(cr, "0", &digit);
-      cairo_text_extents(cr, t.text.c_str(), &te);
+      cairo_text_extents(cr, shown.c_str(), &te);
       x = left + t.boxChars * digit.x_advance - te.x_advance;
     }
     cairo_move_to(cr, x, top + fe.ascent);
-    cairo_show_text(cr, t.text.c_str());
+    cairo_show_text(cr, shown.c_str());
     cairo_restore(cr);
   }
 

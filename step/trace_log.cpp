@@ -2,12 +2,10 @@
 #include "step/trace_log.h"
 
 #include "host/host.h"
-#include "run/utf8_cut.h"
 
 namespace srfs4 {
 
 namespace {
-constexpr std::size_t kLineChars = 1500;  // the log record's text field
 
 // The file-error text of a failed add: the driver's own message when the host
 // gave one, else the error number of the backend.
@@ -21,11 +19,11 @@ void writeLine(Run& r, std::string_view text) {
   // After the user chose to end the run at a stop message nothing more is
   // written: the run is closing.
   if (r.endRequested) return;
-  if (addRRU(r, cutChars(text, kLineChars))) return;
+  if (addRRU(r, text)) return;
   std::string failure = line(r.err.text, " RRU ", fileErrorText(r));
   if (isWebRun(r)) {
     // The error takes the place of the lost line; a second failure is not checked.
-    addRRU(r, cutChars(failure, kLineChars));
+    addRRU(r, failure);
     return;
   }
   // Interactive: the stop message lets the user continue without the line
@@ -36,12 +34,12 @@ void writeLine(Run& r, std::string_view text) {
 
 void addLineDirect(Run& r, std::string_view text) {
   if (r.endRequested) return;
-  addRRU(r, cutChars(text, kLineChars));
+  addRRU(r, text);
 }
 
 void progress(Run& r, std::string_view text) {
   if (r.endRequested) return;
-  addRRUI(r, cutChars(text, kLineChars));
+  addRRUI(r, text);
 }
 
 }  // namespace srfs4
