@@ -60,7 +60,9 @@ bool TerminalUi::yesNo(const std::string& question, bool byDefault) {
 Ui::Answer TerminalUi::message(const std::string& text, const std::string& caption,
                                bool withNo) {
   endProgressLine();
-  out_ << caption << ": " << text << "\n";
+  // Texts of the run carry names and codes from the database: what is not
+  // UTF-8 is shown as U+FFFD.
+  out_ << caption << ": " << validUtf8(text) << "\n";
   if (!withNo) {
     // A box with OK alone: shown, nothing to decide.
     return Answer::Ok;
@@ -70,7 +72,7 @@ Ui::Answer TerminalUi::message(const std::string& text, const std::string& capti
 
 bool TerminalUi::stop(const std::string& text) {
   endProgressLine();
-  out_ << "ERROR: " << text << "\n";
+  out_ << "ERROR: " << validUtf8(text) << "\n";
   return yesNo("Continuar la ejecucion?", true);
 }
 
@@ -142,7 +144,7 @@ void TerminalUi::drawProgress() {
 
 void TerminalUi::clipboard(const std::string& text) {
   endProgressLine();
-  out_ << text << "\n";
+  out_ << validUtf8(text) << "\n";
 }
 
 void TerminalUi::endProgressLine() {
