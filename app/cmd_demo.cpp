@@ -116,6 +116,8 @@ int demoCommand(const DemoOptions& o) {
   if (!std::filesystem::exists(r.exportPath, ec))
     return fail("the export file " + r.exportPath + " could not be written; see srfs4 log --db " + dbName);
 
+  if (!r.workbookError.empty()) return fail(r.workbookError);
+
   // The new percentages as stored in the employee records of those calculated.
   std::vector<double> percents;
   for (const std::string& code : exportedEmployees(r.exportPath)) {
@@ -136,6 +138,7 @@ int demoCommand(const DemoOptions& o) {
               << twoDecimals(median) << ", highest " << twoDecimals(percents.back()) << "\n";
   }
   std::cout << "export file: " << r.exportPath << "\n";
+  std::cout << "workbook: " << r.workbookPath << "\n";
   if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
     std::cout << "report: " << r.reportPath << "\n";
   else

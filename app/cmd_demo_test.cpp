@@ -13,6 +13,7 @@
 #include "host/connection.h"
 #include "tests/program.h"
 #include "tests/temp_dir.h"
+#include "tests/workbook_check.h"
 
 namespace {
 
@@ -137,6 +138,32 @@ TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
   EXPECT_EQ(stored("E0040"), "0.00 2");
   EXPECT_EQ(stored("E0041"), "0.00 1");
   EXPECT_EQ(stored("E0045"), "2.10 2");  // no income: not calculated, not updated
+}
+
+// The workbook beside the export holds every exported value as a number,
+// a date or a text, as a spreadsheet reads it.
+TEST_F(Demo, WritesTheWorkbookBesideTheExport) {
+  std::string out = dir_ + "/out";
+  Output o = runProgram("demo --out " + out);
+  ASSERT_EQ(o.status, 0) << o.out;
+  std::string exportFile = exportPath(o.out);
+  std::string xlsx = exportFile.substr(0, exportFile.size() - 4) + ".xlsx";
+  EXPECT_NE(o.out.find("workbook: " + xlsx + "\n"), std::string::npos) << o.out;
+  EXPECT_EQ(srfs4::testing::checkWorkbookAgainstExport(xlsx, exportFile), 46u);
+  srfs4::testing::Xlsx x = srfs4::testing::readXlsx(xlsx);
+  const auto* settings = x.sheet("Parámetros y resumen");
+  ASSERT_NE(settings, nullptr);
+  std::map<std::string, std::string> values;
+  for (int row = 0; row < 40; ++row) {
+    auto a = settings->cells.find(srfs4::testing::cellRef(row, 0));
+    auto b = settings->cells.find(srfs4::testing::cellRef(row, 1));
+    if (a != settings->cells.end() && b != settings->cells.end()) values[a->second.value] = b->second.value;
+  }
+  EXPECT_EQ(values["Concepto de la política"].substr(0, 4), "RTF2");
+  EXPECT_EQ(values["Período del"], "01.06.2025");
+  EXPECT_EQ(values["Período al"], "31.05.2026");
+  EXPECT_EQ(values["Valor UVT"], "52,374.00");
+  EXPECT_EQ(values["Empleados calculados"], "46");
 }
 
 TEST_F(Demo, StartsAfreshEveryTime) {

@@ -138,12 +138,15 @@ int runCommand(const RunOptions& o) {
                 "); the run's results are not all stored");
   if (o.web && !std::filesystem::is_regular_file(r.exportPath, ec))
     return fail("the export file " + r.exportPath + " could not be written; see srfs4 log");
+  if (!r.workbookError.empty())
+    return fail(r.workbookError + "; the export file " + r.exportPath + " is complete");
   std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
   if (r.wb.employeeCounter == 0)
     std::cout << "nobody was calculated; the log says why: srfs4 log --db " << hidePasswords(o.db)
               << " --tail 20\n";
   if (!r.exportPath.empty() && std::filesystem::exists(r.exportPath, ec))
     std::cout << "export file: " << r.exportPath << "\n";
+  if (!r.workbookPath.empty()) std::cout << "workbook: " << r.workbookPath << "\n";
   if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
     std::cout << "report: " << r.reportPath << "\n";
   return kExitOk;

@@ -18,6 +18,7 @@
 #include "core/daynum.h"
 #include "company/sample_company.h"
 #include "tests/fixture.h"
+#include "tests/workbook_check.h"
 
 namespace srfs4::app {
 namespace {
@@ -197,6 +198,19 @@ TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
   EXPECT_EQ(exported->body.substr(0, 9), "EMPLEADO|");
   EXPECT_NE(exported->body.find("\r\n"), std::string::npos);
 
+  // The workbook download holds the same lines as numbers, under a fixed name.
+  EXPECT_EQ(jsonText(status, "workbook"), "/api/runs/" + id + "/workbook");
+  auto workbook = c.Get(("/api/runs/" + id + "/workbook").c_str());
+  ASSERT_TRUE(workbook);
+  ASSERT_EQ(workbook->status, 200);
+  EXPECT_NE(workbook->get_header_value("Content-Disposition").find("SRFS4-" + id + ".xlsx"),
+            std::string::npos);
+  EXPECT_EQ(workbook->get_header_value("Content-Type"),
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  std::string book = f.dir() + "/downloaded.xlsx";
+  std::ofstream(book, std::ios::binary) << workbook->body;
+  EXPECT_EQ(static_cast<long>(srfs4::testing::checkWorkbookAgainstExport(book, file)), calculated);
+
   // An explanation of a calculated employee, from the own page only.
   const std::string first = t.rows.front()[0];
   auto explained = post(c, "/api/runs/" + id + "/explain", form({{"employee", first}}), s.origin());
@@ -325,6 +339,7 @@ TEST_F(ServeApi, DownloadsOnlyByRunId) {
   std::ofstream(out + "/secret.txt") << "not for the web";
   httplib::Client c = s.client();
   for (const char* path : {"/api/runs/0123456789abcdef/export", "/api/runs/../secret.txt",
+                           "/api/runs/0123456789abcdef/workbook",
                            "/secret.txt", "/api/runs/0123456789abcdef/../../secret.txt",
                            "/api/runs/run-0123/export", "/%2e%2e/secret.txt"}) {
     auto res = c.Get(path);

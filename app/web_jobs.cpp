@@ -331,6 +331,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         run->periodError = r.wb.periodError;
         run->calculated = r.wb.employeeCounter;
         if (written) run->exportPath = r.exportPath;
+        run->workbookPath = r.workbookPath;
         std::string lost = commitFailure(r);
         if (!lost.empty()) {
           run->state = WebRun::State::Failed;
@@ -344,6 +345,9 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         } else if (!written) {
           run->state = WebRun::State::Failed;
           run->failure = "The export file could not be written; see the run's log.";
+        } else if (!r.workbookError.empty()) {
+          run->state = WebRun::State::Failed;
+          run->failure = r.workbookError + "; the export file is complete.";
         } else {
           run->state = WebRun::State::Done;
         }

@@ -68,6 +68,7 @@ struct WebRun {
   int periodError = 0;                  // the period or the UVT was unusable
   long calculated = 0;                  // employees written to the export file
   std::string exportPath;               // set when the run is done and the file exists
+  std::string workbookPath;             // the workbook beside it, once written
 
   std::atomic<bool> threadEnded{false};   // the run's thread has nothing left to do
 };

@@ -169,6 +169,8 @@ std::string runJson(const WebRun& run) {
     }
     o.add("rows", jsonArray(rows));
     o.add("export", jsonString("/api/runs/" + run.id + "/export"));
+    o.add("workbook", run.workbookPath.empty() ? "null"
+                                               : jsonString("/api/runs/" + run.id + "/workbook"));
   }
   o.add("report", "null");
   return o.text();
@@ -405,24 +407,42 @@ void WebServer::Impl::routes() {
     sendJson(res, 200, runJson(*run));
   });
 
-  server.Get(R"(/api/runs/([0-9a-f]{16})/export)", [this](const Request& req, Response& res) {
-    std::shared_ptr<WebRun> run = runs->find(req.matches[1]);
-    if (!run) return sendError(res, 404, "No such run.");
-    std::string path;
-    {
-      std::lock_guard<std::mutex> lock(run->mutex);
-      if (run->state == WebRun::State::Done) path = run->exportPath;
-    }
-    if (path.empty()) return sendError(res, 404, "The run has no export file (yet).");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) return sendError(res, 500, "The export file cannot be read.");
-    res.set_header("Content-Disposition",
-                   "attachment; filename=\"SRFS4-" + run->id + ".txt\"");
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(bytes.str(), "text/plain; charset=utf-8");
-  });
+  // The files of a finished run, each under a fixed name: the export file
+  // and the workbook beside it.
+  struct RunFile {
+    const char* pattern;
+    std::string WebRun::*path;
+    const char* what;
+    const char* extension;
+    const char* contentType;
+  };
+  static const RunFile kRunFiles[] = {
+      {R"(/api/runs/([0-9a-f]{16})/export)", &WebRun::exportPath, "export file", ".txt",
+       "text/plain; charset=utf-8"},
+      {R"(/api/runs/([0-9a-f]{16})/workbook)", &WebRun::workbookPath, "workbook", ".xlsx",
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  };
+  for (const RunFile& file : kRunFiles) {
+    server.Get(file.pattern, [this, &file](const Request& req, Response& res) {
+      std::shared_ptr<WebRun> run = runs->find(req.matches[1]);
+      if (!run) return sendError(res, 404, "No such run.");
+      std::string path;
+      {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        if (run->state == WebRun::State::Done) path = (*run).*file.path;
+      }
+      if (path.empty())
+        return sendError(res, 404, std::string("The run has no ") + file.what + " (yet).");
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      if (!in) return sendError(res, 500, std::string("The ") + file.what + " cannot be read.");
+      res.set_header("Content-Disposition",
+                     "attachment; filename=\"SRFS4-" + run->id + file.extension + "\"");
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(bytes.str(), file.contentType);
+    });
+  }
 
   server.Get(R"(/api/runs/([0-9a-f]{16})/log)", [this](const Request& req, Response& res) {
     std::shared_ptr<WebRun> run = runs->find(req.matches[1]);

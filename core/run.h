@@ -259,6 +259,8 @@ struct Run {
                                       // employees or lines; the driver closes the run
   std::string exportPath;             // the export file's name
   std::string reportPath;             // the PDF of the report (interactive runs)
+  std::string workbookPath;           // the workbook beside the export file, once written
+  std::string workbookError;          // why the workbook could not be written
 
   // ---- Run-scope values: parameters read once per run ----
   std::string RetDebugEmp;            // 20

@@ -20,6 +20,7 @@
 #include "pass/pass.h"
 #include "run/export_file.h"
 #include "run/report.h"
+#include "run/run_workbook.h"
 #include "step/trace_log.h"
 
 extern char** environ;
@@ -166,6 +167,8 @@ void SRFS4(Run& r) {
   r.endRequested = false;
   r.exportFile.reset();
   r.report.reset();
+  r.workbookPath.clear();
+  r.workbookError.clear();
   Closing closing(r);
   Printing printing;
 
@@ -274,8 +277,12 @@ void SRFS4(Run& r) {
     }
   }
 
-  // Outputs closed, printer restored.
-  if (dest == Destination::Archivo) closeExportFile(r);
+  // Outputs closed, printer restored; the closed export file also becomes
+  // the run's workbook.
+  if (dest == Destination::Archivo) {
+    closeExportFile(r);
+    if (!r.explainRun) writeRunWorkbook(r);
+  }
   if (!web) {
     r.report.reset();
     if (printing.toFile) r.SYF.PRINTER = r.SYF.SAVPRINTER;

@@ -120,6 +120,11 @@
     document.querySelector(".table-wrap").hidden = current.rows.length === 0;
     $("export-link").href = data.export;
     $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
+    $("workbook-item").hidden = !data.workbook;
+    if (data.workbook) {
+      $("workbook-link").href = data.workbook;
+      $("workbook-link").setAttribute("download", "SRFS4-" + data.id + ".xlsx");
+    }
     $("log-link").href = "/api/runs/" + data.id + "/log";
     drawHead();
     drawRows();

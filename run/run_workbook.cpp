@@ -1,0 +1,115 @@
+// The workbook of a run: the settings sheet's rows from the run's globals,
+// the summary of changes from the export file, and the writing itself.
+#include "run/run_workbook.h"
+
+#include <fstream>
+
+#include "core/picture.h"
+#include "core/text.h"
+#include "step/trace_log.h"
+
+namespace srfs4 {
+
+namespace {
+
+constexpr std::size_t kPorcAnterior = 4, kPorcActual = 5;
+
+std::string trimmedPicture(double value, std::string_view pic) {
+  std::string s = picture(value, pic);
+  std::size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+// A change in points with its sign ("+1.25", "-0.50").
+std::string points(Decimal d) {
+  std::string s = trimmedPicture(d.toReal(), "n7.2");
+  return d > Decimal() ? "+" + s : s;
+}
+
+}  // namespace
+
+std::vector<LabelValue> runSettingsRows(const Run& r) {
+  std::string policy = clip(r.CPT.Concepto);
+  if (!blank(r.CPT.Nombre)) policy += " - " + clip(r.CPT.Nombre);
+  std::string filter = clip(r.GLO.FILTRADO);
+  return {
+      {"Empresa", clip(r.GLO.EMPRESA)},
+      {"Concepto de la política", policy},
+      {"Período del", pictureDate(r.GLO.F_I, "d6.")},
+      {"Período al", pictureDate(r.GLO.F_F, "d6.")},
+      {"Año", clip(r.SYF.ANO)},
+      {"Valor UVT", trimmedPicture(r.RetVlrUVT, "n10.2")},
+      {"Empleados seleccionados", filter.empty() ? "Todos los activos" : filter},
+      {"Usuario", clip(r.GLO.USUARIO)},
+      {"Fecha de la ejecución", pictureDate(r.GLO.FECHA, "d6.")},
+      {"Hora de la ejecución", pictureTime(r.GLO.HORA, "t4.")},
+      {"Archivo de exportación", r.exportPath},
+      {"Programa", clip(r.SYF.CNFOPCION)},
+  };
+}
+
+std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
+  std::ifstream in(exportPath, std::ios::binary);
+  std::string line;
+  bool header = true;
+  long calculated = 0, rose = 0, fell = 0, same = 0;
+  Decimal largestRise, largestFall;
+  std::string riseWho, fallWho;
+  while (std::getline(in, line)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    std::vector<std::string> f = exportFields(line);
+    if (f.size() <= kPorcActual) continue;
+    ++calculated;
+    std::optional<Decimal> before = exportDecimal(f[kPorcAnterior]);
+    std::optional<Decimal> after = exportDecimal(f[kPorcActual]);
+    if (!before || !after) continue;
+    Decimal change = *after - *before;
+    if (change > Decimal()) {
+      ++rose;
+      if (change > largestRise) {
+        largestRise = change;
+        riseWho = f[0];
+      }
+    } else if (change < Decimal()) {
+      ++fell;
+      if (change < largestFall) {
+        largestFall = change;
+        fallWho = f[0];
+      }
+    } else {
+      ++same;
+    }
+  }
+  std::vector<LabelValue> rows = {
+      {"Empleados calculados", std::to_string(calculated)},
+      {"Porcentaje mayor que el anterior", std::to_string(rose)},
+      {"Porcentaje menor que el anterior", std::to_string(fell)},
+      {"Porcentaje igual al anterior", std::to_string(same)},
+  };
+  if (rose > 0) rows.push_back({"Mayor aumento (puntos)", points(largestRise) + " (" + riseWho + ")"});
+  if (fell > 0) rows.push_back({"Mayor disminución (puntos)", points(largestFall) + " (" + fallWho + ")"});
+  return rows;
+}
+
+void writeRunWorkbook(Run& r) {
+  r.workbookPath.clear();
+  r.workbookError.clear();
+  if (r.exportPath.empty()) return;
+  WorkbookContent content;
+  content.exportPath = r.exportPath;
+  content.settings = runSettingsRows(r);
+  content.summary = changeSummaryRows(r.exportPath);
+  std::string path = workbookPathFor(r.exportPath);
+  Status st = writeWorkbook(content, path);
+  if (st.ok()) {
+    r.workbookPath = path;
+  } else {
+    r.workbookError = st.text;
+    direct(r, "No se pudo escribir el libro ", path, " ", st.text);
+  }
+}
+
+}  // namespace srfs4

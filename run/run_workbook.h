@@ -1,0 +1,23 @@
+// The workbook of a run that wrote the export file: built from the export
+// file and the run's settings once the file is closed.
+#pragma once
+
+#include <vector>
+
+#include "core/run.h"
+#include "run/workbook.h"
+
+namespace srfs4 {
+
+// The run's settings as the settings sheet lists them (Spanish labels).
+std::vector<LabelValue> runSettingsRows(const Run& r);
+
+// The summary of changes of an export file: employees calculated, whose
+// percentage rose, fell or stayed, and the largest rise and fall in points.
+std::vector<LabelValue> changeSummaryRows(const std::string& exportPath);
+
+// Writes the workbook beside r.exportPath. On success sets r.workbookPath;
+// on failure sets r.workbookError and says it in the log.
+void writeRunWorkbook(Run& r);
+
+}  // namespace srfs4

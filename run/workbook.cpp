@@ -1,0 +1,366 @@
+// The run's workbook written with libxlsxwriter. The employee sheet is made
+// from the export file's own lines, so that the workbook shows exactly what
+// the export shows; rows are streamed (constant memory), whatever the size
+// of the run.
+#include "run/workbook.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "core/decimal.h"
+#include "core/text.h"
+
+namespace srfs4 {
+
+namespace {
+
+constexpr std::size_t kExportColumns = 25;
+
+enum class Kind { Text, Percent, Money, Date, Months };
+
+struct Column {
+  Kind kind;
+  double width;  // in characters of the default font
+};
+
+// The export's columns in order (titles come from the file's header line).
+constexpr std::array<Column, kExportColumns> kColumns = {{
+    {Kind::Text, 12},    {Kind::Text, 34},    {Kind::Text, 10},    {Kind::Text, 10},
+    {Kind::Percent, 10}, {Kind::Percent, 10}, {Kind::Money, 16},   {Kind::Money, 15},
+    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15},
+    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 16},
+    {Kind::Money, 15},   {Kind::Money, 16},   {Kind::Money, 16},   {Kind::Money, 16},
+    {Kind::Money, 16},   {Kind::Money, 15},   {Kind::Money, 10},   {Kind::Date, 12},
+    {Kind::Months, 8},
+}};
+constexpr std::size_t kPorcAnterior = 4, kPorcActual = 5;
+constexpr const char* kDifferenceTitle = "DIFERENCIA (PUNTOS)";
+
+std::string trimmed(const std::string& s) {
+  std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> exportFields(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t bar = line.find('|', start);
+    if (bar == std::string::npos) bar = line.size();
+    fields.push_back(line.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return fields;
+}
+
+std::optional<Decimal> exportDecimal(const std::string& field) {
+  std::string digits;
+  for (char c : trimmed(field))
+    if (c != ',') digits.push_back(c);
+  if (digits.empty()) return std::nullopt;
+  return Decimal::parse(digits);
+}
+
+namespace {
+
+bool parseDate(const std::string& field, int& y, int& m, int& d) {
+  std::string t = trimmed(field);
+  if (t.size() != 10 || t[2] != '.' || t[5] != '.') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return false;
+  d = std::stoi(t.substr(0, 2));
+  m = std::stoi(t.substr(3, 2));
+  y = std::stoi(t.substr(6, 4));
+  // Spreadsheets count dates from 1900.
+  return y >= 1900 && m >= 1 && m <= 12 && d >= 1 && d <= 31;
+}
+
+// The formats of the workbook, created once per workbook.
+struct Formats {
+  lxw_format* title;
+  lxw_format* label;
+  lxw_format* percent;
+  lxw_format* money;
+  lxw_format* date;
+  lxw_format* months;
+  lxw_format* points;
+  lxw_format* section;
+  lxw_format* wrap;
+
+  explicit Formats(lxw_workbook* wb) {
+    title = workbook_add_format(wb);
+    format_set_bold(title);
+    format_set_text_wrap(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_bg_color(title, 0xD9E1F2);
+    format_set_bottom(title, LXW_BORDER_THIN);
+    label = workbook_add_format(wb);
+    format_set_bold(label);
+    percent = workbook_add_format(wb);
+    format_set_num_format(percent, "0.00");
+    money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0");
+    date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy");
+    months = workbook_add_format(wb);
+    format_set_num_format(months, "0.00");
+    points = workbook_add_format(wb);
+    format_set_num_format(points, "+0.00;-0.00;0.00");
+    section = workbook_add_format(wb);
+    format_set_bold(section);
+    format_set_font_size(section, 12);
+    wrap = workbook_add_format(wb);
+    format_set_text_wrap(wrap);
+    format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
+  }
+
+  lxw_format* of(Kind k) const {
+    switch (k) {
+      case Kind::Percent: return percent;
+      case Kind::Money: return money;
+      case Kind::Date: return date;
+      case Kind::Months: return months;
+      case Kind::Text: return nullptr;
+    }
+    return nullptr;
+  }
+};
+
+// Collects the first error of the library's calls.
+struct Errors {
+  lxw_error first = LXW_NO_ERROR;
+  void operator()(lxw_error e) {
+    if (first == LXW_NO_ERROR && e != LXW_NO_ERROR) first = e;
+  }
+};
+
+void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text,
+               lxw_format* f, Errors& check) {
+  if (text.empty()) return;
+  check(worksheet_write_string(ws, row, col, workbookText(text).c_str(), f));
+}
+
+void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue& v,
+               lxw_format* f, Errors& check) {
+  switch (v.kind) {
+    case CellValue::Kind::Empty:
+      return;
+    case CellValue::Kind::Number:
+      check(worksheet_write_number(ws, row, col, v.number, f));
+      return;
+    case CellValue::Kind::Date: {
+      lxw_datetime dt = {v.year, v.month, v.day, 0, 0, 0};
+      check(worksheet_write_datetime(ws, row, col, &dt, f));
+      return;
+    }
+    case CellValue::Kind::Text:
+      check(worksheet_write_string(ws, row, col, v.text.c_str(), nullptr));
+      return;
+  }
+}
+
+// The employee sheet from the export file. Returns false when the file
+// cannot be read.
+bool writeEmployees(lxw_workbook* wb, const Formats& fm, const std::string& exportPath,
+                    Errors& check) {
+  std::ifstream in(exportPath, std::ios::binary);
+  if (!in) return false;
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Empleados calculados");
+  for (std::size_t c = 0; c < kExportColumns; ++c)
+    check(worksheet_set_column(ws, c, c, kColumns[c].width, nullptr));
+  check(worksheet_set_column(ws, kExportColumns, kExportColumns, 12, nullptr));
+  check(worksheet_set_row(ws, 0, 30, nullptr));
+
+  std::string line;
+  lxw_row_t row = 0;
+  bool header = true;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields = exportFields(line);
+    if (header) {
+      for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c)
+        writeText(ws, 0, c, trimmed(fields[c]), fm.title, check);
+      writeText(ws, 0, kExportColumns, kDifferenceTitle, fm.title, check);
+      header = false;
+      continue;
+    }
+    if (row + 1 >= LXW_ROW_MAX) break;
+    ++row;
+    for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c) {
+      CellValue v = exportCell(c, fields[c]);
+      writeCell(ws, row, c, v, v.kind == CellValue::Kind::Text ? nullptr : fm.of(kColumns[c].kind),
+                check);
+    }
+    // The change of the percentage in points, worked out on the exact decimals.
+    if (fields.size() > kPorcActual) {
+      std::optional<Decimal> before = exportDecimal(fields[kPorcAnterior]);
+      std::optional<Decimal> after = exportDecimal(fields[kPorcActual]);
+      if (before && after)
+        check(worksheet_write_number(ws, row, kExportColumns, (*after - *before).toReal(),
+                                     fm.points));
+    }
+  }
+  if (in.bad()) return false;
+  worksheet_freeze_panes(ws, 1, 0);
+  check(worksheet_autofilter(ws, 0, 0, row, kExportColumns));
+  return true;
+}
+
+void writeLabelValues(lxw_worksheet* ws, lxw_row_t& row, const Formats& fm,
+                      const std::string& heading, const std::vector<LabelValue>& rows,
+                      Errors& check) {
+  writeText(ws, row++, 0, heading, fm.section, check);
+  for (const LabelValue& lv : rows) {
+    writeText(ws, row, 0, lv.first, fm.label, check);
+    writeText(ws, row, 1, lv.second, fm.wrap, check);
+    ++row;
+  }
+}
+
+void writeSettings(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,
+                   Errors& check) {
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Parámetros y resumen");
+  check(worksheet_set_column(ws, 0, 0, 38, nullptr));
+  check(worksheet_set_column(ws, 1, 1, 70, nullptr));
+  lxw_row_t row = 0;
+  writeLabelValues(ws, row, fm, "Parámetros de la ejecución", content.settings, check);
+  ++row;
+  writeLabelValues(ws, row, fm, "Resumen de cambios", content.summary, check);
+}
+
+void writeSkipped(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,
+                  Errors& check) {
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Empleados omitidos");
+  check(worksheet_set_column(ws, 0, 0, 14, nullptr));
+  check(worksheet_set_column(ws, 1, 1, 34, nullptr));
+  check(worksheet_set_column(ws, 2, 2, 90, nullptr));
+  writeText(ws, 0, 0, "EMPLEADO", fm.title, check);
+  writeText(ws, 0, 1, "NOMBRE", fm.title, check);
+  writeText(ws, 0, 2, "MOTIVO", fm.title, check);
+  lxw_row_t row = 0;
+  for (const SkippedEmployee& s : content.skipped) {
+    if (row + 1 >= LXW_ROW_MAX) break;
+    ++row;
+    writeText(ws, row, 0, s.code, nullptr, check);
+    writeText(ws, row, 1, s.name, nullptr, check);
+    writeText(ws, row, 2, s.reason, nullptr, check);
+  }
+  worksheet_freeze_panes(ws, 1, 0);
+  check(worksheet_autofilter(ws, 0, 0, row, 2));
+}
+
+}  // namespace
+
+std::string workbookPathFor(const std::string& exportPath) {
+  const std::string txt = ".txt";
+  if (exportPath.size() > txt.size() &&
+      sameTextUpper(exportPath.substr(exportPath.size() - txt.size()), txt))
+    return exportPath.substr(0, exportPath.size() - txt.size()) + ".xlsx";
+  return exportPath + ".xlsx";
+}
+
+std::string workbookText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 sequence is kept whole (no overlong forms, no
+    // surrogates, nothing above U+10FFFF); anything else is one "?".
+    std::size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool ok = len > 0 && i + len <= text.size();
+    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(text[i + k]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (ok) {
+      ok = (len == 2 && cp >= 0x80) || (len == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) &&
+                                        cp != 0xFFFE && cp != 0xFFFF) ||
+           (len == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
+    }
+    if (ok) {
+      out.append(text, i, len);
+      i += len;
+    } else {
+      out.push_back('?');
+      ++i;
+    }
+  }
+  return out;
+}
+
+CellValue exportCell(std::size_t column, const std::string& field) {
+  CellValue v;
+  std::string t = trimmed(field);
+  if (t.empty()) return v;
+  Kind kind = column < kExportColumns ? kColumns[column].kind : Kind::Text;
+  if (kind == Kind::Date) {
+    if (parseDate(t, v.year, v.month, v.day)) {
+      v.kind = CellValue::Kind::Date;
+      return v;
+    }
+  } else if (kind != Kind::Text) {
+    if (std::optional<Decimal> d = exportDecimal(t)) {
+      double x = d->toReal();
+      if (std::isfinite(x)) {
+        v.kind = CellValue::Kind::Number;
+        v.number = x;
+        return v;
+      }
+    }
+  }
+  v.kind = CellValue::Kind::Text;
+  v.text = workbookText(t);
+  return v;
+}
+
+Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath) {
+  // A temporary name in the same folder: a reader never sees half a workbook.
+  std::string temp = xlsxPath + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0)
+    return Status::error("cannot create " + temp + ": " + std::strerror(errno));
+  ::close(fd);
+  auto failed = [&](const std::string& why) {
+    ::unlink(temp.c_str());
+    return Status::error("the workbook " + xlsxPath + " could not be written: " + why);
+  };
+
+  lxw_workbook_options options = {};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(temp.c_str(), &options);
+  if (wb == nullptr) return failed(std::strerror(errno));
+  Formats fm(wb);
+  Errors check;
+  bool read = writeEmployees(wb, fm, content.exportPath, check);
+  writeSettings(wb, fm, content, check);
+  writeSkipped(wb, fm, content, check);
+  lxw_error closed = workbook_close(wb);
+  if (!read) return failed("the export file " + content.exportPath + " cannot be read");
+  if (check.first != LXW_NO_ERROR) return failed(lxw_strerror(check.first));
+  if (closed != LXW_NO_ERROR) return failed(lxw_strerror(closed));
+  if (std::rename(temp.c_str(), xlsxPath.c_str()) != 0) return failed(std::strerror(errno));
+  return Status::success();
+}
+
+}  // namespace srfs4

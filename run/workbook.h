@@ -1,0 +1,69 @@
+// The run's workbook (.xlsx beside the export file): the calculated
+// employees with the export's columns as numbers and dates, the run's
+// settings with its summary of changes, and the employees left out and why.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/decimal.h"
+#include "host/connection.h"
+
+namespace srfs4 {
+
+// A label and its value, one row of the settings sheet.
+using LabelValue = std::pair<std::string, std::string>;
+
+// An employee the run did not calculate, and the reason in the user's words.
+struct SkippedEmployee {
+  std::string code;
+  std::string name;
+  std::string reason;
+};
+
+struct WorkbookContent {
+  std::string exportPath;               // the export file whose lines become rows
+  std::vector<LabelValue> settings;     // the run's settings, in order
+  std::vector<LabelValue> summary;      // the summary of changes, in order
+  std::vector<SkippedEmployee> skipped;
+};
+
+// The workbook's name for an export file: its ".txt" replaced by ".xlsx"
+// (".xlsx" added when the name has no ".txt").
+std::string workbookPathFor(const std::string& exportPath);
+
+// Writes the workbook to `xlsxPath`, complete or not at all: it is written
+// under a temporary name in the same folder and renamed at the end. Fails
+// (nothing left behind) when the export file cannot be read or the
+// workbook cannot be written.
+Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath);
+
+// The value of an export field as the workbook holds it.
+struct CellValue {
+  enum class Kind { Empty, Number, Date, Text };
+  Kind kind = Kind::Empty;
+  double number = 0;        // Number: the exact decimal of the field, as a double
+  int year = 0, month = 0, day = 0;  // Date
+  std::string text;         // Text (made safe for the workbook's XML)
+};
+
+// How export column `column` (0-based) of the given field becomes a cell:
+// numbers from their exact decimal (grouping removed), "dd.mm.yyyy" as a
+// date, the text columns as text; a numeric field that is not a number is
+// kept as text so that nothing is lost.
+CellValue exportCell(std::size_t column, const std::string& field);
+
+// The fields of one export line ("a|b|...|\r" -> {"a", "b", ...}).
+std::vector<std::string> exportFields(std::string line);
+
+// An exported amount ("  -1,234.50") as an exact decimal; nullopt when the
+// field is blank or not a number.
+std::optional<Decimal> exportDecimal(const std::string& field);
+
+// A text as a workbook can hold it: control characters become blanks and
+// bytes that are not UTF-8 become "?" (either would make the file unreadable).
+std::string workbookText(const std::string& text);
+
+}  // namespace srfs4

@@ -1,0 +1,162 @@
+// The workbook: export fields as cells, texts made safe for the file, a
+// small export written out and read back, and the failures that must leave
+// nothing behind.
+#include "run/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/temp_dir.h"
+#include "tests/workbook_check.h"
+#include "tests/xlsx_reader.h"
+
+namespace srfs4 {
+namespace {
+
+namespace fs = std::filesystem;
+using srfs4::testing::TempDir;
+
+TEST(Workbook, ExportFieldsBecomeCells) {
+  using K = CellValue::Kind;
+  struct Case {
+    std::size_t column;
+    std::string field;
+    K kind;
+    double number;
+    std::string text;
+  } cases[] = {
+      {6, "    258,544,300", K::Number, 258544300, ""},
+      {4, "14.80", K::Number, 14.8, ""},
+      {22, "             -3", K::Number, -3, ""},
+      {9, "-1,234,567.25", K::Number, -1234567.25, ""},
+      {24, " 0.00", K::Number, 0, ""},
+      {7, "", K::Empty, 0, ""},
+      {7, "   ", K::Empty, 0, ""},
+      // A code keeps its leading zeros: the text columns stay texts.
+      {0, "00123", K::Text, 0, "00123"},
+      {2, "2", K::Text, 0, "2"},
+      // A numeric field that is not a number is kept as it is, not lost.
+      {7, "12x", K::Text, 0, "12x"},
+      // Dates before 1900 cannot be spreadsheet dates: kept as text.
+      {23, "01.03.1899", K::Text, 0, "01.03.1899"},
+      {23, "31.13.2020", K::Text, 0, "31.13.2020"},
+  };
+  for (const Case& c : cases) {
+    CellValue v = exportCell(c.column, c.field);
+    EXPECT_EQ(v.kind, c.kind) << c.field;
+    if (c.kind == K::Number) EXPECT_EQ(v.number, c.number) << c.field;
+    if (c.kind == K::Text) EXPECT_EQ(v.text, c.text) << c.field;
+  }
+  CellValue d = exportCell(23, "01.03.2015");
+  EXPECT_EQ(d.kind, K::Date);
+  EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 20150301);
+}
+
+TEST(Workbook, TextsAreMadeSafeForTheFile) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"MUÑOZ PEÑA", "MUÑOZ PEÑA"},
+      {"A&B <C>", "A&B <C>"},            // escaped by the writer, kept as text
+      {"A\x01" "B\tC\x7f", "A B C "},    // control characters: blanks
+      {"MU\xD1OZ", "MU?OZ"},             // Latin-1 byte: not UTF-8
+      {"\xC3", "?"},                     // cut sequence
+      {"\xE0\x80\x80", "???"},           // overlong form
+      {"\xED\xA0\x80", "???"},           // surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(workbookText(c.in), c.out) << c.in;
+}
+
+// The header and lines of an export file, CR LF ended.
+void writeExport(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& l : lines) out << l << "\r\n";
+}
+
+const char kHeader[] =
+    "EMPLEADO|NOMBRE|PRO ANTERIOR|PRO ACTUAL|PORC ANTERIOR|PORC ACTUAL|BASE TOTAL DEV|"
+    "DED. SIN TOPE|DED. CON TOPE|SALUD OBLIGATORIA|DED INVESTIGACION|DED. VIVIENDA|"
+    "DED. SALUD|DED. DEPENDIENTE|DED. ICETEX|BASE |SAL EXCENTO|TOTAL DEDUCCIONES|"
+    "TOPE DEDUCCIONES|TOTAL DED. FINAL|BASE GRAVABLE|BASE MES|BASE UVT|F. ANTIGUEDAD|"
+    "DIV DEV|";
+
+TEST(Workbook, EveryExportValueReadsBack) {
+  TempDir dir("srfs4-workbook");
+  std::string exportPath = dir.path() + "/run.txt";
+  writeExport(exportPath,
+              {kHeader,
+               "00042|MUÑOZ & <HIJOS>|1|2| 0.00|19.00|  1,258,544,300|      12,927,600|"
+               "     60,000,000|     10,341,800|            0|   62,848,800|   10,055,808|"
+               "   20,111,616|            0| 1,182,258,676|     20,564,669|    173,580,893|"
+               "     70,181,160|     70,181,160|    165,093,740|     12,699,518|            242|"
+               "01.03.2012|13.00|",
+               "E2|NOMBRE\x01 MAL\xD1|2|2|14.80| 3.25|              0|               0|"
+               "              0|              0|            0|            0|            0|"
+               "            0|            0|              0|              0|              0|"
+               "              0|              0|              0|              0|              0|"
+               "|12.55|"});
+  WorkbookContent content;
+  content.exportPath = exportPath;
+  content.settings = {{"Empresa", "ACME"}, {"Período del", "01.06.2025"}};
+  content.summary = {{"Empleados calculados", "2"}};
+  content.skipped = {{"E9", "PEREZ JUAN", "Ingresó después del período"}};
+  std::string xlsx = workbookPathFor(exportPath);
+  EXPECT_EQ(xlsx, dir.path() + "/run.xlsx");
+  Status st = writeWorkbook(content, xlsx);
+  ASSERT_TRUE(st.ok()) << st.text;
+  EXPECT_EQ(srfs4::testing::checkWorkbookAgainstExport(xlsx, exportPath), 2u);
+
+  srfs4::testing::Xlsx x = srfs4::testing::readXlsx(xlsx);
+  const auto* settings = x.sheet("Parámetros y resumen");
+  ASSERT_NE(settings, nullptr);
+  std::vector<std::string> column;
+  for (int row = 0; row < 6; ++row) {
+    auto a = settings->cells.find(srfs4::testing::cellRef(row, 0));
+    auto b = settings->cells.find(srfs4::testing::cellRef(row, 1));
+    column.push_back((a == settings->cells.end() ? "" : a->second.value) + "=" +
+                     (b == settings->cells.end() ? "" : b->second.value));
+  }
+  EXPECT_EQ(column, (std::vector<std::string>{"Parámetros de la ejecución=", "Empresa=ACME",
+                                              "Período del=01.06.2025", "=",
+                                              "Resumen de cambios=", "Empleados calculados=2"}));
+  const auto* skipped = x.sheet("Empleados omitidos");
+  ASSERT_NE(skipped, nullptr);
+  EXPECT_EQ(skipped->cells.at("A1").value, "EMPLEADO");
+  EXPECT_EQ(skipped->cells.at("C1").value, "MOTIVO");
+  EXPECT_EQ(skipped->cells.at("A2").value, "E9");
+  EXPECT_EQ(skipped->cells.at("C2").value, "Ingresó después del período");
+  // The workbook is the only file left in the folder besides the export.
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+}
+
+TEST(Workbook, FailuresLeaveNothingBehind) {
+  TempDir dir("srfs4-workbook");
+  std::string exportPath = dir.path() + "/run.txt";
+  writeExport(exportPath, {kHeader});
+  struct Case {
+    const char* what;
+    std::string exportPath, xlsx;
+  } cases[] = {
+      {"export missing", dir.path() + "/none.txt", dir.path() + "/none.xlsx"},
+      {"folder missing", exportPath, dir.path() + "/no/such/run.xlsx"},
+  };
+  for (const Case& c : cases) {
+    WorkbookContent content;
+    content.exportPath = c.exportPath;
+    Status st = writeWorkbook(content, c.xlsx);
+    EXPECT_FALSE(st.ok()) << c.what;
+    EXPECT_NE(st.text.find(c.xlsx), std::string::npos) << st.text;
+    EXPECT_FALSE(fs::exists(c.xlsx)) << c.what;
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);  // only the export file
+}
+
+}  // namespace
+}  // namespace srfs4

@@ -1,0 +1,120 @@
+// Checks a run's workbook against its export file, cell by cell: every
+// field of every line is in the employee sheet as the number, date or text
+// it shows, with the column's format, and the difference in points is the
+// new percentage less the previous one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/daynum.h"
+#include "core/decimal.h"
+#include "core/picture.h"
+#include "run/workbook.h"
+#include "tests/program.h"
+#include "tests/xlsx_reader.h"
+
+namespace srfs4::testing {
+
+inline std::string trimBlanks(const std::string& s) {
+  std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The format code a column's numbers must have ("" for the text columns).
+inline std::string expectedFormat(std::size_t column) {
+  if (column < 4) return "";
+  if (column < 6 || column == 24) return "0.00";
+  if (column == 23) return "dd/mm/yyyy";
+  if (column == 25) return "+0.00;-0.00;0.00";
+  return "#,##0";
+}
+
+// Returns the number of employee rows checked.
+inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
+                                              const std::string& exportPath) {
+  Xlsx x = readXlsx(xlsxPath);
+  EXPECT_TRUE(x.ok) << xlsxPath;
+  const XlsxSheet* sheet = x.sheet("Empleados calculados");
+  if (sheet == nullptr) {
+    ADD_FAILURE() << "no employee sheet in " << xlsxPath;
+    return 0;
+  }
+  std::string text = readFile(exportPath);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  EXPECT_FALSE(lines.empty());
+  const int32_t excelEpoch = dayNumber(1899, 12, 30);
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    std::vector<std::string> fields = exportFields(lines[row]);
+    EXPECT_EQ(fields.size(), 25u) << lines[row];
+    for (std::size_t col = 0; col < fields.size(); ++col) {
+      std::string ref = cellRef(static_cast<int>(row), static_cast<int>(col));
+      std::string field = trimBlanks(fields[col]);
+      auto it = sheet->cells.find(ref);
+      if (field.empty()) {
+        EXPECT_TRUE(it == sheet->cells.end() || it->second.value.empty()) << ref;
+        continue;
+      }
+      if (it == sheet->cells.end()) {
+        ADD_FAILURE() << ref << " missing; the export has '" << field << "'";
+        continue;
+      }
+      const XlsxCell& c = it->second;
+      if (row == 0 || col < 4) {
+        EXPECT_NE(c.type, "") << ref << " should be text";
+        EXPECT_EQ(c.value, workbookText(field)) << ref;
+        continue;
+      }
+      EXPECT_EQ(c.type, "") << ref << " should be a number: " << c.value;
+      if (static_cast<std::size_t>(c.style) >= x.numberFormats.size()) {
+        ADD_FAILURE() << ref << " has no cell format";
+        continue;
+      }
+      EXPECT_EQ(x.numberFormats[c.style], expectedFormat(col)) << ref;
+      if (col == 23) {
+        int32_t day = excelEpoch + std::stoi(c.value);
+        EXPECT_EQ(pictureDate(day, "d6."), field) << ref;
+        continue;
+      }
+      std::optional<Decimal> want = exportDecimal(field);
+      std::optional<Decimal> got = Decimal::parse(c.value);
+      if (!want || !got) {
+        ADD_FAILURE() << ref << " " << field << " / " << c.value;
+        continue;
+      }
+      EXPECT_EQ(*got, *want) << ref << ": export '" << field << "', workbook " << c.value;
+    }
+    if (row == 0) continue;
+    // The difference in points.
+    std::string ref = cellRef(static_cast<int>(row), 25);
+    auto it = sheet->cells.find(ref);
+    if (it == sheet->cells.end()) {
+      ADD_FAILURE() << ref << " (difference) missing";
+      continue;
+    }
+    EXPECT_EQ(x.numberFormats.at(it->second.style), expectedFormat(25)) << ref;
+    std::optional<Decimal> got = Decimal::parse(it->second.value);
+    if (!got) {
+      ADD_FAILURE() << ref << " " << it->second.value;
+      continue;
+    }
+    EXPECT_EQ(*got, *exportDecimal(fields[5]) - *exportDecimal(fields[4])) << ref;
+  }
+  // One row per line and nothing more; title row frozen, filter over all rows.
+  std::string last = cellRef(static_cast<int>(lines.size()) - 1, 25);
+  EXPECT_EQ(sheet->cells.count(cellRef(static_cast<int>(lines.size()), 0)), 0u);
+  EXPECT_NE(sheet->xml.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos);
+  EXPECT_NE(sheet->xml.find("<autoFilter ref=\"A1:" + last + "\"/>"), std::string::npos) << last;
+  return lines.empty() ? 0 : lines.size() - 1;
+}
+
+}  // namespace srfs4::testing
