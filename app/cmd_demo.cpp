@@ -149,7 +149,7 @@ int demoCommand(const DemoOptions& o) {
 
 }  // namespace
 
-void addDemoCommand(CLI::App& app, Action& action) {
+void addDemoCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<DemoOptions>();
   CLI::App* cmd = app.add_subcommand("demo", "build a sample company and run the June recalculation on it");
   cmd->add_option("--db", o->db, "database to create (default: demo.db in --out); an SQLite file is replaced");

@@ -71,10 +71,10 @@ struct ExplainOptions {
 int explainCommand(const ExplainOptions& o) {
   ExplainRequest req;
   std::string error;
-  if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error)) return fail(error);
+  if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error, Lang::english())) return fail(error);
   if (blank(o.employee)) return fail("--employee names no employee");
 
-  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
   if (!db) return kExitUsage;
 
   req.conceptCode = o.conceptCode;
@@ -172,11 +172,11 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
   return e;
 }
 
-void addExplainCommand(CLI::App& app, Action& action) {
+void addExplainCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ExplainOptions>();
   CLI::App* cmd = app.add_subcommand(
       "explain", "explain one employee's recalculation (an explanation run: nothing updated)");
-  addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year);
+  addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year, lang);
   cmd->add_option("--employee", o->employee, "the employee's code (EMP.EMPLEADO)")->required();
   cmd->add_flag("--raw", o->raw, "show each step's own trace lines under its figures");
   cmd->callback([o, &action]() { action = [o]() { return explainCommand(*o); }; });

@@ -56,7 +56,7 @@ int genCommand(const GenOptions& o) {
 
 }  // namespace
 
-void addGenCommand(CLI::App& app, Action& action) {
+void addGenCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<GenOptions>();
   CLI::App* cmd = app.add_subcommand("gen", "write a generated company of N employees for load tests");
   cmd->add_option("--db", o->db, "SQLite file (created when missing) or PostgreSQL connection string")->required();

@@ -292,7 +292,7 @@ int importCommand(const ImportOptions& o) {
   if (!in) return fail("cannot read the file " + o.file + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
-  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
   if (!db) return kExitUsage;
   Status st;
   long rows = 0;
@@ -305,7 +305,7 @@ int importCommand(const ImportOptions& o) {
 
 }  // namespace
 
-void addImportCommand(CLI::App& app, Action& action) {
+void addImportCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ImportOptions>();
   CLI::App* cmd = app.add_subcommand(
       "import", "load a CSV file (header row = column names) into a host table");

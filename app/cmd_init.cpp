@@ -10,26 +10,27 @@ namespace srfs4::app {
 
 namespace {
 
-int initCommand(const std::string& dbName) {
+int initCommand(const std::string& dbName, const Lang& lang) {
   Status st;
   std::unique_ptr<Connection> db = openDatabase(dbName, true, st);
-  if (!db) return fail("cannot open the database " + dbName + ": " + st.text);
+  if (!db) return fail(trf(lang, "cannot open the database {}: {}", dbName, st.text));
   st = createSchema(*db);
   if (!st.ok()) return fail(st.text);
   st = checkSchema(*db);
   if (!st.ok()) return fail(st.text);
-  std::cout << "host tables ready in " << db->describe() << "\n";
+  std::cout << trf(lang, "host tables ready in {}", db->describe()) << "\n";
   return kExitOk;
 }
 
 }  // namespace
 
-void addInitCommand(CLI::App& app, Action& action) {
+void addInitCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto db = std::make_shared<std::string>();
-  CLI::App* cmd = app.add_subcommand("init", "create the host tables in a database");
-  cmd->add_option("--db", *db, "SQLite file (created when missing) or PostgreSQL connection string")
+  CLI::App* cmd = app.add_subcommand("init", tr(lang, "create the host tables in a database"));
+  cmd->add_option("--db", *db,
+                  tr(lang, "SQLite file (created when missing) or PostgreSQL connection string"))
       ->required();
-  cmd->callback([db, &action] { action = [db] { return initCommand(*db); }; });
+  cmd->callback([db, lang, &action] { action = [db, lang] { return initCommand(*db, lang); }; });
 }
 
 }  // namespace srfs4::app

@@ -18,9 +18,9 @@ struct LogOptions {
   bool tailGiven = false;  // without --tail, every line
 };
 
-int logCommand(const LogOptions& o) {
-  if (o.tailGiven && o.tail < 0) return fail("--tail must be 0 or more lines");
-  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+int logCommand(const LogOptions& o, const Lang& lang) {
+  if (o.tailGiven && o.tail < 0) return fail(tr(lang, "--tail must be 0 or more lines"));
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   Status st;
   std::vector<std::string> lines;
@@ -29,7 +29,7 @@ int logCommand(const LogOptions& o) {
                                {Param::of(o.tail)}, st)
                   : db->select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
   while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
-  if (!st.ok()) return fail("cannot read the log (table RRU): " + st.text);
+  if (!st.ok()) return fail(trf(lang, "cannot read the log (table RRU): {}", st.text));
   if (o.tailGiven) std::reverse(lines.begin(), lines.end());
   // Lines another program added may hold bytes that are not UTF-8.
   for (const std::string& l : lines) std::cout << validUtf8(l) << "\n";
@@ -39,14 +39,15 @@ int logCommand(const LogOptions& o) {
 
 }  // namespace
 
-void addLogCommand(CLI::App& app, Action& action) {
+void addLogCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<LogOptions>();
-  CLI::App* cmd = app.add_subcommand("log", "print the log lines of the runs (table RRU)");
-  cmd->add_option("--db", o->db, "SQLite file or PostgreSQL connection string")->required();
-  CLI::Option* tail = cmd->add_option("--tail", o->tail, "print only the last N lines");
-  cmd->callback([o, tail, &action] {
+  CLI::App* cmd = app.add_subcommand("log", tr(lang, "print the log lines of the runs (table RRU)"));
+  cmd->add_option("--db", o->db, tr(lang, "SQLite file or PostgreSQL connection string"))
+      ->required();
+  CLI::Option* tail = cmd->add_option("--tail", o->tail, tr(lang, "print only the last N lines"));
+  cmd->callback([o, tail, lang, &action] {
     o->tailGiven = tail->count() > 0;
-    action = [o] { return logCommand(*o); };
+    action = [o, lang] { return logCommand(*o, lang); };
   });
 }
 

@@ -37,7 +37,7 @@ int presetCommand(const PresetOptions& o, std::ostream& out) {
   std::string year = o.year.empty() ? o.law : o.year;
   if (!isFourDigitYear(year)) return fail("--year '" + year + "' is not a four-digit year");
 
-  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
   if (!db) return kExitUsage;
 
   PresetRequest req;
@@ -71,7 +71,7 @@ int presetCommand(const PresetOptions& o, std::ostream& out) {
   return kExitOk;
 }
 
-void addPresetCommand(CLI::App& app, Action& action) {
+void addPresetCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<PresetOptions>();
   CLI::App* cmd = app.add_subcommand(
       "preset", "write the policy parameters and tax table of a version of the rules");

@@ -68,7 +68,7 @@ std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
 int runCommand(const RunOptions& o) {
   RunSettings s;
   std::string error;
-  if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error)) return fail(error);
+  if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error, Lang::english())) return fail(error);
   std::string dest;
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
@@ -91,7 +91,7 @@ int runCommand(const RunOptions& o) {
   if (!o.web && dest.empty() && !uo.interactiveInput)
     return fail("no output device: give --dest (or --web); standard input is not a terminal");
 
-  std::unique_ptr<Connection> db = openHostDatabase(o.db);
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
   if (!db) return kExitUsage;
   Status st;
   // A database the run cannot write (read-only, or locked by another writer
@@ -152,10 +152,10 @@ int runCommand(const RunOptions& o) {
   return kExitOk;
 }
 
-void addRunCommand(CLI::App& app, Action& action) {
+void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<RunOptions>();
   CLI::App* cmd = app.add_subcommand("run", "recalculate the withholding percentage (SRFS4)");
-  addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year);
+  addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year, lang);
   auto* filter = cmd->add_option("--filter", o->filter, "SQL condition selecting employees");
   auto* employees =
       cmd->add_option("--employees", o->employees, "employee codes, separated by commas");

@@ -93,7 +93,7 @@ int serveCommand(const ServeCommandOptions& o) {
 
 }  // namespace
 
-void addServeCommand(CLI::App& app, Action& action) {
+void addServeCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ServeCommandOptions>();
   CLI::App* cmd = app.add_subcommand("serve", "serve the web page that starts runs in web mode");
   cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")

@@ -9,10 +9,10 @@ namespace srfs4::app {
 namespace {
 
 bool readDateOption(const std::string& option, const std::string& text, int32_t& day,
-                    std::string& error) {
+                    std::string& error, const Lang& lang) {
   std::optional<int32_t> d = parseIsoDate(text);
   if (!d || (text.size() != 10 && !text.empty())) {
-    error = option + " '" + text + "' is not a date YYYY-MM-DD";
+    error = trf(lang, "{} '{}' is not a date YYYY-MM-DD", option, text);
     return false;
   }
   day = *d;
@@ -22,30 +22,32 @@ bool readDateOption(const std::string& option, const std::string& text, int32_t&
 }  // namespace
 
 void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, std::string& from,
-                      std::string& to, std::string& year) {
-  cmd.add_option("--db", db, "database: SQLite file or PostgreSQL connection string")->required();
-  cmd.add_option("--concept", conceptCode, "policy concept code (table CPT)")->required();
-  cmd.add_option("--from", from, "first day of the period, YYYY-MM-DD");
-  cmd.add_option("--to", to, "last day of the period, YYYY-MM-DD");
-  cmd.add_option("--year", year, "year of the UVT (default: the year of --to)");
+                      std::string& to, std::string& year, const Lang& lang) {
+  cmd.add_option("--db", db, tr(lang, "database: SQLite file or PostgreSQL connection string"))
+      ->required();
+  cmd.add_option("--concept", conceptCode, tr(lang, "policy concept code (table CPT)"))->required();
+  cmd.add_option("--from", from, tr(lang, "first day of the period, YYYY-MM-DD"));
+  cmd.add_option("--to", to, tr(lang, "last day of the period, YYYY-MM-DD"));
+  cmd.add_option("--year", year, tr(lang, "year of the UVT (default: the year of --to)"));
 }
 
 bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
-                       int32_t& first, int32_t& last, std::string& error) {
-  if (!readDateOption("--from", from, first, error) || !readDateOption("--to", to, last, error))
+                       int32_t& first, int32_t& last, std::string& error, const Lang& lang) {
+  if (!readDateOption("--from", from, first, error, lang) ||
+      !readDateOption("--to", to, last, error, lang))
     return false;
   if (!year.empty() && !isFourDigitYear(year)) {
-    error = "--year '" + year + "' is not a four-digit year";
+    error = trf(lang, "--year '{}' is not a four-digit year", year);
     return false;
   }
   return true;
 }
 
-std::unique_ptr<Connection> openHostDatabase(const std::string& db) {
+std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang) {
   Status st;
   std::unique_ptr<Connection> conn = openDatabase(db, false, st);
   if (!conn) {
-    fail("cannot open the database " + db + ": " + st.text);
+    fail(trf(lang, "cannot open the database {}: {}", db, st.text));
     return nullptr;
   }
   st = checkSchema(*conn);

@@ -1,6 +1,9 @@
 // The subcommands of the command line. Each add*Command registers its
 // options on the application and sets `action` to the function that runs it
 // when it is the chosen subcommand; the action returns the exit status.
+// Every text a command writes (its --help, messages, errors) is in `lang`,
+// the language chosen for the run (i18n/lang.h); the procedure's own texts
+// stay as they are.
 //
 // Exit status: 0 when the command went through; 2 for unusable arguments or
 // a database that cannot be opened, with one line saying what is wrong.
@@ -14,6 +17,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/connection.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 
@@ -22,15 +26,15 @@ using Action = std::function<int()>;
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 
-void addInitCommand(CLI::App& app, Action& action);
-void addImportCommand(CLI::App& app, Action& action);
-void addLogCommand(CLI::App& app, Action& action);
-void addRunCommand(CLI::App& app, Action& action);
-void addDemoCommand(CLI::App& app, Action& action);
-void addExplainCommand(CLI::App& app, Action& action);
-void addPresetCommand(CLI::App& app, Action& action);
-void addServeCommand(CLI::App& app, Action& action);
-void addGenCommand(CLI::App& app, Action& action);
+void addInitCommand(CLI::App& app, Action& action, const Lang& lang);
+void addImportCommand(CLI::App& app, Action& action, const Lang& lang);
+void addLogCommand(CLI::App& app, Action& action, const Lang& lang);
+void addRunCommand(CLI::App& app, Action& action, const Lang& lang);
+void addDemoCommand(CLI::App& app, Action& action, const Lang& lang);
+void addExplainCommand(CLI::App& app, Action& action, const Lang& lang);
+void addPresetCommand(CLI::App& app, Action& action, const Lang& lang);
+void addServeCommand(CLI::App& app, Action& action, const Lang& lang);
+void addGenCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);
@@ -38,17 +42,17 @@ int fail(const std::string& message);
 // The options of a run of the recalculation: --db and --concept (required),
 // --from, --to and --year.
 void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, std::string& from,
-                      std::string& to, std::string& year);
+                      std::string& to, std::string& year, const Lang& lang);
 
 // The options --from and --to (each empty for "no date", 0, or YYYY-MM-DD)
 // and --year (empty for the year of the period, or four digits). On refusal
 // `error` names the first unusable option and its text.
 bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
-                       int32_t& first, int32_t& last, std::string& error);
+                       int32_t& first, int32_t& last, std::string& error, const Lang& lang);
 
 // Opens the database of --db and checks that every host table exists. On
 // failure prints the one line (fail) and returns null: the command then
 // ends with kExitUsage.
-std::unique_ptr<Connection> openHostDatabase(const std::string& db);
+std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang);
 
 }  // namespace srfs4::app

@@ -2,24 +2,35 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/cli_language.h"
 #include "app/commands.h"
 
 int main(int argc, char** argv) {
   using namespace srfs4::app;
-  CLI::App app{"srfs4: semi-annual recalculation of the income-tax withholding percentage "
-               "(second withholding procedure)"};
+  srfs4::Lang lang = srfs4::Lang::english();
+  std::string error;
+  if (!languageOfArguments(argc, argv, lang, error)) {
+    std::cerr << "srfs4: " << error << "\n";
+    return kExitUsage;
+  }
+  CLI::App app{tr(lang, "srfs4: semi-annual recalculation of the income-tax withholding percentage "
+                        "(second withholding procedure)")};
+  translateHelp(app, lang);
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string(SRFS4_VERSION));
+  app.set_version_flag("--version", std::string(SRFS4_VERSION),
+                       tr(lang, "print the version of srfs4 and exit"));
   Action action;
-  addInitCommand(app, action);
-  addImportCommand(app, action);
-  addLogCommand(app, action);
-  addRunCommand(app, action);
-  addDemoCommand(app, action);
-  addExplainCommand(app, action);
-  addPresetCommand(app, action);
-  addServeCommand(app, action);
-  addGenCommand(app, action);
+  addInitCommand(app, action, lang);
+  addImportCommand(app, action, lang);
+  addLogCommand(app, action, lang);
+  addRunCommand(app, action, lang);
+  addDemoCommand(app, action, lang);
+  addExplainCommand(app, action, lang);
+  addPresetCommand(app, action, lang);
+  addServeCommand(app, action, lang);
+  addGenCommand(app, action, lang);
+  std::string langOption;
+  addLanguageOption(app, langOption, lang);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -29,7 +40,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "srfs4: " << e.what() << " (see srfs4 --help)\n";
+    std::cerr << "srfs4: " << trf(lang, "{} (see srfs4 --help)", parseErrorText(e, lang)) << "\n";
     return kExitUsage;
   }
   if (!action) return kExitOk;

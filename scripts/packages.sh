@@ -4,7 +4,7 @@
 # Usage: scripts/packages.sh build|test
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libsqlite3-dev libpq-dev libcairo2-dev
+build_packages=(g++ cmake make pkg-config gettext libsqlite3-dev libpq-dev libcairo2-dev
                 fonts-liberation2 libcli11-dev libfmt-dev libcpp-httplib-dev libxlsxwriter-dev)
 test_packages=(libgtest-dev poppler-utils sqlite3 chromium nodejs postgresql unzip)
 # clang++ and the libFuzzer runtime for the fuzz targets (scripts/fuzz.sh)
