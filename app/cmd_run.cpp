@@ -136,6 +136,12 @@ int runCommand(const RunOptions& o) {
                 " to the database failed (the first: " + lost.text +
                 (lost.table.empty() ? "" : " in " + lost.table) +
                 "); the run's results are not all stored");
+  // An output file that could not be written whole is not kept; the
+  // employees' results were committed before the files were closed.
+  if (!r.outputFailure.empty())
+    return fail(r.outputFailure + "; the results of the " + std::to_string(r.wb.employeeCounter) +
+                " employees calculated are stored in the database; make room or pick another "
+                "--out and run it again");
   if (o.web && !std::filesystem::is_regular_file(r.exportPath, ec))
     return fail("the export file " + r.exportPath + " could not be written; see srfs4 log");
   if (!r.workbookError.empty())

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/web_server.h"
+#include "run/output_file.h"
 
 namespace srfs4::app {
 
@@ -64,9 +65,8 @@ int serveCommand(const ServeCommandOptions& o) {
   std::string error;
   if (!readToken(o, s.token, error)) return fail(error);
   if (!s.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(s.out, ec);
-    if (ec) return fail("cannot create the folder " + s.out + ": " + ec.message());
+    if (std::string why = createPrivateFolder(s.out); !why.empty())
+      return fail("cannot create the folder " + why);
   }
 
   // Ctrl-C and SIGTERM are taken by this thread alone (sigwait below).

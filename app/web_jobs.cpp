@@ -14,6 +14,7 @@
 #include "host/connection.h"
 #include "host/host.h"
 #include "run/driver.h"
+#include "run/output_file.h"
 #include "run/run_settings.h"
 
 namespace srfs4::app {
@@ -226,11 +227,10 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   }
   do run->id = newRunId();
   while (runs_.count(run->id) != 0);
-  std::error_code ec;
   run->folder = (fs::path(outDir_.empty() ? "." : outDir_) / ("run-" + run->id)).string();
-  fs::create_directories(run->folder, ec);
-  if (ec) {
-    error = "Cannot create the run's folder: " + ec.message();
+  // The run's files hold names and salaries: the folder is its owner's only.
+  if (std::string why = createPrivateFolder(run->folder); !why.empty()) {
+    error = "Cannot create the run's folder: " + why;
     status = 500;
     return nullptr;
   }
@@ -342,6 +342,11 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
           run->failure = std::to_string(failedCount) +
                          " writes to the database failed (the first: " + firstLost.text +
                          "); the run's results are not all stored.";
+        } else if (!r.outputFailure.empty()) {
+          run->state = WebRun::State::Failed;
+          run->failure = "The run's results are stored in the database, but " + r.outputFailure +
+                         ". Make room on the disk and run it again.";
+          run->exportPath.clear();
         } else if (!written) {
           run->state = WebRun::State::Failed;
           run->failure = "The export file could not be written; see the run's log.";

@@ -261,6 +261,8 @@ struct Run {
   std::string reportPath;             // the PDF of the report (interactive runs)
   std::string workbookPath;           // the workbook beside the export file, once written
   std::string workbookError;          // why the workbook could not be written
+  std::string outputFailure;          // the first output file that could not be written
+                                      // whole, as a sentence ("" = every file is complete)
 
   // ---- Run-scope values: parameters read once per run ----
   std::string RetDebugEmp;            // 20
@@ -330,5 +332,10 @@ struct Run {
 // True when the run is driven by the web process: the clipped, upper-cased
 // SYF:PROCESO_WEB equals the upper-cased executable name "Zarn.exe".
 bool isWebRun(const Run& r);
+
+// Keeps the first output failure of the run (r.outputFailure).
+inline void noteOutputFailure(Run& r, const std::string& sentence) {
+  if (r.outputFailure.empty()) r.outputFailure = sentence;
+}
 
 }  // namespace srfs4

@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "pass/pass.h"
 #include "run/export_file.h"
+#include "run/output_file.h"
 #include "run/report.h"
 #include "run/run_workbook.h"
 #include "step/trace_log.h"
@@ -51,7 +52,10 @@ class Closing {
     }
     r_.report.reset();
     bool explain = r_.explainRun;
-    r_.exportFile.reset();
+    // The export file is kept when it is whole (also of a run ended at a
+    // stop message: it holds the employees done); an explanation keeps none.
+    if (explain) discardExportFile(r_);
+    else closeExportFile(r_);
     std::error_code ec;
     for (const std::string& page : r_.previewPages) std::filesystem::remove(page, ec);
     r_.previewPages.clear();
@@ -78,10 +82,20 @@ class Closing {
   int exceptionsAtStart_;
 };
 
-bool copyFile(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
+// Copies a file through an OutputFile: the copy is whole under its name or
+// not there. "" on success, else why (reading or writing).
+std::string copyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return "cannot read " + from;
+  OutputFile out(to);
+  char chunk[64 * 1024];
+  while (out.ok() && in) {
+    in.read(chunk, sizeof chunk);
+    if (in.gcount() > 0) out.write(std::string_view(chunk, static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) out.fail("cannot read " + from);
+  if (!out.commit()) return out.reason();
+  return {};
 }
 
 // Sends the PDF to the system's print spooler: lp -n COPIES [-d PRINTER] FILE,
@@ -108,8 +122,12 @@ bool spool(const std::string& pdf, int copies, const std::string& printer) {
 // generic printer when printing to a file is on.
 void printReport(Run& r, const Printing& printing) {
   if (printing.toFile) {
-    if (!copyFile(r.reportPath, printing.file) && r.ui != nullptr)
-      r.ui->message("No se pudo imprimir en el archivo " + printing.file, "Imprimir", false);
+    if (std::string why = copyFile(r.reportPath, printing.file); !why.empty()) {
+      noteOutputFailure(r, "the printed file " + printing.file + " could not be written (" + why +
+                               ")");
+      if (r.ui != nullptr)
+        r.ui->message("No se pudo imprimir en el archivo " + printing.file, "Imprimir", false);
+    }
     return;
   }
   if (!spool(r.reportPath, printing.copies, clip(r.SYF.PRINTER)) && r.ui != nullptr)
@@ -140,16 +158,21 @@ int copyPageFiles(Run& r) {
     if (in.peek() == std::ifstream::traits_type::eof()) continue;  // empty page file
     in.close();
     ++copied;
-    copyFile(page, base + picture(copied, "n03") + ".wmf");
+    std::string copy = base + picture(copied, "n03") + ".wmf";
+    if (std::string why = copyFile(page, copy); !why.empty())
+      noteOutputFailure(r, "the page copy " + copy + " could not be written (" + why + ")");
   }
   if (copied > 0) {
     // The index file, in the export file's format (CR LF lines).
     std::string index = base + ".wsy";
     std::error_code ec;
     std::filesystem::remove(index, ec);
-    std::ofstream out(index, std::ios::binary | std::ios::trunc);
-    out << "#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n";
-    for (int n = 1; n <= copied; ++n) out << base << picture(n, "n03") << ".wmf\r\n";
+    OutputFile out(index);
+    out.write("#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n");
+    for (int n = 1; n <= copied; ++n) out.write(base + picture(n, "n03") + ".wmf\r\n");
+    if (!out.commit())
+      noteOutputFailure(r, "the page index " + index + " could not be written (" + out.reason() +
+                               ")");
   }
   return copied;
 }
@@ -268,10 +291,13 @@ void SRFS4(Run& r) {
   if (!web && r.report) {
     // Last page, page copies, preview and printing.
     r.report->finish(r);
-    if (dest == Destination::MetaFile) copyPageFiles(r);
-    if (r.ui != nullptr) {
+    // A report that could not be made whole is neither copied, shown nor
+    // printed: the run reports it (r.outputFailure).
+    bool drawn = r.report->complete();
+    if (drawn && dest == Destination::MetaFile) copyPageFiles(r);
+    if (drawn && r.ui != nullptr) {
       bool print = r.ui->preview(r.reportPath, r.previewPages.empty() ? "" : r.previewPages[0],
-                                 static_cast<int>(r.previewPages.size()));
+                                 r.report->pages());
       r.previewPrint = print ? 1 : 0;
       if (print) printReport(r, printing);
     }

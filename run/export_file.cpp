@@ -1,13 +1,9 @@
 // The pipe-separated export file: its creation, the header line and one line
-// per calculated employee. Failed writes are not reported (the line is lost
-// and the run goes on).
+// per calculated employee. A failed write is kept by the output file; the run
+// goes on (the employees' results are stored) and the file is not kept.
 #include "run/export_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "core/picture.h"
 #include "core/text.h"
@@ -34,9 +30,8 @@ class Record {
 };
 
 void writeRecord(Run& r, const Record& rec) {
-  if (!r.exportFile || r.exportFile->file == nullptr) return;
-  std::string bytes = rec.line();
-  std::fwrite(bytes.data(), 1, bytes.size(), r.exportFile->file);
+  if (!r.exportFile || !r.exportFile->file) return;
+  r.exportFile->file->write(rec.line());
 }
 
 // A text column: a "|" or a line break inside it would split the column or
@@ -57,31 +52,41 @@ std::string number(const std::string& text, std::string_view source, std::string
 
 }  // namespace
 
-ExportFile::~ExportFile() {
-  if (file != nullptr) std::fclose(file);
-}
-
 void recreateExportFile(Run& r) {
   r.exportFile.reset();
   auto ef = std::make_unique<ExportFile>();
   ef->path = r.exportPath;
-  // Remove what is there (a file or a link) and create the file anew, never
-  // following a link that appears in between.
+  // The file of an earlier run goes (a file or a link: the link is removed,
+  // never followed), so that no old file passes for this run's. The new one
+  // is created under a temporary name of its own (O_EXCL, mode 0600).
   ::unlink(ef->path.c_str());
-  int fd = ::open(ef->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd >= 0) {
-    ef->file = ::fdopen(fd, "w+b");
-    if (ef->file == nullptr) ::close(fd);
-  }
-  if (ef->file == nullptr) {
-    // Not reported as a failure of the run, but said in the log: otherwise a
-    // web run would end without its only output and without a word.
-    direct(r, "No se pudo crear el archivo ", ef->path, " ", std::strerror(errno));
+  ef->file = std::make_unique<OutputFile>(ef->path);
+  if (!ef->file->ok()) {
+    // Said in the log too: a web run's log is what its user reads.
+    direct(r, "No se pudo crear el archivo ", ef->path, " ", ef->file->reason());
   }
   r.exportFile = std::move(ef);
 }
 
-void closeExportFile(Run& r) { r.exportFile.reset(); }
+void closeExportFile(Run& r) {
+  if (!r.exportFile || !r.exportFile->file) {
+    r.exportFile.reset();
+    return;
+  }
+  OutputFile& f = *r.exportFile->file;
+  bool created = f.ok() || !f.temporaryPath().empty();
+  if (!f.commit()) {
+    if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
+    noteOutputFailure(r, "the export file " + f.path() + " could not be written (" + f.reason() +
+                             ")");
+  }
+  r.exportFile.reset();
+}
+
+void discardExportFile(Run& r) {
+  if (r.exportFile && r.exportFile->file) r.exportFile->file->discard();
+  r.exportFile.reset();
+}
 
 void writeExportHeader(Run& r) {
   static constexpr const char* kTitles[] = {

@@ -17,8 +17,14 @@ class Report {
   // Prints the detail band with the run's current values; breaks the page
   // when the detail does not fit the body.
   virtual void printDetail(Run& r) = 0;
-  // Ends the last page; the page files are listed in r.previewPages.
+  // Ends the last page; the page files are listed in r.previewPages. A
+  // report that could not be drawn or written whole is not kept, and
+  // r.outputFailure says why.
   virtual void finish(Run& r) = 0;
+  // The pages of the finished PDF (0 when it could not be made).
+  virtual int pages() const = 0;
+  // True when the PDF is finished and stands complete under its name.
+  virtual bool complete() const = 0;
 };
 
 // Opens the report of an interactive run (font replacement and landscape as

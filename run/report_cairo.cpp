@@ -2,6 +2,11 @@
 // per page for the preview page list. Positions are in thousandths of an
 // inch, as the report layout gives them; each text is placed by its left and
 // top. Amounts are right-aligned in a box as wide as their picture's digits.
+//
+// Cairo's status is checked after every page and when the PDF is closed: a
+// drawing that failed (a text Cairo refused, a full disk) ends the report,
+// which is then not kept, and the run says so (r.outputFailure). Every file
+// goes through an OutputFile: complete under its name, or not there.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -12,6 +17,7 @@
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "run/output_file.h"
 #include "run/report.h"
 
 namespace srfs4 {
@@ -168,6 +174,14 @@ std::vector<Text> headerTexts(const HeaderValues& h, int page) {
   return t;
 }
 
+// Cairo's output callback: the bytes go to an OutputFile.
+cairo_status_t writeToOutput(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<OutputFile*>(closure);
+  return out->write(std::string_view(reinterpret_cast<const char*>(data), length))
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
 // A page as it will be drawn: its header values and its details.
 struct Page {
   HeaderValues header;
@@ -195,19 +209,34 @@ class CairoReport : public Report {
       titleFont_.bold = true;
     }
     if (r.SYF.LANDSCAPE) bodyHeight_ = kBodyHeightLandscape;
-    pdf_ = cairo_pdf_surface_create(pdfPath_.c_str(), kPageWidth * kPointsPerUnit,
-                                    kPageHeight * kPointsPerUnit);
+    // The report of an earlier run goes first (as the export file's does),
+    // so that no old report passes for this run's.
+    std::remove(pdfPath_.c_str());
+    pdfFile_ = std::make_unique<OutputFile>(pdfPath_);
+    if (!pdfFile_->ok()) {
+      failed(r, "the report " + pdfPath_ + " could not be created (" + pdfFile_->reason() + ")");
+      return;
+    }
+    pdf_ = cairo_pdf_surface_create_for_stream(writeToOutput, pdfFile_.get(),
+                                               kPageWidth * kPointsPerUnit,
+                                               kPageHeight * kPointsPerUnit);
     pdfCr_ = cairo_create(pdf_);
     cairo_scale(pdfCr_, kPointsPerUnit, kPointsPerUnit);
+    checkPdf(r);
   }
 
   ~CairoReport() override {
     if (pdfCr_ != nullptr) cairo_destroy(pdfCr_);
     if (pdf_ != nullptr) cairo_surface_destroy(pdf_);
+    // A report that was not finished is not kept (its temporary file goes
+    // with pdfFile_).
   }
 
+  int pages() const override { return failed_ ? 0 : pageNumber_; }
+  bool complete() const override { return finished_ && !failed_; }
+
   void printDetail(Run& r) override {
-    if (finished_ || r.endRequested) return;
+    if (finished_ || failed_ || r.endRequested) return;
     if (!open_) startPage(r);
     if (used_ + kDetailHeight > bodyHeight_) {
       endPage(r);
@@ -219,10 +248,20 @@ class CairoReport : public Report {
 
   void finish(Run& r) override {
     if (finished_) return;
+    finished_ = true;
+    if (failed_) return;
     if (!open_) startPage(r);  // a report without details still shows its header
     endPage(r);
+    if (failed_) return;
+    // Finishing writes the rest of the PDF (fonts, page tree, trailer).
     cairo_surface_finish(pdf_);
-    finished_ = true;
+    cairo_status_t st = cairo_surface_status(pdf_);
+    if (st != CAIRO_STATUS_SUCCESS) {
+      failed(r, "the report " + pdfPath_ + " could not be written (" + cairoReason(st) + ")");
+      return;
+    }
+    if (!pdfFile_->commit())
+      failed(r, "the report " + pdfPath_ + " could not be written (" + pdfFile_->reason() + ")");
   }
 
  private:
@@ -234,26 +273,60 @@ class CairoReport : public Report {
   }
 
   void endPage(Run& r) {
+    open_ = false;
+    if (failed_) return;
     ++pageNumber_;
     draw(pdfCr_);
     cairo_show_page(pdfCr_);
+    if (!checkPdf(r)) return;
 
     int w = static_cast<int>(kPageWidth * kPixelsPerUnit);
     int h = static_cast<int>(kPageHeight * kPixelsPerUnit);
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", pageNumber_);
+    std::string pngPath = stem_ + ".page" + number + ".png";
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(img);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, kPixelsPerUnit, kPixelsPerUnit);
     draw(cr);
+    cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", pageNumber_);
-    std::string pngPath = stem_ + ".page" + number + ".png";
-    cairo_surface_write_to_png(img, pngPath.c_str());
+    OutputFile png(pngPath);
+    if (st == CAIRO_STATUS_SUCCESS && png.ok())
+      st = cairo_surface_write_to_png_stream(img, writeToOutput, &png);
     cairo_surface_destroy(img);
+    if (st != CAIRO_STATUS_SUCCESS) png.fail(cairoReason(st));
+    if (!png.commit()) {
+      failed(r, "the report's page picture " + pngPath + " could not be written (" + png.reason() + ")");
+      return;
+    }
     r.previewPages.push_back(pngPath);
-    open_ = false;
+  }
+
+  // Cairo's state after a page: a context in error draws nothing more.
+  bool checkPdf(Run& r) {
+    cairo_status_t st = cairo_status(pdfCr_);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(pdf_);
+    if (st == CAIRO_STATUS_SUCCESS) return true;
+    std::string why = st == CAIRO_STATUS_WRITE_ERROR && !pdfFile_->ok() ? pdfFile_->reason()
+                                                                        : cairoReason(st);
+    failed(r, "the report " + pdfPath_ + " could not be drawn at page " +
+                  std::to_string(pageNumber_) + " (" + why + ")");
+    return false;
+  }
+
+  static std::string cairoReason(cairo_status_t st) {
+    return std::string("Cairo: ") + cairo_status_to_string(st);
+  }
+
+  // The report cannot be completed: nothing more is drawn, the PDF is not
+  // kept, the run says why.
+  void failed(Run& r, const std::string& sentence) {
+    failed_ = true;
+    if (pdfFile_) pdfFile_->discard();
+    noteOutputFailure(r, sentence);
   }
 
   void draw(cairo_t* cr) const {
@@ -313,12 +386,13 @@ class CairoReport : public Report {
   std::string pdfPath_, stem_;
   Font font_, titleFont_;
   double bodyHeight_ = kBodyHeight;
+  std::unique_ptr<OutputFile> pdfFile_;  // declared before the surface that writes into it
   cairo_surface_t* pdf_ = nullptr;
   cairo_t* pdfCr_ = nullptr;
   Page page_;
   double used_ = 0;
   int pageNumber_ = 0;
-  bool open_ = false, finished_ = false;
+  bool open_ = false, finished_ = false, failed_ = false;
 };
 
 }  // namespace

@@ -35,6 +35,16 @@ std::string pdfText(const std::string& pdf, int page = 0) {
 
 bool havePdftotext() { return std::system("command -v pdftotext >/dev/null 2>&1") == 0; }
 
+// The page count the PDF itself gives (pdfinfo), -1 when it cannot be read.
+int pdfPages(const std::string& pdf) {
+  std::string cmd = "pdfinfo '" + pdf + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p.get()))
+    if (std::string line = buf; line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+  return -1;
+}
+
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,8 +128,11 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
       report->printDetail(r);
     }
     report->finish(r);
+    EXPECT_TRUE(report->complete());
+    EXPECT_EQ(report->pages(), static_cast<int>(c.pages));
     report.reset();
     EXPECT_EQ(r.previewPages.size(), c.pages) << c.landscape << " " << c.details;
+    EXPECT_EQ(pdfPages(pdf_), static_cast<int>(c.pages)) << "the count said is the PDF's own";
     std::string last = pdfText(pdf_, static_cast<int>(c.pages));
     EXPECT_NE(last.find("Página " + std::to_string(c.pages)), std::string::npos) << last;
     EXPECT_NE(last.find("Cálculo Semestral de Retención en la Fuente"), std::string::npos);
@@ -127,6 +140,22 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
       EXPECT_NE(last.find("E" + std::to_string(100 + c.details)), std::string::npos);
     }
   }
+}
+
+TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
+  const std::string pdf = (dir_ / "missing" / "SRFS4tester.pdf").string();
+  auto report = openReport(r, pdf);
+  employee("E001");
+  report->printDetail(r);
+  report->finish(r);
+  EXPECT_FALSE(report->complete());
+  EXPECT_EQ(report->pages(), 0);
+  report.reset();
+  EXPECT_TRUE(r.previewPages.empty());
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_NE(r.outputFailure.find("the report " + pdf), std::string::npos) << r.outputFailure;
+  EXPECT_NE(r.outputFailure.find("No such file or directory"), std::string::npos)
+      << r.outputFailure;
 }
 
 TEST_F(ReportTest, FontReplacementReachesEveryText) {

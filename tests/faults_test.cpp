@@ -378,6 +378,144 @@ TEST(FaultDatabase, ExportFileThatCannotBeCreatedGivesOneLine) {
   expectOneLineMessage(program(fx.dir(), runArgs(path, fx.dir())), "could not be written");
 }
 
+// A full disk under the output folder: a tmpfs of two pages, smaller than
+// any of the run's files (root only; the output file's own test injects the
+// same failure without root).
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& folder) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::geteuid() == 0 &&
+               std::system(("mount -t tmpfs -o size=8k tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) std::system(("umount '" + folder_ + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+  // What the folder holds (a file left behind shows here).
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// The employees' stored results survive the failed file: they were updated.
+long updatedEmployees(const std::string& db) {
+  Status st;
+  auto conn = openDatabase(db, false, st);
+  if (!conn) return -1;
+  auto cur = conn->select("SELECT COUNT(*) FROM EMP WHERE PROCEDIMTO = '2'", {}, st);
+  return cur && cur->next(st) ? static_cast<long>(cur->real(0)) : -1;
+}
+
+TEST(FaultFullDisk, CutExportOrReportIsNeverSuccessNorLeftUnderItsName) {
+  struct Case {
+    const char* name;
+    std::string extra;   // options after the output folder
+    const char* about;   // the file the message names
+  };
+  const Case cases[] = {
+      {"export of a web-mode run", "", "the export file"},
+      {"report of --dest disco", " --dest disco --tmpfile OUT/impreso", "the report"},
+      {"report and copies of --dest metafile", " --dest metafile --tmpfile OUT/paginas", "the report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx;
+    const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+    const std::string out = fx.dir() + "/out";
+    FullDisk disk(out);
+    if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    const long before = updatedEmployees(path);
+    std::string args = runArgs(path, out);
+    std::string extra = c.extra;
+    if (auto at = extra.find("OUT"); at != std::string::npos) extra.replace(at, 3, out);
+    if (!extra.empty()) args.replace(args.find(" --web"), 6, "");
+    Outcome o = program(fx.dir(), args + extra);
+    expectOneLineMessage(o, c.about);
+    EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("are stored in the database"), std::string::npos) << o.err;
+    EXPECT_TRUE(disk.entries().empty()) << "a file was left: " << disk.entries().front();
+    EXPECT_GT(updatedEmployees(path), before) << "the employees' results were not kept";
+  }
+}
+
+TEST(FaultFullDisk, WebPageRunIsShownFailedWithoutItsFile) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+  const std::string out = fx.dir() + "/out";
+  FullDisk disk(out);
+  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  std::shared_ptr<app::WebRun> run;
+  {
+    app::WebRuns runs(path, out);
+    app::RunRequest in;
+    in.conceptCode = kSampleConcept;
+    in.from = "2025-06-01";
+    in.to = "2026-05-31";
+    app::CheckedRequest q;
+    ASSERT_EQ(app::checkRequest(in, q), "");
+    std::string error;
+    int status = 0;
+    run = runs.start(q, error, status);
+    ASSERT_TRUE(run) << error;
+  }  // waits for the run
+  std::lock_guard<std::mutex> lock(run->mutex);
+  EXPECT_EQ(run->state, app::WebRun::State::Failed);
+  EXPECT_NE(run->failure.find("No space left on device"), std::string::npos) << run->failure;
+  EXPECT_NE(run->failure.find("stored"), std::string::npos) << run->failure;
+  EXPECT_TRUE(run->exportPath.empty());
+  EXPECT_FALSE(fs::exists(run->folder + "/SRFS4web.txt"));
+}
+
+// Every file of a run holds names and salaries: its owner's only, whatever
+// the umask.
+TEST(PrivateOutput, RunFilesAndFoldersAreTheOwnersOnly) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "WAL");
+  const std::string out = fx.dir() + "/out";
+  fs::create_directories(out);
+  const mode_t old = ::umask(0);
+  Outcome o = program(fx.dir(), "run --db " + path + " --concept " + kSampleConcept +
+                                    " --from 2025-06-01 --to 2026-05-31 --user fallas --out " +
+                                    out + " --dest metafile --tmpfile " + out + "/paginas");
+  std::shared_ptr<app::WebRun> run;
+  {
+    app::WebRuns runs(path, out);
+    app::RunRequest in;
+    in.conceptCode = kSampleConcept;
+    in.from = "2025-06-01";
+    in.to = "2026-05-31";
+    app::CheckedRequest q;
+    EXPECT_EQ(app::checkRequest(in, q), "");
+    std::string error;
+    int status = 0;
+    run = runs.start(q, error, status);
+  }
+  ::umask(old);
+  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_TRUE(run);
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(modeOf(run->folder), 0700u);
+  int files = 0;
+  for (const fs::path& folder : {fs::path(out), fs::path(run->folder)})
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file()) {
+        ++files;
+        EXPECT_EQ(modeOf(e.path()), 0600u) << e.path();
+      }
+  EXPECT_GE(files, 4) << "report, page copy, index and export";
+}
+
 // Table pages spoilt in the middle of the file: the schema and the policy
 // still read, the employees or their payroll do not.
 TEST(FaultDatabase, CorruptTablesGiveOneLine) {

@@ -1,0 +1,206 @@
+#include "run/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/temp_dir.h"
+
+namespace srfs4 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Names in the folder other than the ones expected: a temporary file left
+// behind shows here.
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The umask of the test for one scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(OutputFile, CompleteFileStandsUnderItsNameOwnerOnlyWhateverTheUmask) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0777}}) {
+    SCOPED_TRACE(mask);
+    TempDir dir("srfs4-out");
+    Umask um(mask);
+    const std::string path = dir.path() + "/SRFS4web.txt";
+    std::ofstream(path) << "a file of an earlier run, longer than the new one";
+    std::string big(200 * 1024, 'x');  // more than the buffer
+    {
+      OutputFile f(path);
+      ASSERT_TRUE(f.ok()) << f.reason();
+      EXPECT_EQ(fs::path(f.temporaryPath()).parent_path(), fs::path(dir.path()));
+      EXPECT_TRUE(f.write("line 1\r\n"));
+      EXPECT_TRUE(f.write(big));
+      // Nothing of the new file shows under the name before the commit.
+      EXPECT_EQ(contentOf(path), "a file of an earlier run, longer than the new one");
+      ASSERT_TRUE(f.commit()) << f.reason();
+    }
+    EXPECT_EQ(contentOf(path), "line 1\r\n" + big);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"SRFS4web.txt"});
+  }
+}
+
+TEST(OutputFile, LinkUnderTheNameIsReplacedNotFollowed) {
+  TempDir dir("srfs4-out");
+  const std::string target = dir.path() + "/victim";
+  std::ofstream(target) << "keep me";
+  const std::string path = dir.path() + "/report.pdf";
+  fs::create_symlink(target, path);
+  OutputFile f(path);
+  f.write("new");
+  ASSERT_TRUE(f.commit()) << f.reason();
+  EXPECT_EQ(contentOf(target), "keep me");
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(contentOf(path), "new");
+}
+
+// A failure of any kind: the final name holds nothing new, no temporary file
+// is left, the reason is said.
+struct FailureCase {
+  const char* name;
+  std::function<void(OutputFile&)> spoil;
+  const char* reason;
+};
+
+TEST(OutputFile, FailureLeavesNothingUnderTheName) {
+  const FailureCase cases[] = {
+      {"the writer's own failure", [](OutputFile& f) { f.fail("Cairo: invalid UTF-8"); },
+       "Cairo: invalid UTF-8"},
+      {"the temporary file vanished", [](OutputFile& f) { fs::remove(f.temporaryPath()); },
+       "No such file"},
+      {"discarded", [](OutputFile& f) { f.discard(); }, ""},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("srfs4-out");
+    const std::string path = dir.path() + "/SRFS4web.txt";
+    OutputFile f(path);
+    f.write("some lines\r\n");
+    c.spoil(f);
+    EXPECT_FALSE(f.commit());
+    EXPECT_NE(f.reason().find(c.reason), std::string::npos) << f.reason();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(entries(dir.path()).empty());
+  }
+}
+
+TEST(OutputFile, UnusableNameIsSaidAtOnce) {
+  TempDir dir("srfs4-out");
+  fs::create_directories(dir.path() + "/taken/inside");
+  const std::pair<std::string, const char*> cases[] = {
+      {dir.path() + "/missing/SRFS4web.txt", "No such file"},
+      {dir.path() + "/taken", "Is a directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path);
+    OutputFile f(path);
+    EXPECT_FALSE(f.ok());
+    EXPECT_FALSE(f.write("x"));
+    EXPECT_FALSE(f.commit());
+    EXPECT_NE(f.reason().find(reason), std::string::npos) << f.reason();
+  }
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken"});
+}
+
+// A library that writes the file by name (a workbook): its file is synced,
+// made private and renamed.
+TEST(OutputFile, FileWrittenByNameIsCommitted) {
+  TempDir dir("srfs4-out");
+  Umask um(0);
+  const std::string path = dir.path() + "/book.xlsx";
+  OutputFile f(path);
+  ASSERT_TRUE(f.ok());
+  {
+    // As fopen(name, "wb") does, and as a library that replaces the file does.
+    fs::remove(f.temporaryPath());
+    std::ofstream(f.temporaryPath(), std::ios::binary) << "PK workbook";
+    ::chmod(f.temporaryPath().c_str(), 0644);
+  }
+  ASSERT_TRUE(f.commit()) << f.reason();
+  EXPECT_EQ(contentOf(path), "PK workbook");
+  EXPECT_EQ(modeOf(path), 0600u);
+}
+
+// The disk fills while the file is written. As root, on a small tmpfs of its
+// own; otherwise the same failure injected by a file-size limit (EFBIG).
+TEST(OutputFile, FullDiskIsAFailureAndNoCutFileIsLeft) {
+  TempDir dir("srfs4-out");
+  const bool tmpfs =
+      ::geteuid() == 0 && ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") == 0;
+  const std::string path = dir.path() + "/SRFS4web.txt";
+  const std::string line(100, 'x');
+  bool committed = true;
+  std::string reason;
+  {
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (!tmpfs) {
+      rlimit small = old;
+      small.rlim_cur = 32 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    OutputFile f(path);
+    for (int i = 0; i < 2000; ++i) f.write(line + "\r\n");  // about 200 KB
+    committed = f.commit();
+    reason = f.reason();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_FALSE(committed);
+  EXPECT_NE(reason.find(tmpfs ? "No space left on device" : "File too large"), std::string::npos)
+      << reason;
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(entries(dir.path()).empty());
+  if (tmpfs) ::umount(dir.path().c_str());
+}
+
+TEST(OutputFile, PrivateFolderWhateverTheUmask) {
+  TempDir dir("srfs4-out");
+  Umask um(0);
+  const std::string folder = dir.path() + "/a/run-0123";
+  EXPECT_EQ(createPrivateFolder(folder), "");
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(dir.path() + "/a"), 0700u);
+  EXPECT_EQ(createPrivateFolder(folder), "") << "an existing folder is fine";
+  std::ofstream(dir.path() + "/file") << "x";
+  EXPECT_NE(createPrivateFolder(dir.path() + "/file/sub"), "");
+}
+
+}  // namespace
+}  // namespace srfs4
