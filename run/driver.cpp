@@ -307,7 +307,8 @@ void SRFS4(Run& r) {
   // the run's workbook.
   if (dest == Destination::Archivo) {
     closeExportFile(r);
-    if (!r.explainRun) writeRunWorkbook(r);
+    // The workbook is made from the export file: not when that is missing.
+    if (!r.explainRun && r.outputFailure.empty()) writeRunWorkbook(r);
   }
   if (!web) {
     r.report.reset();

@@ -4,6 +4,8 @@
 // of the run.
 #include "run/workbook.h"
 
+#include "run/output_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -335,20 +337,19 @@ CellValue exportCell(std::size_t column, const std::string& field) {
 }
 
 Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath) {
-  // A temporary name in the same folder: a reader never sees half a workbook.
-  std::string temp = xlsxPath + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return Status::error("cannot create " + temp + ": " + std::strerror(errno));
-  ::close(fd);
+  // Written under a temporary name in the same folder and renamed once
+  // whole (OutputFile): a reader never sees half a workbook.
+  OutputFile out(xlsxPath);
   auto failed = [&](const std::string& why) {
-    ::unlink(temp.c_str());
-    return Status::error("the workbook " + xlsxPath + " could not be written: " + why);
+    out.fail(why);
+    out.discard();
+    return Status::error("the workbook " + xlsxPath + " could not be written: " + out.reason());
   };
+  if (!out.ok()) return failed(out.reason());
 
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
-  lxw_workbook* wb = workbook_new_opt(temp.c_str(), &options);
+  lxw_workbook* wb = workbook_new_opt(out.temporaryPath().c_str(), &options);
   if (wb == nullptr) return failed(std::strerror(errno));
   Formats fm(wb);
   Errors check;
@@ -359,7 +360,7 @@ Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath
   if (!read) return failed("the export file " + content.exportPath + " cannot be read");
   if (check.first != LXW_NO_ERROR) return failed(lxw_strerror(check.first));
   if (closed != LXW_NO_ERROR) return failed(lxw_strerror(closed));
-  if (std::rename(temp.c_str(), xlsxPath.c_str()) != 0) return failed(std::strerror(errno));
+  if (!out.commit()) return failed(out.reason());
   return Status::success();
 }
 
