@@ -25,17 +25,17 @@ struct GenOptions {
   unsigned long long seed = 1;
 };
 
-int genCommand(const GenOptions& o) {
+int genCommand(const GenOptions& o, const Lang& lang) {
   GeneratorOptions g;
   g.employees = o.employees;
   g.months = o.months;
   g.seed = o.seed;
-  std::string problem = checkGeneratorOptions(g);
+  std::string problem = checkGeneratorOptions(g, lang);
   if (!problem.empty()) return fail(problem);
 
   Status st;
   std::unique_ptr<Connection> db = openDatabase(o.db, true, st);
-  if (!db) return fail("cannot open the database " + o.db + ": " + st.text);
+  if (!db) return fail(trf(lang, "cannot open the database {}: {}", o.db, st.text));
 
   auto started = std::chrono::steady_clock::now();
   GeneratorSummary sum;
@@ -45,12 +45,17 @@ int genCommand(const GenOptions& o) {
 
   char took[32];
   std::snprintf(took, sizeof took, "%.1f", seconds);
-  std::cout << "generated company: " << sum.employees << " employees, " << sum.acuRows
-            << " payroll rows (ACU) from " << isoDate(sum.payrollFrom) << " to " << isoDate(sum.periodTo) << ", "
-            << sum.otherRows << " other rows, seed " << o.seed << ", in " << took << " s\n";
-  std::cout << "database: " << db->describe() << "\n";
-  std::cout << "run: srfs4 run --db DB --concept " << kSampleConcept << " --from " << isoDate(sum.periodFrom)
-            << " --to " << isoDate(sum.periodTo) << " --web --out DIR\n";
+  std::cout << trf(lang, "generated company: {} employees, {} payroll rows (ACU) from {} to {}, {} "
+                         "other rows, seed {}, in {} s",
+                   sum.employees, sum.acuRows, isoDate(sum.payrollFrom), isoDate(sum.periodTo),
+                   sum.otherRows, o.seed, took)
+            << "\n";
+  std::cout << trf(lang, "database: {}", db->describe()) << "\n";
+  std::cout << trf(lang, "run: {}",
+                   "srfs4 run --db DB --concept " + std::string(kSampleConcept) + " --from " +
+                       isoDate(sum.periodFrom) + " --to " + isoDate(sum.periodTo) +
+                       " --web --out DIR")
+            << "\n";
   return kExitOk;
 }
 
@@ -58,12 +63,20 @@ int genCommand(const GenOptions& o) {
 
 void addGenCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<GenOptions>();
-  CLI::App* cmd = app.add_subcommand("gen", "write a generated company of N employees for load tests");
-  cmd->add_option("--db", o->db, "SQLite file (created when missing) or PostgreSQL connection string")->required();
-  cmd->add_option("--employees", o->employees, "number of employees")->required();
-  cmd->add_option("--months", o->months, "months of payroll, ending with the window's last month (default 18)");
-  cmd->add_option("--seed", o->seed, "seed of the random data (default 1); the same seed gives the same company");
-  cmd->callback([o, &action]() { action = [o]() { return genCommand(*o); }; });
+  CLI::App* cmd = app.add_subcommand(
+      "gen", tr(lang, "write a generated company of N employees for load tests"));
+  cmd->add_option("--db", o->db,
+                  tr(lang, "SQLite file (created when missing) or PostgreSQL connection string"))
+      ->required();
+  cmd->add_option("--employees", o->employees, tr(lang, "number of employees"))->required();
+  cmd->add_option("--months", o->months,
+                  tr(lang, "months of payroll, ending with the window's last month (default 18)"));
+  cmd->add_option("--seed", o->seed,
+                  tr(lang, "seed of the random data (default 1); the same seed gives the same "
+                           "company"));
+  cmd->callback([o, lang, &action]() {
+    action = [o, lang]() { return genCommand(*o, lang); };
+  });
 }
 
 }  // namespace srfs4::app

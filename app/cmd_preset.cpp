@@ -16,28 +16,30 @@ namespace srfs4::app {
 
 namespace {
 
-const char* stateWord(PresetItem::State s) {
+std::string stateWord(PresetItem::State s, const Lang& lang) {
   switch (s) {
     case PresetItem::State::Added:
-      return "set";
+      return tr(lang, "set");
     case PresetItem::State::Same:
-      return "already so";
+      return tr(lang, "already so");
     case PresetItem::State::Differs:
-      return "DIFFERS";
+      // TRANSLATORS: in capitals, it marks a value the user set that the preset would change.
+      return tr(lang, "DIFFERS");
     case PresetItem::State::Replaced:
-      return "replaced";
+      return tr(lang, "replaced");
   }
   return "";
 }
 
 }  // namespace
 
-int presetCommand(const PresetOptions& o, std::ostream& out) {
-  if (!isFourDigitYear(o.law)) return fail("--law '" + o.law + "' is not a year YYYY (2017 or later)");
+int presetCommand(const PresetOptions& o, std::ostream& out, const Lang& lang) {
+  if (!isFourDigitYear(o.law))
+    return fail(trf(lang, "--law '{}' is not a year YYYY (2017 or later)", o.law));
   std::string year = o.year.empty() ? o.law : o.year;
-  if (!isFourDigitYear(year)) return fail("--year '" + year + "' is not a four-digit year");
+  if (!isFourDigitYear(year)) return fail(trf(lang, "--year '{}' is not a four-digit year", year));
 
-  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
 
   PresetRequest req;
@@ -49,43 +51,58 @@ int presetCommand(const PresetOptions& o, std::ostream& out) {
   PresetOutcome res = applyPreset(*db, req);
   if (!res.status.ok()) return fail(res.status.text);
 
-  out << "preset: rules of " << res.law << " for concept " << o.conceptCode << ", year " << year
-      << " (UVT " << numberText(res.uvt) << ", " << res.uvtSource << "), caps for a period of "
-      << req.months << " months\n";
+  // TRANSLATORS: where the UVT of the preset comes from: the company's table ESSO or the
+  // value published for the year.
+  std::string source = res.uvtSource == "published" ? tr(lang, "published") : res.uvtSource;
+  out << trf(lang, "preset: rules of {} for concept {}, year {} (UVT {}, {}), caps for a period of "
+                   "{} months",
+             res.law, o.conceptCode, year, numberText(res.uvt), source, req.months)
+      << "\n";
   for (const PresetItem& i : res.items) {
-    out << "  " << stateWord(i.state) << ": " << i.where << " " << i.name << " = " << i.value
-        << "\n"
+    out << "  " << stateWord(i.state, lang) << ": " << i.where << " " << i.name << " = "
+        << i.value << "\n"
         << "      " << i.meaning << "\n";
-    if (i.state == PresetItem::State::Differs || i.state == PresetItem::State::Replaced)
-      out << "      the database " << (i.state == PresetItem::State::Replaced ? "held" : "holds")
-          << ": " << i.current << "\n";
+    if (i.state == PresetItem::State::Replaced)
+      out << "      " << trf(lang, "the database held: {}", i.current) << "\n";
+    else if (i.state == PresetItem::State::Differs)
+      out << "      " << trf(lang, "the database holds: {}", i.current) << "\n";
   }
   if (!res.written) {
-    out << "nothing written: the values marked DIFFERS were set by the user; "
-           "give --force to overwrite them\n";
+    out << trf(lang, "nothing written: the values marked {} were set by the user; "
+                     "give --force to overwrite them",
+               stateWord(PresetItem::State::Differs, lang))
+        << "\n";
     return kExitDifferences;
   }
   out << (res.hasDifferences()
-              ? "written (with --force: the values marked replaced were overwritten)\n"
-              : "written\n");
+              ? trf(lang, "written (with --force: the values marked {} were overwritten)",
+                    stateWord(PresetItem::State::Replaced, lang))
+              : tr(lang, "written"))
+      << "\n";
   return kExitOk;
 }
 
 void addPresetCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<PresetOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "preset", "write the policy parameters and tax table of a version of the rules");
-  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
+      "preset", tr(lang, "write the policy parameters and tax table of a version of the rules"));
+  cmd->add_option("--db", o->db, tr(lang, "database: SQLite file or PostgreSQL connection string"))
       ->required();
-  cmd->add_option("--concept", o->conceptCode, "policy concept code (added to CPT when missing)")
+  cmd->add_option("--concept", o->conceptCode,
+                  tr(lang, "policy concept code (added to CPT when missing)"))
       ->required();
   cmd->add_option("--law", o->law,
-                  "the rules in force in this year: 2017, 2019, 2020, 2023, 2024 ...")
+                  tr(lang, "the rules in force in this year: 2017, 2019, 2020, 2023, 2024 ..."))
       ->required();
-  cmd->add_option("--year", o->year, "year of the UVT the money caps use (default: --law)");
-  cmd->add_option("--months", o->months, "months of the accumulation period (default 12)");
-  cmd->add_flag("--force", o->force, "overwrite values the user set (the differences are listed)");
-  cmd->callback([o, &action]() { action = [o]() { return presetCommand(*o, std::cout); }; });
+  cmd->add_option("--year", o->year,
+                  tr(lang, "year of the UVT the money caps use (default: --law)"));
+  cmd->add_option("--months", o->months,
+                  tr(lang, "months of the accumulation period (default 12)"));
+  cmd->add_flag("--force", o->force,
+                tr(lang, "overwrite values the user set (the differences are listed)"));
+  cmd->callback([o, lang, &action]() {
+    action = [o, lang]() { return presetCommand(*o, std::cout, lang); };
+  });
 }
 
 }  // namespace srfs4::app

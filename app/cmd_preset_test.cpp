@@ -25,7 +25,7 @@ PresetOptions options(const Fixture& fx, const std::string& law, const std::stri
 TEST(PresetCommand, PrintsWhatItSetAndWhatEachValueMeans) {
   Fixture fx;
   std::ostringstream out;
-  EXPECT_EQ(presetCommand(options(fx, "2020", "2020"), out), 0);
+  EXPECT_EQ(presetCommand(options(fx, "2020", "2020"), out, Lang::english()), 0);
   const std::string text = out.str();
   for (const char* part :
        {"preset: rules of 2020 for concept RS26, year 2020 (UVT 35607, published)", "set: CPT RS26",
@@ -42,11 +42,11 @@ TEST(PresetCommand, PrintsWhatItSetAndWhatEachValueMeans) {
 TEST(PresetCommand, ListsTheDifferencesAndStopsUnlessForced) {
   Fixture fx;
   std::ostringstream first;
-  ASSERT_EQ(presetCommand(options(fx, "2020", "2024"), first), 0);
+  ASSERT_EQ(presetCommand(options(fx, "2020", "2024"), first, Lang::english()), 0);
 
   // The rules of 2024 over a concept set up with those of 2020.
   std::ostringstream out;
-  EXPECT_EQ(presetCommand(options(fx, "2024", "2024"), out), kExitDifferences);
+  EXPECT_EQ(presetCommand(options(fx, "2024", "2024"), out, Lang::english()), kExitDifferences);
   const std::string text = out.str();
   EXPECT_NE(text.find("DIFFERS: PAR TopDedF = 1340"), std::string::npos) << text;
   EXPECT_NE(text.find("the database holds: 5040"), std::string::npos) << text;
@@ -57,7 +57,7 @@ TEST(PresetCommand, ListsTheDifferencesAndStopsUnlessForced) {
   PresetOptions forced = options(fx, "2024", "2024");
   forced.force = true;
   std::ostringstream again;
-  EXPECT_EQ(presetCommand(forced, again), 0);
+  EXPECT_EQ(presetCommand(forced, again, Lang::english()), 0);
   EXPECT_NE(again.str().find("replaced: PAR TopDedF = 1340"), std::string::npos) << again.str();
   EXPECT_NE(again.str().find("the database held: 5040"), std::string::npos) << again.str();
   EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE NOMBRE = 'TopDedF'"), "1340");
@@ -66,12 +66,12 @@ TEST(PresetCommand, ListsTheDifferencesAndStopsUnlessForced) {
 TEST(PresetCommand, RefusesUnusableOptions) {
   Fixture fx;
   std::ostringstream out;
-  EXPECT_EQ(presetCommand(options(fx, "20x4", ""), out), 2);
-  EXPECT_EQ(presetCommand(options(fx, "2016", ""), out), 2);
-  EXPECT_EQ(presetCommand(options(fx, "2024", "26"), out), 2);
+  EXPECT_EQ(presetCommand(options(fx, "20x4", ""), out, Lang::english()), 2);
+  EXPECT_EQ(presetCommand(options(fx, "2016", ""), out, Lang::english()), 2);
+  EXPECT_EQ(presetCommand(options(fx, "2024", "26"), out, Lang::english()), 2);
   PresetOptions missing = options(fx, "2024", "");
   missing.db = fx.dir() + "/none.db";
-  EXPECT_EQ(presetCommand(missing, out), 2);
+  EXPECT_EQ(presetCommand(missing, out, Lang::english()), 2);
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM PAR"), "0");
 }
 

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "i18n/lang.h"
+
 namespace srfs4::app {
 
 struct PresetOptions {
@@ -22,6 +24,6 @@ constexpr int kExitDifferences = 1;
 
 // Runs the command, printing on `out`: 0 when written, kExitDifferences when
 // stopped at differences, 2 (one line on standard error) for unusable options.
-int presetCommand(const PresetOptions& o, std::ostream& out);
+int presetCommand(const PresetOptions& o, std::ostream& out, const Lang& lang);
 
 }  // namespace srfs4::app

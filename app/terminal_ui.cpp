@@ -38,22 +38,29 @@ bool TerminalUi::readLine(std::string& answer) {
 
 bool TerminalUi::yesNo(const std::string& question, bool byDefault) {
   endProgressLine();
+  const Lang& lang = options_.lang;
+  // TRANSLATORS: the letter of a yes answer to a question on the terminal.
+  const std::string yes = tr(lang, "y");
+  // TRANSLATORS: the letter of a no answer to a question on the terminal.
+  const std::string no = tr(lang, "n");
   if (options_.answers == Answers::Yes) {
-    out_ << question << " s\n";
+    out_ << question << " " << yes << "\n";
     return true;
   }
   if (options_.answers == Answers::No) {
-    out_ << question << " n\n";
+    out_ << question << " " << no << "\n";
     return false;
   }
-  out_ << question << (byDefault ? " [S/n] " : " [s/N] ") << std::flush;
+  out_ << question << " " << (byDefault ? tr(lang, "[Y/n]") : tr(lang, "[y/N]")) << " "
+       << std::flush;
   std::string a;
   if (!readLine(a)) {
-    out_ << (byDefault ? "s" : "n") << "\n";
+    out_ << (byDefault ? yes : no) << "\n";
     return byDefault;
   }
   std::string u = upper(a);
   if (u.empty()) return byDefault;
+  // Sí or yes, in either language.
   return u[0] == 'S' || u[0] == 'Y';
 }
 
@@ -67,20 +74,22 @@ Ui::Answer TerminalUi::message(const std::string& text, const std::string& capti
     // A box with OK alone: shown, nothing to decide.
     return Answer::Ok;
   }
-  return yesNo("OK?", true) ? Answer::Ok : Answer::No;
+  return yesNo(tr(options_.lang, "OK?"), true) ? Answer::Ok : Answer::No;
 }
 
 bool TerminalUi::stop(const std::string& text) {
   endProgressLine();
-  out_ << "ERROR: " << validUtf8(text) << "\n";
-  return yesNo("Continuar la ejecucion?", true);
+  out_ << trf(options_.lang, "ERROR: {}", validUtf8(text)) << "\n";
+  return yesNo(tr(options_.lang, "Continue the run?"), true);
 }
 
 bool TerminalUi::deviceDialog(SYF_Globals& syf) {
   endProgressLine();
   std::string dest = options_.destination;
   if (dest.empty()) {
-    out_ << "Destino (impresora, disco, archivo, metafile; vacio cancela): " << std::flush;
+    // TRANSLATORS: the four destinations are the host's own words; keep them.
+    out_ << tr(options_.lang, "Destination (impresora, disco, archivo, metafile; empty cancels): ")
+         << std::flush;
     std::string a;
     if (!readLine(a) || a.empty()) {
       out_ << "\n";
@@ -88,11 +97,11 @@ bool TerminalUi::deviceDialog(SYF_Globals& syf) {
     }
     dest = destinationName(a);
     if (dest.empty()) {
-      out_ << "Destino desconocido: " << a << "\n";
+      out_ << trf(options_.lang, "Unknown destination: {}", a) << "\n";
       return false;
     }
     if (dest != "Impresora" && options_.tmpfile.empty()) {
-      out_ << "Archivo [" << clip(syf.TMPFILE) << "]: " << std::flush;
+      out_ << trf(options_.lang, "File [{}]: ", clip(syf.TMPFILE)) << std::flush;
       std::string file;
       if (!readLine(file)) {
         out_ << "\n";
@@ -108,10 +117,11 @@ bool TerminalUi::deviceDialog(SYF_Globals& syf) {
 
 bool TerminalUi::preview(const std::string& pdfPath, const std::string& firstPage, int pages) {
   endProgressLine();
-  out_ << "Reporte: " << pdfPath << " (" << pages << (pages == 1 ? " pagina" : " paginas")
-       << ")\n";
+  out_ << trnf(options_.lang, "Report: {} ({} page)", "Report: {} ({} pages)", pages, pdfPath,
+                pages)
+       << "\n";
   if (options_.answers == Answers::Ask && !options_.interactiveInput) return false;
-  return yesNo("Imprimir el reporte?", false);
+  return yesNo(tr(options_.lang, "Print the report?"), false);
 }
 
 void TerminalUi::progressTitle(const std::string& title) {
@@ -136,7 +146,7 @@ void TerminalUi::drawProgress() {
   out_ << "\r" << user_;
   if (total_ > 0) {
     long pct = done_ * 100 / total_;
-    out_ << "  " << done_ << " de " << total_ << " (" << pct << "%)";
+    out_ << "  " << trf(options_.lang, "{} of {} ({}%)", done_, total_, pct);
   }
   out_ << "\x1b[K" << std::flush;
   progressShown_ = true;

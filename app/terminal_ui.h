@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/ui.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 
@@ -26,6 +27,10 @@ class TerminalUi : public Ui {
     std::string tmpfile;       // its output file ("" = keep the run's)
     bool interactiveInput = false;  // standard input is a terminal
     bool interactiveOutput = false; // standard error is a terminal (progress shown)
+    // The language of the questions and the progress line; the texts the
+    // procedure passes (captions, stop messages, progress titles) are shown
+    // as they are.
+    Lang lang = Lang::english();
   };
 
   TerminalUi(Options options, std::istream& in, std::ostream& out);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "core/run.h"
 
@@ -98,6 +99,7 @@ TEST(TerminalUi, ProgressOnlyOnATerminal) {
     std::ostringstream out;
     TerminalUi::Options o;
     o.interactiveOutput = tty;
+    o.lang = Lang::spanish();
     TerminalUi ui(o, in, out);
     ui.progressTitle("Generando Reporte");
     ui.progressUser("E001 PEREZ");
@@ -108,6 +110,41 @@ TEST(TerminalUi, ProgressOnlyOnATerminal) {
     } else {
       EXPECT_EQ(out.str(), "");
     }
+  }
+}
+
+// The program's words change with the language; the procedure's texts
+// (the caption, the stop message, the progress title) stay as they are.
+TEST(TerminalUi, QuestionsAndProgressInEitherLanguage) {
+  struct Case {
+    Lang lang;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {Lang::spanish(),
+       {"Sigue Mostrando?: E001\n¿Aceptar? [S/n] s\n", "ERROR: RRU no se pudo\n",
+        "¿Continuar la ejecución? [S/n] s\n", "Reporte: /tmp/x.pdf (2 páginas)\n",
+        "¿Imprimir el reporte? [s/N] n\n", "Procesando el Empleado  3 de 4 (75%)"}},
+      {Lang::english(),
+       {"Sigue Mostrando?: E001\nOK? [Y/n] y\n", "ERROR: RRU no se pudo\n",
+        "Continue the run? [Y/n] y\n", "Report: /tmp/x.pdf (2 pages)\n",
+        "Print the report? [y/N] n\n", "Procesando el Empleado  3 of 4 (75%)"}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in;  // end of input: every question takes its default
+    std::ostringstream out;
+    TerminalUi::Options o;
+    o.interactiveInput = true;
+    o.interactiveOutput = true;
+    o.lang = c.lang;
+    TerminalUi ui(o, in, out);
+    ui.message("E001", "Sigue Mostrando?", true);
+    ui.stop("RRU no se pudo");
+    ui.preview("/tmp/x.pdf", "/tmp/x.page001.png", 2);
+    ui.progressUser("Procesando el Empleado");
+    ui.progressCount(3, 4);
+    for (const std::string& e : c.expected)
+      EXPECT_NE(out.str().find(e), std::string::npos) << c.lang.code() << ": " << e << "\n"
+                                                      << out.str();
   }
 }
 

@@ -396,18 +396,17 @@ void writePerson(Tables& t, const Person& p, int32_t payrollFrom, int32_t period
 
 }  // namespace
 
-std::string checkGeneratorOptions(const GeneratorOptions& o) {
+std::string checkGeneratorOptions(const GeneratorOptions& o, const Lang& lang) {
   if (o.employees < 1 || o.employees > kMaxGeneratedEmployees)
-    return "--employees must be between 1 and " + std::to_string(kMaxGeneratedEmployees) + ", not " +
-           std::to_string(o.employees);
+    return trf(lang, "--employees must be between 1 and {}, not {}", kMaxGeneratedEmployees,
+               o.employees);
   if (o.months < 1 || o.months > kMaxGeneratedMonths)
-    return "--months must be between 1 and " + std::to_string(kMaxGeneratedMonths) + ", not " +
-           std::to_string(o.months);
+    return trf(lang, "--months must be between 1 and {}, not {}", kMaxGeneratedMonths, o.months);
   return {};
 }
 
 Status generateCompany(Connection& db, const GeneratorOptions& o, GeneratorSummary* summary) {
-  std::string problem = checkGeneratorOptions(o);
+  std::string problem = checkGeneratorOptions(o, Lang::english());
   if (!problem.empty()) return Status::error(problem, 2);
   Status st = createSchema(db);
   if (!st.ok()) return st;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/connection.h"
+#include "i18n/lang.h"
 
 namespace srfs4 {
 
@@ -32,7 +33,7 @@ struct GeneratorSummary {
 };
 
 // The options' problem in one line, or "" when they can be used.
-std::string checkGeneratorOptions(const GeneratorOptions& o);
+std::string checkGeneratorOptions(const GeneratorOptions& o, const Lang& lang);
 
 // Creates the host tables when missing and writes the company in one
 // transaction: nothing is kept on failure. A database that already holds

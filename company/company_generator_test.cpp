@@ -192,7 +192,7 @@ TEST_F(CompanyGenerator, RefusesUnusableSizes) {
     GeneratorOptions o;
     o.employees = c.employees;
     o.months = c.months;
-    EXPECT_EQ(checkGeneratorOptions(o), c.problem) << c.employees << " " << c.months;
+    EXPECT_EQ(checkGeneratorOptions(o, Lang::english()), c.problem) << c.employees << " " << c.months;
   }
   // Refused before anything is written: the file gets no table.
   auto db = open("none.db");
