@@ -27,6 +27,7 @@ namespace {
 struct DemoOptions {
   std::string db;              // "" = demo.db in `out`
   std::string out = "demo-out";
+  Lang lang = Lang::english();
 };
 
 // Removes an SQLite file and its journals so that the demo starts afresh.
@@ -96,7 +97,9 @@ int demoCommand(const DemoOptions& o) {
   Run r;
   r.db = db.get();
   attachHost(r);
-  TerminalUi ui(TerminalUi::Options{}, std::cin, std::cerr);
+  TerminalUi::Options uo;
+  uo.lang = o.lang;
+  TerminalUi ui(uo, std::cin, std::cerr);
   r.ui = &ui;
 
   RunSettings s;
@@ -154,7 +157,10 @@ void addDemoCommand(CLI::App& app, Action& action, const Lang& lang) {
   CLI::App* cmd = app.add_subcommand("demo", "build a sample company and run the June recalculation on it");
   cmd->add_option("--db", o->db, "database to create (default: demo.db in --out); an SQLite file is replaced");
   cmd->add_option("--out", o->out, "output folder (default: demo-out)");
-  cmd->callback([o, &action]() { action = [o]() { return demoCommand(*o); }; });
+  cmd->callback([o, lang, &action]() {
+    o->lang = lang;
+    action = [o]() { return demoCommand(*o); };
+  });
 }
 
 }  // namespace srfs4::app

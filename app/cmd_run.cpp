@@ -87,6 +87,7 @@ int runCommand(const RunOptions& o) {
                      : o.no ? TerminalUi::Answers::No : TerminalUi::Answers::Ask;
   uo.destination = dest;
   uo.tmpfile = o.tmpfile;
+  uo.lang = o.lang;
   uo = TerminalUi::detect(uo);
   if (!o.web && dest.empty() && !uo.interactiveInput)
     return fail("no output device: give --dest (or --web); standard input is not a terminal");
@@ -181,7 +182,10 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--font-size", o->fontSize, "size in points of --font (default 8)");
   cmd->add_flag("--landscape", o->landscape, "landscape report (taller page body)");
   cmd->add_option("--printer", o->printer, "printer for lp (default: the system's)");
-  cmd->callback([o, &action]() { action = [o]() { return runCommand(*o); }; });
+  cmd->callback([o, lang, &action]() {
+    o->lang = lang;
+    action = [o]() { return runCommand(*o); };
+  });
 }
 
 }  // namespace srfs4::app

@@ -82,11 +82,12 @@ TEST_F(CmdRun, MissingDatesArePassedOnToTheProcedure) {
 
 TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {
   Ran ran = program(f.dir(), base + "--dest archivo --tmpfile '" + out + "/R' --out '" + out +
-                                 "' --user ana --no");
+                                 "' --user ana --no --lang es");
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_TRUE(fs::exists(out + "/R.txt")) << ran.out << ran.err;
   EXPECT_TRUE(fs::exists(out + "/SRFS4ana.pdf")) << ran.out << ran.err;
-  EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf (1 página)"), std::string::npos)
+      << ran.err;
 }
 
 TEST(CmdRunFilter, EmployeesBecomeAnInList) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 
@@ -27,6 +28,7 @@ struct RunOptions {
   int fontSize = 8;
   bool landscape = false;
   std::string printer;
+  Lang lang = Lang::english();  // of the program's messages (--lang, the locale)
 };
 
 // Runs the command: exit status 0 when the run went through, 2 (one line on

@@ -69,7 +69,7 @@ int darkPixels(const std::string& png, double x, double y, double w, double h) {
 // The page count the program printed after "Reporte: ... (N paginas)".
 int printedPages(const std::string& out) {
   std::smatch m;
-  if (!std::regex_search(out, m, std::regex(R"(\((\d+) pagina)"))) return -1;
+  if (!std::regex_search(out, m, std::regex(R"(\((\d+) (?:page|página))"))) return -1;
   return std::stoi(m[1]);
 }
 
