@@ -17,8 +17,7 @@
 #include "host/pg_connection.h"
 #include "company/sample_company.h"
 #include "host/host.h"
-#include "run/driver.h"
-#include "run/run_settings.h"
+#include "run/launcher.h"
 
 namespace srfs4::app {
 
@@ -94,14 +93,9 @@ int demoCommand(const DemoOptions& o) {
   st = buildSampleCompany(*db, period.from, period.to);
   if (!st.ok()) return fail(st.text);
 
-  Run r;
-  r.db = db.get();
-  attachHost(r);
   TerminalUi::Options uo;
   uo.lang = o.lang;
   TerminalUi ui(uo, std::cin, std::cerr);
-  r.ui = &ui;
-
   RunSettings s;
   s.conceptCode = kSampleConcept;
   s.from = period.from;
@@ -109,21 +103,13 @@ int demoCommand(const DemoOptions& o) {
   s.user = "demo";
   s.outDir = o.out;
   s.web = true;
-  st = applySettings(r, s);
-  if (!st.ok()) return fail(st.text);
-
-  SRFS4(r);
-
-  if (std::string why = commitFailure(r); !why.empty())
-    return fail("the demo run's employees could not be saved (" + why + ")");
-  if (!std::filesystem::exists(r.exportPath, ec))
-    return fail("the export file " + r.exportPath + " could not be written; see srfs4 log --db " + dbName);
-
-  if (!r.workbookError.empty()) return fail(r.workbookError);
+  const RunOutcome out = launchRun(*db, s, &ui);
+  if (!out.ok()) return fail(out.failure("srfs4 log --db " + hidePasswords(dbName)));
+  const std::string exportPath = out.file("export");
 
   // The new percentages as stored in the employee records of those calculated.
   std::vector<double> percents;
-  for (const std::string& code : exportedEmployees(r.exportPath)) {
+  for (const std::string& code : exportedEmployees(exportPath)) {
     auto cur = db->select("SELECT PORC_RET FROM EMP WHERE EMPLEADO = ?", {Param::of(code)}, st);
     if (cur && cur->next(st)) percents.push_back(cur->real(0));
   }
@@ -133,17 +119,17 @@ int demoCommand(const DemoOptions& o) {
   std::cout << "sample company: " << shownName << "\n";
   std::cout << "run: concept " << kSampleConcept << ", period " << isoDate(period.from) << " to "
             << isoDate(period.to) << ", year " << yearOf(period.to) << ", web mode\n";
-  std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
+  std::cout << "employees calculated: " << out.calculated << "\n";
   if (!percents.empty()) {
     std::size_t n = percents.size();
     double median = n % 2 == 1 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
     std::cout << "new withholding percentage: lowest " << twoDecimals(percents.front()) << ", median "
               << twoDecimals(median) << ", highest " << twoDecimals(percents.back()) << "\n";
   }
-  std::cout << "export file: " << r.exportPath << "\n";
-  std::cout << "workbook: " << r.workbookPath << "\n";
-  if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
-    std::cout << "report: " << r.reportPath << "\n";
+  std::cout << "export file: " << exportPath << "\n";
+  std::cout << "workbook: " << out.file("workbook") << "\n";
+  if (std::string report = out.file("report"); !report.empty())
+    std::cout << "report: " << report << "\n";
   else
     std::cout << "report: none (a web run prints no report)\n";
   std::cout << "log: srfs4 log --db " << shownName << "\n";

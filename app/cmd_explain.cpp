@@ -17,9 +17,9 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "host/host.h"
-#include "run/driver.h"
+#include "pass/pass.h"
 #include "run/export_file.h"
-#include "run/run_settings.h"
+#include "run/launcher.h"
 #include "step/trace_log.h"
 
 namespace srfs4::app {
@@ -96,23 +96,13 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
   // The employee as the host holds it, before the run.
   {
     Status st;
-    auto cur =
-        db.select("SELECT EMPLEADO, ESTADO, IND_P_LIQ, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
-                  {Param::of(code)}, st);
+    auto cur = db.select("SELECT EMPLEADO, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
+                         {Param::of(code)}, st);
     if (!cur || !cur->next(st)) {
       e.status = st.ok() ? Status::error("no employee '" + code + "' in the table EMP") : st;
       return e;
     }
-    std::string state = cur->text(1), ind = clip(cur->text(2));
-    e.previousPercent = cur->real(3);
-    // The selection: ESTADO one blank and IND_P_LIQ <> '0' (NULL passes neither).
-    if (state != " ")
-      e.notSelectedWhy = "its state ESTADO is '" + state + "' (an active employee has one blank)";
-    else if (cur->isNull(2))
-      e.notSelectedWhy =
-          "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ <> '0' does not pass";
-    else if (ind == "0")
-      e.notSelectedWhy = "it is excluded from settlements (IND_P_LIQ 0)";
+    e.previousPercent = cur->real(1);
   }
 
   TempFolder folder;
@@ -122,37 +112,33 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
   }
 
   ExplainConnection cx(db, request.conceptCode, code);
-  Run r;
-  r.db = &cx;
-  attachHost(r);
   RunSettings s;
   s.conceptCode = request.conceptCode;
   s.from = request.from;
   s.to = request.to;
   s.year = request.year;
-  s.filter = employeeFilter(r, {code});
+  s.employees = {code};
   s.user = request.user;
   s.outDir = folder.path();
   s.web = true;
   s.explain = true;
-  e.status = applySettings(r, s);
-  if (!e.status.ok()) return e;
-
+  RunHooks hooks;
   // The run's lines stay in the log, between these two.
-  addRRU(r, line(" EXPLICACION srfs4 explain Empleado ", code,
-                 " : corrida de explicacion, no se actualiza nada "));
-  cx.rru.clear();
-  SRFS4(r);
-  e.lines = cx.rru;
-  addRRU(r, line(" FIN EXPLICACION srfs4 explain Empleado ", code));
-  finishWrites(r);
-
-  TraceLog log(e.lines);
-  e.calculated = r.wb.employeeCounter > 0;
-  e.skip = skipReason(log, e.calculated);
-  if (e.calculated) {
+  hooks.beforeRun = [&](Run& r) {
+    addRRU(r, line(" EXPLICACION srfs4 explain Empleado ", code,
+                   " : corrida de explicacion, no se actualiza nada "));
+    cx.rru.clear();
+  };
+  hooks.afterRun = [&](Run& r) {
+    e.lines = cx.rru;
+    addRRU(r, line(" FIN EXPLICACION srfs4 explain Empleado ", code));
+    finishWrites(r);
+    e.calculated = r.wb.employeeCounter > 0;
+    if (!e.calculated) {
+      e.notSelectedWhy = outsideSelection(r, code);
+      return;
+    }
     e.newPercent = unpicture(r.RPT.RFTE_ACT, "n7.2");
-    e.wouldStore = log.has(" ACTUALIZANDO EMP ");
     // The export line of this employee, written by the export step itself
     // into the run's own folder and read back.
     r.exportPath = folder.path() + "/export.txt";
@@ -166,7 +152,16 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
       e.exportLine = lines[1];
     }
     finishWrites(r);
+  };
+  const RunOutcome out = launchRun(cx, s, nullptr, hooks);
+  if (!out.ok()) {
+    e.status = out.setup.ok() ? Status::error(out.failure()) : out.setup;
+    return e;
   }
+
+  TraceLog log(e.lines);
+  e.skip = skipReason(log, e.calculated);
+  if (e.calculated) e.wouldStore = log.has(" ACTUALIZANDO EMP ");
   e.blockedWrites = cx.blocked;
   e.text = explanationText(request, e);
   return e;

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <set>
 
 #include "app/commands.h"
 #include "app/run_command.h"
@@ -16,8 +15,7 @@
 #include "host/connection.h"
 #include "host/pg_connection.h"
 #include "host/host.h"
-#include "run/driver.h"
-#include "run/run_settings.h"
+#include "run/launcher.h"
 
 namespace srfs4::app {
 
@@ -45,24 +43,6 @@ std::vector<std::string> splitEmployees(const std::string& list) {
     start = comma + 1;
   }
   return codes;
-}
-
-std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
-  std::string filter = "EMP.EMPLEADO IN (";
-  // Each code once, as the keys compare it (trailing blanks ignored, and
-  // without the NUL characters a literal cannot hold): SQLite 3.40 reports
-  // "database disk image is malformed" for an IN list over a key with
-  // trailing-blank collation that holds two such equal texts.
-  std::set<std::string> listed;
-  for (const std::string& code : codes) {
-    std::string key;
-    for (char c : code)
-      if (c != '\0') key.push_back(c);
-    if (!listed.insert(clip(key)).second) continue;
-    if (listed.size() > 1) filter += ", ";
-    filter += FNSQLFMT(r, code);
-  }
-  return filter + ")";
 }
 
 int runCommand(const RunOptions& o) {
@@ -94,23 +74,12 @@ int runCommand(const RunOptions& o) {
 
   std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
   if (!db) return kExitUsage;
-  Status st;
-  // A database the run cannot write (read-only, or locked by another writer
-  // past the wait) would lose every result: refused before the run.
-  st = db->begin();
-  if (st.ok()) st = db->execute("DELETE FROM RRU WHERE 1 = 0");
-  db->rollback();
-  if (!st.ok()) return fail("the database " + o.db + " cannot be written: " + st.text);
-
-  Run r;
-  r.db = db.get();
-  attachHost(r);
   TerminalUi ui(uo, std::cin, std::cerr);
-  r.ui = &ui;
 
   s.conceptCode = o.conceptCode;
   s.year = o.year;
-  s.filter = codes.empty() ? o.filter : employeeFilter(r, codes);
+  s.filter = o.filter;
+  s.employees = codes;
   s.user = o.user.empty() ? loginName() : o.user;
   s.outDir = o.out;
   s.web = o.web;
@@ -121,41 +90,19 @@ int runCommand(const RunOptions& o) {
   s.fontSize = o.fontSize;
   s.landscape = o.landscape;
   s.printer = o.printer;
-  st = applySettings(r, s);
-  if (!st.ok()) return fail(st.text);
+  const RunOutcome out = launchRun(*db, s, &ui);
+  if (!out.ok()) return fail(out.failure());
 
-  SRFS4(r);
-
-  if (std::string why = commitFailure(r); !why.empty())
-    return fail("the run's last employees could not be saved (" + why +
-                "); the employees saved before stay saved, run it again");
-  if (r.endRequested) return fail("the run was ended at a stop message; see srfs4 log");
-  std::error_code ec;
-  Status lost;
-  if (long n = failedWrites(r, &lost); n > 0)
-    return fail(std::to_string(n) + (n == 1 ? " write" : " writes") +
-                " to the database failed (the first: " + lost.text +
-                (lost.table.empty() ? "" : " in " + lost.table) +
-                "); the run's results are not all stored");
-  // An output file that could not be written whole is not kept; the
-  // employees' results were committed before the files were closed.
-  if (!r.outputFailure.empty())
-    return fail(r.outputFailure + "; the results of the " + std::to_string(r.wb.employeeCounter) +
-                " employees calculated are stored in the database; make room or pick another "
-                "--out and run it again");
-  if (o.web && !std::filesystem::is_regular_file(r.exportPath, ec))
-    return fail("the export file " + r.exportPath + " could not be written; see srfs4 log");
-  if (!r.workbookError.empty())
-    return fail(r.workbookError + "; the export file " + r.exportPath + " is complete");
-  std::cout << "employees calculated: " << r.wb.employeeCounter << "\n";
-  if (r.wb.employeeCounter == 0)
+  std::cout << "employees calculated: " << out.calculated << "\n";
+  if (out.calculated == 0)
     std::cout << "nobody was calculated; the log says why: srfs4 log --db " << hidePasswords(o.db)
               << " --tail 20\n";
-  if (!r.exportPath.empty() && std::filesystem::exists(r.exportPath, ec))
-    std::cout << "export file: " << r.exportPath << "\n";
-  if (!r.workbookPath.empty()) std::cout << "workbook: " << r.workbookPath << "\n";
-  if (!r.reportPath.empty() && std::filesystem::exists(r.reportPath, ec))
-    std::cout << "report: " << r.reportPath << "\n";
+  if (std::string path = out.file("export"); !path.empty())
+    std::cout << "export file: " << path << "\n";
+  if (std::string path = out.file("workbook"); !path.empty())
+    std::cout << "workbook: " << path << "\n";
+  if (std::string path = out.file("report"); !path.empty())
+    std::cout << "report: " << path << "\n";
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/run.h"
 #include "i18n/lang.h"
+#include "run/run_settings.h"
 
 namespace srfs4::app {
 
@@ -37,8 +38,5 @@ int runCommand(const RunOptions& o);
 
 // "A, B,,C" -> {"A", "B", "C"}.
 std::vector<std::string> splitEmployees(const std::string& list);
-
-// EMP.EMPLEADO IN ('A', 'B'), each code written as an SQL literal by FNSQLFMT.
-std::string employeeFilter(Run& r, const std::vector<std::string>& codes);
 
 }  // namespace srfs4::app

@@ -13,9 +13,8 @@
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/host.h"
-#include "run/driver.h"
-#include "run/output_file.h"
-#include "run/run_settings.h"
+#include "pass/pass.h"
+#include "run/launcher.h"
 
 namespace srfs4::app {
 
@@ -92,6 +91,14 @@ std::string newRunId() {
   std::string id;
   for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(rd)];
   return id;
+}
+
+// A message of the run as the page shows it: a capital first letter and a
+// full stop.
+std::string sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text.back() != '.') text.push_back('.');
+  return text;
 }
 
 std::string trimBlanks(const std::string& s) {
@@ -291,71 +298,35 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       fail(st.text);
     } else {
       TapConnection db(*own, *run);
-      Run r;
-      r.db = &db;
-      attachHost(r);
-
       const CheckedRequest& q = run->request;
       RunSettings s;
       s.conceptCode = q.conceptCode;
       s.from = q.from;
       s.to = q.to;
       s.year = q.year;
-      s.filter = q.codes.empty() ? std::string() : employeeFilter(r, q.codes);
+      s.employees = q.codes;
       s.user = kWebUser;
       s.outDir = run->folder;
       s.web = true;
-      st = applySettings(r, s);
-      if (!st.ok()) {
-        fail(st.text);
-      } else {
+      RunHooks hooks;
+      hooks.beforeRun = [&](Run& r) {
         // The size of the selection, for the progress bar.
-        std::string count = "SELECT COUNT(*) FROM EMP WHERE EMP.ESTADO = " + FNSQLFMT(r, " ") +
-                            " AND EMP.IND_P_LIQ <> " + FNSQLFMT(r, "0");
-        if (!s.filter.empty()) count += " AND " + s.filter;
-        Status cs;
-        auto cur = own->select(count, {}, cs);
-        if (cur && cur->next(cs)) {
-          std::lock_guard<std::mutex> lock(run->mutex);
-          run->total = static_cast<long>(cur->real(0));
-        }
-        cur.reset();
-
-        SRFS4(r);
-
-        std::error_code ec;
-        bool written = !r.exportPath.empty() && fs::is_regular_file(r.exportPath, ec);
-        Status firstLost;
-        const long failedCount = failedWrites(r, &firstLost);
+        const long total = countSelected(r);
         std::lock_guard<std::mutex> lock(run->mutex);
-        run->periodError = r.wb.periodError;
-        run->calculated = r.wb.employeeCounter;
-        if (written) run->exportPath = r.exportPath;
-        run->workbookPath = r.workbookPath;
-        std::string lost = commitFailure(r);
-        if (!lost.empty()) {
-          run->state = WebRun::State::Failed;
-          run->failure = "The run's last employees could not be saved (" + lost +
-                         "); those saved before stay saved. Run it again.";
-        } else if (failedCount > 0) {
-          run->state = WebRun::State::Failed;
-          run->failure = std::to_string(failedCount) +
-                         " writes to the database failed (the first: " + firstLost.text +
-                         "); the run's results are not all stored.";
-        } else if (!r.outputFailure.empty()) {
-          run->state = WebRun::State::Failed;
-          run->failure = "The run's results are stored in the database, but " + r.outputFailure +
-                         ". Make room on the disk and run it again.";
-          run->exportPath.clear();
-        } else if (!written) {
-          run->state = WebRun::State::Failed;
-          run->failure = "The export file could not be written; see the run's log.";
-        } else if (!r.workbookError.empty()) {
-          run->state = WebRun::State::Failed;
-          run->failure = r.workbookError + "; the export file is complete.";
-        } else {
-          run->state = WebRun::State::Done;
-        }
+        run->total = total;
+      };
+      const RunOutcome out = launchRun(db, s, nullptr, hooks);
+      std::lock_guard<std::mutex> lock(run->mutex);
+      run->periodError = out.periodError;
+      run->calculated = out.calculated;
+      run->exportPath = out.file("export");
+      run->workbookPath = out.file("workbook");
+      if (out.ok()) {
+        run->state = WebRun::State::Done;
+      } else {
+        run->state = WebRun::State::Failed;
+        run->failure = sentence((out.stopped.empty() ? "" : "the run stopped: ") +
+                                out.failure("the run's log"));
       }
     }
   } catch (const std::exception& e) {

@@ -257,6 +257,8 @@ struct Run {
   int previewPrint = 0;               // 1 when the user asked to print
   bool endRequested = false;          // the user chose "end" at a stop message: no more
                                       // employees or lines; the driver closes the run
+  std::string endMessage;             // the stop message at which the user chose "end"
+  long employeesRead = 0;             // rows of the selection processed, calculated or not
   std::string exportPath;             // the export file's name
   std::string reportPath;             // the PDF of the report (interactive runs)
   std::string workbookPath;           // the workbook beside the export file, once written

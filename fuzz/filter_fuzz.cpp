@@ -18,6 +18,8 @@
 #include "host/connection.h"
 #include "host/schema.h"
 #include "host/host.h"
+#include "pass/pass.h"
+#include "run/run_settings.h"
 
 namespace {
 
@@ -86,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string statement;
   Table table = Table::EMP;
   if (way == 0) {
-    statement = "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = " + FNSQLFMT(r, " ") +
-                " AND EMP.IND_P_LIQ <> " + FNSQLFMT(r, "0") + " AND " + clip(text);
+    r.GLO.FILTRADO = text;
+    statement = clip(selectionText(r));
   } else if (way == 1) {
     statement = text;
     table = Table::EMR;
@@ -101,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ch != '\0') code.push_back(ch);
       wanted.insert(clip(code));
     }
-    statement = "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = " + FNSQLFMT(r, " ") + " AND " +
-                app::employeeFilter(r, codes);
+    r.GLO.FILTRADO = srfs4::employeeFilter(r, codes);
+    statement = clip(selectionText(r));
   }
 
   setSql(r, table, statement);

@@ -29,10 +29,16 @@ int32_t dayOfText(std::string_view text) {
   return day ? *day : 0;
 }
 
-// Counts a write that did not reach the database.
-void noteFailedWrite(Run& r, const Status& st) {
+// Counts a write that did not reach the database; a log line is also
+// counted apart, so that the run's end can tell lost lines from lost results.
+void noteFailedWrite(Run& r, const Status& st, bool logLine = false) {
   HostSession& s = session(r);
   if (s.failedWrites++ == 0) s.firstFailedWrite = st;
+  if (logLine) {
+    if (s.failedLogLines++ == 0) s.firstFailedLogLine = st;
+  } else if (s.firstFailedResult.ok()) {
+    s.firstFailedResult = st;
+  }
 }
 
 // True (and counted) when the database has rolled back the run's open
@@ -134,9 +140,9 @@ std::string field(const RowSet& rows, std::size_t row, std::string_view column,
 
 // A write that failed (r.err says why): counted, also when its failure took
 // the open transaction with it. Always false, for the caller to return.
-bool failed(Run& r) {
+bool failed(Run& r, bool logLine = false) {
   transactionLost(r);
-  noteFailedWrite(r, r.err);
+  noteFailedWrite(r, r.err, logLine);
   return false;
 }
 
@@ -275,7 +281,9 @@ bool putEMPResult(Run& r) {
   st.table = st.ok() ? "" : "EMP";
   r.err = st;
   failIfLost(r);
-  return st.ok();
+  // A refused update is a lost result: counted, so that the run's end
+  // does not report it as stored.
+  return st.ok() || failed(r);
 }
 
 bool getTNM(Run& r) {
@@ -354,7 +362,7 @@ bool putEMV(Run& r) {
 namespace {
 
 bool addLog(Run& r, const char* table, std::string_view text) {
-  if (!beginWrite(r, table)) return failed(r);
+  if (!beginWrite(r, table)) return failed(r, true);
   // The record is a 1,500-character field; trailing blanks are its padding.
   // A line carries texts of the database (names, codes, parameters) that
   // another program may have written in another encoding: what is not UTF-8
@@ -364,7 +372,7 @@ bool addLog(Run& r, const char* table, std::string_view text) {
   st.table = st.ok() ? "" : table;
   r.err = st;
   failIfLost(r);
-  return st.ok() || failed(r);
+  return st.ok() || failed(r, true);
 }
 
 }  // namespace
@@ -458,6 +466,18 @@ long failedWrites(Run& r, Status* first) {
   HostSession& s = session(r);
   if (first != nullptr) *first = s.firstFailedWrite;
   return s.failedWrites;
+}
+
+long failedLogLines(Run& r, Status* first) {
+  HostSession& s = session(r);
+  if (first != nullptr) *first = s.firstFailedLogLine;
+  return s.failedLogLines;
+}
+
+long failedResults(Run& r, Status* first) {
+  HostSession& s = session(r);
+  if (first != nullptr) *first = s.firstFailedResult;
+  return s.failedWrites - s.failedLogLines;
 }
 
 void abandonWrites(Run& r) {

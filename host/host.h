@@ -89,6 +89,12 @@ void abandonWrites(Run& r);
 // not a failure of the procedure, but the run's results are not all kept.
 long failedWrites(Run& r, Status* first = nullptr);
 
+// The failed writes split in two: log lines (RRU, RRUI), and the rest, what
+// the run lost of its results (employee updates, employee variables,
+// commits, a transaction the database rolled back); each with its first.
+long failedLogLines(Run& r, Status* first = nullptr);
+long failedResults(Run& r, Status* first = nullptr);
+
 // ---------------------------------------------------------------------------
 // Host payroll library.
 

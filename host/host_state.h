@@ -90,6 +90,9 @@ class HostSession {
   bool writing = false;        // this session opened the write transaction
   long failedWrites = 0;       // writes that did not reach the database (failedWrites())
   Status firstFailedWrite;     // the first of them
+  long failedLogLines = 0;     // those of them that were lines of RRU or RRUI
+  Status firstFailedLogLine;   // the first of those
+  Status firstFailedResult;    // the first of the others (results, commits)
   int employeesInBatch = 0;    // employees finished since the last commit
   // Employees written per transaction: large enough that a run of thousands
   // of employees does not wait on thousands of commits, small enough that a

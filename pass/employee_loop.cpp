@@ -26,17 +26,6 @@ using namespace pass_detail;
 
 namespace {
 
-// The selection statement: active employees (state one blank) that are not
-// excluded from liquidation, and the host's own filter. The filter goes in
-// parentheses, so that a condition with OR cannot reach inactive or excluded
-// employees.
-std::string selectionText(Run& r) {
-  std::string sql = line("SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ", FNSQLFMT(r, " "),
-                         " AND ", "EMP.IND_P_LIQ <> ", FNSQLFMT(r, "0"));
-  if (!blank(r.GLO.FILTRADO)) sql = line(clip(sql), " AND (", clip(r.GLO.FILTRADO), ")");
-  return sql;
-}
-
 // The failure of the selection (or of a later fetch of it): a log line in a
 // web run, the statement on the clipboard and a stop message in an
 // interactive one. False when the user chose to end.
@@ -232,16 +221,6 @@ void processEmployee(Run& r) {
   resultStep(r);
 }
 
-// How many employees the selection holds, for the progress window of an
-// interactive run (0 when it cannot be counted: the window then shows only
-// the employee's name).
-long countSelected(Run& r, const std::string& selection) {
-  Status st;
-  auto rows = r.db->select(line("SELECT COUNT(*) FROM (", selection, ") AS selected"), {}, st);
-  if (!rows || !rows->next(st)) return 0;
-  return static_cast<long>(rows->real(0));
-}
-
 }  // namespace
 
 void employeeLoop(Run& r) {
@@ -260,12 +239,13 @@ void employeeLoop(Run& r) {
   if (!selected && !reportSelectionError(r, selection)) return;
 
   Ui* window = !isWebRun(r) ? r.ui : nullptr;
-  const long total = selected && window != nullptr ? countSelected(r, selection) : 0;
-  long done = 0;
+  const long total = selected && window != nullptr ? countSelected(r) : 0;
+  r.employeesRead = 0;
   while (!r.endRequested && fetchNext(r, Table::EMP)) {
     processEmployee(r);
     employeeDone(r);
-    if (window != nullptr) window->progressCount(++done, total);
+    ++r.employeesRead;
+    if (window != nullptr) window->progressCount(r.employeesRead, total);
   }
   if (r.endRequested) return;
   // A fetch that failed part-way must not pass for the end of the selection.

@@ -2,6 +2,8 @@
 // loop over them, the result of each employee and its update.
 #pragma once
 
+#include <string>
+
 #include "core/run.h"
 
 namespace srfs4 {
@@ -16,5 +18,20 @@ void employeeLoop(Run& r);
 // The result of one employee after the pipeline: decision under the
 // procedure-1 rules, report detail, export line, employee update.
 void resultStep(Run& r);
+
+// The selection statement: active employees (state one blank) that are not
+// excluded from settlements, and the host's filter GLO:FILTRADO in
+// parentheses, so that a condition with OR cannot reach inactive or
+// excluded employees.
+std::string selectionText(Run& r);
+
+// How many employees the selection holds (for a progress count); 0 when it
+// cannot be counted.
+long countSelected(Run& r);
+
+// Why the selection leaves out the employee of that code, in words ("" when
+// it takes it; the host's filter aside): the rule of selectionText told of
+// the employee's own record.
+std::string outsideSelection(Run& r, const std::string& code);
 
 }  // namespace srfs4

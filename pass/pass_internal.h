@@ -22,6 +22,7 @@ inline void putConceptInTabC(Run& r) {
 inline bool stopMessage(Run& r, const std::string& text) {
   if (r.ui == nullptr || r.ui->stop(text)) return true;
   r.endRequested = true;
+  r.endMessage = text;
   return false;
 }
 

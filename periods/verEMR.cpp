@@ -24,6 +24,7 @@ bool reportRefusedStatement(Run& r) {
   }
   if (r.ui == nullptr || r.ui->stop(message)) return true;
   r.endRequested = true;
+  r.endMessage = message;
   return false;
 }
 

@@ -188,6 +188,8 @@ void SRFS4(Run& r) {
   r.previewPages.clear();
   r.previewPrint = 0;
   r.endRequested = false;
+  r.endMessage.clear();
+  r.employeesRead = 0;
   r.exportFile.reset();
   r.report.reset();
   r.workbookPath.clear();

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/connection.h"
@@ -43,8 +45,28 @@ Status outputFolder(const std::string& dir, std::string& folder) {
 
 }  // namespace
 
+std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
+  std::string filter = "EMP.EMPLEADO IN (";
+  // Each code once, as the keys compare it (trailing blanks ignored, and
+  // without the NUL characters a literal cannot hold): SQLite 3.40 reports
+  // "database disk image is malformed" for an IN list over a key with
+  // trailing-blank collation that holds two such equal texts.
+  std::set<std::string> listed;
+  for (const std::string& code : codes) {
+    std::string key;
+    for (char c : code)
+      if (c != '\0') key.push_back(c);
+    if (!listed.insert(clip(key)).second) continue;
+    if (listed.size() > 1) filter += ", ";
+    filter += FNSQLFMT(r, code);
+  }
+  return filter + ")";
+}
+
 Status applySettings(Run& r, const RunSettings& s) {
   if (r.db == nullptr) return Status::error("no database for the run");
+  if (!s.employees.empty() && !blank(s.filter))
+    return Status::error("give either an employee filter or employee codes, not both");
 
   Status st = checkUser(s.user);
   if (!st.ok()) return st;
@@ -72,7 +94,7 @@ Status applySettings(Run& r, const RunSettings& s) {
   r.GLO.F_I = s.from;
   r.GLO.F_F = s.to;
   r.SYF.ANO = fixed(year, 4);
-  r.GLO.FILTRADO = s.filter;
+  r.GLO.FILTRADO = s.employees.empty() ? s.filter : employeeFilter(r, s.employees);
   r.GLO.USUARIO = s.user;
   r.SYF.PATHKORVO = folder;
   r.SYF.PROCESO_WEB = s.web ? "Zarn.exe" : "";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/run.h"
 
@@ -16,6 +17,8 @@ struct RunSettings {
   int32_t from = 0, to = 0;     // GLO:F_I, GLO:F_F (0 = missing)
   std::string year;             // SYF:ANO; empty: the year of `to`
   std::string filter;           // GLO:FILTRADO (an SQL condition) or empty
+  std::vector<std::string> employees;  // employee codes: GLO:FILTRADO := employeeFilter of
+                                       // them (not together with `filter`)
   std::string user;             // GLO:USUARIO
   std::string outDir;           // SYF:PATHKORVO (a folder; "" = current folder)
   bool web = false;             // SYF:PROCESO_WEB := "Zarn.exe"
@@ -34,5 +37,8 @@ struct RunSettings {
 // called. Returns an error status (nothing set up) when the concept does not
 // exist or the settings cannot be used.
 Status applySettings(Run& r, const RunSettings& s);
+
+// EMP.EMPLEADO IN ('A', 'B'), each code written as an SQL literal by FNSQLFMT.
+std::string employeeFilter(Run& r, const std::vector<std::string>& codes);
 
 }  // namespace srfs4

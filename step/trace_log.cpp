@@ -29,7 +29,10 @@ void writeLine(Run& r, std::string_view text) {
   // Interactive: the stop message lets the user continue without the line
   // or end the run (the driver then closes it; the process is not ended).
   bool goOn = r.ui != nullptr ? r.ui->stop(failure) : true;
-  if (!goOn) r.endRequested = true;
+  if (!goOn) {
+    r.endRequested = true;
+    r.endMessage = failure;
+  }
 }
 
 void addLineDirect(Run& r, std::string_view text) {

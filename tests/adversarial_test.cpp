@@ -222,7 +222,7 @@ TEST(HostileEmployeeList, CodesThatCompareEqualSelectEachEmployeeOnce) {
   srfs4::Run r;
   r.db = &fx.db();
   attachHost(r);
-  o.filter = app::employeeFilter(r, codes);
+  o.filter = employeeFilter(r, codes);
   Fixture::Result res = fx.run(o);
   ASSERT_TRUE(res.setup.ok()) << res.setup.text;
   EXPECT_TRUE(hasTimingLine(res.rru));

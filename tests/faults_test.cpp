@@ -604,8 +604,56 @@ TEST(FaultDatabase, TransactionLostUnderTheRunIsNotReportedAsSuccess) {
   }
 }
 
+// `run` tells a lost log line from a lost result: with only log lines
+// refused every employee is stored as by a clean run, and the message says
+// so; with an employee update refused it says the results are not all
+// stored. Both are failures (exit 2), in one line naming the first refusal.
+TEST(FaultDatabase, RunTellsLostLogLinesFromLostResults) {
+  struct Case {
+    const char* name;
+    const char* trigger;
+    const char* says;
+    bool resultsStored;
+  } cases[] = {
+      {"log lines refused",
+       "CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE 'DEVENGADOS AL FINAL %' "
+       "BEGIN SELECT RAISE(ABORT, 'falla inyectada'); END",
+       "results stored; ", true},
+      {"one employee update refused",
+       "CREATE TRIGGER fault BEFORE UPDATE ON EMP WHEN OLD.EMPLEADO = 'E0003' "
+       "BEGIN SELECT RAISE(ABORT, 'falla inyectada'); END",
+       "the run's results are not all stored", false},
+  };
+  Fixture fx;
+  const std::string cleanPath = sampleFile(fx.dir() + "/clean", "WAL");
+  ASSERT_EQ(program(fx.dir(), runArgs(cleanPath, fx.dir() + "/clean")).status, 0);
+  auto stored = [](const std::string& path) {
+    Status st;
+    auto db = openDatabase(path, false, st);
+    std::string rows;
+    auto cur = db->select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP ORDER BY EMPLEADO", {}, st);
+    while (cur && cur->next(st)) rows += cur->text(0) + " " + cur->text(1) + " " + cur->text(2) + "\n";
+    return rows;
+  };
+  const std::string clean = stored(cleanPath);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = fx.dir() + "/" + std::to_string(&c - cases);
+    const std::string path = sampleFile(folder, "WAL");
+    {
+      Status st;
+      auto db = openDatabase(path, false, st);
+      ASSERT_TRUE(db && db->execute(c.trigger).ok());
+    }
+    Outcome o = program(folder, runArgs(path, folder));
+    expectOneLineMessage(o, c.says);
+    EXPECT_NE(o.err.find(kInjected), std::string::npos) << o.err;
+    EXPECT_EQ(stored(path) == clean, c.resultsStored) << o.err;
+  }
+}
+
 // The web page's run over a database whose log refuses a line: the run is
-// shown as failed with the count of lost writes, not as done.
+// shown as failed, saying that the results are stored and the log is not.
 TEST(FaultDatabase, WebPageRunWithLostWritesIsShownFailed) {
   Fixture fx;
   const std::string path = sampleFile(fx.dir() + "/db", "WAL");
@@ -635,7 +683,8 @@ TEST(FaultDatabase, WebPageRunWithLostWritesIsShownFailed) {
   ASSERT_TRUE(run->threadEnded);
   std::lock_guard<std::mutex> lock(run->mutex);
   EXPECT_EQ(run->state, app::WebRun::State::Failed);
-  EXPECT_NE(run->failure.find("writes to the database failed"), std::string::npos) << run->failure;
+  EXPECT_EQ(run->failure.rfind("Results stored; ", 0), 0u) << run->failure;
+  EXPECT_NE(run->failure.find("log lines could not be written"), std::string::npos) << run->failure;
   EXPECT_NE(run->failure.find(kInjected), std::string::npos) << run->failure;
 }
 

@@ -1,0 +1,131 @@
+#include "run/launcher.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "core/picture.h"
+#include "core/text.h"
+#include "host/connection.h"
+#include "host/host.h"
+#include "run/driver.h"
+
+namespace srfs4 {
+
+namespace {
+
+// A database the run cannot write (read-only, or locked by another writer
+// past the wait) would lose every result: it is refused before the run.
+Status checkWritable(Connection& db) {
+  Status st = db.begin();
+  if (st.ok()) st = db.execute("DELETE FROM RRU WHERE 1 = 0");
+  db.rollback();
+  if (!st.ok()) return Status::error("the database " + db.describe() + " cannot be written: " + st.text);
+  return st;
+}
+
+std::string count(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string firstText(const Status& st) {
+  return "the first: " + st.text + (st.table.empty() ? "" : " in " + st.table);
+}
+
+bool isFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// What the run left behind, and what it should have left and did not.
+void collectFiles(Run& r, RunOutcome& out) {
+  if (r.explainRun) return;  // an explanation run leaves nothing behind
+  const Destination dest = destinationOf(r.SYF.DESTINO);
+  if (isFile(r.exportPath))
+    out.files.push_back({"export", r.exportPath});
+  else if (!r.exportPath.empty() && (isWebRun(r) || dest == Destination::Archivo))
+    out.fileFailures.push_back("the export file " + r.exportPath + " could not be written");
+  if (isFile(r.workbookPath)) out.files.push_back({"workbook", r.workbookPath});
+  if (!r.workbookError.empty())
+    out.fileFailures.push_back(r.workbookError + "; the export file " + r.exportPath +
+                               " is complete");
+  if (isFile(r.reportPath)) out.files.push_back({"report", r.reportPath});
+  if (dest == Destination::MetaFile) {
+    const std::string base = clip(r.SYF.TMPFILE);
+    for (int n = 1; isFile(base + picture(n, "n03") + ".wmf"); ++n)
+      out.files.push_back({"page", base + picture(n, "n03") + ".wmf"});
+    if (isFile(base + ".wsy")) out.files.push_back({"index", base + ".wsy"});
+  }
+}
+
+}  // namespace
+
+std::string RunOutcome::file(std::string_view kind) const {
+  for (const RunFile& f : files)
+    if (f.kind == kind) return f.path;
+  return {};
+}
+
+std::string RunOutcome::failure(std::string_view logHint) const {
+  const std::string see = "see " + std::string(logHint);
+  if (!setup.ok()) return setup.text;
+  if (!stopped.empty()) return stopped;
+  if (!lostTransaction.empty())
+    return "the run's last employees could not be saved (" + lostTransaction +
+           "); the employees saved before stay saved, run it again";
+  if (ended) return "the run was ended at a stop message; " + see;
+  if (failedResults > 0)
+    return count(failedResults, "write", "writes") + " to the database failed (" +
+           firstText(firstFailedResult) + "); the run's results are not all stored" +
+           (failedLogLines > 0
+                ? ", and " + count(failedLogLines, "log line", "log lines") + " could not be written"
+                : std::string());
+  if (failedLogLines > 0)
+    return "results stored; " + count(failedLogLines, "log line", "log lines") +
+           " could not be written (" + firstText(firstFailedLogLine) +
+           "): the run's log is incomplete";
+  if (!outputFailure.empty())
+    return outputFailure + "; the results of the " + count(calculated, "employee", "employees") +
+           " calculated are stored in the database; make room or choose another output folder "
+           "and run it again";
+  if (!fileFailures.empty()) return fileFailures.front() + "; " + see;
+  return {};
+}
+
+RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const RunHooks& hooks) {
+  RunOutcome out;
+  Run r;
+  r.db = &db;
+  r.ui = ui;
+  attachHost(r);
+  try {
+    out.setup = applySettings(r, settings);
+    // An explanation run writes nothing but its log lines.
+    if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db);
+    if (!out.setup.ok()) {
+      abandonWrites(r);
+      return out;
+    }
+    if (hooks.beforeRun) hooks.beforeRun(r);
+    SRFS4(r);
+    finishWrites(r);
+    if (hooks.afterRun) hooks.afterRun(r);
+  } catch (const std::exception& e) {
+    // The driver's closing has run; what was committed before stays.
+    abandonWrites(r);
+    out.stopped = e.what();
+  }
+  out.ended = r.endRequested;
+  out.stopMessage = r.endMessage;
+  out.periodError = r.wb.periodError;
+  out.selected = r.employeesRead;
+  out.calculated = r.wb.employeeCounter;
+  out.skipped = out.selected > out.calculated ? out.selected - out.calculated : 0;
+  out.lostTransaction = commitFailure(r);
+  out.failedResults = failedResults(r, &out.firstFailedResult);
+  out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
+  out.outputFailure = r.outputFailure;
+  collectFiles(r, out);
+  return out;
+}
+
+}  // namespace srfs4

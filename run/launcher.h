@@ -1,0 +1,79 @@
+// Starting a run: the one way every command and the web process run SRFS4.
+// launchRun attaches the host, applies the settings, calls SRFS4, commits,
+// and judges what happened in one outcome: how far the run got, what it
+// calculated and skipped, which writes failed (log lines apart from
+// results), and which files it left behind.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run.h"
+#include "run/run_settings.h"
+
+namespace srfs4 {
+
+class Connection;
+
+// What a caller may do around the procedure, on the same Run.
+struct RunHooks {
+  // After the settings are applied, before SRFS4 (count the selection for a
+  // progress bar, mark the log, tune the host session).
+  std::function<void(Run&)> beforeRun;
+  // After SRFS4 has returned and its writes are committed, before the
+  // outcome is judged (read the run's figures, write more of its own).
+  std::function<void(Run&)> afterRun;
+};
+
+// One file the run left behind.
+struct RunFile {
+  std::string kind;  // "export", "workbook", "report", "page" (a page copy of MetaFile), "index"
+  std::string path;
+};
+
+// What became of a run. Read failure() for the one line to show; ok() when
+// there is none. New kinds of failure are added as fields here and as a
+// case of failure(), so that every caller reports them alike.
+struct RunOutcome {
+  // ---- How far the run got ----
+  Status setup;               // the settings could not be applied: nothing ran
+  std::string stopped;        // the run stopped part-way (its exception's text)
+  bool ended = false;         // the user ended the run at a stop message ...
+  std::string stopMessage;    // ... this one
+  int periodError = 0;        // the period or the UVT was unusable: nobody was processed
+
+  // ---- Employees ----
+  long selected = 0;          // rows of the selection processed
+  long calculated = 0;        // employees that reached the printing step
+  long skipped = 0;           // selected, but passed by a skip rule
+
+  // ---- Writes to the database ----
+  std::string lostTransaction;  // why a commit failed: the employees since the last commit are lost
+  long failedResults = 0;       // employee updates and variables, commits, rolled-back transactions
+  Status firstFailedResult;
+  long failedLogLines = 0;      // lines of the log tables RRU and RRUI
+  Status firstFailedLogLine;
+
+  // ---- Files ----
+  std::string outputFailure;              // the first file that could not be written whole (not kept)
+  std::vector<RunFile> files;             // written and present, in the order written
+  std::vector<std::string> fileFailures;  // one line each: a file the run should have left and did not
+
+  // The path of the first file of that kind, "" when none.
+  std::string file(std::string_view kind) const;
+
+  // The one line that says what failed and what to do ("" when nothing
+  // did). `logHint` is where the user reads the run's log.
+  std::string failure(std::string_view logHint = "srfs4 log") const;
+  bool ok() const { return failure().empty(); }
+};
+
+// Runs SRFS4 over `db` with the settings. `ui` answers the run's questions
+// (nullptr: nobody to ask). A run that stops with an exception is caught and
+// told in the outcome; the employees committed before stay committed.
+RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui = nullptr,
+                     const RunHooks& hooks = {});
+
+}  // namespace srfs4

@@ -1,0 +1,251 @@
+// The run launcher over the sample company: what it counts, the files it
+// finds, the settings it refuses, a run ended at a stop message, a run that
+// stops part-way, and the one line its outcome gives for each failure.
+#include "run/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "company/sample_company.h"
+#include "core/daynum.h"
+#include "core/text.h"
+#include "tests/failing_connection.h"
+#include "tests/fixture.h"
+
+namespace srfs4 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FailingConnection;
+using testing::Fixture;
+using testing::ScriptedUi;
+
+RunSettings sampleSettings(Fixture& fx, const std::string& out) {
+  Status st = buildSampleCompany(fx.db(), samplePeriod().from, samplePeriod().to);
+  EXPECT_TRUE(st.ok()) << st.text;
+  fs::create_directories(out);
+  RunSettings s;
+  s.conceptCode = kSampleConcept;
+  s.from = samplePeriod().from;
+  s.to = samplePeriod().to;
+  s.user = "tester";
+  s.outDir = out;
+  s.web = true;
+  return s;
+}
+
+long lineCount(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  long n = 0;
+  for (std::string l; std::getline(in, l);) ++n;
+  return n;
+}
+
+TEST(LaunchRun, WebRunCountsEveryEmployeeAndFindsItsExport) {
+  Fixture fx;
+  const RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  std::string conceptSeen;
+  long calculatedSeen = -1;
+  RunHooks hooks;
+  hooks.beforeRun = [&](srfs4::Run& r) { conceptSeen = clip(r.CPT.Concepto); };
+  hooks.afterRun = [&](srfs4::Run& r) { calculatedSeen = r.wb.employeeCounter; };
+  const RunOutcome out = launchRun(fx.db(), s, nullptr, hooks);
+
+  EXPECT_TRUE(out.ok()) << out.failure();
+  EXPECT_EQ(conceptSeen, kSampleConcept) << "the settings are applied before the run";
+  EXPECT_EQ(calculatedSeen, out.calculated);
+  EXPECT_GT(out.calculated, 0);
+  EXPECT_GT(out.skipped, 0) << "the sample company has employees that the skip rules pass by";
+  EXPECT_EQ(out.selected, out.calculated + out.skipped);
+  ASSERT_EQ(out.files.size(), 1u);
+  EXPECT_EQ(out.files[0].kind, "export");
+  EXPECT_EQ(lineCount(out.file("export")), out.calculated + 1) << "a header and one line each";
+  EXPECT_EQ(out.file("report"), "") << "a web run prints no report";
+}
+
+TEST(LaunchRun, InteractiveRunsListTheFilesOfTheirDestination) {
+  struct Case {
+    const char* destination;
+    std::vector<std::string> kinds;  // in order
+  } cases[] = {
+      {"Archivo", {"export", "report"}},
+      {"MetaFile", {"report", "page", "page", "page", "page", "index"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    Fixture fx;
+    RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+    s.web = false;
+    ScriptedUi ui;
+    ui.destination = c.destination;
+    const RunOutcome out = launchRun(fx.db(), s, &ui);
+    EXPECT_TRUE(out.ok()) << out.failure();
+    std::vector<std::string> kinds;
+    for (const RunFile& f : out.files) {
+      kinds.push_back(f.kind);
+      EXPECT_TRUE(fs::is_regular_file(f.path)) << f.path;
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
+TEST(LaunchRun, SettingsThatCannotBeUsedRunNothing) {
+  struct Case {
+    const char* name;
+    void (*change)(RunSettings&);
+    const char* says;
+  } cases[] = {
+      {"unknown concept", [](RunSettings& s) { s.conceptCode = "ZZZZ"; }, "unknown policy concept"},
+      {"filter and codes",
+       [](RunSettings& s) {
+         s.filter = "EMP.EMPLEADO = 'E0001'";
+         s.employees = {"E0002"};
+       },
+       "either an employee filter or employee codes"},
+      {"missing folder", [](RunSettings& s) { s.outDir = "/nonexistent/folder"; }, "output folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx;
+    RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+    c.change(s);
+    const std::size_t linesBefore = fx.logLines().size();
+    bool ran = false;
+    RunHooks hooks;
+    hooks.beforeRun = [&](srfs4::Run&) { ran = true; };
+    const RunOutcome out = launchRun(fx.db(), s, nullptr, hooks);
+    EXPECT_FALSE(out.setup.ok());
+    EXPECT_NE(out.failure().find(c.says), std::string::npos) << out.failure();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(fx.logLines().size(), linesBefore) << "nothing ran";
+    EXPECT_TRUE(out.files.empty());
+  }
+}
+
+TEST(LaunchRun, EmployeeCodesSelectOnlyThem) {
+  Fixture fx;
+  RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  s.employees = {"E0001", "E0002", "E0001"};
+  const RunOutcome out = launchRun(fx.db(), s);
+  EXPECT_TRUE(out.ok()) << out.failure();
+  EXPECT_EQ(out.selected, 2);
+}
+
+// The user ends the run at the stop message of a refused log line: the
+// outcome says so with the message, and the employees finished before it are
+// committed (another connection sees them), not left in an open transaction.
+TEST(LaunchRun, EndedAtAStopMessageKeepsTheEmployeesFinishedBefore) {
+  Fixture fx;
+  RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  s.web = false;
+  fx.sql("UPDATE EMP SET PORC_RET = -1");
+  fx.sql("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE 'DEVENGADOS AL FINAL %' "
+         "AND (SELECT COUNT(*) FROM RRU WHERE LINEA LIKE 'DEVENGADOS AL FINAL %') >= 2 "
+         "BEGIN SELECT RAISE(ABORT, 'falla inyectada'); END");
+  ScriptedUi ui;
+  ui.stopAnswers = {false};
+  const RunOutcome out = launchRun(fx.db(), s, &ui);
+  EXPECT_TRUE(out.ended);
+  EXPECT_EQ(out.stopMessage.rfind("falla inyectada RRU ", 0), 0u) << out.stopMessage;
+  EXPECT_NE(out.failure().find("ended at a stop message"), std::string::npos) << out.failure();
+  std::unique_ptr<Connection> other = fx.connect();
+  Status st;
+  auto cur = other->select("SELECT COUNT(*) FROM EMP WHERE PORC_RET <> -1", {}, st);
+  ASSERT_TRUE(cur && cur->next(st)) << st.text;
+  EXPECT_GE(cur->real(0), 1) << "the employees before the stop are stored";
+  EXPECT_LE(cur->real(0), 2);
+}
+
+// A connection that breaks in the middle of the run: the exception is the
+// outcome's, not the caller's.
+TEST(LaunchRun, ARunThatStopsPartWayIsTheOutcomesFailure) {
+  Fixture fx;
+  const RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  FailingConnection db(fx.db());
+  int lines = 0;
+  db.failExecute = [&](const std::string& sql, const std::vector<Param>&) {
+    if (upper(sql).find("INTO RRU ") != std::string::npos && ++lines == 30)
+      throw std::runtime_error("the connection went away");
+    return false;
+  };
+  RunOutcome out;
+  EXPECT_NO_THROW(out = launchRun(db, s));
+  EXPECT_EQ(out.stopped, "the connection went away");
+  EXPECT_EQ(out.failure(), "the connection went away");
+}
+
+TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
+  const Status refused = Status::error("falla", 1, "RRU");
+  const Status emp = Status::error("bloqueado", 5, "EMP");
+  struct Case {
+    const char* name;
+    void (*make)(RunOutcome&, const Status&, const Status&);
+    const char* line;
+  } cases[] = {
+      {"nothing failed", [](RunOutcome&, const Status&, const Status&) {}, ""},
+      {"only log lines",
+       [](RunOutcome& o, const Status& log, const Status&) {
+         o.failedLogLines = 2;
+         o.firstFailedLogLine = log;
+       },
+       "results stored; 2 log lines could not be written (the first: falla in RRU): the run's log "
+       "is incomplete"},
+      {"one log line",
+       [](RunOutcome& o, const Status& log, const Status&) {
+         o.failedLogLines = 1;
+         o.firstFailedLogLine = log;
+       },
+       "results stored; 1 log line could not be written (the first: falla in RRU): the run's log "
+       "is incomplete"},
+      {"results and log lines",
+       [](RunOutcome& o, const Status& log, const Status& res) {
+         o.failedLogLines = 3;
+         o.firstFailedLogLine = log;
+         o.failedResults = 1;
+         o.firstFailedResult = res;
+       },
+       "1 write to the database failed (the first: bloqueado in EMP); the run's results are not "
+       "all stored, and 3 log lines could not be written"},
+      {"a lost transaction before the writes",
+       [](RunOutcome& o, const Status&, const Status& res) {
+         o.lostTransaction = "disco lleno";
+         o.failedResults = 1;
+         o.firstFailedResult = res;
+       },
+       "the run's last employees could not be saved (disco lleno); the employees saved before "
+       "stay saved, run it again"},
+      {"a file not written whole",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.calculated = 3;
+         o.outputFailure = "the report /x/r.pdf could not be written whole: disk full";
+         o.fileFailures.push_back("the export file /x/y.txt could not be written");
+       },
+       "the report /x/r.pdf could not be written whole: disk full; the results of the 3 employees "
+       "calculated are stored in the database; make room or choose another output folder and run "
+       "it again"},
+      {"a file",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.fileFailures.push_back("the export file /x/y.txt could not be written");
+       },
+       "the export file /x/y.txt could not be written; see srfs4 log"},
+      {"the settings before everything",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.setup = Status::error("unknown policy concept 'X' (not in table CPT)");
+         o.stopped = "never";
+       },
+       "unknown policy concept 'X' (not in table CPT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOutcome o;
+    c.make(o, refused, emp);
+    EXPECT_EQ(o.failure(), c.line);
+    EXPECT_EQ(o.ok(), std::string(c.line).empty());
+  }
+}
+
+}  // namespace
+}  // namespace srfs4
