@@ -60,8 +60,9 @@ TEST(LaunchRun, WebRunCountsEveryEmployeeAndFindsItsExport) {
   EXPECT_GT(out.calculated, 0);
   EXPECT_GT(out.skipped, 0) << "the sample company has employees that the skip rules pass by";
   EXPECT_EQ(out.selected, out.calculated + out.skipped);
-  ASSERT_EQ(out.files.size(), 1u);
+  ASSERT_EQ(out.files.size(), 2u);
   EXPECT_EQ(out.files[0].kind, "export");
+  EXPECT_EQ(out.files[1].kind, "workbook");
   EXPECT_EQ(lineCount(out.file("export")), out.calculated + 1) << "a header and one line each";
   EXPECT_EQ(out.file("report"), "") << "a web run prints no report";
 }
@@ -71,7 +72,7 @@ TEST(LaunchRun, InteractiveRunsListTheFilesOfTheirDestination) {
     const char* destination;
     std::vector<std::string> kinds;  // in order
   } cases[] = {
-      {"Archivo", {"export", "report"}},
+      {"Archivo", {"export", "workbook", "report"}},
       {"MetaFile", {"report", "page", "page", "page", "page", "index"}},
   };
   for (const Case& c : cases) {
