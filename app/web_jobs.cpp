@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "pass/pass.h"
 #include "run/launcher.h"
+#include "run/output_file.h"
 
 namespace srfs4::app {
 
