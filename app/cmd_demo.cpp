@@ -103,6 +103,7 @@ int demoCommand(const DemoOptions& o) {
   s.user = "demo";
   s.outDir = o.out;
   s.web = true;
+  s.lang = o.lang;
   const RunOutcome out = launchRun(*db, s, &ui);
   if (!out.ok()) return fail(out.failure("srfs4 log --db " + hidePasswords(dbName)));
   const std::string exportPath = out.file("export");

@@ -90,6 +90,7 @@ int runCommand(const RunOptions& o) {
   s.fontSize = o.fontSize;
   s.landscape = o.landscape;
   s.printer = o.printer;
+  s.lang = o.lang;
   const RunOutcome out = launchRun(*db, s, &ui);
   if (!out.ok()) return fail(out.failure());
 

@@ -19,16 +19,9 @@ Status checkWritable(Connection& db) {
   Status st = db.begin();
   if (st.ok()) st = db.execute("DELETE FROM RRU WHERE 1 = 0");
   db.rollback();
-  if (!st.ok()) return Status::error("the database " + db.describe() + " cannot be written: " + st.text);
+  if (!st.ok())
+    return Status::error("the database " + db.describe() + " cannot be written: " + st.text);
   return st;
-}
-
-std::string count(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string firstText(const Status& st) {
-  return "the first: " + st.text + (st.table.empty() ? "" : " in " + st.table);
 }
 
 bool isFile(const std::string& path) {
@@ -37,17 +30,18 @@ bool isFile(const std::string& path) {
 }
 
 // What the run left behind, and what it should have left and did not.
-void collectFiles(Run& r, RunOutcome& out) {
+void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
   if (r.explainRun) return;  // an explanation run leaves nothing behind
   const Destination dest = destinationOf(r.SYF.DESTINO);
   if (isFile(r.exportPath))
     out.files.push_back({"export", r.exportPath});
   else if (!r.exportPath.empty() && (isWebRun(r) || dest == Destination::Archivo))
-    out.fileFailures.push_back("the export file " + r.exportPath + " could not be written");
+    out.fileFailures.push_back(
+        trf(lang, "the export file {} could not be written", r.exportPath));
   if (isFile(r.workbookPath)) out.files.push_back({"workbook", r.workbookPath});
   if (!r.workbookError.empty())
-    out.fileFailures.push_back(r.workbookError + "; the export file " + r.exportPath +
-                               " is complete");
+    out.fileFailures.push_back(
+        trf(lang, "{}; the export file {} is complete", r.workbookError, r.exportPath));
   if (isFile(r.reportPath)) out.files.push_back({"report", r.reportPath});
   if (dest == Destination::MetaFile) {
     const std::string base = clip(r.SYF.TMPFILE);
@@ -66,33 +60,47 @@ std::string RunOutcome::file(std::string_view kind) const {
 }
 
 std::string RunOutcome::failure(std::string_view logHint) const {
-  const std::string see = "see " + std::string(logHint);
+  const std::string hint = logHint.empty() ? tr(lang, "srfs4 log") : std::string(logHint);
+  auto first = [&](const Status& st) {
+    return st.table.empty() ? trf(lang, "the first: {}", st.text)
+                            : trf(lang, "the first: {} in {}", st.text, st.table);
+  };
   if (!setup.ok()) return setup.text;
   if (!stopped.empty()) return stopped;
   if (!lostTransaction.empty())
-    return "the run's last employees could not be saved (" + lostTransaction +
-           "); the employees saved before stay saved, run it again";
-  if (ended) return "the run was ended at a stop message; " + see;
-  if (failedResults > 0)
-    return count(failedResults, "write", "writes") + " to the database failed (" +
-           firstText(firstFailedResult) + "); the run's results are not all stored" +
-           (failedLogLines > 0
-                ? ", and " + count(failedLogLines, "log line", "log lines") + " could not be written"
-                : std::string());
+    return trf(lang,
+               "the run's last employees could not be saved ({}); the employees saved before stay "
+               "saved, run it again",
+               lostTransaction);
+  if (ended) return trf(lang, "the run was ended at a stop message; see {}", hint);
+  if (failedResults > 0) {
+    std::string text = trnf(lang, "{} write to the database failed ({}); the run's results are not all stored",
+                            "{} writes to the database failed ({}); the run's results are not all stored",
+                            failedResults, failedResults, first(firstFailedResult));
+    if (failedLogLines > 0)
+      text += trnf(lang, ", and {} log line could not be written",
+                   ", and {} log lines could not be written", failedLogLines, failedLogLines);
+    return text;
+  }
   if (failedLogLines > 0)
-    return "results stored; " + count(failedLogLines, "log line", "log lines") +
-           " could not be written (" + firstText(firstFailedLogLine) +
-           "): the run's log is incomplete";
+    return trnf(lang,
+                "results stored; {} log line could not be written ({}): the run's log is incomplete",
+                "results stored; {} log lines could not be written ({}): the run's log is incomplete",
+                failedLogLines, failedLogLines, first(firstFailedLogLine));
   if (!outputFailure.empty())
-    return outputFailure + "; the results of the " + count(calculated, "employee", "employees") +
-           " calculated are stored in the database; make room or choose another output folder "
-           "and run it again";
-  if (!fileFailures.empty()) return fileFailures.front() + "; " + see;
+    return trnf(lang,
+                "{}; the results of the {} employee calculated are stored in the database; make "
+                "room or choose another output folder and run it again",
+                "{}; the results of the {} employees calculated are stored in the database; make "
+                "room or choose another output folder and run it again",
+                calculated, outputFailure, calculated);
+  if (!fileFailures.empty()) return trf(lang, "{}; see {}", fileFailures.front(), hint);
   return {};
 }
 
 RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const RunHooks& hooks) {
   RunOutcome out;
+  out.lang = settings.lang;
   Run r;
   r.db = &db;
   r.ui = ui;
@@ -124,7 +132,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   out.failedResults = failedResults(r, &out.firstFailedResult);
   out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
   out.outputFailure = r.outputFailure;
-  collectFiles(r, out);
+  collectFiles(r, out, settings.lang);
   return out;
 }
 

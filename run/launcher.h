@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "i18n/lang.h"
 #include "run/run_settings.h"
 
 namespace srfs4 {
@@ -64,9 +65,12 @@ struct RunOutcome {
   // The path of the first file of that kind, "" when none.
   std::string file(std::string_view kind) const;
 
+  Lang lang = Lang::english();            // of the settings: the language of failure()
+
   // The one line that says what failed and what to do ("" when nothing
-  // did). `logHint` is where the user reads the run's log.
-  std::string failure(std::string_view logHint = "srfs4 log") const;
+  // did). `logHint` is where the user reads the run's log ("" names the
+  // command "srfs4 log").
+  std::string failure(std::string_view logHint = {}) const;
   bool ok() const { return failure().empty(); }
 };
 

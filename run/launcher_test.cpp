@@ -248,5 +248,14 @@ TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
   }
 }
 
+TEST(RunOutcomeFailure, SpeaksTheLanguageOfTheSettings) {
+  RunOutcome o;
+  o.lang = Lang::spanish();
+  o.failedLogLines = 2;
+  o.firstFailedLogLine = Status::error("falla", 1, "RRU");
+  EXPECT_EQ(o.failure(), "resultados guardados; no se pudieron escribir 2 líneas del log (el "
+                         "primero: falla en RRU): el log de la corrida está incompleto");
+}
+
 }  // namespace
 }  // namespace srfs4

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "i18n/lang.h"
 
 namespace srfs4 {
 
@@ -30,6 +31,7 @@ struct RunSettings {
   bool landscape = false;       // SYF:LANDSCAPE
   std::string printer;          // the printer ("" = system default)
   bool explain = false;         // explanation run: nothing updated, no export left behind
+  Lang lang = Lang::english();  // of the messages the run's caller shows (not the procedure's)
 };
 
 // Sets the run's host globals from the settings, reads the policy concept
