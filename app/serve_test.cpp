@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 class TestServer {
  public:
   TestServer(const std::string& db, const std::string& out, const std::string& token = "",
-             const std::string& listen = "127.0.0.1:0")
-      : server_(ServeOptions{db, listen, out, token}) {
+             const std::string& listen = "127.0.0.1:0", HttpLimits limits = {})
+      : server_(ServeOptions{db, listen, out, token, limits}) {
     error_ = server_.bind();
     if (error_.empty()) thread_ = std::thread([this]() { server_.serve(); });
   }
@@ -129,7 +129,8 @@ class ServeApi : public ::testing::Test {
         ADD_FAILURE() << "status of run " << id << " not readable";
         return {};
       }
-      if (jsonText(res->body, "state") != "running") return res->body;
+      std::string state = jsonText(res->body, "state");
+      if (state != "running" && state != "queued") return res->body;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ADD_FAILURE() << "run " << id << " did not end";
@@ -352,7 +353,7 @@ TEST_F(ServeApi, DownloadsOnlyByRunId) {
 TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   // No token: only a loopback address is served.
   for (const char* listen : {"0.0.0.0:0", "192.168.1.10:8470", "[::]:0"}) {
-    WebServer refused(ServeOptions{f.dbPath(), listen, out, ""});
+    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}});
     std::string error = refused.bind();
     EXPECT_NE(error.find("needs an access token"), std::string::npos) << listen << ": " << error;
   }

@@ -33,4 +33,26 @@ std::string explainEmployee(const std::string& db, const CheckedRequest& request
   return e.text.empty() ? explanationText(q, e) : e.text;
 }
 
+std::string explainOnce(const std::string& db, WebRun& run, const std::string& employee,
+                        std::string& error) {
+  constexpr std::size_t kMaxKept = 200;  // explanations kept per run
+  error.clear();
+  std::lock_guard<std::mutex> lock(run.explainMutex);
+  if (auto it = run.explained.find(employee); it != run.explained.end()) return it->second;
+  CheckedRequest q;
+  {
+    std::lock_guard<std::mutex> runLock(run.mutex);
+    q = run.request;
+  }
+  std::string text = explainEmployee(db, q, employee, error);
+  if (!error.empty()) return {};
+  if (run.explainedOrder.size() >= kMaxKept) {
+    run.explained.erase(run.explainedOrder.front());
+    run.explainedOrder.pop_front();
+  }
+  run.explained.emplace(employee, text);
+  run.explainedOrder.push_back(employee);
+  return text;
+}
+
 }  // namespace srfs4::app

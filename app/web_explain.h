@@ -14,4 +14,9 @@ namespace srfs4::app {
 std::string explainEmployee(const std::string& db, const CheckedRequest& request,
                             const std::string& employee, std::string& error);
 
+// The same, made once per run and employee: a second ask is answered with
+// the first explanation (no run, no log lines). Failures are not kept.
+std::string explainOnce(const std::string& db, WebRun& run, const std::string& employee,
+                        std::string& error);
+
 }  // namespace srfs4::app

@@ -1,7 +1,9 @@
-// The runs of the web process: request checks, one thread, Run and database
-// connection per run, and the run's log and progress lines as it writes them.
+// The runs of the web process: request checks, the queue of runs and their
+// one thread, a Run and a database connection per run, the run's log and
+// progress lines as it writes them, and the folders of the runs.
 #include "app/web_jobs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -170,16 +172,118 @@ ExportTable readExportTable(const std::string& path) {
   return t;
 }
 
-WebRuns::WebRuns(std::string db, std::string outDir) : db_(std::move(db)), outDir_(std::move(outDir)) {}
+namespace {
 
-WebRuns::~WebRuns() {
-  std::vector<std::pair<std::shared_ptr<WebRun>, std::thread>> threads;
+// The folders named run-<id> under `outDir` (not links), newest first.
+std::vector<std::pair<fs::file_time_type, fs::path>> runFolders(const std::string& outDir) {
+  std::vector<std::pair<fs::file_time_type, fs::path>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(outDir.empty() ? "." : outDir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() != 20 || name.rfind("run-", 0) != 0 ||
+        !std::all_of(name.begin() + 4, name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+      continue;
+    std::error_code e;
+    if (!it->is_directory(e) || it->is_symlink(e)) continue;
+    found.emplace_back(fs::last_write_time(it->path(), e), it->path());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  return found;
+}
+
+void removeFolders(const std::vector<fs::path>& folders) {
+  for (const fs::path& p : folders) {
+    std::error_code ec;
+    fs::remove_all(p, ec);
+  }
+}
+
+}  // namespace
+
+WebRuns::WebRuns(std::string db, std::string outDir) : db_(std::move(db)), outDir_(std::move(outDir)) {
+  std::vector<fs::path> old;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    threads.swap(threads_);
+    old = oldFolders();
   }
-  for (auto& [run, t] : threads)
-    if (t.joinable()) t.join();
+  removeFolders(old);
+  worker_ = std::thread([this]() { work(); });
+}
+
+WebRuns::~WebRuns() {
+  std::deque<std::shared_ptr<WebRun>> notStarted;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+    notStarted.swap(queue_);
+  }
+  wake_.notify_all();
+  for (const auto& run : notStarted) {
+    {
+      std::lock_guard<std::mutex> lock(run->mutex);
+      run->state = WebRun::State::Failed;
+      run->failure = "The server stopped before the run started.";
+    }
+    std::error_code ec;
+    fs::remove(run->folder, ec);  // still empty
+    run->threadEnded = true;
+  }
+  if (worker_.joinable()) worker_.join();
+}
+
+// The runs' thread: one run at a time, in the order they were queued; after
+// each, the oldest runs are forgotten and the folders beyond those kept go.
+void WebRuns::work() {
+  for (;;) {
+    std::shared_ptr<WebRun> run;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this]() { return ending_ || !queue_.empty(); });
+      if (ending_) return;
+      run = queue_.front();
+      queue_.pop_front();
+      running_ = true;
+    }
+    {
+      std::lock_guard<std::mutex> lock(run->mutex);
+      run->state = WebRun::State::Running;
+    }
+    execute(run);
+    std::vector<fs::path> old;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ = false;
+      forgetOld();
+      old = oldFolders();
+    }
+    removeFolders(old);
+    run->threadEnded = true;
+  }
+}
+
+// The run folders to remove: every folder of a remembered run stays, and of
+// the others (forgotten runs, runs of earlier servers) the newest stay while
+// fewer than kMaxKept folders are kept in all.
+std::vector<fs::path> WebRuns::oldFolders() const {
+  std::vector<fs::path> old;
+  std::size_t kept = runs_.size();
+  for (const auto& [time, path] : runFolders(outDir_)) {
+    if (runs_.count(path.filename().string().substr(4)) != 0) continue;
+    if (kept < static_cast<std::size_t>(kMaxKept))
+      ++kept;
+    else
+      old.push_back(path);
+  }
+  return old;
+}
+
+int WebRuns::waitingBefore(const WebRun& run) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = 0; i < queue_.size(); ++i)
+    if (queue_[i].get() == &run) return static_cast<int>(i) + (running_ ? 1 : 0);
+  return 0;
 }
 
 std::vector<std::pair<std::string, std::string>> WebRuns::concepts(std::string& error) const {
@@ -227,9 +331,9 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   auto run = std::make_shared<WebRun>();
   run->request = request;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (running_ >= kMaxRunning) {
-    error = "Too many runs in progress (" + std::to_string(kMaxRunning) +
-            "); wait for one to end.";
+  if (queue_.size() >= static_cast<std::size_t>(kMaxQueued)) {
+    error = "Too many runs waiting to start (" + std::to_string(kMaxQueued) +
+            "); wait for some to end.";
     status = 429;
     return nullptr;
   }
@@ -243,20 +347,11 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
     return nullptr;
   }
 
-  // Threads of runs that have ended are joined here, so that they do not pile up.
-  for (auto it = threads_.begin(); it != threads_.end();) {
-    if (it->first->threadEnded) {
-      it->second.join();
-      it = threads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  ++running_;
   runs_[run->id] = run;
   order_.push_back(run->id);
   forgetOld();
-  threads_.emplace_back(run, std::thread([this, run]() { execute(run); }));
+  queue_.push_back(run);
+  wake_.notify_one();
   return run;
 }
 
@@ -267,7 +362,8 @@ void WebRuns::forgetOld() {
     bool finished = true;
     if (it != runs_.end()) {
       std::lock_guard<std::mutex> lock(it->second->mutex);
-      finished = it->second->state != WebRun::State::Running;
+      finished = it->second->state == WebRun::State::Done ||
+                 it->second->state == WebRun::State::Failed;
     }
     if (finished) {
       if (it != runs_.end()) runs_.erase(it);
@@ -333,11 +429,6 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
   } catch (const std::exception& e) {
     fail(std::string("The run stopped: ") + e.what());
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    --running_;
-  }
-  run->threadEnded = true;
 }
 
 }  // namespace srfs4::app

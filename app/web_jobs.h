@@ -1,10 +1,14 @@
 // The runs of the web process: what the page asks for (checked before
-// anything runs), and each run started on a thread of its own with its own
-// Run and its own database connection, its progress and its results.
+// anything runs), the queue of runs (one at a time over the server's one
+// database, each with its own Run and database connection), their progress,
+// their results and their folders.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,7 +52,7 @@ ExportTable readExportTable(const std::string& path);
 
 // One run of the web process.
 struct WebRun {
-  enum class State { Running, Done, Failed };
+  enum class State { Queued, Running, Done, Failed };
 
   // Fixed when the run is created.
   std::string id;            // 16 hexadecimal digits
@@ -58,7 +62,7 @@ struct WebRun {
 
   // Written by the run's thread, read by the server under `mutex`.
   mutable std::mutex mutex;
-  State state = State::Running;
+  State state = State::Queued;
   std::string failure;                  // why the run could not be made (Failed)
   std::vector<std::string> rru;         // the run's log lines, in order
   std::vector<std::string> rrui;        // the run's progress lines
@@ -70,26 +74,35 @@ struct WebRun {
   std::string exportPath;               // set when the run is done and the file exists
   std::string workbookPath;             // the workbook beside it, once written
 
-  std::atomic<bool> threadEnded{false};   // the run's thread has nothing left to do
+  std::atomic<bool> threadEnded{false};   // the run has nothing left to do
+
+  // The explanations given for this run's employees, by employee code, so
+  // that asking again neither runs nor logs anything. `explainMutex` is held
+  // while one is made (a second ask for it waits and takes the first's).
+  std::mutex explainMutex;
+  std::map<std::string, std::string> explained;   // under explainMutex
+  std::deque<std::string> explainedOrder;         // codes, oldest first
 };
 
 // The log lines a run keeps in memory for the page (the database keeps all).
 constexpr std::size_t kMaxLogLines = 20000;
 
 // Starts, holds and finishes the runs of one server. Runs are numbered by
-// random ids; the oldest finished runs are forgotten (their folders stay).
+// random ids and made one after another, in the order they were asked for:
+// two writers over one database would only wait for each other. The oldest
+// finished runs are forgotten and their folders removed.
 class WebRuns {
  public:
   // `db`: the database every run opens for itself; `outDir`: the folder
   // under which each run gets its own folder.
   WebRuns(std::string db, std::string outDir);
-  ~WebRuns();  // waits for the runs in progress
+  ~WebRuns();  // waits for the run in progress; queued runs are not made
   WebRuns(const WebRuns&) = delete;
   WebRuns& operator=(const WebRuns&) = delete;
 
-  // Starts a run. On success returns the run and leaves `error` empty; when
-  // nothing can be run (unknown concept, too many runs, no database, no
-  // folder) returns null and sets `error` and `status` (the HTTP status).
+  // Queues a run. On success returns the run and leaves `error` empty; when
+  // nothing can be run (unknown concept, too many runs waiting, no database,
+  // no folder) returns null and sets `error` and `status` (the HTTP status).
   std::shared_ptr<WebRun> start(const CheckedRequest& request, std::string& error, int& status);
 
   // The run of that id, or null.
@@ -98,21 +111,30 @@ class WebRuns {
   // The policy concepts (CPT) as (code, name), read from the database.
   std::vector<std::pair<std::string, std::string>> concepts(std::string& error) const;
 
+  // How many runs are made before this one starts (the one in progress and
+  // those queued ahead of it); 0 once it has started.
+  int waitingBefore(const WebRun& run) const;
+
   const std::string& database() const { return db_; }
 
-  static constexpr int kMaxRunning = 4;   // runs in progress at once
-  static constexpr int kMaxKept = 50;     // runs remembered
+  static constexpr int kMaxQueued = 20;   // runs waiting to start
+  static constexpr int kMaxKept = 50;     // runs remembered (and folders kept)
 
  private:
-  void execute(std::shared_ptr<WebRun> run);
-  void forgetOld();   // under mutex_
+  void work();                                // the runs' thread
+  void execute(std::shared_ptr<WebRun> run);  // makes one run
+  void forgetOld();                           // under mutex_
+  std::vector<std::filesystem::path> oldFolders() const;  // under mutex_
 
   std::string db_, outDir_;
   mutable std::mutex mutex_;
+  std::condition_variable wake_;
   std::map<std::string, std::shared_ptr<WebRun>> runs_;
-  std::vector<std::string> order_;         // ids, oldest first
-  std::vector<std::pair<std::shared_ptr<WebRun>, std::thread>> threads_;
-  int running_ = 0;
+  std::vector<std::string> order_;             // ids, oldest first
+  std::deque<std::shared_ptr<WebRun>> queue_;  // runs waiting to start, first first
+  bool running_ = false;                       // a run is in progress
+  bool ending_ = false;                        // the destructor has begun
+  std::thread worker_;
 };
 
 }  // namespace srfs4::app

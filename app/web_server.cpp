@@ -1,4 +1,4 @@
-// The HTTP server of `srfs4 serve` (cpp-httplib).
+// The HTTP server of `srfs4 serve`: its routes and its guards.
 //
 // Safety: without a token only a loopback address is served, and only
 // requests whose Host is that address (a page of another site cannot reach
@@ -6,15 +6,13 @@
 // carry it (cookie set by opening the page once with ?token=..., or the
 // header "Authorization: Bearer ..."). Requests that start runs must come
 // from the server's own page (Origin). Files are served by run id and known
-// names only, never by a path from the request.
+// names only, never by a path from the request. Slow and idle clients are
+// kept off by the transport (app/http_server.cpp).
 #include "app/web_server.h"
 
-#include <httplib.h>
-
 #include <atomic>
-#include <cstdio>
-#include <thread>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string_view>
 
@@ -30,7 +28,6 @@ namespace srfs4::app {
 namespace {
 
 constexpr const char* kCookie = "srfs4_token";
-constexpr std::size_t kMaxBody = 256 * 1024;  // a list of a few thousand codes
 
 // Compares without stopping at the first difference, so that the time a
 // refusal takes tells nothing about the token.
@@ -41,8 +38,8 @@ bool sameSecret(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
-std::string cookieValue(const httplib::Request& req, const std::string& name) {
-  std::string all = req.get_header_value("Cookie");
+std::string cookieValue(const HttpRequest& req, const std::string& name) {
+  std::string all = req.header("cookie");
   std::size_t pos = 0;
   while (pos < all.size()) {
     std::size_t end = all.find(';', pos);
@@ -56,29 +53,6 @@ std::string cookieValue(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string urlDecode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-               hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // The fields of an application/x-www-form-urlencoded body.
 std::multimap<std::string, std::string> formFields(const std::string& body) {
   std::multimap<std::string, std::string> fields;
@@ -90,9 +64,10 @@ std::multimap<std::string, std::string> formFields(const std::string& body) {
     if (!part.empty()) {
       std::size_t eq = part.find('=');
       if (eq == std::string_view::npos)
-        fields.emplace(urlDecode(part), "");
+        fields.emplace(urlDecode(std::string(part)), "");
       else
-        fields.emplace(urlDecode(part.substr(0, eq)), urlDecode(part.substr(eq + 1)));
+        fields.emplace(urlDecode(std::string(part.substr(0, eq))),
+                       urlDecode(std::string(part.substr(eq + 1))));
     }
     pos = amp + 1;
   }
@@ -104,18 +79,19 @@ std::string field(const std::multimap<std::string, std::string>& f, const std::s
   return it == f.end() ? std::string() : it->second;
 }
 
-void sendJson(httplib::Response& res, int status, const std::string& json) {
+void sendJson(HttpResponse& res, int status, const std::string& json) {
   res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(json, "application/json; charset=utf-8");
+  res.set("Cache-Control", "no-store");
+  res.content(json, "application/json; charset=utf-8");
 }
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
+void sendError(HttpResponse& res, int status, const std::string& message) {
   sendJson(res, status, "{\"error\":" + jsonString(message) + "}");
 }
 
 const char* stateName(WebRun::State s) {
   switch (s) {
+    case WebRun::State::Queued: return "queued";
     case WebRun::State::Running: return "running";
     case WebRun::State::Done: return "done";
     case WebRun::State::Failed: return "failed";
@@ -131,11 +107,13 @@ bool procedureMessage(const std::string& line) {
          line.rfind("Calculos no realizados", 0) == 0;
 }
 
-std::string runJson(const WebRun& run) {
+// `waiting`: the runs to be made before this one starts.
+std::string runJson(const WebRun& run, int waiting) {
   std::lock_guard<std::mutex> lock(run.mutex);
   JsonObject o;
   o.add("id", jsonString(run.id));
   o.add("state", jsonString(stateName(run.state)));
+  o.add("waiting", std::to_string(waiting));
   JsonObject q;
   q.add("concept", jsonString(run.request.conceptCode));
   q.add("from", jsonString(isoDate(run.request.from)));
@@ -221,9 +199,9 @@ struct WebServer::Impl {
   ServeOptions options;
   std::string host;
   int port = 0;
-  httplib::Server server;
+  std::unique_ptr<HttpServer> http;
   std::unique_ptr<WebRuns> runs;
-  std::atomic<bool> serving{false}, stopRequested{false};
+  std::atomic<bool> stopRequested{false};
 
   // The Host header values under which the server knows itself.
   bool knownHost(const std::string& h) const {
@@ -235,13 +213,31 @@ struct WebServer::Impl {
 
   // The server's own page sends the Origin http://<Host> (https://<Host>
   // behind a TLS proxy that keeps the Host).
-  bool ownOrigin(const httplib::Request& req) const {
-    std::string origin = req.get_header_value("Origin");
-    std::string h = req.get_header_value("Host");
+  bool ownOrigin(const HttpRequest& req) const {
+    std::string origin = req.header("origin");
+    std::string h = req.header("host");
     return !origin.empty() && !h.empty() && (origin == "http://" + h || origin == "https://" + h);
   }
 
-  void routes();
+  bool checkHeaders(const HttpRequest& req, HttpResponse& res) const;
+  void handle(const HttpRequest& req, HttpResponse& res);
+  void postRun(const HttpRequest& req, HttpResponse& res);
+  // The files of a finished run, each under a fixed name.
+  struct RunFile {
+    const char* name;   // the last part of the path
+    std::string WebRun::*path;
+    const char* what;
+    const char* extension;
+    const char* contentType;
+  };
+  static constexpr RunFile kRunFiles[] = {
+      {"/export", &WebRun::exportPath, "export file", ".txt", "text/plain; charset=utf-8"},
+      {"/workbook", &WebRun::workbookPath, "workbook", ".xlsx",
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  };
+  void getFile(const std::shared_ptr<WebRun>& run, const RunFile& file, HttpResponse& res);
+  void getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res);
+  void postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res);
 };
 
 WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>()) {
@@ -250,7 +246,8 @@ WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>()) {
 
 WebServer::~WebServer() {
   stop();
-  impl_->runs.reset();  // waits for the runs in progress
+  impl_->http.reset();
+  impl_->runs.reset();  // waits for the run in progress
 }
 
 int WebServer::port() const { return impl_->port; }
@@ -280,91 +277,91 @@ std::string WebServer::bind() {
     if (!st.ok()) return st.text;
   }
   m.runs = std::make_unique<WebRuns>(m.options.db, m.options.out);
-  m.routes();
-  m.server.set_payload_max_length(kMaxBody);
-  m.server.set_read_timeout(10, 0);
-  if (port == 0) {
-    int bound = m.server.bind_to_any_port(m.host);
-    if (bound <= 0) return "cannot listen on " + m.options.listen;
-    m.port = bound;
-  } else {
-    if (!m.server.bind_to_port(m.host, port)) return "cannot listen on " + m.options.listen;
-    m.port = port;
+  m.http = std::make_unique<HttpServer>(
+      m.options.limits,
+      [&m](const HttpRequest& req, HttpResponse& res) { return m.checkHeaders(req, res); },
+      [&m](const HttpRequest& req, HttpResponse& res) { m.handle(req, res); },
+      std::vector<std::pair<std::string, std::string>>{
+          {"X-Content-Type-Options", "nosniff"},
+          {"X-Frame-Options", "DENY"},
+          {"Referrer-Policy", "no-referrer"},
+          {"Content-Security-Policy",
+           "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
+           "form-action 'self'; base-uri 'none'"}});
+  error = m.http->bind(m.host, port);
+  if (!error.empty()) {
+    m.http.reset();
+    return "cannot listen on " + m.options.listen + ": " + error;
   }
+  m.port = m.http->port();
   return {};
 }
 
 void WebServer::serve() {
   Impl& m = *impl_;
-  m.serving = true;
-  if (!m.stopRequested) m.server.listen_after_bind();
-  m.serving = false;
+  if (m.http && !m.stopRequested) m.http->serve();
 }
 
-// A stop that comes while serve() is only starting waits until the server
-// runs, so that it is never lost (the server would then serve for ever).
 void WebServer::stop() {
   Impl& m = *impl_;
   m.stopRequested = true;
-  while (m.serving && !m.server.is_running()) std::this_thread::yield();
-  if (m.server.is_running()) m.server.stop();
+  if (m.http) m.http->stop();
 }
 
-void WebServer::Impl::routes() {
-  using httplib::Request;
-  using httplib::Response;
+// Runs on the reading thread as soon as the headers are read: the Host
+// without a token, the token with one. A refused request's body is never read.
+bool WebServer::Impl::checkHeaders(const HttpRequest& req, HttpResponse& res) const {
+  if (options.token.empty()) {
+    if (knownHost(req.header("host"))) return false;
+    res.status = 403;
+    res.content("refused: this server answers only under its own address\n", "text/plain; charset=utf-8");
+    return true;
+  }
+  // Opening the page once with ?token=... leaves the token in a cookie.
+  if (req.method == "GET" && req.path == "/" && req.hasParam("token") &&
+      sameSecret(req.param("token"), options.token)) {
+    res.status = 303;
+    res.set("Set-Cookie", std::string(kCookie) + "=" + options.token + "; Path=/; HttpOnly; SameSite=Strict");
+    res.set("Location", "/");
+    return true;
+  }
+  std::string given = cookieValue(req, kCookie);
+  std::string auth = req.header("authorization");
+  if (given.empty() && auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
+  if (!given.empty() && sameSecret(given, options.token)) return false;
+  res.status = 401;
+  res.content("refused: this server needs its access token; open the page once as "
+              "/?token=<token> or send \"Authorization: Bearer <token>\"\n",
+              "text/plain; charset=utf-8");
+  return true;
+}
 
-  server.set_pre_routing_handler([this](const Request& req, Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("X-Frame-Options", "DENY");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
-                   "form-action 'self'; base-uri 'none'");
-    if (options.token.empty()) {
-      if (!knownHost(req.get_header_value("Host"))) {
-        res.status = 403;
-        res.set_content("refused: this server answers only under its own address\n",
-                        "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    // Opening the page once with ?token=... leaves the token in a cookie.
-    if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
-      if (sameSecret(req.get_param_value("token"), options.token)) {
-        res.status = 303;
-        res.set_header("Set-Cookie", std::string(kCookie) + "=" + options.token +
-                                         "; Path=/; HttpOnly; SameSite=Strict");
-        res.set_header("Location", "/");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    std::string given = cookieValue(req, kCookie);
-    std::string auth = req.get_header_value("Authorization");
-    if (given.empty() && auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
-    if (!given.empty() && sameSecret(given, options.token))
-      return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 401;
-    res.set_content("refused: this server needs its access token; open the page once as "
-                    "/?token=<token> or send \"Authorization: Bearer <token>\"\n",
-                    "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  });
+namespace {
 
-  auto asset = [this](const char* path, const unsigned char* data, std::size_t size,
-                      const char* type) {
-    server.Get(path, [data, size, type](const Request&, Response& res) {
-      res.set_header("Cache-Control", "no-cache");
-      res.set_content(reinterpret_cast<const char*>(data), size, type);
-    });
-  };
-  asset("/", web_assets::index_html, web_assets::index_html_size, "text/html; charset=utf-8");
-  asset("/app.css", web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
-  asset("/app.js", web_assets::app_js, web_assets::app_js_size,
-        "text/javascript; charset=utf-8");
+bool isRunId(std::string_view s) {
+  if (s.size() != 16) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
 
-  server.Get("/api/concepts", [this](const Request&, Response& res) {
+void sendAsset(HttpResponse& res, const unsigned char* data, std::size_t size, const char* type) {
+  res.set("Cache-Control", "no-cache");
+  res.content(std::string(reinterpret_cast<const char*>(data), size), type);
+}
+
+}  // namespace
+
+void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
+  const std::string& path = req.path;
+  const bool get = req.method == "GET", post = req.method == "POST";
+  if (get && path == "/")
+    return sendAsset(res, web_assets::index_html, web_assets::index_html_size, "text/html; charset=utf-8");
+  if (get && path == "/app.css")
+    return sendAsset(res, web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
+  if (get && path == "/app.js")
+    return sendAsset(res, web_assets::app_js, web_assets::app_js_size, "text/javascript; charset=utf-8");
+  if (get && path == "/api/concepts") {
     std::string error;
     auto list = runs->concepts(error);
     if (!error.empty()) return sendError(res, 500, error);
@@ -375,131 +372,106 @@ void WebServer::Impl::routes() {
       o.add("name", jsonString(name));
       items.push_back(o.text());
     }
-    sendJson(res, 200, "{\"concepts\":" + jsonArray(items) + "}");
-  });
-
-  server.Post("/api/runs", [this](const Request& req, Response& res) {
-    if (!ownOrigin(req))
-      return sendError(res, 403,
-                       "Refused: runs can only be started from this server's own page.");
-    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
-      return sendError(res, 415, "Send the form as application/x-www-form-urlencoded.");
-    auto f = formFields(req.body);
-    RunRequest in;
-    in.conceptCode = field(f, "concept");
-    in.from = field(f, "from");
-    in.to = field(f, "to");
-    in.year = field(f, "year");
-    in.employees = field(f, "employees");
-    CheckedRequest q;
-    std::string error = checkRequest(in, q);
-    if (!error.empty()) return sendError(res, 400, error);
-    int status = 0;
-    std::shared_ptr<WebRun> run = runs->start(q, error, status);
-    if (!run) return sendError(res, status, error);
-    res.set_header("Location", "/api/runs/" + run->id);
-    sendJson(res, 202, "{\"id\":" + jsonString(run->id) + "}");
-  });
-
-  server.Get(R"(/api/runs/([0-9a-f]{16}))", [this](const Request& req, Response& res) {
-    std::shared_ptr<WebRun> run = runs->find(req.matches[1]);
-    if (!run) return sendError(res, 404, "No such run (the server may have been restarted).");
-    sendJson(res, 200, runJson(*run));
-  });
-
-  // The files of a finished run, each under a fixed name: the export file
-  // and the workbook beside it.
-  struct RunFile {
-    const char* pattern;
-    std::string WebRun::*path;
-    const char* what;
-    const char* extension;
-    const char* contentType;
-  };
-  static const RunFile kRunFiles[] = {
-      {R"(/api/runs/([0-9a-f]{16})/export)", &WebRun::exportPath, "export file", ".txt",
-       "text/plain; charset=utf-8"},
-      {R"(/api/runs/([0-9a-f]{16})/workbook)", &WebRun::workbookPath, "workbook", ".xlsx",
-       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-  };
-  for (const RunFile& file : kRunFiles) {
-    server.Get(file.pattern, [this, &file](const Request& req, Response& res) {
-      std::shared_ptr<WebRun> run = runs->find(req.matches[1]);
-      if (!run) return sendError(res, 404, "No such run.");
-      std::string path;
-      {
-        std::lock_guard<std::mutex> lock(run->mutex);
-        if (run->state == WebRun::State::Done) path = (*run).*file.path;
-      }
-      if (path.empty())
-        return sendError(res, 404, std::string("The run has no ") + file.what + " (yet).");
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      if (!in) return sendError(res, 500, std::string("The ") + file.what + " cannot be read.");
-      res.set_header("Content-Disposition",
-                     "attachment; filename=\"SRFS4-" + run->id + file.extension + "\"");
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(bytes.str(), file.contentType);
-    });
+    return sendJson(res, 200, "{\"concepts\":" + jsonArray(items) + "}");
   }
+  if (post && path == "/api/runs") return postRun(req, res);
 
-  server.Get(R"(/api/runs/([0-9a-f]{16})/log)", [this](const Request& req, Response& res) {
-    std::shared_ptr<WebRun> run = runs->find(req.matches[1]);
-    if (!run) return sendError(res, 404, "No such run.");
-    std::string text;
-    {
-      std::lock_guard<std::mutex> lock(run->mutex);
-      for (const std::string& l : run->rru) text += l + "\n";
-      if (run->logCut) text += "(more lines in the log table RRU)\n";
+  // /api/runs/<id>[/export|/workbook|/log|/explain]
+  const std::string prefix = "/api/runs/";
+  if (path.rfind(prefix, 0) == 0 && isRunId(std::string_view(path).substr(prefix.size(), 16))) {
+    std::string id = path.substr(prefix.size(), 16);
+    std::string rest = path.substr(prefix.size() + 16);
+    const RunFile* file = nullptr;
+    for (const RunFile& f : kRunFiles)
+      if (rest == f.name) file = &f;
+    if ((get && (rest.empty() || file != nullptr || rest == "/log")) || (post && rest == "/explain")) {
+      std::shared_ptr<WebRun> run = runs->find(id);
+      if (!run)
+        return sendError(res, 404, rest.empty() ? "No such run (the server may have been restarted)."
+                                                : "No such run.");
+      if (rest.empty()) return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run)));
+      if (file != nullptr) return getFile(run, *file, res);
+      if (rest == "/log") return getLog(run, res);
+      return postExplain(run, req, res);
     }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(text, "text/plain; charset=utf-8");
-  });
+  }
+  res.status = 404;
+  res.content("not found\n", "text/plain; charset=utf-8");
+}
 
-  // An employee's explanation: an explanation run (nothing updated) for that
-  // employee with the run's settings. Only employees the run calculated.
-  server.Post(R"(/api/runs/([0-9a-f]{16})/explain)", [this](const Request& req, Response& res) {
-    if (!ownOrigin(req))
-      return sendError(res, 403, "Refused: explanations can only be asked from this server's own page.");
-    std::shared_ptr<WebRun> run = runs->find(req.matches[1]);
-    if (!run) return sendError(res, 404, "No such run.");
-    auto f = formFields(req.body);
-    std::string employee = field(f, "employee");
-    CheckedRequest q;
-    std::string exportPath;
-    {
-      std::lock_guard<std::mutex> lock(run->mutex);
-      if (run->state == WebRun::State::Done) exportPath = run->exportPath;
-      q = run->request;
-    }
-    if (exportPath.empty()) return sendError(res, 409, "The run has not ended.");
-    bool calculated = false;
-    for (const auto& row : readExportTable(exportPath).rows)
-      calculated = calculated || (!row.empty() && row[0] == employee);
-    if (!calculated) return sendError(res, 400, "The run did not calculate that employee.");
-    std::string error;
-    std::string text = explainEmployee(runs->database(), q, employee, error);
-    if (!error.empty()) return sendError(res, 500, error);
-    sendJson(res, 200, "{\"employee\":" + jsonString(employee) +
-                           ",\"explanation\":" + jsonString(text) + "}");
-  });
+void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res) {
+  if (!ownOrigin(req))
+    return sendError(res, 403, "Refused: runs can only be started from this server's own page.");
+  if (req.header("content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
+    return sendError(res, 415, "Send the form as application/x-www-form-urlencoded.");
+  auto f = formFields(req.body);
+  RunRequest in;
+  in.conceptCode = field(f, "concept");
+  in.from = field(f, "from");
+  in.to = field(f, "to");
+  in.year = field(f, "year");
+  in.employees = field(f, "employees");
+  CheckedRequest q;
+  std::string error = checkRequest(in, q);
+  if (!error.empty()) return sendError(res, 400, error);
+  int status = 0;
+  std::shared_ptr<WebRun> run = runs->start(q, error, status);
+  if (!run) return sendError(res, status, error);
+  res.set("Location", "/api/runs/" + run->id);
+  sendJson(res, 202, "{\"id\":" + jsonString(run->id) + "}");
+}
 
-  server.set_error_handler([](const Request&, Response& res) {
-    if (res.body.empty()) {
-      res.set_content(res.status == 404 ? "not found\n" : "refused\n", "text/plain; charset=utf-8");
-    }
-  });
-  server.set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
-    std::string what = "internal error";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    sendError(res, 500, what);
-  });
+void WebServer::Impl::getFile(const std::shared_ptr<WebRun>& run, const RunFile& file,
+                              HttpResponse& res) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    if (run->state == WebRun::State::Done) path = (*run).*file.path;
+  }
+  if (path.empty()) return sendError(res, 404, std::string("The run has no ") + file.what + " (yet).");
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return sendError(res, 500, std::string("The ") + file.what + " cannot be read.");
+  res.set("Content-Disposition", "attachment; filename=\"SRFS4-" + run->id + file.extension + "\"");
+  res.set("Cache-Control", "no-store");
+  res.content(bytes.str(), file.contentType);
+}
+
+void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    for (const std::string& l : run->rru) text += l + "\n";
+    if (run->logCut) text += "(more lines in the log table RRU)\n";
+  }
+  res.set("Cache-Control", "no-store");
+  res.content(text, "text/plain; charset=utf-8");
+}
+
+// An employee's explanation: an explanation run (nothing updated) for that
+// employee with the run's settings, made once per run and employee. Only
+// employees the run calculated.
+void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
+                                  HttpResponse& res) {
+  if (!ownOrigin(req))
+    return sendError(res, 403, "Refused: explanations can only be asked from this server's own page.");
+  auto f = formFields(req.body);
+  std::string employee = field(f, "employee");
+  std::string exportPath;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    if (run->state == WebRun::State::Done) exportPath = run->exportPath;
+  }
+  if (exportPath.empty()) return sendError(res, 409, "The run has not ended.");
+  bool calculated = false;
+  for (const auto& row : readExportTable(exportPath).rows)
+    calculated = calculated || (!row.empty() && row[0] == employee);
+  if (!calculated) return sendError(res, 400, "The run did not calculate that employee.");
+  std::string error;
+  std::string text = explainOnce(runs->database(), *run, employee, error);
+  if (!error.empty()) return sendError(res, 500, error);
+  sendJson(res, 200, "{\"employee\":" + jsonString(employee) + ",\"explanation\":" + jsonString(text) + "}");
 }
 
 }  // namespace srfs4::app

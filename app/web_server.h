@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "app/http_server.h"
+
 namespace srfs4::app {
 
 struct ServeOptions {
@@ -12,6 +14,7 @@ struct ServeOptions {
   std::string listen = "127.0.0.1:8470"; // host:port; port 0 = any free port
   std::string out;                       // output folder of the runs ("" = current folder)
   std::string token;                     // access token ("" = none; loopback only)
+  HttpLimits limits;                     // deadlines, connections per address, workers
 };
 
 // "127.0.0.1:8470", "localhost:80", "[::1]:8470" -> host and port. Returns

@@ -89,8 +89,12 @@
       return;
     }
     const count = data.total > 0 ? data.processed + " of " + data.total : String(data.processed);
-    if (data.state === "running") {
-      setProgress(data.processed, data.total, count + " – " + (data.current || "starting").trim());
+    if (data.state === "queued" || data.state === "running") {
+      // Runs over the database are made one at a time; a queued one waits its turn.
+      const text = data.state === "queued"
+        ? "Waiting for " + (data.waiting === 1 ? "1 run" : data.waiting + " runs") + " to end first…"
+        : count + " – " + (data.current || "starting").trim();
+      setProgress(data.processed, data.total, text);
       setTimeout(() => follow(id), POLL_MS);
       return;
     }

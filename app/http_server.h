@@ -1,0 +1,88 @@
+// A small HTTP/1.1 server that slow or idle clients cannot hold up.
+//
+// One thread reads every connection without blocking (poll) and hands a
+// request to the workers only when it has arrived whole; the workers never
+// wait for a client. A request must arrive within a deadline, each client
+// address may hold a few connections only, and the check of the headers
+// (the access token, the Host) runs as soon as they are read, before any
+// body is waited for. Responses are written by the same reading thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace srfs4::app {
+
+struct HttpRequest {
+  std::string method;    // "GET", "POST", ...
+  std::string path;      // the target up to '?', as sent (not decoded)
+  std::string query;     // after '?', as sent
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string body;
+  std::string peer;      // the client's address
+  bool keepAlive = true; // the client keeps the connection for more requests
+
+  // The value of a header ("" when absent); `name` in lower case.
+  std::string header(const std::string& name) const;
+  // A query parameter, decoded ("" when absent).
+  bool hasParam(const std::string& name) const;
+  std::string param(const std::string& name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  void set(const std::string& name, const std::string& value);
+  void content(std::string text, const std::string& type);
+};
+
+// %XX and '+' of a query or form text decoded.
+std::string urlDecode(const std::string& text);
+
+struct HttpLimits {
+  std::size_t maxHeader = 16 * 1024;     // request line and headers
+  std::size_t maxBody = 512 * 1024;      // a body
+  int requestSeconds = 10;     // a whole request (headers and body), counted from the
+                               // moment the server waits for it: idle connections close too
+  int writeSeconds = 30;       // a response write that makes no progress this long ends
+  int perAddress = 32;         // connections open at once from one client address
+  int maxConnections = 1000;   // connections open at once (lowered to the file limit)
+  int workers = 8;             // threads that answer complete requests
+};
+
+class HttpServer {
+ public:
+  // Called on the reading thread as soon as a request's headers are read
+  // (no body yet); quick, no input or output. Returns true when it answered
+  // the request in `res` (a refusal): the body is then never read.
+  using HeaderCheck = std::function<bool(const HttpRequest&, HttpResponse&)>;
+  // Called on a worker with the whole request.
+  using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+
+  HttpServer(HttpLimits limits, HeaderCheck check, Handler handler,
+             std::vector<std::pair<std::string, std::string>> commonHeaders);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and listens on host:port (port 0 = any free port). Returns "" or
+  // why not (the system's words).
+  std::string bind(const std::string& host, int port);
+  int port() const;
+  // Serves until stop(); the requests being answered are finished first.
+  void serve();
+  // From any thread, also before serve() (serve() then returns at once).
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace srfs4::app
