@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,6 +56,68 @@ class TestServer {
   WebServer server_;
   std::string error_;
   std::thread thread_;
+};
+
+// A raw TCP connection to the server from a chosen loopback address (all of
+// 127.0.0.0/8 is this machine), for clients that misbehave.
+class RawClient {
+ public:
+  RawClient(int port, const std::string& from) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    connected_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                 ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  }
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // True when the server has closed the connection or sent something
+  // (without waiting).
+  bool heardFrom() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+  // What the server sends until it closes the connection (`closed`) or
+  // `seconds` pass; `trickle` is sent one byte at a time meanwhile.
+  std::string readUntilClosed(int seconds, bool& closed, const std::string& trickle = "") {
+    std::string text;
+    closed = false;
+    std::size_t next = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (next < trickle.size() && ::send(fd_, &trickle[next++], 1, MSG_NOSIGNAL) != 1) {
+        closed = true;
+        break;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, trickle.empty() ? 200 : 300) <= 0) continue;
+      char buf[4096];
+      ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+      if (r <= 0) {
+        closed = true;
+        break;
+      }
+      text.append(buf, static_cast<std::size_t>(r));
+    }
+    return text;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
 };
 
 std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -395,8 +462,9 @@ TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   EXPECT_EQ(started->status, 202);
 }
 
-// The server remembers the last runs only; the oldest finished ones go.
-TEST_F(ServeApi, ForgetsTheOldestFinishedRuns) {
+// The server remembers the last runs only; the oldest finished ones go, and
+// their folders with them.
+TEST_F(ServeApi, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::vector<std::string> ids;
@@ -409,12 +477,304 @@ TEST_F(ServeApi, ForgetsTheOldestFinishedRuns) {
     auto res = c.Get(("/api/runs/" + ids[i]).c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << i;
+    EXPECT_FALSE(fs::exists(out + "/run-" + ids[i])) << i;
   }
   for (std::size_t i = 3; i < ids.size(); ++i) {
     auto res = c.Get(("/api/runs/" + ids[i] + "/export").c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200) << i;
+    EXPECT_TRUE(fs::exists(out + "/run-" + ids[i] + "/SRFS4web.txt")) << i;
   }
+  EXPECT_EQ(runFolders(), static_cast<std::size_t>(WebRuns::kMaxKept));
+}
+
+// Folders of an earlier server: the newest are kept (up to the number of
+// runs remembered), older ones removed; nothing else in --out is touched.
+TEST_F(ServeApi, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<std::string> earlier;
+  for (int i = 0; i < WebRuns::kMaxKept + 5; ++i) {
+    char id[17];
+    std::snprintf(id, sizeof id, "%016x", i);
+    earlier.push_back(out + "/run-" + id);
+    fs::create_directories(earlier.back());
+    std::ofstream(earlier.back() + "/SRFS4web.txt") << "old\n";
+    fs::last_write_time(earlier.back(), now - std::chrono::hours(1000 - i));  // higher i, newer
+  }
+  struct Kept {
+    std::string name;
+    bool folder;
+  } others[] = {{"run-notarunid", true}, {"run-0123456789ABCDEF", true}, {"run-fedcba9876543210", false},
+                {"exports", true}};
+  for (const Kept& k : others) {
+    if (k.folder) fs::create_directories(out + "/" + k.name);
+    else std::ofstream(out + "/" + k.name) << "a file";
+    fs::last_write_time(out + "/" + k.name, now - std::chrono::hours(5000));
+  }
+  fs::create_directory_symlink(earlier.front(), out + "/run-aaaaaaaaaaaaaaaa");
+
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(fs::exists(earlier[i])) << earlier[i];
+  for (std::size_t i = 5; i < earlier.size(); ++i) EXPECT_TRUE(fs::exists(earlier[i])) << earlier[i];
+  for (const Kept& k : others) EXPECT_TRUE(fs::exists(out + "/" + k.name)) << k.name;
+  EXPECT_TRUE(fs::is_symlink(out + "/run-aaaaaaaaaaaaaaaa"));
+
+  // A new run's folder counts among those kept: the oldest earlier one goes.
+  std::string id = start(s, "E0001");
+  ASSERT_EQ(jsonText(wait(s, id), "state"), "done");
+  EXPECT_TRUE(fs::exists(out + "/run-" + id + "/SRFS4web.txt"));
+  EXPECT_FALSE(fs::exists(earlier[5]));
+  EXPECT_TRUE(fs::exists(earlier[6]));
+}
+
+// Runs asked for at once over one database are made one after another, in
+// order: the log holds each run's lines together, and they all finish.
+TEST_F(ServeApi, RunsAskedAtOnceAreMadeOneAtATime) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(start(s));
+  for (const std::string& id : ids) ASSERT_FALSE(id.empty());
+
+  // A run that waits its turn says so, and how many runs come before it.
+  httplib::Client c = s.client();
+  int sawQueued = 0;
+  for (const std::string& id : ids) {
+    auto res = c.Get(("/api/runs/" + id).c_str());
+    ASSERT_TRUE(res && res->status == 200);
+    if (jsonText(res->body, "state") == "queued") {
+      ++sawQueued;
+      EXPECT_GE(std::stoi(jsonNumber(res->body, "waiting")), 1) << res->body;
+    }
+  }
+  EXPECT_GT(sawQueued, 0);
+  for (const std::string& id : ids) EXPECT_EQ(jsonText(wait(s, id), "state"), "done") << id;
+
+  // The log: each run's first line, then its last line, four times over.
+  std::string marks = f.scalar(
+      "SELECT GROUP_CONCAT(CASE WHEN LINEA LIKE '  iniciando %' THEN 'B' ELSE 'E' END, '') FROM "
+      "(SELECT LINEA FROM RRU WHERE LINEA LIKE '  iniciando %' OR LINEA LIKE ' Concepto % LOC:HINI %' "
+      "ORDER BY ID)");
+  EXPECT_EQ(marks, "BEBEBEBE");
+}
+
+// A second explanation of the same run and employee is the first one again:
+// nothing is run or logged for it.
+TEST_F(ServeApi, ExplanationIsMadeOncePerRunAndEmployee) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::string id = start(s, "E0001, E0002");
+  ASSERT_EQ(jsonText(wait(s, id), "state"), "done");
+  httplib::Client c = s.client();
+  auto explain = [&](const std::string& employee) {
+    auto res = post(c, "/api/runs/" + id + "/explain", form({{"employee", employee}}), s.origin());
+    EXPECT_TRUE(res && res->status == 200) << employee;
+    return res ? res->body : std::string();
+  };
+  const std::string before = f.scalar("SELECT COUNT(*) FROM RRU");
+  std::string first = explain("E0001");
+  const std::string afterFirst = f.scalar("SELECT COUNT(*) FROM RRU");
+  EXPECT_GT(std::stol(afterFirst), std::stol(before));
+  EXPECT_EQ(explain("E0001"), first);
+  EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM RRU"), afterFirst);
+  // Another employee is explained anew.
+  EXPECT_NE(explain("E0002"), first);
+  EXPECT_GT(std::stol(f.scalar("SELECT COUNT(*) FROM RRU")), std::stol(afterFirst));
+}
+
+// A list of 5,000 employee codes of 20 characters starts a run; a body over
+// the server's limit and a longer list are refused in words.
+TEST_F(ServeApi, BigListsOfEmployeesStartARun) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::string list = "E0001\nE0002";
+  for (int i = 0; i < 4998; ++i) {
+    char code[21];
+    std::snprintf(code, sizeof code, "NOBODY%014d", i);
+    list += "\n" + std::string(code);
+  }
+  std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", list}});
+  ASSERT_GT(body.size(), 100u * 1024);
+  httplib::Client c = s.client();
+  auto res = post(c, "/api/runs", body, s.origin());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 202) << res->body;
+  std::string status = wait(s, jsonText(res->body, "id"));
+  EXPECT_EQ(jsonText(status, "state"), "done") << status.substr(0, 500);
+  EXPECT_EQ(jsonNumber(status, "total"), "2");
+  EXPECT_EQ(jsonNumber(status, "calculated"), "2");
+
+  struct Case {
+    std::string name, employees;
+    int status;
+    std::string words;
+  } cases[] = {
+      {"one code more", list + "\nE0003", 400, "names more than 5000 employees"},
+      {"a body over the limit", std::string(600 * 1024, 'E'), 413, "the request is too large (6"},
+  };
+  for (const Case& k : cases) {
+    auto refused = post(c, "/api/runs",
+                        form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", k.employees}}),
+                        s.origin());
+    ASSERT_TRUE(refused) << k.name;
+    EXPECT_EQ(refused->status, k.status) << k.name;
+    EXPECT_NE(refused->body.find(k.words), std::string::npos) << k.name << ": " << refused->body;
+  }
+}
+
+// Slow and idle clients (200 connections from 20 loopback addresses, half
+// of them in the middle of their headers) do not keep a request of the
+// token's holder waiting.
+TEST_F(ServeApi, SlowAndIdleClientsDoNotHoldUpOthers) {
+  const std::string token = "k3y-for-the-test-0123456789";
+  TestServer s(f.dbPath(), out, token);
+  ASSERT_EQ(s.error(), "");
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.push_back(std::make_unique<RawClient>(s.port(), "127.0.0." + std::to_string(2 + i % 20)));
+    ASSERT_TRUE(slow.back()->connected()) << i;
+    if (i % 2 == 0) slow.back()->send("GET /api/concepts HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n");
+  }
+  httplib::Client c("127.0.0.1", s.port());
+  c.set_connection_timeout(5, 0);
+  c.set_read_timeout(5, 0);  // far above what an answer takes, far below the slow clients' hold
+  httplib::Headers bearer{{"Authorization", "Bearer " + token}};
+  for (const char* path : {"/", "/api/concepts"}) {
+    auto res = c.Get(path, bearer);
+    ASSERT_TRUE(res) << path << ": " << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200) << path;
+  }
+  // The slow ones were all held open meanwhile, not turned away.
+  for (std::size_t i = 0; i < slow.size(); ++i) EXPECT_FALSE(slow[i]->heardFrom()) << i;
+}
+
+// A request must arrive whole within the deadline: an idle connection is
+// closed, a request begun and not finished is told so and closed.
+TEST_F(ServeApi, RequestsMustArriveWholeWithinTheDeadline) {
+  HttpLimits limits;
+  limits.requestSeconds = 1;
+  TestServer s(f.dbPath(), out, "", "127.0.0.1:0", limits);
+  ASSERT_EQ(s.error(), "");
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port()) + "\r\n";
+  struct Case {
+    std::string name, sent, trickle, words;
+  } cases[] = {
+      {"idle", "", "", ""},
+      {"headers a byte at a time", "GET / HTTP/1.1\r\n" + host, std::string(100, 'X'), "408"},
+      {"body never sent", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 50\r\n\r\n", "", "408"},
+      {"half the body", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 50\r\n\r\nconcept=", "", "408"},
+  };
+  for (const Case& k : cases) {
+    RawClient raw(s.port(), "127.0.0.1");
+    ASSERT_TRUE(raw.connected()) << k.name;
+    raw.send(k.sent);
+    bool closed = false;
+    std::string text = raw.readUntilClosed(10, closed, k.trickle);
+    EXPECT_TRUE(closed) << k.name;
+    if (k.words.empty()) {
+      EXPECT_EQ(text, "") << k.name;
+    } else {
+      EXPECT_NE(text.find(k.words), std::string::npos) << k.name << ": " << text;
+      EXPECT_NE(text.find("did not arrive whole within 1 seconds"), std::string::npos) << k.name;
+    }
+  }
+  // A keep-alive connection serves one request after another meanwhile.
+  httplib::Client c = s.client();
+  for (int i = 0; i < 3; ++i) {
+    auto res = c.Get("/app.css");
+    ASSERT_TRUE(res) << i;
+    EXPECT_EQ(res->status, 200) << i;
+  }
+}
+
+// One client address holds a few connections only; the others are refused
+// in words, and other addresses are still served. A connection closed frees
+// its place.
+TEST_F(ServeApi, ConnectionsPerAddressAreCapped) {
+  HttpLimits limits;
+  limits.perAddress = 4;
+  TestServer s(f.dbPath(), out, "", "127.0.0.1:0", limits);
+  ASSERT_EQ(s.error(), "");
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawClient>(s.port(), "127.0.0.7"));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  RawClient extra(s.port(), "127.0.0.7");
+  ASSERT_TRUE(extra.connected());
+  bool closed = false;
+  std::string text = extra.readUntilClosed(10, closed);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(text.find("503"), std::string::npos) << text;
+  EXPECT_NE(text.find("too many connections from your address (4 open)"), std::string::npos) << text;
+
+  httplib::Client c = s.client();
+  auto other = c.Get("/app.js");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+
+  held.pop_back();
+  const std::string get = "GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) +
+                          "\r\nConnection: close\r\n\r\n";
+  std::string answer;
+  for (int attempt = 0; attempt < 50 && answer.find("200 OK") == std::string::npos; ++attempt) {
+    RawClient again(s.port(), "127.0.0.7");
+    again.send(get);
+    answer = again.readUntilClosed(10, closed);
+    if (answer.find("200 OK") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer;
+}
+
+// With a token, a request without it is refused as soon as its headers are
+// read: the body it announces is not waited for.
+TEST_F(ServeApi, TokenIsCheckedBeforeTheBodyIsRead) {
+  HttpLimits limits;
+  limits.requestSeconds = 60;
+  TestServer s(f.dbPath(), out, "k3y-for-the-test-0123456789", "127.0.0.1:0", limits);
+  ASSERT_EQ(s.error(), "");
+  RawClient raw(s.port(), "127.0.0.1");
+  ASSERT_TRUE(raw.connected());
+  raw.send("POST /api/runs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) +
+           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 200000\r\n\r\n");
+  bool closed = false;
+  std::string text = raw.readUntilClosed(10, closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(text.rfind("HTTP/1.1 401", 0), 0u) << text;
+  EXPECT_NE(text.find("needs its access token"), std::string::npos) << text;
+}
+
+// Requests that are not HTTP as this server takes it are refused in words.
+TEST_F(ServeApi, MalformedRequestsAreRefused) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port()) + "\r\n";
+  struct Case {
+    std::string name, request, words;
+  } cases[] = {
+      {"not HTTP", "HELLO\r\n\r\n", "400 Bad Request"},
+      {"absolute target", "GET http://x/ HTTP/1.1\r\n" + host + "\r\n", "not a path"},
+      {"HTTP/2 text", "GET / HTTP/2.0\r\n" + host + "\r\n", "505"},
+      {"chunked body", "POST /api/runs HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", "501"},
+      {"two lengths", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n",
+       "two different Content-Length"},
+      {"folded header", "GET / HTTP/1.1\r\n" + host + "X-A: 1\r\n  2\r\n\r\n", "malformed"},
+      {"headers too long", "GET / HTTP/1.1\r\n" + host + "X-A: " + std::string(20000, 'a') + "\r\n\r\n",
+       "431"},
+      {"body too large", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 99999999\r\n\r\n",
+       "too large (99999999 bytes; this server takes at most 512 KB)"},
+  };
+  for (const Case& k : cases) {
+    RawClient raw(s.port(), "127.0.0.1");
+    ASSERT_TRUE(raw.connected()) << k.name;
+    raw.send(k.request);
+    bool closed = false;
+    std::string text = raw.readUntilClosed(10, closed);
+    EXPECT_TRUE(closed) << k.name;
+    EXPECT_NE(text.find(k.words), std::string::npos) << k.name << ": " << text;
+  }
+  EXPECT_EQ(runFolders(), 0u);
 }
 
 // The command line: what `srfs4 serve` refuses before it listens.
