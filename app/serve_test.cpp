@@ -22,6 +22,7 @@
 #include "app/web_server.h"
 #include "core/daynum.h"
 #include "company/sample_company.h"
+#include "host/connection.h"
 #include "tests/fixture.h"
 #include "tests/workbook_check.h"
 
@@ -533,29 +534,42 @@ TEST_F(ServeApi, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
 TEST_F(ServeApi, RunsAskedAtOnceAreMadeOneAtATime) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
+  // Another writer holds the log table meanwhile, so that the first run
+  // cannot end before the others are seen waiting.
+  std::unique_ptr<Connection> other = f.connect();
+  const bool pg = f.backend() == testing::Backend::Postgres;
+  ASSERT_TRUE(other->execute(pg ? "BEGIN" : "BEGIN IMMEDIATE").ok());
+  if (pg) {
+    ASSERT_TRUE(other->execute("LOCK TABLE RRU IN EXCLUSIVE MODE").ok());
+  }
   std::vector<std::string> ids;
   for (int i = 0; i < 4; ++i) ids.push_back(start(s));
   for (const std::string& id : ids) ASSERT_FALSE(id.empty());
 
   // A run that waits its turn says so, and how many runs come before it.
   httplib::Client c = s.client();
-  int sawQueued = 0;
-  for (const std::string& id : ids) {
+  auto state = [&](const std::string& id, std::string& body) {
     auto res = c.Get(("/api/runs/" + id).c_str());
-    ASSERT_TRUE(res && res->status == 200);
-    if (jsonText(res->body, "state") == "queued") {
-      ++sawQueued;
-      EXPECT_GE(std::stoi(jsonNumber(res->body, "waiting")), 1) << res->body;
-    }
+    body = res ? res->body : std::string();
+    return res && res->status == 200 ? jsonText(body, "state") : std::string("?");
+  };
+  std::string body;
+  for (int i = 0; i < 500 && state(ids[0], body) == "queued"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(state(ids[0], body), "running") << body;
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(state(ids[i], body), "queued") << i << ": " << body;
+    EXPECT_EQ(jsonNumber(body, "waiting"), std::to_string(i)) << i;
   }
-  EXPECT_GT(sawQueued, 0);
+  ASSERT_TRUE(other->execute("COMMIT").ok());
   for (const std::string& id : ids) EXPECT_EQ(jsonText(wait(s, id), "state"), "done") << id;
 
   // The log: each run's first line, then its last line, four times over.
-  std::string marks = f.scalar(
-      "SELECT GROUP_CONCAT(CASE WHEN LINEA LIKE '  iniciando %' THEN 'B' ELSE 'E' END, '') FROM "
-      "(SELECT LINEA FROM RRU WHERE LINEA LIKE '  iniciando %' OR LINEA LIKE ' Concepto % LOC:HINI %' "
-      "ORDER BY ID)");
+  std::string marks;
+  for (const std::string& line : f.logLines()) {
+    if (line.rfind("  iniciando ", 0) == 0) marks += 'B';
+    if (line.rfind(" Concepto ", 0) == 0 && line.find(" LOC:HINI ") != std::string::npos) marks += 'E';
+  }
   EXPECT_EQ(marks, "BEBEBEBE");
 }
 
