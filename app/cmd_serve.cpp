@@ -85,7 +85,7 @@ int serveCommand(const ServeCommandOptions& o) {
   std::thread serving([&server]() { server.serve(); });
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  std::cout << "srfs4 serve: stopping (runs in progress are finished first)" << std::endl;
+  std::cout << "srfs4 serve: stopping (the run in progress and those waiting are finished first)" << std::endl;
   server.stop();
   serving.join();
   return kExitOk;

@@ -615,7 +615,7 @@ TEST_F(ServeApi, BigListsOfEmployeesStartARun) {
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 202) << res->body;
   std::string status = wait(s, jsonText(res->body, "id"));
-  EXPECT_EQ(jsonText(status, "state"), "done") << status.substr(0, 500);
+  EXPECT_EQ(jsonText(status, "state"), "done") << jsonText(status, "failure");
   EXPECT_EQ(jsonNumber(status, "total"), "2");
   EXPECT_EQ(jsonNumber(status, "calculated"), "2");
 

@@ -212,24 +212,13 @@ WebRuns::WebRuns(std::string db, std::string outDir) : db_(std::move(db)), outDi
   worker_ = std::thread([this]() { work(); });
 }
 
+// Every run accepted is made: the queue is worked through before the end.
 WebRuns::~WebRuns() {
-  std::deque<std::shared_ptr<WebRun>> notStarted;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
-    notStarted.swap(queue_);
   }
   wake_.notify_all();
-  for (const auto& run : notStarted) {
-    {
-      std::lock_guard<std::mutex> lock(run->mutex);
-      run->state = WebRun::State::Failed;
-      run->failure = "The server stopped before the run started.";
-    }
-    std::error_code ec;
-    fs::remove(run->folder, ec);  // still empty
-    run->threadEnded = true;
-  }
   if (worker_.joinable()) worker_.join();
 }
 
@@ -241,7 +230,7 @@ void WebRuns::work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this]() { return ending_ || !queue_.empty(); });
-      if (ending_) return;
+      if (queue_.empty()) return;
       run = queue_.front();
       queue_.pop_front();
       running_ = true;
@@ -331,6 +320,11 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   auto run = std::make_shared<WebRun>();
   run->request = request;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (ending_) {
+    error = "The server is stopping; start the run again when it is back.";
+    status = 503;
+    return nullptr;
+  }
   if (queue_.size() >= static_cast<std::size_t>(kMaxQueued)) {
     error = "Too many runs waiting to start (" + std::to_string(kMaxQueued) +
             "); wait for some to end.";

@@ -96,7 +96,7 @@ class WebRuns {
   // `db`: the database every run opens for itself; `outDir`: the folder
   // under which each run gets its own folder.
   WebRuns(std::string db, std::string outDir);
-  ~WebRuns();  // waits for the run in progress; queued runs are not made
+  ~WebRuns();  // makes the runs still queued and waits for them
   WebRuns(const WebRuns&) = delete;
   WebRuns& operator=(const WebRuns&) = delete;
 

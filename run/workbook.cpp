@@ -308,6 +308,16 @@ std::string workbookText(const std::string& text) {
       ++i;
     }
   }
+  // A cell holds at most 32,767 characters (the library refuses more): a
+  // longer text, such as the filter of a list of thousands of employees, is
+  // cut between two characters and ends with "...".
+  constexpr std::size_t kMaxCell = 32767;
+  if (out.size() > kMaxCell) {
+    std::size_t cut = kMaxCell - 3;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += "...";
+  }
   return out;
 }
 

@@ -66,8 +66,16 @@ TEST(Workbook, TextsAreMadeSafeForTheFile) {
       {"\xE0\x80\x80", "???"},           // overlong form
       {"\xED\xA0\x80", "???"},           // surrogate
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {std::string(32767, 'E'), std::string(32767, 'E')},                 // a full cell
+      {std::string(40000, 'E'), std::string(32764, 'E') + "..."},         // the filter of 5,000 codes
   };
-  for (const Case& c : cases) EXPECT_EQ(workbookText(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(workbookText(c.in), c.out) << c.in.substr(0, 40);
+  // A long text is cut between two characters, never inside one.
+  std::string enies = "E";
+  for (int i = 0; i < 20000; ++i) enies += "\xC3\x91";  // Ñ
+  std::string cut = workbookText(enies);
+  EXPECT_EQ(cut.size(), 32766u);
+  EXPECT_EQ(cut.substr(cut.size() - 5), "\xC3\x91...");
 }
 
 // The header and lines of an export file, CR LF ended.
