@@ -1,5 +1,6 @@
 #include "app/cli_language.h"
 
+#include <regex>
 #include <string_view>
 
 namespace srfs4::app {
@@ -60,8 +61,27 @@ void addLanguageOption(CLI::App& app, std::string& value, const Lang& lang) {
   }
 }
 
+// CLI11 words its refusals in English; the usual ones are said again in the
+// chosen language, keeping the option names and values they quote. Anything
+// else is shown as CLI11 wrote it.
 std::string parseErrorText(const CLI::ParseError& e, const Lang& lang) {
-  return e.what();
+  const std::string what = e.what();
+  std::smatch m;
+  if (what == "A subcommand is required") return tr(lang, "a command is required");
+  if (std::regex_match(what, m, std::regex(R"((.+) is required)")))
+    return trf(lang, "{} is required", m[1].str());
+  if (std::regex_match(what, m,
+                       std::regex(R"(The following arguments? (?:was|were) not expected: (.*))")))
+    return trf(lang, "unexpected arguments: {}", m[1].str());
+  if (std::regex_match(what, m, std::regex(R"((\S+): \d+ required \S+ missing)")))
+    return trf(lang, "{} needs a value", m[1].str());
+  if (std::regex_match(what, m, std::regex(R"(Could not convert: (\S+) = (.*))")))
+    return trf(lang, "{} does not take '{}'", m[1].str(), m[2].str());
+  if (std::regex_match(what, m, std::regex(R"((\S+) requires (\S+))")))
+    return trf(lang, "{} needs {}", m[1].str(), m[2].str());
+  if (std::regex_match(what, m, std::regex(R"((\S+) excludes (\S+))")))
+    return trf(lang, "{} cannot go with {}", m[1].str(), m[2].str());
+  return what;
 }
 
 }  // namespace srfs4::app

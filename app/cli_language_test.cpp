@@ -61,8 +61,18 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
       {"LANG=C", "$SRFS4 log --db x.db --tail -1", 2, "srfs4: --tail must be 0 or more lines\n"},
       {"LANG=es_CO.UTF-8", "$SRFS4 --lang fr log", 2,
        "srfs4: --lang 'fr' no es un idioma de srfs4: use es (español) o en (English)\n"},
-      {"LANG=C", "$SRFS4 log --lang", 2, "(see srfs4 --help)"},
-      {"LANG=es_CO.UTF-8", "$SRFS4 log", 2, "(vea srfs4 --help)"},
+      // CLI11's refusals, said again in the chosen language.
+      {"LANG=es_CO.UTF-8", "$SRFS4 log", 2, "srfs4: --db es obligatorio (vea srfs4 --help)\n"},
+      {"LANG=C", "$SRFS4 log", 2, "srfs4: --db is required (see srfs4 --help)\n"},
+      {"LANG=es_CO.UTF-8", "$SRFS4 log --db", 2, "srfs4: --db necesita un valor (vea"},
+      {"LANG=C", "$SRFS4 log --lang", 2, "srfs4: --lang needs a value (see"},
+      {"LANG=es_CO.UTF-8", "$SRFS4 log --db x.db de_mas", 2, "srfs4: argumentos inesperados: de_mas"},
+      {"LANG=es_CO.UTF-8", "$SRFS4 log --db x.db --tail abc", 2, "srfs4: --tail no admite 'abc'"},
+      {"LANG=C", "$SRFS4 log --db x.db --tail abc", 2, "srfs4: --tail does not take 'abc'"},
+      {"LANG=es_CO.UTF-8", "$SRFS4", 2, "srfs4: falta el comando (vea srfs4 --help)\n"},
+      {"LANG=es_CO.UTF-8", "$SRFS4 --lang es nosuch", 2,
+       "srfs4: comando desconocido 'nosuch' (vea srfs4 --help)\n"},
+      {"LANG=C", "$SRFS4 nosuch", 2, "srfs4: unknown command 'nosuch' (see srfs4 --help)\n"},
   };
   for (const Case& c : cases) {
     Result r = runWith(c.env, c.command, dir.path());

@@ -1,9 +1,31 @@
 // srfs4: the semi-annual recalculation of the withholding-tax percentage.
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "app/cli_language.h"
 #include "app/commands.h"
+
+namespace {
+
+// The first word of the line that is no option nor --lang's value, when it
+// names no command ("" otherwise): CLI11 would only say a command is missing.
+std::string unknownCommand(CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--lang") {
+      ++i;
+      continue;
+    }
+    if (a.empty() || a[0] == '-') continue;
+    for (const CLI::App* sub : app.get_subcommands({}))
+      if (sub->get_name() == a) return {};
+    return std::string(a);
+  }
+  return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace srfs4::app;
@@ -31,6 +53,10 @@ int main(int argc, char** argv) {
   addGenCommand(app, action, lang);
   std::string langOption;
   addLanguageOption(app, langOption, lang);
+  if (std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
+    std::cerr << "srfs4: " << trf(lang, "unknown command '{}' (see srfs4 --help)", unknown) << "\n";
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
