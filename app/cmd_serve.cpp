@@ -28,45 +28,46 @@ struct ServeCommandOptions {
 constexpr std::size_t kMinTokenLength = 16;
 
 // The access token: the first line of --token-file, else SRFS4_TOKEN.
-bool readToken(const ServeCommandOptions& o, std::string& token, std::string& error) {
+bool readToken(const ServeCommandOptions& o, std::string& token, std::string& error,
+               const Lang& lang) {
   token.clear();
   if (!o.tokenFile.empty()) {
     std::ifstream in(o.tokenFile);
     if (!in) {
-      error = "cannot read the token file " + o.tokenFile;
+      error = trf(lang, "cannot read the token file {}", o.tokenFile);
       return false;
     }
     std::getline(in, token);
     while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
     if (token.empty()) {
-      error = "the token file " + o.tokenFile + " is empty";
+      error = trf(lang, "the token file {} is empty", o.tokenFile);
       return false;
     }
   } else if (const char* env = std::getenv("SRFS4_TOKEN"); env != nullptr) {
     token = env;
   }
   if (!token.empty() && token.size() < kMinTokenLength) {
-    error = "the access token must have at least " + std::to_string(kMinTokenLength) + " characters";
+    error = trf(lang, "the access token must have at least {} characters", kMinTokenLength);
     return false;
   }
   for (unsigned char c : token)
     if (c <= 0x20 || c >= 0x7F || c == ';' || c == ',' || c == '"') {
-      error = "the access token may hold only visible ASCII characters other than ; , and \"";
+      error = tr(lang, "the access token may hold only visible ASCII characters other than ; , and \"");
       return false;
     }
   return true;
 }
 
-int serveCommand(const ServeCommandOptions& o) {
+int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   ServeOptions s;
   s.db = o.db;
   s.listen = o.listen;
   s.out = o.out;
   std::string error;
-  if (!readToken(o, s.token, error)) return fail(error);
+  if (!readToken(o, s.token, error, lang)) return fail(error);
   if (!s.out.empty()) {
     if (std::string why = createPrivateFolder(s.out); !why.empty())
-      return fail("cannot create the folder " + why);
+      return fail(trf(lang, "cannot create the folder {}", why));
   }
 
   // Ctrl-C and SIGTERM are taken by this thread alone (sigwait below).
@@ -79,13 +80,18 @@ int serveCommand(const ServeCommandOptions& o) {
   WebServer server(s);
   error = server.bind();
   if (!error.empty()) return fail(error);
-  std::cout << "srfs4 serve: listening on " << server.url()
-            << (s.token.empty() ? "" : " (access token required: open /?token=<token> once)")
+  std::cout << "srfs4 serve: "
+            << (s.token.empty()
+                    ? trf(lang, "listening on {}", server.url())
+                    : trf(lang, "listening on {} (access token required: open /?token=<token> once)",
+                          server.url()))
             << std::endl;
   std::thread serving([&server]() { server.serve(); });
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  std::cout << "srfs4 serve: stopping (the run in progress and those waiting are finished first)" << std::endl;
+  std::cout << "srfs4 serve: "
+            << tr(lang, "stopping (the run in progress and those waiting are finished first)")
+            << std::endl;
   server.stop();
   serving.join();
   return kExitOk;
@@ -95,16 +101,20 @@ int serveCommand(const ServeCommandOptions& o) {
 
 void addServeCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ServeCommandOptions>();
-  CLI::App* cmd = app.add_subcommand("serve", "serve the web page that starts runs in web mode");
-  cmd->add_option("--db", o->db, "database: SQLite file or PostgreSQL connection string")
+  CLI::App* cmd =
+      app.add_subcommand("serve", tr(lang, "serve the web page that starts runs in web mode"));
+  cmd->add_option("--db", o->db, tr(lang, "database: SQLite file or PostgreSQL connection string"))
       ->required();
   cmd->add_option("--listen", o->listen,
-                  "address and port (default 127.0.0.1:8470; port 0 = any free port); any "
-                  "non-loopback address needs an access token");
-  cmd->add_option("--out", o->out, "folder of the runs' output (default: the current folder)");
+                  tr(lang, "address and port (default 127.0.0.1:8470; port 0 = any free port); any "
+                           "non-loopback address needs an access token"));
+  cmd->add_option("--out", o->out,
+                  tr(lang, "folder of the runs' output (default: the current folder)"));
   cmd->add_option("--token-file", o->tokenFile,
-                  "file whose first line is the access token (default: $SRFS4_TOKEN)");
-  cmd->callback([o, &action]() { action = [o]() { return serveCommand(*o); }; });
+                  tr(lang, "file whose first line is the access token (default: $SRFS4_TOKEN)"));
+  cmd->callback([o, lang, &action]() {
+    action = [o, lang]() { return serveCommand(*o, lang); };
+  });
 }
 
 }  // namespace srfs4::app

@@ -34,7 +34,7 @@ function startServer(db, out) {
     const timer = setTimeout(() => reject(new Error("the server did not start: " + seen)), 15000);
     const onData = (chunk) => {
       seen += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
+      const m = /(?:listening on|escuchando en) (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
       if (m) {
         clearTimeout(timer);
         resolve({ child, url: m[1] });
