@@ -78,9 +78,9 @@ std::string parseErrorText(const CLI::ParseError& e, const Lang& lang) {
   if (std::regex_match(what, m, std::regex(R"(Could not convert: (\S+) = (.*))")))
     return trf(lang, "{} does not take '{}'", m[1].str(), m[2].str());
   if (std::regex_match(what, m, std::regex(R"((\S+) requires (\S+))")))
-    return trf(lang, "{} needs {}", m[1].str(), m[2].str());
+    return trf(lang, "{} requires {}", m[1].str(), m[2].str());
   if (std::regex_match(what, m, std::regex(R"((\S+) excludes (\S+))")))
-    return trf(lang, "{} cannot go with {}", m[1].str(), m[2].str());
+    return trf(lang, "{} excludes {}", m[1].str(), m[2].str());
   return what;
 }
 
