@@ -35,6 +35,8 @@ void addExplainCommand(CLI::App& app, Action& action, const Lang& lang);
 void addPresetCommand(CLI::App& app, Action& action, const Lang& lang);
 void addServeCommand(CLI::App& app, Action& action, const Lang& lang);
 void addGenCommand(CLI::App& app, Action& action, const Lang& lang);
+void addCheckCommand(CLI::App& app, Action& action, const Lang& lang);
+void addParamsCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);

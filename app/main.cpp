@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
   addPresetCommand(app, action, lang);
   addServeCommand(app, action, lang);
   addGenCommand(app, action, lang);
+  addCheckCommand(app, action, lang);
+  addParamsCommand(app, action, lang);
   std::string langOption;
   addLanguageOption(app, langOption, lang);
   if (std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {

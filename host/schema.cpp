@@ -163,6 +163,8 @@ std::vector<std::string> schemaStatements(const std::string& backend) {
     out.push_back(ddl);
   }
   out.push_back("CREATE INDEX IF NOT EXISTS ACU_EMPLEADO_FECHA ON ACU (EMPLEADO, FECHA)");
+  // The configuration check probes each month of a period for payroll rows.
+  out.push_back("CREATE INDEX IF NOT EXISTS ACU_FECHA ON ACU (FECHA)");
   out.push_back("CREATE INDEX IF NOT EXISTS EMR_EMPLEADO ON EMR (EMPLEADO)");
   out.push_back("CREATE INDEX IF NOT EXISTS AUS_EMPLEADO ON AUS (EMPLEADO)");
   return out;

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "core/daynum.h"
 #include "core/text.h"
+#include "setup/config_check.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -84,7 +86,22 @@ void monthly(Fixture& fx, const std::string& employee, const std::string& concep
 const std::vector<std::string> kJanToJun = {"2026-01-15", "2026-02-15", "2026-03-15",
                                             "2026-04-15", "2026-05-15", "2026-06-15"};
 
+// Every golden company is a sound set-up: the configuration check that a run
+// makes first finds no error in it.
+void expectNoSetupError(Fixture& fx, const Fixture::Options& o) {
+  CheckRequest rq;
+  rq.conceptCode = o.conceptCode;
+  rq.from = parseIsoDate(o.from).value_or(0);
+  rq.to = parseIsoDate(o.to).value_or(0);
+  rq.year = o.year;
+  const CheckResult check = checkConfiguration(fx.db(), rq, Lang::english());
+  EXPECT_EQ(check.failure, "");
+  for (const Finding& f : check.findings)
+    EXPECT_NE(f.severity, Severity::Error) << f.problem;
+}
+
 Fixture::Result runOk(Fixture& fx, const Fixture::Options& o = {}) {
+  expectNoSetupError(fx, o);
   Fixture::Result res = fx.run(o);
   EXPECT_TRUE(res.setup.ok()) << res.setup.text;
   return res;

@@ -1,0 +1,189 @@
+#include "setup/company_facts.h"
+
+#include "core/daynum.h"
+#include "core/text.h"
+
+namespace srfs4 {
+
+namespace {
+
+// Runs one selection and hands every row to `row`; the status says what failed.
+template <typename Row>
+Status eachRow(Connection& db, const std::string& sql, const std::vector<Param>& params,
+               const char* table, Row row) {
+  Status st;
+  std::unique_ptr<Cursor> cur = db.select(sql, params, st);
+  while (cur && cur->next(st)) row(*cur);
+  if (!st.ok()) st.text = "cannot read table " + std::string(table) + ": " + st.text;
+  return st;
+}
+
+void remember(std::vector<std::string>& shown, long& count, const std::string& code) {
+  if (shown.size() < CompanyFacts::kExamples) shown.push_back(code);
+  ++count;
+}
+
+bool hasBlanksAround(const std::string& code) {
+  return !code.empty() && (code.front() == ' ' || code.back() == ' ') && !blank(code);
+}
+
+// First and last day of the calendar month of `day`.
+int32_t firstOfMonth(int32_t day) { return dayNumber(yearOf(day), monthOf(day), 1); }
+int32_t lastOfMonth(int32_t day) {
+  const int y = yearOf(day), m = monthOf(day);
+  return m == 12 ? dayNumber(y + 1, 1, 1) - 1 : dayNumber(y, m + 1, 1) - 1;
+}
+
+Status readParameters(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
+  return eachRow(db, "SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, "PAR", [&](Cursor& c) {
+    ParRow row{clip(c.text(0)), c.text(1), c.text(2)};
+    const std::string key = upper(clip(row.name));
+    if (row.conceptCode == clip(rq.conceptCode)) f.ownValues[key] = row.value;
+    if (row.conceptCode == "*") f.defaultValues[key] = row.value;
+    f.par.push_back(std::move(row));
+  });
+}
+
+Status readPolicy(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
+  Status st = eachRow(db, "SELECT CONCEPTO FROM CPT", {}, "CPT", [&](Cursor& c) {
+    if (clip(c.text(0)) == clip(rq.conceptCode)) f.conceptExists = true;
+  });
+  if (!st.ok()) return st;
+  st = eachRow(db, "SELECT CLASE_TIMP, VRB_SLD, N_VAR_TRAB, EXN_SEM FROM PRF", {}, "PRF",
+               [&](Cursor& c) {
+                 if (f.prfRows++ > 0) return;
+                 f.prf.taxClass = clip(c.text(0));
+                 f.prf.prepaidHealthVariable = toShort(c.real(1));
+                 f.prf.housingVariable = toShort(c.real(2));
+                 f.prf.exemptPercent = c.real(3);
+               });
+  if (!st.ok()) return st;
+  st = eachRow(db, "SELECT CLASE FROM TIM", {}, "TIM", [&](Cursor& c) {
+    if (!blank(f.prf.taxClass) && clip(c.text(0)) == f.prf.taxClass) ++f.timRows;
+  });
+  if (!st.ok()) return st;
+  if (!rq.year.empty()) {
+    f.year = rq.year;
+  } else if (rq.to > 0) {
+    f.year = std::to_string(yearOf(rq.to));
+  }
+  if (!f.year.empty()) f.previousYear = std::to_string(textToLong(f.year) - 1);
+  return eachRow(db, "SELECT TABLA, CLAVE, VALOR FROM ESSO", {}, "ESSO", [&](Cursor& c) {
+    if (upper(clip(c.text(0))) != "UVT") return;
+    const std::string key = clip(c.text(1));
+    if (key == f.year) f.uvtOfYear = c.real(2);
+    if (key == f.previousYear) f.uvtOfYearBefore = c.real(2);
+  });
+}
+
+Status readGroupsAndVariables(Connection& db, CompanyFacts& f) {
+  Status st = eachRow(db, "SELECT AGRUPACION, CONCEPTO FROM AGR", {}, "AGR", [&](Cursor& c) {
+    f.groups.insert(clip(c.text(0)));
+    f.groupedConcepts.insert(clip(c.text(1)));
+  });
+  if (!st.ok()) return st;
+  return eachRow(db,
+                 "SELECT NUMERO, COUNT(DISTINCT EMPLEADO) FROM VTR WHERE VALOR <> 0 GROUP BY NUMERO",
+                 {}, "VTR", [&](Cursor& c) {
+                   f.vtrEmployees[textToLong(c.text(0))] = static_cast<long>(c.real(1));
+                 });
+}
+
+Status readEmployees(Connection& db, CompanyFacts& f) {
+  return eachRow(db, "SELECT EMPLEADO, F_ANTIGUEDAD, PROCEDIMTO, ESTADO FROM EMP", {}, "EMP",
+                 [&](Cursor& c) {
+                   ++f.employees;
+                   const std::string code = c.text(0);
+                   if (hasBlanksAround(code))
+                     remember(f.paddedEmployeeCodes, f.paddedEmployeeCodeCount, code);
+                   const bool active = blank(c.text(3));
+                   const bool procedure2 = clip(c.text(2)) == "2";
+                   if (active && procedure2 && blank(c.text(1)))
+                     remember(f.withoutHireDate, f.withoutHireDateCount, clip(code));
+                 });
+}
+
+// Each month of the period is probed for one payroll row, so that a period
+// with payroll costs a few index look-ups (ACU is indexed by FECHA).
+Status readPayrollMonths(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
+  if (rq.from <= 0 || rq.to <= 0 || rq.from > rq.to) return Status::success();
+  for (int32_t month = firstOfMonth(rq.from); month > 0 && month <= rq.to;
+       month = dayAfter(lastOfMonth(month))) {
+    ++f.monthsInWindow;
+    const int32_t first = std::max(month, rq.from), last = std::min(lastOfMonth(month), rq.to);
+    bool found = false;
+    Status st = eachRow(db, "SELECT 1 FROM ACU WHERE FECHA BETWEEN ? AND ? LIMIT 1",
+                        {Param::of(isoDate(first)), Param::of(isoDate(last))}, "ACU",
+                        [&](Cursor&) { found = true; });
+    if (!st.ok()) return st;
+    if (!found) f.monthsWithoutPayroll.push_back(isoDate(month).substr(0, 7));
+    if (f.monthsInWindow > 240) break;  // a period of decades: enough said
+  }
+  if (f.monthsWithoutPayroll.empty()) return Status::success();
+  return eachRow(db, "SELECT MAX(FECHA) FROM ACU", {}, "ACU", [&](Cursor& c) {
+    f.lastPayrollDay = parseIsoDate(c.text(0)).value_or(0);
+  });
+}
+
+// The scans that read every payroll row: codes of employees that are not in
+// EMP, codes with blanks before them (trailing blanks never count in a
+// code), and concepts of the period in no group.
+Status readWholePayroll(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
+  Status st = eachRow(db,
+                      "SELECT A.EMPLEADO, COUNT(*) FROM ACU A LEFT JOIN EMP E ON E.EMPLEADO = "
+                      "A.EMPLEADO WHERE E.EMPLEADO IS NULL GROUP BY A.EMPLEADO ORDER BY A.EMPLEADO",
+                      {}, "ACU", [&](Cursor& c) {
+                        remember(f.payrollOfUnknownEmployees, f.payrollOfUnknownEmployeeCount,
+                                 clip(c.text(0)));
+                        f.payrollRowsOfUnknownEmployees += static_cast<long>(c.real(1));
+                      });
+  if (!st.ok()) return st;
+  st = eachRow(db,
+               "SELECT DISTINCT EMPLEADO FROM ACU WHERE EMPLEADO LIKE ' %' ORDER BY EMPLEADO",
+               {}, "ACU", [&](Cursor& c) {
+                 remember(f.paddedPayrollCodes, f.paddedPayrollCodeCount, c.text(0));
+               });
+  if (!st.ok()) return st;
+  if (rq.from <= 0 || rq.to <= 0) return Status::success();
+  return eachRow(db,
+                 "SELECT DISTINCT CONCEPTO FROM ACU WHERE FECHA BETWEEN ? AND ? ORDER BY CONCEPTO",
+                 {Param::of(isoDate(rq.from)), Param::of(isoDate(rq.to))}, "ACU", [&](Cursor& c) {
+                   const std::string conceptCode = clip(c.text(0));
+                   if (f.groupedConcepts.count(conceptCode) == 0)
+                     remember(f.conceptsInNoGroup, f.conceptsInNoGroupCount, conceptCode);
+                 });
+}
+
+}  // namespace
+
+const std::string* CompanyFacts::parameterValue(std::string_view name) const {
+  const std::string key = upper(clip(name));
+  if (auto it = ownValues.find(key); it != ownValues.end()) return &it->second;
+  if (auto it = defaultValues.find(key); it != defaultValues.end()) return &it->second;
+  return nullptr;
+}
+
+std::string CompanyFacts::parameterSource(std::string_view name) const {
+  const std::string key = upper(clip(name));
+  if (ownValues.count(key) > 0) return "concept";
+  if (defaultValues.count(key) > 0) return "*";
+  return "";
+}
+
+Status readCompanyFacts(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
+  Status st = readParameters(db, rq, f);
+  if (st.ok()) st = readPolicy(db, rq, f);
+  if (st.ok()) st = readGroupsAndVariables(db, f);
+  if (st.ok()) st = readEmployees(db, f);
+  if (st.ok()) st = readPayrollMonths(db, rq, f);
+  if (st.ok() && rq.scanAllPayroll) st = readWholePayroll(db, rq, f);
+  return st;
+}
+
+int wholeMonths(int32_t from, int32_t to) {
+  if (from <= 0 || to < from) return 0;
+  if (dayOf(from) != 1 || to != lastOfMonth(to)) return 0;
+  return (yearOf(to) - yearOf(from)) * 12 + monthOf(to) - monthOf(from) + 1;
+}
+
+}  // namespace srfs4

@@ -1,0 +1,77 @@
+// What the configuration check needs to know of a company, read from its
+// tables in a few selections: the policy parameters, the policy record, the
+// withholding table, the UVT, the concept groups, the worker variables, the
+// employees and the payroll of the period.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/status.h"
+#include "host/connection.h"
+#include "setup/config_check.h"
+
+namespace srfs4 {
+
+struct ParRow {
+  std::string conceptCode;
+  std::string name;
+  std::string value;
+};
+
+struct PolicyRecordFacts {
+  std::string taxClass;             // CLASE_TIMP
+  int prepaidHealthVariable = 0;    // VRB_SLD
+  int housingVariable = 0;          // N_VAR_TRAB
+  double exemptPercent = 0;         // EXN_SEM
+};
+
+struct CompanyFacts {
+  // Lists of codes hold at most a few examples; the count says how many there are.
+  static constexpr std::size_t kExamples = 5;
+
+  std::vector<ParRow> par;              // every row of PAR
+  std::map<std::string, std::string> ownValues;      // upper-cased name -> value of the concept's row
+  std::map<std::string, std::string> defaultValues;  // upper-cased name -> value of the * row
+  bool conceptExists = false;
+  long prfRows = 0;
+  PolicyRecordFacts prf;
+  long timRows = 0;                     // rows of the policy record's tax class
+  std::string year, previousYear;
+  double uvtOfYear = 0, uvtOfYearBefore = 0;
+  std::set<std::string> groups;         // AGRUPACION codes (clipped)
+  std::set<std::string> groupedConcepts;
+  std::map<int, long> vtrEmployees;     // worker-variable number -> employees that have it
+  long employees = 0;
+  std::vector<std::string> paddedEmployeeCodes;
+  long paddedEmployeeCodeCount = 0;
+  std::vector<std::string> withoutHireDate;
+  long withoutHireDateCount = 0;
+  int monthsInWindow = 0;
+  std::vector<std::string> monthsWithoutPayroll;  // "2026-01", ...
+  int32_t lastPayrollDay = 0;
+  std::vector<std::string> conceptsInNoGroup;
+  long conceptsInNoGroupCount = 0;
+  std::vector<std::string> payrollOfUnknownEmployees;
+  long payrollOfUnknownEmployeeCount = 0;
+  long payrollRowsOfUnknownEmployees = 0;
+  std::vector<std::string> paddedPayrollCodes;
+  long paddedPayrollCodeCount = 0;
+
+  // The value in force for the concept: its own row, else the * row; null when neither.
+  const std::string* parameterValue(std::string_view name) const;
+  // Where that value comes from: "concept", "*" or "" (the built-in default).
+  std::string parameterSource(std::string_view name) const;
+};
+
+Status readCompanyFacts(Connection& db, const CheckRequest& request, CompanyFacts& facts);
+
+// The number of calendar months from `from` to `to` when the period is a run
+// of whole months (the first day of a month to the last day of a month); 0 otherwise.
+int wholeMonths(int32_t from, int32_t to);
+
+}  // namespace srfs4

@@ -1,0 +1,207 @@
+// The configuration check over a sound company and over the same company
+// with one thing broken at a time: each break gives its finding, with the
+// severity that says whether a run would store wrong results.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/daynum.h"
+#include "setup/config_check.h"
+#include "setup/parameter_values.h"
+#include "tests/fixture.h"
+
+namespace srfs4 {
+namespace {
+
+using testing::Fixture;
+
+const char* const kMonths[] = {"2026-01-15", "2026-02-15", "2026-03-15",
+                               "2026-04-15", "2026-05-15", "2026-06-15"};
+
+// Six months of salary, pension and health for two employees, with every
+// group the run needs: no error and no warning.
+void soundCompany(Fixture& fx) {
+  fx.basicPolicy();
+  fx.uvt(2025, 49799);
+  fx.group("AFPS", "PEN");
+  fx.group("SALU", "SAL");
+  fx.param("RetDed_STP", "AFPS");
+  fx.param("PrfAgrup_Cpt_Sl", "SALU");
+  for (const char* code : {"1001", "1002"}) {
+    Fixture::Employee e;
+    e.code = code;
+    fx.employee(e);
+    for (const char* day : kMonths) {
+      fx.acu(code, "001", day, 5000000);
+      fx.acu(code, "PEN", day, -200000);
+      fx.acu(code, "SAL", day, -200000);
+    }
+  }
+}
+
+CheckResult check(Fixture& fx, const std::string& from = "2026-01-01",
+                  const std::string& to = "2026-06-30") {
+  CheckRequest rq;
+  rq.conceptCode = "RT01";
+  rq.from = parseIsoDate(from).value_or(0);
+  rq.to = parseIsoDate(to).value_or(0);
+  return checkConfiguration(fx.db(), rq, Lang::english());
+}
+
+TEST(ConfigCheck, SoundCompanyHasNoErrorOrWarning) {
+  Fixture fx;
+  soundCompany(fx);
+  CheckResult r = check(fx);
+  EXPECT_EQ(r.failure, "");
+  for (const Finding& f : r.findings) EXPECT_EQ(f.severity, Severity::Note) << f.problem;
+  EXPECT_FALSE(r.hasErrors());
+}
+
+struct BrokenCase {
+  const char* name;
+  std::function<void(Fixture&)> breakIt;
+  const char* id;
+  Severity severity;
+  const char* says;  // a part of the problem's text
+  const char* from = "2026-01-01";
+  const char* to = "2026-06-30";
+};
+
+const BrokenCase kBroken[] = {
+    {"NoPolicyRecord", [](Fixture& fx) { fx.sql("DELETE FROM PRF"); }, "prf-missing",
+     Severity::Error, "has no row"},
+    {"TwoPolicyRecords",
+     [](Fixture& fx) { fx.sql("INSERT INTO PRF (CLASE_TIMP, EXN_SEM) VALUES ('T2', 25)"); }, "prf-several", Severity::Error,
+     "2 rows"},
+    {"TaxClassWithoutRows", [](Fixture& fx) { fx.sql("DELETE FROM TIM"); }, "tax-table-empty",
+     Severity::Error, "class T1"},
+    {"NoUvtOfTheYear", [](Fixture& fx) { fx.sql("DELETE FROM ESSO WHERE CLAVE = '2026'"); },
+     "uvt-missing", Severity::Error, "no UVT for 2026"},
+    {"NoUvtOfTheYearBefore", [](Fixture& fx) { fx.sql("DELETE FROM ESSO WHERE CLAVE = '2025'"); },
+     "uvt-year-before-missing", Severity::Warning, "2025"},
+    {"IncomeGroupNotSet", [](Fixture& fx) { fx.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'"); },
+     "income-group-missing", Severity::Error, "RetSemBas"},
+    {"IncomeGroupWithoutRows", [](Fixture& fx) { fx.param("RetSemBas", "XXXX"); },
+     "income-group-empty", Severity::Error, "XXXX"},
+    {"PensionGroupNotSet", [](Fixture& fx) { fx.sql("DELETE FROM PAR WHERE NOMBRE = 'RetDed_STP'"); },
+     "pension-group-missing", Severity::Warning, "RetDed_STP"},
+    {"HealthGroupNotSet",
+     [](Fixture& fx) { fx.sql("DELETE FROM PAR WHERE NOMBRE = 'PrfAgrup_Cpt_Sl'"); },
+     "health-group-missing", Severity::Warning, "PrfAgrup_Cpt_Sl"},
+    {"DeclaredDeductionNobodyReads", [](Fixture& fx) { fx.workerVariable("1001", 7, 300000); },
+     "worker-variable-unread", Severity::Warning, "variable 7 for 1 employee"},
+    {"DeductionSwitchedOnWithoutVariables", [](Fixture& fx) { fx.param("PRF:Vrb_Dep", "3"); },
+     "worker-variable-empty", Severity::Note, "dependents"},
+    {"MisspelledParameter", [](Fixture& fx) { fx.param("RetSemBaz", "SALA"); },
+     "parameter-unknown", Severity::Warning, "did you mean RetSemBas?"},
+    {"NumberThatIsAWord", [](Fixture& fx) { fx.param("RetSemDenB", "trece"); }, "parameter-type",
+     Severity::Error, "\"trece\""},
+    {"DecimalComma", [](Fixture& fx) { fx.param("TopDed", "3800,5", "*"); }, "parameter-type",
+     Severity::Error, "decimal point"},
+    {"ImpossibleDate", [](Fixture& fx) { fx.param("RetFechaCorte", "2026-02-30"); },
+     "parameter-type", Severity::Error, "not a real date"},
+    {"GroupCodeTooLong", [](Fixture& fx) { fx.param("RetAgTik", "ALIMENTOS"); },
+     "parameter-value", Severity::Warning, "it reads \"ALIM\""},
+    {"PayrollOfUnknownEmployee", [](Fixture& fx) { fx.acu("9999", "001", "2026-01-15", 100); },
+     "payroll-employee-unknown", Severity::Warning, "\"9999\""},
+    {"ConceptInNoGroup", [](Fixture& fx) { fx.acu("1001", "777", "2026-01-15", 100); },
+     "concept-in-no-group", Severity::Note, "\"777\""},
+    {"EmployeeCodeWithBlanks",
+     [](Fixture& fx) {
+       Fixture::Employee e;
+       e.code = " 1003";
+       fx.employee(e);
+     },
+     "employee-code-blanks", Severity::Warning, "\" 1003\""},
+    {"HireDateMissing",
+     [](Fixture& fx) {
+       Fixture::Employee e;
+       e.code = "1004";
+       e.hired = "";
+       fx.employee(e);
+     },
+     "hire-date-missing", Severity::Warning, "\"1004\""},
+    {"HalfThePeriodWithoutPayroll", [](Fixture&) {}, "months-without-payroll", Severity::Warning,
+     "6 of the 12 months", "2025-07-01", "2026-06-30"},
+    {"PeriodWithoutAnyPayroll", [](Fixture&) {}, "months-without-payroll", Severity::Error,
+     "6 of the 6 months", "2025-01-01", "2025-06-30"},
+    {"PeriodOfFourMonths", [](Fixture&) {}, "period-length", Severity::Warning, "is 4 months",
+     "2026-03-01", "2026-06-30"},
+    {"PeriodReversed", [](Fixture&) {}, "period-reversed", Severity::Error, "after it ends",
+     "2026-06-30", "2026-01-01"},
+    {"UnknownConcept", [](Fixture& fx) { fx.sql("DELETE FROM CPT"); }, "concept-unknown",
+     Severity::Error, "RT01"},
+};
+
+class ConfigCheckBroken : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(ConfigCheckBroken, NamesTheCauseAndItsFix) {
+  const BrokenCase& c = GetParam();
+  Fixture fx;
+  soundCompany(fx);
+  c.breakIt(fx);
+  CheckResult r = check(fx, c.from, c.to);
+  ASSERT_EQ(r.failure, "");
+  const Finding* found = nullptr;
+  for (const Finding& f : r.findings)
+    if (f.id == c.id) found = &f;
+  ASSERT_NE(found, nullptr) << "no finding " << c.id;
+  EXPECT_EQ(found->severity, c.severity) << found->problem;
+  EXPECT_NE(found->problem.find(c.says), std::string::npos) << found->problem;
+  EXPECT_FALSE(found->fix.empty());
+  EXPECT_EQ(r.hasErrors(), c.severity == Severity::Error ||
+                               std::any_of(r.findings.begin(), r.findings.end(), [](const Finding& f) {
+                                 return f.severity == Severity::Error;
+                               }));
+  // Errors come first, then warnings, then notes.
+  for (std::size_t i = 1; i < r.findings.size(); ++i)
+    EXPECT_LE(static_cast<int>(r.findings[i - 1].severity), static_cast<int>(r.findings[i].severity));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigCheckBroken, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigCheck, EverythingMissingIsSaidWithoutFailing) {
+  Fixture fx;  // the tables exist, and nothing is in them
+  CheckResult r = check(fx);
+  EXPECT_EQ(r.failure, "");
+  EXPECT_TRUE(r.hasErrors());
+  for (const char* id : {"concept-unknown", "prf-missing", "uvt-missing", "income-group-missing",
+                         "denominator-missing", "no-employees", "months-without-payroll"})
+    EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(),
+                            [&](const Finding& f) { return f.id == id; }))
+        << id;
+}
+
+TEST(ConfigCheck, NearestNameOnlyForSlips) {
+  const std::vector<std::string> known = {"RetSemBas", "RetSemDenB", "TopDed"};
+  EXPECT_EQ(nearestName("RetSemBaz", known), "RetSemBas");
+  EXPECT_EQ(nearestName("retsemdenb ", known), "RetSemDenB");
+  EXPECT_EQ(nearestName("Topded", known), "TopDed");
+  EXPECT_EQ(nearestName("Salario", known), "");
+}
+
+TEST(ParameterValues, ReadAsTheRunReadsThem) {
+  struct Case {
+    const char* name;
+    const char* value;
+    ValueProblem::Kind kind;
+  } cases[] = {
+      {"RetSemDenB", "13", ValueProblem::None},       {"RetSemDenB", " 13 ", ValueProblem::None},
+      {"RetSemDenB", "trece", ValueProblem::NotOfType}, {"RetSemDenB", "12.5", ValueProblem::Suspicious},
+      {"TopDed", "3800.5", ValueProblem::None},       {"TopDed", "1e3", ValueProblem::NotOfType},
+      {"RetFechaCorte", "2026-03-31", ValueProblem::None},
+      {"RetFechaCorte", "0", ValueProblem::None},
+      {"RetFechaCorte", "31/03/2026", ValueProblem::NotOfType},
+      {"RetDebug", "300", ValueProblem::Suspicious},  {"RetSemBas", "", ValueProblem::None},
+      {"RetSemPm1Ps1", "Integral", ValueProblem::None},  // a one-letter switch reads "I"
+      {"RetSemBas", "SALARIO", ValueProblem::Suspicious},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(checkParameterValue(*findParameter(c.name), c.value, Lang::english()).kind, c.kind)
+        << c.name << " = " << c.value;
+}
+
+}  // namespace
+}  // namespace srfs4
