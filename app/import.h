@@ -1,7 +1,12 @@
-// srfs4 import: a CSV file (header row = column names) into one host table,
-// checked whole before anything is stored and stored in one transaction.
+// srfs4 import: a CSV file (header row = column names) into one host table.
+// The file is read as a stream (memory does not grow with it): each row is
+// checked and staged in a temporary table inside one transaction; the checks
+// that need the whole file (keys repeated in it, rows already stored) run
+// over the staged rows; then the table is written and the transaction
+// committed. Any bad row rolls everything back: nothing of the file is kept.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -9,23 +14,67 @@
 
 namespace srfs4::app {
 
-// One record of a CSV text and the line it starts on (1 = the header).
+// One record of a CSV text and the line it starts on (1 = the first line).
 struct CsvRecord {
   int line = 0;
   std::vector<std::string> fields;
 };
 
-// Splits a CSV text into records: fields separated by commas, a field in
-// double quotes may hold commas, line breaks and doubled quotes (""). Lines
+// Splits a CSV text into records: fields separated by `separator` (0: found
+// from the first line as import finds it, see CsvReader), a field in
+// double quotes may hold separators, line breaks and doubled quotes (""). Lines
 // end in LF or CR LF; blank lines are skipped; a UTF-8 byte-order mark is
 // ignored. False (and `error` naming the line) for an unterminated quote or
 // text after a closing quote.
-bool parseCsv(const std::string& text, std::vector<CsvRecord>& records, std::string& error);
+bool parseCsv(const std::string& text, std::vector<CsvRecord>& records, std::string& error,
+              char separator = 0);
 
-// Imports the CSV text into `table`. Every row is checked first (known
-// columns, key columns present and filled, dates YYYY-MM-DD, numbers); the
-// first bad row is refused with its line number and column and nothing of
-// the file is stored. On success `rows` is the number of rows stored.
+// What the stored rows of the table become.
+enum class ImportMode {
+  Add,      // the file's rows are added; a key already stored is refused
+  Update,   // rows whose key is stored are updated, the others added
+  Replace,  // the table's rows are deleted first (ACU: only the months of the file)
+};
+
+struct ImportOptions {
+  std::string table;
+  ImportMode mode = ImportMode::Add;
+  // Payroll rows (ACU, AUS, EMR) identical to stored rows or repeated in the
+  // file are refused unless this is set: importing a file twice would
+  // otherwise count its amounts twice.
+  bool allowDuplicates = false;
+  // How dates are written: "yyyy-mm-dd" (the default), "dd/mm/yyyy",
+  // "mm/dd/yyyy", "dd-mm-yyyy".
+  std::string dateFormat;
+  // The file's character set when it is not UTF-8 (converted with iconv),
+  // e.g. "windows-1252". A UTF-16 file with a byte-order mark needs none.
+  std::string encoding;
+  // The decimal mark of numbers: 0 = by the separator (',' for ';' files,
+  // '.' otherwise), or '.' or ','.
+  char decimalMark = 0;
+};
+
+struct ImportReport {
+  Status status;                      // failure: one line saying what and what to do
+  std::vector<std::string> problems;  // each bad row found (at most kMaxProblems)
+  long problemCount = 0;              // every bad row found, listed or not
+  std::vector<std::string> notes;     // what was changed or may be wrong (stored anyway)
+  long rows = 0;                      // rows of the file stored
+  long added = 0, updated = 0, removed = 0;  // by mode: new rows, updated, deleted first
+  char separator = ',';
+};
+
+constexpr int kMaxProblems = 20;
+
+// The names accepted by --mode and --date-format.
+bool parseImportMode(const std::string& text, ImportMode& mode);
+bool knownDateFormat(const std::string& text);
+
+// Imports the CSV bytes of `in` (the file named `source` in messages).
+ImportReport importStream(Connection& db, const ImportOptions& options, std::istream& in);
+
+// The same for a text in memory, in add mode; the status text holds every
+// problem line. On success `rows` is the number of rows stored.
 Status importCsv(Connection& db, const std::string& table, const std::string& text, long& rows);
 
 }  // namespace srfs4::app

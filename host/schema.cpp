@@ -105,6 +105,11 @@ std::string postgresType(const TableSchema& t, const ColumnDef& c) {
 
 }  // namespace
 
+std::string columnType(const std::string& backend, const ColumnDef& column) {
+  static const TableSchema none;
+  return backend == "postgresql" ? postgresType(none, column) : sqliteType(none, column);
+}
+
 const std::vector<TableSchema>& hostSchema() {
   static const std::vector<TableSchema> schema = buildSchema();  // immutable after start
   return schema;

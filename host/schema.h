@@ -43,6 +43,10 @@ const TableSchema* findTable(std::string_view name);
 // The column of a table by name (case-insensitive), or nullptr.
 const ColumnDef* findColumn(const TableSchema& table, std::string_view column);
 
+// The SQL type of a column in a backend ("sqlite" or "postgresql"), as the
+// host tables declare it (a serial column: its growing key).
+std::string columnType(const std::string& backend, const ColumnDef& column);
+
 // The DDL that creates every table and index for a backend ("sqlite" or
 // "postgresql"); each statement uses IF NOT EXISTS.
 std::vector<std::string> schemaStatements(const std::string& backend);
