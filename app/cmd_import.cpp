@@ -43,6 +43,7 @@ std::string modeDone(const ImportReport& r, const ImportOptions& o, const std::s
 int importCommand(const ImportCommandOptions& c) {
   ImportOptions o;
   o.table = c.table;
+  o.fileName = c.file;
   o.allowDuplicates = c.allowDuplicates;
   o.dateFormat = c.dateFormat;
   o.encoding = c.encoding;
@@ -62,7 +63,8 @@ int importCommand(const ImportCommandOptions& c) {
   ImportReport r = importStream(*db, o, in);
   if (!r.status.ok()) {
     const int status = fail(c.file + ": " + r.status.text);
-    for (const std::string& p : r.problems) std::cerr << "  " << p << "\n";
+    if (r.problemCount > 1)
+      for (const std::string& p : r.problems) std::cerr << "  " << p << "\n";
     if (r.problemCount > static_cast<long>(r.problems.size()))
       std::cerr << "  ... and " << r.problemCount - static_cast<long>(r.problems.size())
                 << " more\n";

@@ -38,6 +38,7 @@ enum class ImportMode {
 
 struct ImportOptions {
   std::string table;
+  std::string fileName;  // the file, as messages name it
   ImportMode mode = ImportMode::Add;
   // Payroll rows (ACU, AUS, EMR) identical to stored rows or repeated in the
   // file are refused unless this is set: importing a file twice would

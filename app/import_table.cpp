@@ -3,6 +3,7 @@
 // repeated in it, rows already stored), and the write of the chosen mode,
 // all in one transaction that a single bad row rolls back.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "app/import_internal.h"
 #include "core/daynum.h"
 #include "core/text.h"
+#include "step/parameter_table.h"
 
 namespace srfs4::app {
 namespace {
@@ -88,6 +90,22 @@ std::string describeKey(const std::string& table, const std::vector<std::string>
   return s;
 }
 
+// A parameter text that the host's number conversion reads as written
+// (blanks around, a sign, digits with an optional decimal point).
+bool hostNumber(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return true;  // blank: the parameter's fallback
+  std::size_t end = text.find_last_not_of(' ') + 1;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  std::size_t digits = 0, points = 0;
+  for (; i < end; ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) ++digits;
+    else if (text[i] == '.' && ++points == 1) continue;
+    else return false;
+  }
+  return digits > 0;
+}
+
 std::string timesInFile(long count, long first, long last) {
   if (count == 2)
     return "twice in the file, lines " + std::to_string(first) + " and " + std::to_string(last);
@@ -111,6 +129,7 @@ class Importer {
   bool checkFile();
   bool store();
   void warnings();
+  void parameterWarnings();
   std::unique_ptr<Cursor> query(const std::string& sql, const std::vector<Param>& params = {});
   bool exec(const std::string& sql, const std::vector<Param>& params = {}, long* changed = nullptr);
   std::string match(const ColumnDef& c, const std::string& stored, const std::string& staged,
@@ -270,13 +289,17 @@ bool Importer::stageRows(CsvReader& reader) {
       const std::string where = at + ", column " + c.name + ": ";
       unsigned char byte = 0;
       if (std::size_t pos = invalidUtf8At(raw, byte); pos > 0) {
+        const std::string file = o_.fileName.empty() ? "FILE.csv" : o_.fileName;
+        std::string converted = file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0
+                                    ? file.substr(0, file.size() - 4) + "-utf8.csv"
+                                    : file + ".utf8";
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", byte);
         return fatal(where + "the byte " + hex + " (character " + std::to_string(pos) +
                      ") is not UTF-8: the file is not UTF-8 text. A file saved by Excel or "
                      "another Windows program is usually windows-1252: import it with "
-                     "--encoding windows-1252 (or convert it: iconv -f windows-1252 -t utf-8 "
-                     "FILE > FILE-utf8.csv)");
+                     "--encoding windows-1252 (or convert it: iconv -f windows-1252 -t utf-8 " +
+                     file + " > " + converted + ")");
       }
       std::string control;
       if (std::size_t pos = controlAt(raw, control); pos > 0) {
@@ -340,11 +363,13 @@ bool Importer::checkFile() {
   }
   if (rules_.log) return true;
 
-  std::string keys, keyNames;
+  // Parameter names compare without regard to case; the message shows the
+  // name as the file first writes it.
+  std::string keys, shownKeys;
   for (const ColumnDef* k : rules_.key) {
-    std::string e = "I." + k->name;
-    if (t == "PAR" && k->name == "NOMBRE") e = "UPPER(" + e + ")";
-    keys += (keys.empty() ? "" : ", ") + e;
+    const bool anyCase = t == "PAR" && k->name == "NOMBRE";
+    keys += (keys.empty() ? "" : ", ") + (anyCase ? "UPPER(I." + k->name + ")" : "I." + k->name);
+    shownKeys += (shownKeys.empty() ? "" : ", ") + (anyCase ? "MIN(I." + k->name + ")" : "I." + k->name);
   }
   std::vector<std::string> names;
   for (const ColumnDef* k : rules_.key) names.push_back(k->name);
@@ -359,7 +384,7 @@ bool Importer::checkFile() {
   // A key repeated in the file: refused where a key names one row, and in
   // update mode (the stored rows to replace must be named once).
   if (rules_.uniqueKey || (o_.mode == ImportMode::Update && t != "EMR")) {
-    std::string sql = "SELECT " + keys + ", COUNT(*), MIN(I.LINE), MAX(I.LINE) FROM " + stage +
+    std::string sql = "SELECT " + shownKeys + ", COUNT(*), MIN(I.LINE), MAX(I.LINE) FROM " + stage +
                       " I GROUP BY " + keys + " HAVING COUNT(*) > 1 ORDER BY MIN(I.LINE)";
     auto cur = query(sql);
     if (!cur) return false;
@@ -506,9 +531,46 @@ bool Importer::store() {
   return true;
 }
 
+// Parameter rows whose name the procedure never reads, or whose number is
+// not one: stored as the file has them (the configuration check lists them
+// with their fix), said here at once.
+void Importer::parameterWarnings() {
+  Status st;
+  auto cur = db_.select(std::string("SELECT LINE, NOMBRE, ") + (inFile(findColumn(*table_, "VALOR")) ? "VALOR" : "''") +
+                            " FROM " + kStage + " ORDER BY LINE",
+                        {}, st);
+  long shown = 0, more = 0;
+  auto note = [&](const std::string& text) {
+    if (++shown <= 10) r_.notes.push_back("warning: " + text);
+    else ++more;
+  };
+  while (cur && cur->next(st)) {
+    const std::string line = "line " + cur->text(0) + ": ";
+    const std::string name = cur->text(1), value = cur->text(2);
+    const ParameterInfo* p = findParameter(name);
+    if (!p) {
+      note(line + "the procedure reads no parameter named " + quoted(name) +
+           " (srfs4 check suggests the nearest name)");
+      continue;
+    }
+    const bool numeric = p->type != ParameterType::Text;
+    std::optional<int32_t> day = parseIsoDate(clip(value));
+    if (numeric && !hostNumber(value) && !(p->type == ParameterType::Long && day && *day > 0))
+      note(line + std::string(p->name) + " = " + quoted(value) +
+           " is not a number: the run reads it as 0");
+    const std::string kept = clip(value);
+    if (!numeric && p->width > 0 && clip(fixed(kept, static_cast<std::size_t>(p->width))) != kept)
+      note(line + std::string(p->name) + " = " + quoted(value) + " is longer than the " +
+           std::to_string(p->width) + (p->width == 1 ? " character" : " characters") +
+           " the run reads: it reads " + quoted(clip(fixed(kept, static_cast<std::size_t>(p->width)))));
+  }
+  if (more > 0) r_.notes.push_back("warning: ... and " + std::to_string(more) + " more");
+}
+
 void Importer::warnings() {
+  if (table_->name == "PAR" && inFile(findColumn(*table_, "NOMBRE"))) parameterWarnings();
   if (trimmedCodes_ > 0)
-    r_.notes.push_back(plural(trimmedCodes_, "code had", "codes had") +
+    r_.notes.push_back("note: " + plural(trimmedCodes_, "code had", "codes had") +
                        " blanks around them and " + (trimmedCodes_ == 1 ? "was" : "were") +
                        " stored without them (first: " + firstTrimmed_ + ")");
   // Rows of employees the run will never select.
@@ -598,7 +660,11 @@ ImportReport Importer::run() {
     r_.status.text += "; nothing was imported";
     return r_;
   }
-  std::string summary = plural(r_.problemCount, "problem", "problems") + " in the file, nothing was imported";
+  // One problem is said in one line; more are counted here and listed apart.
+  std::string summary = r_.problemCount == 1
+                            ? r_.problems.front() + "; nothing was imported"
+                            : plural(r_.problemCount, "problem", "problems") +
+                                  " in the file, nothing was imported";
   for (const std::string& h : hints_) summary += "; " + h;
   r_.status = Status::error(summary);
   return r_;

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string what = table.name + " " + shown(text.substr(0, 200));
 
-  // The parser alone: records in line order.
+  // The parser alone (separator found from the first line, as import
+  // finds it): records in line order.
   std::vector<app::CsvRecord> records;
   std::string error;
   if (app::parseCsv(text, records, error)) {
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long long after = count(*db, table.name);
     if (st.ok()) {
       FUZZ_CHECK(rows >= 0 && after == before + rows, what);
-      FUZZ_CHECK(static_cast<std::size_t>(rows) + 1 == records.size(), what);
+      // A UTF-16 file is converted first: its records are not the raw text's.
+      const bool utf16 = text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0;
+      FUZZ_CHECK(utf16 || static_cast<std::size_t>(rows) + 1 == records.size(), what);
     } else {
       FUZZ_CHECK(!st.text.empty() && after == before && rows == 0, what + " " + st.text);
     }
