@@ -40,7 +40,7 @@ std::string modeDone(const ImportReport& r, const ImportOptions& o, const std::s
   return s;
 }
 
-int importCommand(const ImportCommandOptions& c) {
+int importCommand(const ImportCommandOptions& c, const Lang& lang) {
   ImportOptions o;
   o.table = c.table;
   o.fileName = c.file;
@@ -58,7 +58,7 @@ int importCommand(const ImportCommandOptions& c) {
 
   std::ifstream in(c.file, std::ios::binary);
   if (!in) return fail("cannot read the file " + c.file + ": " + std::strerror(errno));
-  std::unique_ptr<Connection> db = openHostDatabase(c.db);
+  std::unique_ptr<Connection> db = openHostDatabase(c.db, lang);
   if (!db) return kExitUsage;
   ImportReport r = importStream(*db, o, in);
   if (!r.status.ok()) {
@@ -77,7 +77,7 @@ int importCommand(const ImportCommandOptions& c) {
 
 }  // namespace
 
-void addImportCommand(CLI::App& app, Action& action) {
+void addImportCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ImportCommandOptions>();
   CLI::App* cmd = app.add_subcommand(
       "import",
@@ -106,7 +106,7 @@ void addImportCommand(CLI::App& app, Action& action) {
                   "the CSV file; separated by ',', ';' or tabs (found from the first line, or "
                   "named by a first line sep=;)")
       ->required();
-  cmd->callback([o, &action] { action = [o] { return importCommand(*o); }; });
+  cmd->callback([o, lang, &action] { action = [o, lang] { return importCommand(*o, lang); }; });
 }
 
 }  // namespace srfs4::app

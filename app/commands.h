@@ -37,6 +37,8 @@ void addServeCommand(CLI::App& app, Action& action, const Lang& lang);
 void addGenCommand(CLI::App& app, Action& action, const Lang& lang);
 void addCheckCommand(CLI::App& app, Action& action, const Lang& lang);
 void addParamsCommand(CLI::App& app, Action& action, const Lang& lang);
+// srfs4 schema and srfs4 template.
+void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);

@@ -16,13 +16,6 @@
 namespace srfs4::app {
 namespace {
 
-std::size_t utf8Length(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A number written with '.' as the decimal mark: sign, digits, optional
@@ -261,7 +254,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
         code = v;
         trimmed = code.size() != raw.size();
       }
-      if (c.width > 0 && utf8Length(code) > static_cast<std::size_t>(c.width)) {
+      if (c.width > 0 && characterCount(code) > static_cast<std::size_t>(c.width)) {
         expected = "is longer than " + std::to_string(c.width) + " characters";
         return false;
       }
@@ -269,7 +262,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
       return true;
     }
     case ColumnKind::Text:
-      if (c.width > 0 && utf8Length(raw) > static_cast<std::size_t>(c.width)) {
+      if (c.width > 0 && characterCount(raw) > static_cast<std::size_t>(c.width)) {
         expected = "is longer than " + std::to_string(c.width) + " characters";
         return false;
       }

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   addGenCommand(app, action, lang);
   addCheckCommand(app, action, lang);
   addParamsCommand(app, action, lang);
+  addSchemaCommand(app, action, lang);
   std::string langOption;
   addLanguageOption(app, langOption, lang);
   if (std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
