@@ -92,7 +92,7 @@ void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto conceptCode = std::make_shared<std::string>("RS26");
   CLI::App* tpl = app.add_subcommand(
       "template",
-      "write starter CSV files (EMP, ACU, AGR, PAR, VTR, VSY, PRF and a README) of a small "
+      "write starter CSV files (EMP, ACU, AGR, PAR, VTR, VSY, ESSO, PRF and a README) of a small "
       "company whose first run, after srfs4 preset --law 2026, calculates every employee");
   tpl->add_option("--out", *out, "folder for the files (created when missing; files there are "
                                  "never overwritten)")

@@ -65,6 +65,10 @@ TEST_P(CmdTemplate, StarterFilesTakeACompanyFromInitToACorrectFirstRun) {
     ASSERT_EQ(r.status, 0) << f.name << ": " << r.err;
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << f.name << ": " << r.out;
   }
+  // The configuration check finds nothing to fix.
+  r = program(fx.dir(), "check" + db + " --concept RS26 --from 2025-06-01 --to 2026-05-31");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("check of concept RS26: nothing to say"), std::string::npos) << r.out << r.err;
   r = program(fx.dir(), "run" + db + " --concept RS26 --from 2025-06-01 --to 2026-05-31 --web --out '" +
                             fx.dir() + "'");
   ASSERT_EQ(r.status, 0) << r.out << r.err;

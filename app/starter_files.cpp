@@ -135,7 +135,9 @@ std::string readme(const std::string& c) {
       "  srfs4 import --db company.db --table PAR PAR.csv\n"
       "  srfs4 import --db company.db --table VTR VTR.csv\n"
       "  srfs4 import --db company.db --table VSY VSY.csv\n"
+      "  srfs4 import --db company.db --table ESSO ESSO.csv\n"
       "  srfs4 import --db company.db --table PRF --mode update PRF.csv\n"
+      "  srfs4 check  --db company.db --concept " + c + " --from 2025-06-01 --to 2026-05-31\n"
       "  srfs4 run    --db company.db --concept " + c + " --from 2025-06-01 --to 2026-05-31 --web --out .\n\n"
       "The preset writes the policy record PRF with the law's tax-table class and percentages;\n"
       "PRF.csv then adds which worker variables hold prepaid health and housing interest, so it\n"
@@ -151,6 +153,7 @@ std::string readme(const std::string& c) {
       "  VTR.csv  what the employees declared: variable 1 prepaid health a month, 2 housing-loan\n"
       "           interest a month, 3 dependents (1 = yes).\n"
       "  VSY.csv  the system values: minimum wages of 2026, integral salaries, company name.\n"
+      "  ESSO.csv the UVT of 2025 (the preset writes that of 2026).\n"
       "  PRF.csv  the policy record.\n\n"
       "The parameters of PAR.csv:\n";
   for (const StarterParameter& p : kParameters) {
@@ -175,6 +178,8 @@ std::vector<TemplateFile> templateFiles(const std::string& c) {
        "SAL_MIN_LEGA,SAL_MIN_EMPR,SAL_MIN_CONV,PORC_SAL_INT,REL_SALIN,EMPRESA\n" +
            money(kMinimumWage2026) + "," + money(kMinimumWage2026) + "," + money(kMinimumWage2026) +
            ",30,I,MI EMPRESA S.A.S.\n"},
+      // The UVT of the year before (the preset writes the run's year).
+      {"ESSO.csv", "ESSO", "add", "TABLA,CLAVE,VALOR\nUVT,2025,49799\n"},
       {"PRF.csv", "PRF", "update", "CLASE_TIMP,VRB_SLD,N_VAR_TRAB,PRC_OBL,EXN_SEM\n2020,1,2,30,25\n"},
   };
 }
