@@ -60,6 +60,7 @@ bool readToken(const ServeCommandOptions& o, std::string& token, std::string& er
 
 int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   ServeOptions s;
+  s.lang = lang;
   s.db = o.db;
   s.listen = o.listen;
   s.out = o.out;

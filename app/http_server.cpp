@@ -121,7 +121,7 @@ HttpResponse textResponse(int status, const std::string& text) {
 
 // Reads the request line and the headers (`head`, without the blank line
 // after them). Returns 0, or the status of the refusal with `why`.
-int parseHead(std::string_view head, std::size_t maxBody, HttpRequest& req,
+int parseHead(std::string_view head, std::size_t maxBody, const Lang& lang, HttpRequest& req,
               std::size_t& bodyLength, bool& expectContinue, std::string& why) {
   std::vector<std::string_view> lines;
   for (std::size_t pos = 0; pos <= head.size();) {
@@ -132,7 +132,7 @@ int parseHead(std::string_view head, std::size_t maxBody, HttpRequest& req,
     lines.push_back(line);
     pos = nl + 1;
   }
-  why = "the request is not HTTP/1.1";
+  why = tr(lang, "Refused: the request is not HTTP/1.1.");
   std::string_view first = lines.front();
   std::size_t sp1 = first.find(' ');
   std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : first.find(' ', sp1 + 1);
@@ -144,11 +144,11 @@ int parseHead(std::string_view head, std::size_t maxBody, HttpRequest& req,
       !std::all_of(req.method.begin(), req.method.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
     return 400;
   if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-    why = "only HTTP/1.1 and HTTP/1.0 are served";
+    why = tr(lang, "Refused: only HTTP/1.1 and HTTP/1.0 are served.");
     return version.rfind("HTTP/", 0) == 0 ? 505 : 400;
   }
   if (target.empty() || target.front() != '/') {
-    why = "the request target is not a path";
+    why = tr(lang, "Refused: the request target is not a path.");
     return 400;
   }
   std::size_t q = target.find('?');
@@ -164,7 +164,7 @@ int parseHead(std::string_view head, std::size_t maxBody, HttpRequest& req,
     std::size_t colon = line.find(':');
     if (line.empty() || line.front() == ' ' || line.front() == '\t' || colon == std::string_view::npos ||
         colon == 0 || trimmed(line.substr(0, colon)).size() != colon) {
-      why = "a header line is malformed";
+      why = tr(lang, "Refused: a header line is malformed.");
       return 400;
     }
     std::string name = lowerCase(line.substr(0, colon));
@@ -172,18 +172,18 @@ int parseHead(std::string_view head, std::size_t maxBody, HttpRequest& req,
     if (name == "content-length") {
       if (value.empty() || value.size() > 15 ||
           !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        why = "the Content-Length is not a number";
+        why = tr(lang, "Refused: the Content-Length is not a number.");
         return 400;
       }
       std::size_t n = std::stoull(value);
       if (haveLength && n != bodyLength) {
-        why = "the request has two different Content-Length headers";
+        why = tr(lang, "Refused: the request has two different Content-Length headers.");
         return 400;
       }
       haveLength = true;
       bodyLength = n;
     } else if (name == "transfer-encoding") {
-      why = "a body in chunks is not accepted; send it with a Content-Length";
+      why = tr(lang, "Refused: a body in chunks is not accepted; send it with a Content-Length.");
       return 501;
     } else if (name == "expect") {
       expectContinue = lowerCase(value) == "100-continue";
@@ -195,8 +195,8 @@ int parseHead(std::string_view head, std::size_t maxBody, HttpRequest& req,
   req.keepAlive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos
                                         : connection.find("keep-alive") != std::string::npos;
   if (bodyLength > maxBody) {
-    why = "the request is too large (" + std::to_string(bodyLength) + " bytes; this server takes at most " +
-          std::to_string(maxBody / 1024) + " KB)";
+    why = trf(lang, "Refused: the request is too large ({} bytes; this server takes at most {} KB).",
+              bodyLength, maxBody / 1024);
     return 413;
   }
   return 0;
@@ -286,6 +286,7 @@ struct HttpServer::Impl {
   HeaderCheck check;
   Handler handler;
   std::vector<std::pair<std::string, std::string>> common;
+  Lang lang = Lang::english();
   int listenFd = -1;
   int port = 0;
   int wake[2] = {-1, -1};   // stop() and the workers wake the loop through it
@@ -351,8 +352,9 @@ struct HttpServer::Impl {
     writeSome(id);
   }
 
+  // `why`: a whole sentence, translated.
   void refuse(std::uint64_t id, Conn& c, int status, const std::string& why) {
-    respond(id, c, textResponse(status, "Refused: " + why + "."), true);
+    respond(id, c, textResponse(status, why), true);
   }
 
   void writeSome(std::uint64_t id) {
@@ -422,8 +424,8 @@ struct HttpServer::Impl {
         }
       }
       if (end == std::string::npos ? c.in.size() > limits.maxHeader : end > limits.maxHeader)
-        return refuse(id, c, 431, "the request's headers are longer than " +
-                                      std::to_string(limits.maxHeader / 1024) + " KB");
+        return refuse(id, c, 431,
+                      trf(lang, "Refused: the request's headers are longer than {} KB.", limits.maxHeader / 1024));
       if (end == std::string::npos) return;
       HttpRequest req;
       req.peer = c.peer;
@@ -432,7 +434,7 @@ struct HttpServer::Impl {
       std::string why;
       std::string_view head(c.in.data(), end);
       if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
-      if (int status = parseHead(head, limits.maxBody, req, length, expectContinue, why); status != 0)
+      if (int status = parseHead(head, limits.maxBody, lang, req, length, expectContinue, why); status != 0)
         return refuse(id, c, status, why);
       HttpResponse res;
       if (check && check(req, res)) return respond(id, c, res, true);
@@ -460,7 +462,7 @@ struct HttpServer::Impl {
 
   // A connection over the limits is answered at once, in one try, and closed.
   void refuseConnection(int fd, const std::string& why) {
-    std::string bytes = serialize(textResponse(503, "Refused: " + why), true, common);
+    std::string bytes = serialize(textResponse(503, why), true, common);
     [[maybe_unused]] ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     ::close(fd);
   }
@@ -478,13 +480,14 @@ struct HttpServer::Impl {
       }
       std::string peer = peerText(sa);
       if (conns.size() >= maxConnections) {
-        refuseConnection(fd, "the server has too many connections open; try again in a moment.");
+        refuseConnection(fd, tr(lang, "Refused: the server has too many connections open; try again in a moment."));
         continue;
       }
       int& open = perPeer[peer];
       if (open >= limits.perAddress) {
-        refuseConnection(fd, "too many connections from your address (" + std::to_string(open) +
-                                 " open); close some and try again.");
+        refuseConnection(fd, trf(lang, "Refused: too many connections from your address ({} open); close some "
+                                       "and try again.",
+                                 open));
         continue;
       }
       ++open;
@@ -528,8 +531,8 @@ struct HttpServer::Impl {
       if (c.phase == Phase::Reading && (c.headed || !c.in.empty())) {
         // A request begun and not finished in time: said once, in one try.
         std::string bytes = serialize(
-            textResponse(408, "Refused: the request did not arrive whole within " +
-                                  std::to_string(limits.requestSeconds) + " seconds."),
+            textResponse(408, trf(lang, "Refused: the request did not arrive whole within {} seconds.",
+                                  limits.requestSeconds)),
             true, common);
         [[maybe_unused]] ssize_t w = ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       }
@@ -590,9 +593,9 @@ struct HttpServer::Impl {
       try {
         handler(job.request, res);
       } catch (const std::exception& e) {
-        res = textResponse(500, std::string("internal error: ") + e.what());
+        res = textResponse(500, trf(lang, "internal error: {}", e.what()));
       } catch (...) {
-        res = textResponse(500, "internal error");
+        res = textResponse(500, tr(lang, "internal error"));
       }
       bool close = !job.request.keepAlive;
       std::string bytes = serialize(res, close, common);
@@ -606,8 +609,9 @@ struct HttpServer::Impl {
 };
 
 HttpServer::HttpServer(HttpLimits limits, HeaderCheck check, Handler handler,
-                       std::vector<std::pair<std::string, std::string>> commonHeaders)
+                       std::vector<std::pair<std::string, std::string>> commonHeaders, Lang lang)
     : impl_(std::make_unique<Impl>()) {
+  impl_->lang = lang;
   impl_->limits = limits;
   impl_->check = std::move(check);
   impl_->handler = std::move(handler);

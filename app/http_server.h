@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/lang.h"
+
 namespace srfs4::app {
 
 struct HttpRequest {
@@ -65,8 +67,10 @@ class HttpServer {
   // Called on a worker with the whole request.
   using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
 
+  // `lang`: the language of the server's own refusals (too slow, too large,
+  // too many connections, not HTTP).
   HttpServer(HttpLimits limits, HeaderCheck check, Handler handler,
-             std::vector<std::pair<std::string, std::string>> commonHeaders);
+             std::vector<std::pair<std::string, std::string>> commonHeaders, Lang lang);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

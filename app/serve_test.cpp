@@ -35,8 +35,9 @@ namespace fs = std::filesystem;
 class TestServer {
  public:
   TestServer(const std::string& db, const std::string& out, const std::string& token = "",
-             const std::string& listen = "127.0.0.1:0", HttpLimits limits = {})
-      : server_(ServeOptions{db, listen, out, token, limits}) {
+             const std::string& listen = "127.0.0.1:0", HttpLimits limits = {},
+             Lang lang = Lang::english())
+      : server_(ServeOptions{db, listen, out, token, limits, lang}) {
     error_ = server_.bind();
     if (error_.empty()) thread_ = std::thread([this]() { server_.serve(); });
   }
@@ -421,7 +422,7 @@ TEST_F(ServeApi, DownloadsOnlyByRunId) {
 TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   // No token: only a loopback address is served.
   for (const char* listen : {"0.0.0.0:0", "192.168.1.10:8470", "[::]:0"}) {
-    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}});
+    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}, Lang::english()});
     std::string error = refused.bind();
     EXPECT_NE(error.find("needs an access token"), std::string::npos) << listen << ": " << error;
   }
@@ -789,6 +790,15 @@ TEST_F(ServeApi, MalformedRequestsAreRefused) {
     EXPECT_NE(text.find(k.words), std::string::npos) << k.name << ": " << text;
   }
   EXPECT_EQ(runFolders(), 0u);
+
+  // In the server's language.
+  TestServer es(f.dbPath(), out, "", "127.0.0.1:0", {}, Lang::spanish());
+  ASSERT_EQ(es.error(), "");
+  RawClient raw(es.port(), "127.0.0.1");
+  raw.send("POST /api/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999\r\n\r\n");
+  bool closed = false;
+  std::string text = raw.readUntilClosed(10, closed);
+  EXPECT_NE(text.find("Rechazada: la solicitud es demasiado grande (99999999 bytes"), std::string::npos) << text;
 }
 
 // The command line: what `srfs4 serve` refuses before it listens.

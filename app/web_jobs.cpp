@@ -202,7 +202,8 @@ void removeFolders(const std::vector<fs::path>& folders) {
 
 }  // namespace
 
-WebRuns::WebRuns(std::string db, std::string outDir) : db_(std::move(db)), outDir_(std::move(outDir)) {
+WebRuns::WebRuns(std::string db, std::string outDir, Lang lang)
+    : db_(std::move(db)), outDir_(std::move(outDir)), lang_(lang) {
   std::vector<fs::path> old;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -321,13 +322,12 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   run->request = request;
   std::lock_guard<std::mutex> lock(mutex_);
   if (ending_) {
-    error = "The server is stopping; start the run again when it is back.";
+    error = tr(lang_, "The server is stopping; start the run again when it is back.");
     status = 503;
     return nullptr;
   }
   if (queue_.size() >= static_cast<std::size_t>(kMaxQueued)) {
-    error = "Too many runs waiting to start (" + std::to_string(kMaxQueued) +
-            "); wait for some to end.";
+    error = trf(lang_, "Too many runs waiting to start ({}); wait for some to end.", kMaxQueued);
     status = 429;
     return nullptr;
   }

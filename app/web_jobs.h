@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/lang.h"
+
 namespace srfs4::app {
 
 // What the page sends to start a run, as texts.
@@ -94,8 +96,8 @@ constexpr std::size_t kMaxLogLines = 20000;
 class WebRuns {
  public:
   // `db`: the database every run opens for itself; `outDir`: the folder
-  // under which each run gets its own folder.
-  WebRuns(std::string db, std::string outDir);
+  // under which each run gets its own folder; `lang`: of the refusals.
+  WebRuns(std::string db, std::string outDir, Lang lang = Lang::english());
   ~WebRuns();  // makes the runs still queued and waits for them
   WebRuns(const WebRuns&) = delete;
   WebRuns& operator=(const WebRuns&) = delete;
@@ -127,6 +129,7 @@ class WebRuns {
   std::vector<std::filesystem::path> oldFolders() const;  // under mutex_
 
   std::string db_, outDir_;
+  Lang lang_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::map<std::string, std::shared_ptr<WebRun>> runs_;

@@ -276,7 +276,7 @@ std::string WebServer::bind() {
     st = checkSchema(*db);
     if (!st.ok()) return st.text;
   }
-  m.runs = std::make_unique<WebRuns>(m.options.db, m.options.out);
+  m.runs = std::make_unique<WebRuns>(m.options.db, m.options.out, m.options.lang);
   m.http = std::make_unique<HttpServer>(
       m.options.limits,
       [&m](const HttpRequest& req, HttpResponse& res) { return m.checkHeaders(req, res); },
@@ -287,7 +287,8 @@ std::string WebServer::bind() {
           {"Referrer-Policy", "no-referrer"},
           {"Content-Security-Policy",
            "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
-           "form-action 'self'; base-uri 'none'"}});
+           "form-action 'self'; base-uri 'none'"}},
+      m.options.lang);
   error = m.http->bind(m.host, port);
   if (!error.empty()) {
     m.http.reset();

@@ -15,6 +15,7 @@ struct ServeOptions {
   std::string out;                       // output folder of the runs ("" = current folder)
   std::string token;                     // access token ("" = none; loopback only)
   HttpLimits limits;                     // deadlines, connections per address, workers
+  Lang lang = Lang::english();           // of the server's own messages
 };
 
 // "127.0.0.1:8470", "localhost:80", "[::1]:8470" -> host and port. Returns
