@@ -48,15 +48,13 @@ int presetCommand(const PresetOptions& o, std::ostream& out, const Lang& lang) {
   req.year = std::stoi(year);
   req.months = o.months;
   req.force = o.force;
+  req.lang = lang;
   PresetOutcome res = applyPreset(*db, req);
   if (!res.status.ok()) return fail(res.status.text);
 
-  // TRANSLATORS: where the UVT of the preset comes from: the company's table ESSO or the
-  // value published for the year.
-  std::string source = res.uvtSource == "published" ? tr(lang, "published") : res.uvtSource;
   out << trf(lang, "preset: rules of {} for concept {}, year {} (UVT {}, {}), caps for a period of "
                    "{} months",
-             res.law, o.conceptCode, year, numberText(res.uvt), source, req.months)
+             res.law, o.conceptCode, year, numberText(res.uvt), res.uvtSource, req.months)
       << "\n";
   for (const PresetItem& i : res.items) {
     out << "  " << stateWord(i.state, lang) << ": " << i.where << " " << i.name << " = "

@@ -123,29 +123,30 @@ bool PresetOutcome::hasDifferences() const {
 }
 
 PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
+  const Lang& lang = req.lang;
   PresetOutcome out;
   Work w{db, {}};
   const std::string cpt = clip(req.conceptCode);
   const LawRules* law = lawRules(req.law);
   if (cpt.empty()) {
-    out.status = Status::error("no policy concept given");
+    out.status = Status::error(tr(lang, "no policy concept given"));
     return out;
   }
   if (cpt.size() > 4) {
-    out.status = Status::error("policy concept '" + cpt + "' is longer than 4 characters");
+    out.status = Status::error(trf(lang, "policy concept '{}' is longer than 4 characters", cpt));
     return out;
   }
   if (law == nullptr) {
-    out.status = Status::error("no preset for the rules of " + std::to_string(req.law) +
-                               ": the presets start with 2017");
+    out.status = Status::error(
+        trf(lang, "no preset for the rules of {}: the presets start with 2017", req.law));
     return out;
   }
   if (req.year < 1900 || req.year > 9999) {
-    out.status = Status::error("year " + std::to_string(req.year) + " is not a four-digit year");
+    out.status = Status::error(trf(lang, "year {} is not a four-digit year", req.year));
     return out;
   }
   if (req.months < 1 || req.months > 24) {
-    out.status = Status::error("months " + std::to_string(req.months) + " must be 1 to 24");
+    out.status = Status::error(trf(lang, "months {} must be 1 to 24", req.months));
     return out;
   }
   out.law = law->law;
@@ -190,8 +191,9 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
     return out;
   }
   if (prfRows > 1) {
-    out.status = Status::error("the policy record PRF holds " + std::to_string(prfRows) +
-                               " rows; the run reads only the first: remove the others first");
+    out.status = Status::error(trf(
+        lang, "the policy record PRF holds {} rows; the run reads only the first: remove the others first",
+        prfRows));
     return out;
   }
 
@@ -202,11 +204,11 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   } else {
     out.uvt = publishedUvt(req.year);
     if (!(out.uvt > 0)) {
-      out.status = Status::error("no UVT for " + year + ": add it to ESSO (TABLA UVT, CLAVE " +
-                                 year + ") first");
+      out.status =
+          Status::error(trf(lang, "no UVT for {0}: add it to ESSO (TABLA UVT, CLAVE {0}) first", year));
       return out;
     }
-    out.uvtSource = "published";
+    out.uvtSource = tr(lang, "published");
   }
   const double uvt = out.uvt;
 
@@ -225,10 +227,10 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   };
 
   if (!conceptExists)
-    add("CPT", cpt, "RETENCION EN LA FUENTE PROCEDIMIENTO 2", "the policy concept, added",
+    add("CPT", cpt, "RETENCION EN LA FUENTE PROCEDIMIENTO 2", tr(lang, "the policy concept, added"),
         std::nullopt);
   if (!(essoExists && esso > 0))
-    add("ESSO", "UVT " + year, numberText(uvt), "the published UVT of " + year,
+    add("ESSO", "UVT " + year, numberText(uvt), trf(lang, "the published UVT of {}", year),
         essoExists ? std::optional<std::string>(numberText(esso)) : std::nullopt);
 
   // The value VARCPTGEN answers today: the concept's own row, else the
@@ -245,7 +247,7 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
     if (!current) {
       if (auto def = par.defaults.find(key); def != par.defaults.end()) {
         PresetItem& item = out.items.back();
-        item.current = def->second + " (from the defaults '*')";
+        item.current = trf(lang, "{} (from the defaults '*')", def->second);
         item.state =
             sameValue(def->second, value) ? PresetItem::State::Added : PresetItem::State::Differs;
       }
@@ -254,67 +256,75 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   // A cap left to the procedure's built-in value: 0 and the table's fallback.
   auto builtIn = [&](std::string_view tableName, const std::string& what) {
     parameter(tableName, "0",
-              what + ": 0 = the built-in " + std::string(parameterInfo(tableName).fallback));
+              trf(lang, "{}: 0 = the built-in {}", what,
+                  lang.text(parameterInfo(tableName).fallback)));
   };
 
-  const std::string period = "a period of " + std::to_string(req.months) + " months";
+  const int periodMonths = req.months;
   const double topDed = law->voluntaryCapUvtYear * months / 12;
   parameter("TopDed", numberText(topDed),
-            "voluntary pension and AFC savings: at most " + numberText(law->voluntaryCapUvtYear) +
-                " UVT a year, " + numberText(topDed) + " UVT for " + period);
+            trf(lang, "voluntary pension and AFC savings: at most {} UVT a year, {} UVT for a "
+                      "period of {} months",
+                shown(law->voluntaryCapUvtYear, 4), shown(topDed, 4), periodMonths));
   parameter("Prf:ProcDed", numberText(law->overallPercent),
-            "overall cap: deductions and exempt income at most " + numberText(law->overallPercent) +
-                " % of the income net of mandatory contributions");
+            trf(lang, "overall cap: deductions and exempt income at most {} % of the income net "
+                      "of mandatory contributions",
+                shown(law->overallPercent, 2)));
   if (law->overallCapUvtYear) {
     double capUvt = *law->overallCapUvtYear * months / 12;
     parameter("TopDedF", numberText(capUvt),
-              "overall cap also at most " + numberText(*law->overallCapUvtYear) +
-                  " UVT a year: " + numberText(capUvt) + " UVT for " + period + " (" +
-                  shown(capUvt * uvt) + " at the UVT " + shown(uvt) + ")");
+              trf(lang, "overall cap also at most {} UVT a year: {} UVT for a period of {} months "
+                        "({} at the UVT {})",
+                  shown(*law->overallCapUvtYear, 4), shown(capUvt, 4), periodMonths,
+                  shown(capUvt * uvt), shown(uvt)));
   } else {
     parameter("TopDedF", numberText(kNoUvtCap),
-              "no overall cap in UVT under the rules of " + std::to_string(law->law) +
-                  ": a value that never binds (0 would mean the built-in 5,040 UVT)");
+              trf(lang, "no overall cap in UVT under the rules of {}: a value that never binds (0 "
+                        "would mean the built-in 5,040 UVT)",
+                  law->law));
   }
   {
     double monthly =
         law->exemptCapPerYear ? law->exemptCapUvt * uvt / months : law->exemptCapUvt * uvt;
     monthly = roundHalfAway(monthly, 2);
+    const std::string capUvt = shown(law->exemptCapUvt, 4);
     std::string how =
         law->exemptCapPerYear
-            ? numberText(law->exemptCapUvt) + " UVT a year: " + numberText(law->exemptCapUvt) +
-                  " x " + shown(uvt) + " / " + std::to_string(req.months) +
-                  " months = " + shown(monthly, 2) + " a month"
-            : numberText(law->exemptCapUvt) + " UVT a month: " + numberText(law->exemptCapUvt) +
-                  " x " + shown(uvt) + " = " + shown(monthly, 2) + " a month";
+            ? trf(lang, "{0} UVT a year: {0} x {1} / {2} months = {3} a month", capUvt, shown(uvt),
+                  req.months, shown(monthly, 2))
+            : trf(lang, "{0} UVT a month: {0} x {1} = {2} a month", capUvt, shown(uvt),
+                  shown(monthly, 2));
     parameter("RetTopeExn", numberText(monthly / 100),
-              "exempt " + numberText(law->exemptPercent) + " % of labour income capped at " + how +
-                  " (the parameter holds the monthly amount divided by 100; the run multiplies "
-                  "it by the employee's exempt months Denom_4$)");
+              trf(lang, "exempt {} % of labour income capped at {} (the parameter holds the "
+                        "monthly amount divided by 100; the run multiplies it by the employee's "
+                        "exempt months Denom_4$)",
+                  shown(law->exemptPercent, 2), how));
   }
-  builtIn("TopSalud", "prepaid health");
-  builtIn("RetTopViv", "housing-loan interest");
-  builtIn("TopDepend", "dependents");
-  parameter("PorcDep", "10", "dependents: 10 % of gross labour income");
+  builtIn("TopSalud", tr(lang, "prepaid health"));
+  builtIn("RetTopViv", tr(lang, "housing-loan interest"));
+  builtIn("TopDepend", tr(lang, "dependents"));
+  parameter("PorcDep", "10", tr(lang, "dependents: 10 % of gross labour income"));
 
   auto prfItem = [&](const std::string& column, const std::string& value,
                      const std::string& meaning, const std::string& current) {
     add("PRF", column, value, meaning,
         prfRows > 0 ? std::optional<std::string>(current) : std::nullopt);
   };
-  prfItem("CLASE_TIMP", law->taxClass, "tax-table class of the policy record", prfClass);
-  prfItem("EXN_SEM", numberText(law->exemptPercent), "exempt share of labour income, percent",
-          numberText(prfExn));
+  prfItem("CLASE_TIMP", law->taxClass, tr(lang, "tax-table class of the policy record"), prfClass);
+  prfItem("EXN_SEM", numberText(law->exemptPercent),
+          tr(lang, "exempt share of labour income, percent"), numberText(prfExn));
   prfItem("PRC_OBL", numberText(law->voluntaryPercent),
-          "voluntary pension and AFC savings: at most this percent of income", numberText(prfObl));
+          tr(lang, "voluntary pension and AFC savings: at most this percent of income"),
+          numberText(prfObl));
 
   {
     PresetItem i;
     i.where = "TIM";
-    i.name = "class " + law->taxClass;
+    i.name = trf(lang, "class {}", law->taxClass);
     i.value = rowsText(law->table);
-    i.meaning = "withholding table of art. 383 (rules of " + std::to_string(law->law) +
-                "), monthly base in UVT: (base - lower bound) x rate + UVT added";
+    i.meaning = trf(lang, "withholding table of art. 383 (rules of {}), monthly base in UVT: (base "
+                          "- lower bound) x rate + UVT added",
+                    law->law);
     if (!table.empty()) {
       i.current = rowsText(table);
       i.state = sameTable(table, law->table) ? PresetItem::State::Same : PresetItem::State::Differs;

@@ -11,6 +11,7 @@
 
 #include "company/law_tables.h"
 #include "host/connection.h"
+#include "i18n/lang.h"
 
 namespace srfs4 {
 
@@ -26,6 +27,7 @@ struct PresetRequest {
   int months = 12;                   // months of the accumulation period the caps apply to
   bool force = false;                // overwrite values the user set
   bool inCallerTransaction = false;  // write inside the caller's open transaction
+  Lang lang = Lang::english();       // of the meanings and the failures
 };
 
 // One value the preset sets.
@@ -43,7 +45,7 @@ struct PresetOutcome {
   std::vector<PresetItem> items;  // in the order they are written
   bool written = false;           // false: nothing was changed (differences without force)
   double uvt = 0;                 // the UVT the money values were computed with
-  std::string uvtSource;          // "ESSO" or "published (added to ESSO)"
+  std::string uvtSource;          // "ESSO" or "published" (in the request's language)
   int law = 0;                    // the version of the rules applied
   bool hasDifferences() const;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "i18n/lang.h"
 
 namespace srfs4 {
 
@@ -14,6 +15,8 @@ using T = ParameterType;
 using U = ParameterUnit;
 using S = ParameterScope;
 
+// The fallbacks in words are marked N_ for the message catalogs: presets and
+// explanations show them in the reader's language (Lang::text).
 constexpr ParameterInfo kParameters[] = {
     // ---- Read once per run ----
     {"RetDebug", "traceFlag", S::Run, K::Concept, "No", T::Byte, 0, U::Switch, "",
@@ -37,9 +40,9 @@ constexpr ParameterInfo kParameters[] = {
     {"RetDen1Prop", "PrfDen1Prop", S::Run, K::Concept, "No", T::Text, 4, U::Choice, "",
      "Proportional rule of the denominators for employees hired in the period: \"P\", \"PM\", "
      "\"PC\" or none."},
-    {"RetSemDenP", "PrfDenomina_2", S::Run, K::Concept, "No", T::Long, 0, U::Months, "the months of RetSemDenB",
+    {"RetSemDenP", "PrfDenomina_2", S::Run, K::Concept, "No", T::Long, 0, U::Months, N_("the months of RetSemDenB"),
      "Months of Denom_2$, the denominator of the worker-declared deductions."},
-    {"RetSemDenS", "PrfDenomina_3", S::Run, K::Concept, "No", T::Long, 0, U::Months, "the months of RetSemDenB",
+    {"RetSemDenS", "PrfDenomina_3", S::Run, K::Concept, "No", T::Long, 0, U::Months, N_("the months of RetSemDenB"),
      "Months of Denom_3$, the denominator of the payroll health deduction."},
     {"RetAgTik", "RetAgTik", S::Run, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of the bonuses (food and similar vouchers) that the bonus step deducts."},
@@ -47,7 +50,7 @@ constexpr ParameterInfo kParameters[] = {
      "Second concept group added to the salary base as a monthly average."},
     {"RetAgrupa_Int", "RetAgrupa_Int", S::Run, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of interest income."},
-    {"RetSemDenD", "PrfDenomina_4", S::Run, K::Concept, "No", T::Long, 0, U::Months, "the months of RetSemDenP",
+    {"RetSemDenD", "PrfDenomina_4", S::Run, K::Concept, "No", T::Long, 0, U::Months, N_("the months of RetSemDenP"),
      "Months of Denom_4$, the denominator of the exempt income."},
     {"RetSemDev", "RetSemDev", S::Run, K::Concept, "AG", T::Text, 4, U::Group, "",
      "Concept group of earned income, the base of the voluntary contributions' percentage cap."},
@@ -68,14 +71,14 @@ constexpr ParameterInfo kParameters[] = {
     {"RetSemPm1Ps4", "RetSemPm1Ps4", S::Employee, K::Concept, "No", T::Text, 1, U::Choice, "",
      "Treatment of employees in procedure 1: \"S\" skips them, \"C\" calculates without storing, "
      "\"N\" stores nothing, \"A\" moves them by days of service, \"E\" only in December."},
-    {"RettopProc1", "RettopProc1", S::Employee, K::Concept, "No", T::Long, 0, U::Days, "360 days",
+    {"RettopProc1", "RettopProc1", S::Employee, K::Concept, "No", T::Long, 0, U::Days, N_("360 days"),
      "Days of service from which a procedure-1 employee moves to procedure 2 (rule \"A\")."},
     {"PRf:NPAG", "PRf_NPAG", S::Employee, K::Concept, "No", T::Text, 4, U::Switch, "",
      "\"S\" leaves every employee out of this run (calculated elsewhere)."},
     {"PRF:Vrb_Sld_A", "PRF.Vrb_Sld_A", S::Employee, K::Concept, "No", T::Long, 0, U::Variable,
      "the policy record's VRB_SLD", "Worker-variable number of prepaid health, replacing the policy record's."},
     {"PRF:N_Var_Trab_A", "PRF.N_Var_Trab_A", S::Employee, K::Concept, "AG", T::Long, 0,
-     U::Variable, "the policy record's N_VAR_TRAB",
+     U::Variable, N_("the policy record's N_VAR_TRAB"),
      "Worker-variable number of housing-loan interest, replacing the policy record's."},
     {"PRF:VarAnual", "PRF.VarAnual", S::Employee, K::Concept, "AG", T::Text, 5, U::Switch, "",
      "\"S\" takes the worker variables as amounts of the period instead of the month."},
@@ -94,7 +97,7 @@ constexpr ParameterInfo kParameters[] = {
      "Minimum days of service in the period; an employee with fewer is not calculated."},
     {"Prf:TipCld", "Prf_TipCld", S::Employee, K::Concept, "No", T::Text, 1, U::Choice, "",
      "Calendar: \"J\" counts actual days, anything else 30-day months and 360-day years."},
-    {"TopDed", "TopDed", S::Employee, K::Concept, "No", T::Real, 0, U::Uvt, "3800 UVT",
+    {"TopDed", "TopDed", S::Employee, K::Concept, "No", T::Real, 0, U::Uvt, N_("3800 UVT"),
      "Cap of the voluntary pension and AFC contributions, in UVT for the period."},
     {"PRF:Vrb_Dep", "PRF.Vrb_Dep", S::Employee, K::TabC, "No", T::Short, 0, U::Variable, "",
      "Worker-variable number of the dependents deduction; 0 turns it off."},
@@ -106,7 +109,7 @@ constexpr ParameterInfo kParameters[] = {
     {"RetTipDivTik", "RetTipDivTik", S::Step, K::Concept, "No", T::Text, 5, U::Choice, "Denom_1$",
      "Months the bonus caps are multiplied by: \"2\" Denom_2$, \"3\" the health months, else "
      "Denom_1$."},
-    {"RetDivTik", "RetDivTik", S::Step, K::Concept, "No", T::Real, 0, U::Months, "the months RetTipDivTik chooses",
+    {"RetDivTik", "RetDivTik", S::Step, K::Concept, "No", T::Real, 0, U::Months, N_("the months RetTipDivTik chooses"),
      "Months the bonus caps are multiplied by, when positive."},
     {"RetAgBaseTik", "RetAgBaseTik", S::Step, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of the income tested against the bonus base cap; blank: no bonus caps."},
@@ -114,14 +117,14 @@ constexpr ParameterInfo kParameters[] = {
      "\"S\" takes the integral share off the income tested against the bonus base cap."},
     {"RetSalTopeBas", "RetSalTopeBas", S::Step, K::ConceptFlags00, "No", T::Text, 20,
      U::UnitName, "UVT", "Unit of the bonus base cap."},
-    {"RetNSalTopeBas", "RetNSalTopeBas", S::Step, K::TabC, "No", T::Real, 0, U::Number, "310 units",
+    {"RetNSalTopeBas", "RetNSalTopeBas", S::Step, K::TabC, "No", T::Real, 0, U::Number, N_("310 units"),
      "Units of the bonus base cap a month."},
     {"RetTopTik", "RetTopTik", S::Step, K::Concept, "No", T::Div100, 0, U::Money,
      "the conventional minimum salary (VSY SAL_MIN_CONV)",
      "Value of the unit \"Informado\" times 100 (the run divides it by 100)."},
     {"RetSalTopeTik", "RetSalTopeTik", S::Step, K::ConceptFlags00, "No", T::Text, 20,
      U::UnitName, "UVT", "Unit of the bonus cap."},
-    {"RetNSalTopeTik", "RetNSalTopeTik", S::Step, K::TabC, "No", T::Real, 0, U::Number, "41 units",
+    {"RetNSalTopeTik", "RetNSalTopeTik", S::Step, K::TabC, "No", T::Real, 0, U::Number, N_("41 units"),
      "Units of the bonus cap a month."},
     {"Prf:FechainiST", "Prf_FechainiST", S::Step, K::Concept, "No", T::Long, 0, U::Date,
      "the employee's window start",
@@ -155,30 +158,30 @@ constexpr ParameterInfo kParameters[] = {
     {"Ret:TopDed", "TopDed", S::Step, K::Concept, "No", T::Real, 0, U::Money, "",
      "Cap of the voluntary contributions as money, in place of TopDed when PrfFechaCorteE is "
      "set."},
-    {"Prf:ProcDed", "Prf_ProcDed", S::Step, K::TabC, "No", T::Real, 0, U::Percent, "40 %",
+    {"Prf:ProcDed", "Prf_ProcDed", S::Step, K::TabC, "No", T::Real, 0, U::Percent, N_("40 %"),
      "Overall cap of deductions and exempt income, percent of the income net of mandatory "
      "contributions; 100: no overall cap."},
-    {"TopDedF", "TopDedF", S::Step, K::TabC, "No", T::Real, 0, U::Uvt, "5040 UVT",
+    {"TopDedF", "TopDedF", S::Step, K::TabC, "No", T::Real, 0, U::Uvt, N_("5040 UVT"),
      "Overall cap of deductions and exempt income, in UVT."},
     {"Ret:TopDedF", "TopDedF", S::Step, K::Concept, "No", T::Real, 0, U::Money, "",
      "Overall cap as money, in place of TopDedF when PrfFechaCorteE is set."},
     {"RetAgrupBaseSal", "RetAgrupBaseSal", S::Step, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of the prepaid-health branch."},
-    {"TopSalud", "TopSalud", S::Step, K::TabC, "No", T::Real, 0, U::Uvt, "16 UVT a month",
+    {"TopSalud", "TopSalud", S::Step, K::TabC, "No", T::Real, 0, U::Uvt, N_("16 UVT a month"),
      "Cap of prepaid health, in UVT for the period."},
     {"Ret:TopSalud", "TopSalud", S::Step, K::Concept, "No", T::Real, 0, U::Money, "",
      "Cap of prepaid health as money, in place of TopSalud when PrfFechaCorteE is set."},
     {"RetAgrupBaseViv", "RetAgrupBaseViv", S::Step, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of the housing-interest branch."},
-    {"RetTopViv", "RetTopViv", S::Step, K::Concept, "No", T::Real, 0, U::Uvt, "100 UVT a month",
+    {"RetTopViv", "RetTopViv", S::Step, K::Concept, "No", T::Real, 0, U::Uvt, N_("100 UVT a month"),
      "Cap of housing-loan interest, in UVT for the period."},
     {"Ret:TopViv", "RetTopViv", S::Step, K::Concept, "No", T::Real, 0, U::Money, "",
      "Cap of housing-loan interest as money, in place of RetTopViv when PrfFechaCorteE is set."},
     {"RetAgrupBaseDep", "RetAgrupBaseDep", S::Step, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of the dependents branch."},
-    {"TopDepend", "TopDepend", S::Step, K::TabC, "No", T::Real, 0, U::Uvt, "32 UVT a month",
+    {"TopDepend", "TopDepend", S::Step, K::TabC, "No", T::Real, 0, U::Uvt, N_("32 UVT a month"),
      "Cap of the dependents deduction, in UVT for the period (money with Ret:TipoTopDep \"F\")."},
-    {"PorcDep", "PorcDep", S::Step, K::TabC, "No", T::Div100, 0, U::Percent, "10 %",
+    {"PorcDep", "PorcDep", S::Step, K::TabC, "No", T::Div100, 0, U::Percent, N_("10 %"),
      "Dependents deduction, percent of gross income."},
     {"Ret:DenDep", "Ret_DenDep", S::Step, K::TabC, "No", T::Text, 4, U::Text, "DV",
      "Shown in trace lines only."},
@@ -189,13 +192,13 @@ constexpr ParameterInfo kParameters[] = {
      "set."},
     {"RetAgrupBaseIcetex", "RetAgrupBaseIcetex", S::Step, K::Concept, "No", T::Text, 4, U::Group,
      "", "Concept group of the ICETEX branch."},
-    {"RetTopIcetex", "RetTopIcetex", S::Step, K::Concept, "No", T::Real, 0, U::Uvt, "100 UVT a month",
+    {"RetTopIcetex", "RetTopIcetex", S::Step, K::Concept, "No", T::Real, 0, U::Uvt, N_("100 UVT a month"),
      "Cap of ICETEX interest, in UVT for the period (money when PrfFechaCorteE is set)."},
     {"Prf:TipExe", "Prf_TipExe", S::Step, K::Concept, "No", T::Text, 15, U::Text, "",
      "Shown in trace lines only."},
     {"RetExcAnt", "PrfRetExcAnt", S::Step, K::Concept, "No", T::Div100, 0, U::Percent, "",
      "Exempt percentage of before the cut-off date, shown in a trace line only."},
-    {"RetTopeExn", "RetTopeExn", S::Step, K::Concept, "No", T::Times100, 0, U::Money, "240 UVT a month",
+    {"RetTopeExn", "RetTopeExn", S::Step, K::Concept, "No", T::Times100, 0, U::Money, N_("240 UVT a month"),
      "Monthly cap of the exempt income divided by 100 (the run multiplies it by 100)."},
     {"RetAgrupaExenta", "", S::Step, K::Concept, "No", T::Text, 4, U::Group, "",
      "Concept group of income that is exempt as a whole."},
