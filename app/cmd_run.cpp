@@ -9,6 +9,7 @@
 
 #include "app/commands.h"
 #include "app/run_command.h"
+#include "app/run_precheck.h"
 #include "app/terminal_ui.h"
 #include "core/daynum.h"
 #include "core/text.h"
@@ -91,7 +92,19 @@ int runCommand(const RunOptions& o) {
   s.landscape = o.landscape;
   s.printer = o.printer;
   s.lang = o.lang;
-  const RunOutcome out = launchRun(*db, s, &ui);
+  // The company's set-up is checked once the settings are found usable.
+  RunHooks hooks;
+  hooks.mayStart = [&](Run&) {
+    CheckRequest check;
+    check.conceptCode = o.conceptCode;
+    check.from = s.from;
+    check.to = s.to;
+    check.year = o.year;
+    std::string refusal =
+        precheckRefusal(*db, check, {o.force, uo.interactiveInput}, ui, std::cerr, o.lang);
+    return refusal.empty() ? Status::success() : Status::error(refusal);
+  };
+  const RunOutcome out = launchRun(*db, s, &ui, hooks);
   if (!out.ok()) return fail(out.failure());
 
   std::cout << "employees calculated: " << out.calculated << "\n";
@@ -123,6 +136,7 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--user", o->user, "user name (default: the login name)");
   auto* yes = cmd->add_flag("--yes", o->yes, "answer every question with yes");
   auto* no = cmd->add_flag("--no", o->no, "answer every question with no");
+  cmd->add_flag("--force", o->force, tr(lang, "run even when the set-up check finds errors"));
   yes->excludes(no);
   no->excludes(yes);
   cmd->add_option("--copies", o->copies, "printed copies (default 1)");

@@ -23,6 +23,14 @@ class CmdRun : public ::testing::Test {
  protected:
   void SetUp() override {
     f.basicPolicy();
+    // One employee paid every month of the period: a set-up the check passes.
+    srfs4::testing::Fixture::Employee e;
+    e.code = "E1";
+    e.percent = 4.5;
+    f.employee(e);
+    for (const char* day : {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15",
+                            "2026-06-15"})
+      f.acu("E1", "001", day, 9000000);
     out = f.dir() + "/salida";
     fs::create_directories(out);
     base = "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-01-01 --to 2026-06-30 ";
@@ -78,6 +86,32 @@ TEST_F(CmdRun, MissingDatesArePassedOnToTheProcedure) {
   Ran ran = program(f.dir(), "run --db '" + f.dbPath() + "' --concept RT01 --web --out '" + out +
                                  "' --user ana");
   EXPECT_EQ(ran.status, 0) << ran.err;
+}
+
+// A set-up the run would store wrong results from stops the run before it
+// starts, with its findings and one closing line; --force runs it all the same.
+TEST_F(CmdRun, SetupErrorsStopTheRunUnlessForced) {
+  f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'");
+  Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana");
+  EXPECT_EQ(ran.status, 2) << ran.err;
+  EXPECT_NE(ran.err.find("error: RetSemBas"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("srfs4: the run was not made: the set-up has 1 error"), std::string::npos)
+      << ran.err;
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_DOUBLE_EQ(f.percentOf("E1"), 4.5);
+
+  ran = program(f.dir(), base + "--web --out '" + out + "' --user ana --force");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("the run goes on (--force)"), std::string::npos) << ran.err;
+  EXPECT_TRUE(fs::exists(out + "/SRFS4ana.txt"));
+}
+
+// Warnings are shown and do not stop the run.
+TEST_F(CmdRun, SetupWarningsAreShownAndTheRunGoesOn) {
+  Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana --lang es");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("advertencia: RetDed_STP"), std::string::npos) << ran.err;
+  EXPECT_NE(readFile(fs::path(out) / "SRFS4ana.txt").find("\r\nE1"), std::string::npos);
 }
 
 TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {

@@ -24,6 +24,7 @@ struct RunOptions {
   std::string out;
   std::string user;
   bool yes = false, no = false;
+  bool force = false;        // run even when the set-up check finds errors
   int copies = 1;
   std::string font;
   int fontSize = 8;

@@ -47,6 +47,10 @@ class TerminalUi : public Ui {
   void progressCount(long done, long total) override;
   void clipboard(const std::string& text) override;
 
+  // A yes/no question of the program's own (not the procedure's): asked on
+  // the terminal, or answered by --yes / --no; `byDefault` without a terminal.
+  bool confirm(const std::string& question, bool byDefault) { return yesNo(question, byDefault); }
+
   // The host's spelling of a destination given on the command line
   // ("impresora", "disco", "archivo", "metafile", any case); "" when unknown.
   static std::string destinationName(const std::string& option);

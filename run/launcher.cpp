@@ -109,6 +109,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     out.setup = applySettings(r, settings);
     // An explanation run writes nothing but its log lines.
     if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db);
+    if (out.setup.ok() && hooks.mayStart) out.setup = hooks.mayStart(r);
     if (!out.setup.ok()) {
       abandonWrites(r);
       return out;

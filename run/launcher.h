@@ -23,6 +23,10 @@ struct RunHooks {
   // After the settings are applied, before SRFS4 (count the selection for a
   // progress bar, mark the log, tune the host session).
   std::function<void(Run&)> beforeRun;
+  // After the settings are applied and the database is found writable,
+  // before beforeRun: a status that is not ok ends the launch there, as a
+  // setup failure (nothing ran). The check of the company's set-up.
+  std::function<Status(Run&)> mayStart;
   // After SRFS4 has returned and its writes are committed, before the
   // outcome is judged (read the run's figures, write more of its own).
   std::function<void(Run&)> afterRun;

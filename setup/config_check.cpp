@@ -126,13 +126,15 @@ class Checker {
 
   void uvt() {
     if (f_.year.empty()) return;
-    if (f_.uvtOfYear <= 0)
+    if (f_.uvtOfYear <= 0) {
       add(Severity::Error, "uvt-missing",
           trf(lang_, "table ESSO has no UVT for {}: the run stops without calculating anybody.",
               f_.year),
           trf(lang_, "run srfs4 preset --db DB --concept {0} --law {1} --year {1}, or import the "
                      "row UVT,{1},VALUE into ESSO.",
               rq_.conceptCode, f_.year));
+      out_.back().runRefusesItself = true;
+    }
     if (f_.uvtOfYearBefore <= 0)
       add(Severity::Warning, "uvt-year-before-missing",
           trf(lang_, "table ESSO has no UVT for {}, the year the period starts in: a run for "
@@ -399,6 +401,12 @@ class Checker {
 }  // namespace
 
 bool CheckResult::hasErrors() const { return !failure.empty() || count(Severity::Error) > 0; }
+
+int CheckResult::blockingErrors() const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(), [](const Finding& f) {
+    return f.severity == Severity::Error && !f.runRefusesItself;
+  }));
+}
 
 int CheckResult::count(Severity s) const {
   return static_cast<int>(std::count_if(findings.begin(), findings.end(),
