@@ -104,6 +104,7 @@ int demoCommand(const DemoOptions& o) {
   s.outDir = o.out;
   s.web = true;
   s.lang = o.lang;
+  s.reportAfterRun = true;  // the report a web run does not print, from its results
   const RunOutcome out = launchRun(*db, s, &ui);
   if (!out.ok()) return fail(out.failure("srfs4 log --db " + hidePasswords(dbName)));
   const std::string exportPath = out.file("export");
@@ -129,10 +130,7 @@ int demoCommand(const DemoOptions& o) {
   }
   std::cout << "export file: " << exportPath << "\n";
   std::cout << "workbook: " << out.file("workbook") << "\n";
-  if (std::string report = out.file("report"); !report.empty())
-    std::cout << "report: " << report << "\n";
-  else
-    std::cout << "report: none (a web run prints no report)\n";
+  std::cout << "report: " << out.file("report") << " (drawn after the web run)\n";
   std::cout << "log: srfs4 log --db " << shownName << "\n";
   return kExitOk;
 }

@@ -78,7 +78,10 @@ TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
       << o.out;
   EXPECT_NE(o.out.find("employees calculated: 46\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("new withholding percentage: lowest 0.00, median "), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("report: none (a web run prints no report)\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("report: " + out + "/SRFS4demo.pdf (drawn after the web run)\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "/SRFS4demo.pdf"));
   EXPECT_NE(o.out.find("log: srfs4 log --db " + out + "/demo.db\n"), std::string::npos) << o.out;
 
   std::vector<std::string> lines = exportLines(o.out);

@@ -120,7 +120,8 @@ TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_TRUE(fs::exists(out + "/R.txt")) << ran.out << ran.err;
   EXPECT_TRUE(fs::exists(out + "/SRFS4ana.pdf")) << ran.out << ran.err;
-  EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf (1 página)"), std::string::npos)
+  // The page of details and the summary page.
+  EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf (2 páginas)"), std::string::npos)
       << ran.err;
 }
 

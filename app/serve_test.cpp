@@ -299,7 +299,30 @@ TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
   auto log = c.Get(("/api/runs/" + id + "/log").c_str());
   ASSERT_TRUE(log);
   EXPECT_NE(log->body.find("  iniciando "), std::string::npos);
-  EXPECT_NE(status.find("\"report\":null"), std::string::npos);
+  // The report the web run did not print, drawn from its results after it.
+  EXPECT_EQ(jsonText(status, "report"), "/api/runs/" + id + "/report");
+  auto pdf = c.Get(("/api/runs/" + id + "/report").c_str());
+  ASSERT_TRUE(pdf);
+  ASSERT_EQ(pdf->status, 200);
+  EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+  EXPECT_NE(pdf->get_header_value("Content-Disposition").find("SRFS4-" + id + ".pdf"),
+            std::string::npos);
+  EXPECT_EQ(pdf->body.substr(0, 5), "%PDF-");
+  std::string pdfFile = f.dir() + "/downloaded.pdf";
+  std::ofstream(pdfFile, std::ios::binary) << pdf->body;
+  std::string cmd = "pdftotext -layout '" + pdfFile + "' - 2>/dev/null";
+  std::string text;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  if (!text.empty()) {
+    EXPECT_NE(text.find(first), std::string::npos);
+    EXPECT_NE(text.find("Totales"), std::string::npos);
+    EXPECT_NE(text.find("Resumen de la ejecución"), std::string::npos);
+  }
 }
 
 TEST_F(ServeApi, TwoRunsAtOnceOverDifferentEmployees) {
@@ -409,7 +432,7 @@ TEST_F(ServeApi, DownloadsOnlyByRunId) {
   std::ofstream(out + "/secret.txt") << "not for the web";
   httplib::Client c = s.client();
   for (const char* path : {"/api/runs/0123456789abcdef/export", "/api/runs/../secret.txt",
-                           "/api/runs/0123456789abcdef/workbook",
+                           "/api/runs/0123456789abcdef/workbook", "/api/runs/0123456789abcdef/report",
                            "/secret.txt", "/api/runs/0123456789abcdef/../../secret.txt",
                            "/api/runs/run-0123/export", "/%2e%2e/secret.txt"}) {
     auto res = c.Get(path);

@@ -399,6 +399,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.user = kWebUser;
       s.outDir = run->folder;
       s.web = true;
+      s.reportAfterRun = true;  // the report a web run does not print, from its results
       RunHooks hooks;
       hooks.beforeRun = [&](Run& r) {
         // The size of the selection, for the progress bar.
@@ -412,6 +413,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       run->calculated = out.calculated;
       run->exportPath = out.file("export");
       run->workbookPath = out.file("workbook");
+      run->reportPath = out.file("report");
       if (out.ok()) {
         run->state = WebRun::State::Done;
       } else {

@@ -75,6 +75,7 @@ struct WebRun {
   long calculated = 0;                  // employees written to the export file
   std::string exportPath;               // set when the run is done and the file exists
   std::string workbookPath;             // the workbook beside it, once written
+  std::string reportPath;               // the report drawn after the run, once written
 
   std::atomic<bool> threadEnded{false};   // the run has nothing left to do
 

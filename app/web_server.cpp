@@ -150,7 +150,9 @@ std::string runJson(const WebRun& run, int waiting) {
     o.add("workbook", run.workbookPath.empty() ? "null"
                                                : jsonString("/api/runs/" + run.id + "/workbook"));
   }
-  o.add("report", "null");
+  o.add("report", run.state != WebRun::State::Done || run.reportPath.empty()
+                      ? "null"
+                      : jsonString("/api/runs/" + run.id + "/report"));
   return o.text();
 }
 
@@ -234,6 +236,7 @@ struct WebServer::Impl {
       {"/export", &WebRun::exportPath, "export file", ".txt", "text/plain; charset=utf-8"},
       {"/workbook", &WebRun::workbookPath, "workbook", ".xlsx",
        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {"/report", &WebRun::reportPath, "report", ".pdf", "application/pdf"},
   };
   void getFile(const std::shared_ptr<WebRun>& run, const RunFile& file, HttpResponse& res);
   void getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res);
@@ -377,7 +380,7 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
   }
   if (post && path == "/api/runs") return postRun(req, res);
 
-  // /api/runs/<id>[/export|/workbook|/log|/explain]
+  // /api/runs/<id>[/export|/workbook|/report|/log|/explain]
   const std::string prefix = "/api/runs/";
   if (path.rfind(prefix, 0) == 0 && isRunId(std::string_view(path).substr(prefix.size(), 16))) {
     std::string id = path.substr(prefix.size(), 16);

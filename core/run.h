@@ -30,6 +30,7 @@ class Connection;       // host/connection.h
 class HostSession;      // host/host_state.h
 class Report;           // run/report.h
 struct ExportFile;      // run/export_file.h
+struct RunResults;      // run/run_results.h
 
 // ---------------------------------------------------------------------------
 // Work block: the REAL and LONG working values of one employee's calculation.
@@ -265,6 +266,7 @@ struct Run {
   std::string workbookError;          // why the workbook could not be written
   std::string outputFailure;          // the first output file that could not be written
                                       // whole, as a sentence ("" = every file is complete)
+  std::unique_ptr<RunResults> results;  // set by the caller: what the run keeps for afterwards
 
   // ---- Run-scope values: parameters read once per run ----
   std::string RetDebugEmp;            // 20

@@ -17,6 +17,7 @@
 #include "pass/pass_internal.h"
 #include "run/export_file.h"
 #include "run/report.h"
+#include "run/run_results.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -84,6 +85,7 @@ void resultStep(Run& r) {
   bool web = isWebRun(r);
   if (!web && r.report) r.report->printDetail(r);
   if (sameTextUpper(r.SYF.DESTINO, "Archivo")) writeExportLine(r);
+  keepCalculated(r);
   r.wb.employeeCounter += 1;
 
   trace(r, " PARA ACTUALIZAR EMP RetSinActEMP ", r.RetSinActEMP, " RetSinActEMPOrg ",

@@ -8,6 +8,9 @@
 #include "host/connection.h"
 #include "host/host.h"
 #include "run/driver.h"
+#include "run/output_names.h"
+#include "run/report.h"
+#include "run/run_results.h"
 
 namespace srfs4 {
 
@@ -49,6 +52,18 @@ void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
       out.files.push_back({"page", base + picture(n, "n03") + ".wmf"});
     if (isFile(base + ".wsy")) out.files.push_back({"index", base + ".wsy"});
   }
+}
+
+// The report a web run did not print, drawn from the details it kept,
+// beside its export file. Not for a run that was ended or lost a file.
+void writeReportAfter(Run& r) {
+  if (r.endRequested || !r.outputFailure.empty() || !isFile(r.exportPath)) return;
+  const std::string path = besideExport(r.exportPath, ".pdf");
+  Status st = writeReportAfterRun(r, path);
+  if (st.ok())
+    r.reportPath = path;
+  else
+    noteOutputFailure(r, st.text);
 }
 
 }  // namespace
@@ -114,9 +129,13 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
       abandonWrites(r);
       return out;
     }
+    // What the run keeps of its employees for the files made after it.
+    r.results = std::make_unique<RunResults>();
+    r.results->keepDetails = settings.reportAfterRun && isWebRun(r);
     if (hooks.beforeRun) hooks.beforeRun(r);
     SRFS4(r);
     finishWrites(r);
+    if (r.results->keepDetails) writeReportAfter(r);
     if (hooks.afterRun) hooks.afterRun(r);
   } catch (const std::exception& e) {
     // The driver's closing has run; what was committed before stays.

@@ -73,7 +73,8 @@ TEST(LaunchRun, InteractiveRunsListTheFilesOfTheirDestination) {
     std::vector<std::string> kinds;  // in order
   } cases[] = {
       {"Archivo", {"export", "workbook", "report"}},
-      {"MetaFile", {"report", "page", "page", "page", "page", "index"}},
+      // Four pages of details (the totals under the last) and the summary page.
+      {"MetaFile", {"report", "page", "page", "page", "page", "page", "index"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);

@@ -1,6 +1,9 @@
 // The printed report: page header, column captions, two-line detail per
-// employee and an empty footer, drawn into a PDF and one picture file per
-// page (the preview page list).
+// employee, the totals of the money columns and the closing summary pages
+// (summary of changes, histogram of the new percentages, employees left
+// out), drawn into a PDF and one picture file per page (the preview page
+// list). Pages are numbered "Página N de M": they are drawn when the
+// report is finished.
 #pragma once
 
 #include <memory>
@@ -8,16 +11,19 @@
 #include <vector>
 
 #include "core/run.h"
+#include "host/connection.h"
+#include "run/report_content.h"
+#include "run/report_layout.h"
+#include "run/run_summary.h"
 
 namespace srfs4 {
 
 class Report {
  public:
   virtual ~Report() = default;
-  // Prints the detail band with the run's current values; breaks the page
-  // when the detail does not fit the body.
+  // Takes the detail band with the run's current values.
   virtual void printDetail(Run& r) = 0;
-  // Ends the last page; the page files are listed in r.previewPages. A
+  // Draws every page; the page files are listed in r.previewPages. A
   // report that could not be drawn or written whole is not kept, and
   // r.outputFailure says why.
   virtual void finish(Run& r) = 0;
@@ -30,5 +36,31 @@ class Report {
 // Opens the report of an interactive run (font replacement and landscape as
 // the print settings say); the PDF goes to `pdfPath`, page pictures beside it.
 std::unique_ptr<Report> openReport(Run& r, const std::string& pdfPath);
+
+// Everything a report shows.
+struct ReportInput {
+  ReportHeader header;
+  const ReportDetails* details = nullptr;
+  std::vector<LabelValue> changes;          // the summary of changes
+  std::vector<SkippedEmployee> skipped;
+  Font font, titleFont;
+  double bodyHeight = 6208;
+};
+
+// The fonts and body of the run's print settings, its header values and
+// what r.results holds of its employees left out.
+ReportInput reportInput(const Run& r, const ReportDetails& details);
+
+// Draws the report into `pdfPath` and, when `pictureStem` is not empty, one
+// PNG per page named STEM.pageNNN.png (listed in `pictures`). Every file is
+// complete under its name or not there; on failure the status says which
+// file and why. `pages` (when given) receives the number of pages drawn.
+Status drawReport(const ReportInput& in, const std::string& pdfPath,
+                  const std::string& pictureStem, std::vector<std::string>* pictures,
+                  int* pages = nullptr);
+
+// The report of a run drawn after it from the details it kept
+// (r.results with keepDetails), for runs that print nothing meanwhile.
+Status writeReportAfterRun(const Run& r, const std::string& pdfPath);
 
 }  // namespace srfs4

@@ -16,6 +16,7 @@
 #include "core/daynum.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "run/run_results.h"
 
 namespace srfs4 {
 namespace {
@@ -89,12 +90,13 @@ TEST_F(ReportTest, PageHeaderHoldsItsTextsAndValues) {
   report->printDetail(r);
   report->finish(r);
   report.reset();
-  ASSERT_EQ(r.previewPages.size(), 1u);
+  // The page of details and the summary page.
+  ASSERT_EQ(r.previewPages.size(), 2u);
   EXPECT_GT(std::filesystem::file_size(r.previewPages[0]), 0u);
 
-  std::string text = pdfText(pdf_);
+  std::string text = pdfText(pdf_, 1);
   for (const char* expected :
-       {"EMPRESA DE PRUEBA S.A.S.", "Página 1", "Cálculo Semestral de Retención en la Fuente",
+       {"EMPRESA DE PRUEBA S.A.S.", "Página 1 de 2", "Cálculo Semestral de Retención en la Fuente",
         "Sistema - Karvel", "Fecha :", "02.07.2026", "Del :", "01.01.2026", "Al :",
         "30.06.2026", "Ref - SRFS4", "tester", "Hora :", "13.05.09", "Valor UVT :",
         "52,374.00", "Para el Año :", "2026", "Procedimiento", "Variables y/o Deducciones",
@@ -111,12 +113,14 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
   struct Case {
     bool landscape;
     int details;
-    std::size_t pages;
+    std::size_t detailPages;  // the details and their totals
   } cases[] = {
-      {false, 0, 1},   // no detail: the header alone
-      {false, 14, 1},  // 14 details of 427 fit a body of 6208
+      {false, 0, 1},   // no detail: the header alone, no totals
+      {false, 13, 1},  // 13 details of 427 and the totals fit a body of 6208
+      {false, 14, 2},  // 14 details fill it: the totals on a page of their own
       {false, 15, 2},
-      {true, 15, 1},   // the landscape body of 6490 holds 15
+      {true, 14, 1},   // the landscape body of 6490 holds 14 and the totals
+      {true, 15, 2},
       {true, 16, 2},
   };
   for (const Case& c : cases) {
@@ -129,16 +133,30 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
     }
     report->finish(r);
     EXPECT_TRUE(report->complete());
-    EXPECT_EQ(report->pages(), static_cast<int>(c.pages));
+    EXPECT_EQ(report->pages(), static_cast<int>(c.detailPages + 1));
     report.reset();
-    EXPECT_EQ(r.previewPages.size(), c.pages) << c.landscape << " " << c.details;
-    EXPECT_EQ(pdfPages(pdf_), static_cast<int>(c.pages)) << "the count said is the PDF's own";
-    std::string last = pdfText(pdf_, static_cast<int>(c.pages));
-    EXPECT_NE(last.find("Página " + std::to_string(c.pages)), std::string::npos) << last;
-    EXPECT_NE(last.find("Cálculo Semestral de Retención en la Fuente"), std::string::npos);
-    if (c.details > 0) {
-      EXPECT_NE(last.find("E" + std::to_string(100 + c.details)), std::string::npos);
+    // The summary page closes the report.
+    const std::size_t pages = c.detailPages + 1;
+    EXPECT_EQ(r.previewPages.size(), pages) << c.landscape << " " << c.details;
+    EXPECT_EQ(pdfPages(pdf_), static_cast<int>(pages)) << "the count said is the PDF's own";
+    for (std::size_t page = 1; page <= pages; ++page) {
+      std::string text = pdfText(pdf_, static_cast<int>(page));
+      EXPECT_NE(text.find("Página " + std::to_string(page) + " de " + std::to_string(pages)),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("Cálculo Semestral de Retención en la Fuente"), std::string::npos);
+      // Column captions on the pages of details only.
+      EXPECT_EQ(text.find("Devengados") != std::string::npos, page <= c.detailPages) << page;
     }
+    std::string lastDetails = pdfText(pdf_, static_cast<int>(c.detailPages));
+    if (c.details > 0) {
+      EXPECT_NE(lastDetails.find("Totales"), std::string::npos) << lastDetails;
+      EXPECT_NE(pdfText(pdf_).find("E" + std::to_string(100 + c.details)), std::string::npos);
+    } else {
+      EXPECT_EQ(lastDetails.find("Totales"), std::string::npos) << lastDetails;
+    }
+    EXPECT_NE(pdfText(pdf_, static_cast<int>(pages)).find("Resumen de la ejecución"),
+              std::string::npos);
   }
 }
 
@@ -156,6 +174,78 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
   EXPECT_NE(r.outputFailure.find("the report " + pdf), std::string::npos) << r.outputFailure;
   EXPECT_NE(r.outputFailure.find("No such file or directory"), std::string::npos)
       << r.outputFailure;
+}
+
+// The totals are the sums of the amounts as printed; the last page sums the
+// changes up, draws the new percentages and lists who was left out and why.
+TEST_F(ReportTest, TotalsAndTheSummaryPage) {
+  if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
+  r.results = std::make_unique<RunResults>();
+  for (int i = 0; i < 60; ++i)
+    r.results->skipped.push_back({"S" + std::to_string(1000 + i), "OMITIDO NUMERO " + std::to_string(i),
+                                  i == 59 ? "Sin ingresos en el período" : "Ingresó después del período"});
+  auto report = openReport(r, pdf_);
+  struct Employee {
+    const char* code;
+    double before, after, salario;
+  } employees[] = {
+      {"E001", 4.5, 19, 123456789.56},   // printed 123,456,790
+      {"E002", 10, 8.25, 1000000.49},    // printed 1,000,000
+      {"E003", 0, 0, 0.5},               // printed 1
+  };
+  for (const Employee& e : employees) {
+    employee(e.code);
+    r.RPT.RFTE_ANT = picture(e.before, "n7.2");
+    r.RPT.RFTE_ACT = picture(e.after, "n7.2");
+    r.RPT.SALARIO = picture(e.salario, "n13.2");
+    r.RPT.DED_STP = picture(1500, "n12");
+    report->printDetail(r);
+  }
+  report->finish(r);
+  report.reset();
+  ASSERT_GE(r.previewPages.size(), 3u);
+  std::string details = pdfText(pdf_, 1);
+  EXPECT_NE(details.find("Totales"), std::string::npos) << details;
+  EXPECT_NE(details.find("3 empleados"), std::string::npos) << details;
+  EXPECT_NE(details.find("124,456,791"), std::string::npos) << details;  // 123,456,790 + 1,000,000 + 1
+  EXPECT_NE(details.find("4,500"), std::string::npos) << details;
+
+  std::string summary = pdfText(pdf_, 2);
+  for (const char* expected :
+       {"Resumen de la ejecución", "Empleados calculados", "Porcentaje mayor que el anterior",
+        "Mayor aumento (puntos)", "+14.50 (E001)", "Mayor disminución (puntos)", "-1.75 (E002)",
+        "Distribución del nuevo porcentaje", "18-19", "Empleados no calculados (60)", "S1000",
+        "OMITIDO NUMERO 0", "Ingresó después del período"})
+    EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
+  // The employees left out go on on the next page, the last of them too.
+  std::string all = pdfText(pdf_);
+  EXPECT_NE(all.find("(continuación)"), std::string::npos);
+  EXPECT_NE(all.find("S1059"), std::string::npos);
+  EXPECT_NE(all.find("Sin ingresos en el período"), std::string::npos);
+  const std::size_t pages = r.previewPages.size();
+  EXPECT_NE(pdfText(pdf_, static_cast<int>(pages)).find("Página " + std::to_string(pages) + " de " +
+                                                        std::to_string(pages)),
+            std::string::npos);
+}
+
+// A run that printed nothing while it went (a web run) gets the same report
+// from the details it kept.
+TEST_F(ReportTest, ReportAfterTheRunFromKeptDetails) {
+  if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
+  EXPECT_FALSE(writeReportAfterRun(r, pdf_).ok());  // nothing kept
+  r.results = std::make_unique<RunResults>();
+  r.results->keepDetails = true;
+  employee("E001");
+  r.results->details.add(r);
+  employee("E002");
+  r.results->details.add(r);
+  Status st = writeReportAfterRun(r, pdf_);
+  ASSERT_TRUE(st.ok()) << st.text;
+  std::string text = pdfText(pdf_);
+  for (const char* expected : {"Página 1 de 2", "Página 2 de 2", "E001", "E002", "Totales",
+                               "2 empleados", "246,913,580", "Resumen de la ejecución"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_TRUE(r.previewPages.empty());  // no page pictures
 }
 
 TEST_F(ReportTest, FontReplacementReachesEveryText) {

@@ -6,6 +6,7 @@
 #include "host/host_state.h"
 #include "run/export_file.h"
 #include "run/report.h"
+#include "run/run_results.h"
 
 namespace srfs4 {
 

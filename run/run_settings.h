@@ -31,6 +31,7 @@ struct RunSettings {
   bool landscape = false;       // SYF:LANDSCAPE
   std::string printer;          // the printer ("" = system default)
   bool explain = false;         // explanation run: nothing updated, no export left behind
+  bool reportAfterRun = false;  // a web run: its report drawn from its results once it ended
   Lang lang = Lang::english();  // of the messages the run's caller shows (not the procedure's)
 };
 

@@ -20,12 +20,6 @@ std::string trimmedPicture(double value, std::string_view pic) {
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-// A change in points with its sign ("+1.25", "-0.50").
-std::string points(Decimal d) {
-  std::string s = trimmedPicture(d.toReal(), "n7.2");
-  return d > Decimal() ? "+" + s : s;
-}
-
 }  // namespace
 
 std::vector<LabelValue> runSettingsRows(const Run& r) {
@@ -52,9 +46,7 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
   std::ifstream in(exportPath, std::ios::binary);
   std::string line;
   bool header = true;
-  long calculated = 0, rose = 0, fell = 0, same = 0;
-  Decimal largestRise, largestFall;
-  std::string riseWho, fallWho;
+  ChangeTally tally;
   while (std::getline(in, line)) {
     if (header) {
       header = false;
@@ -62,36 +54,11 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
     }
     std::vector<std::string> f = exportFields(line);
     if (f.size() <= kPorcActual) continue;
-    ++calculated;
     std::optional<Decimal> before = exportDecimal(f[kPorcAnterior]);
     std::optional<Decimal> after = exportDecimal(f[kPorcActual]);
-    if (!before || !after) continue;
-    Decimal change = *after - *before;
-    if (change > Decimal()) {
-      ++rose;
-      if (change > largestRise) {
-        largestRise = change;
-        riseWho = f[0];
-      }
-    } else if (change < Decimal()) {
-      ++fell;
-      if (change < largestFall) {
-        largestFall = change;
-        fallWho = f[0];
-      }
-    } else {
-      ++same;
-    }
+    if (before && after) tally.add(f[0], *before, *after);
   }
-  std::vector<LabelValue> rows = {
-      {"Empleados calculados", std::to_string(calculated)},
-      {"Porcentaje mayor que el anterior", std::to_string(rose)},
-      {"Porcentaje menor que el anterior", std::to_string(fell)},
-      {"Porcentaje igual al anterior", std::to_string(same)},
-  };
-  if (rose > 0) rows.push_back({"Mayor aumento (puntos)", points(largestRise) + " (" + riseWho + ")"});
-  if (fell > 0) rows.push_back({"Mayor disminución (puntos)", points(largestFall) + " (" + fallWho + ")"});
-  return rows;
+  return tally.rows();
 }
 
 void writeRunWorkbook(Run& r) {

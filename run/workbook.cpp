@@ -19,6 +19,7 @@
 
 #include "core/decimal.h"
 #include "core/text.h"
+#include "run/output_names.h"
 
 namespace srfs4 {
 
@@ -68,13 +69,7 @@ std::vector<std::string> exportFields(std::string line) {
   return fields;
 }
 
-std::optional<Decimal> exportDecimal(const std::string& field) {
-  std::string digits;
-  for (char c : trimmed(field))
-    if (c != ',') digits.push_back(c);
-  if (digits.empty()) return std::nullopt;
-  return Decimal::parse(digits);
-}
+std::optional<Decimal> exportDecimal(const std::string& field) { return groupedDecimal(field); }
 
 namespace {
 
@@ -267,11 +262,7 @@ void writeSkipped(lxw_workbook* wb, const Formats& fm, const WorkbookContent& co
 }  // namespace
 
 std::string workbookPathFor(const std::string& exportPath) {
-  const std::string txt = ".txt";
-  if (exportPath.size() > txt.size() &&
-      sameTextUpper(exportPath.substr(exportPath.size() - txt.size()), txt))
-    return exportPath.substr(0, exportPath.size() - txt.size()) + ".xlsx";
-  return exportPath + ".xlsx";
+  return besideExport(exportPath, ".xlsx");
 }
 
 std::string workbookText(const std::string& text) {

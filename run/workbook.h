@@ -10,18 +10,9 @@
 
 #include "core/decimal.h"
 #include "host/connection.h"
+#include "run/run_summary.h"
 
 namespace srfs4 {
-
-// A label and its value, one row of the settings sheet.
-using LabelValue = std::pair<std::string, std::string>;
-
-// An employee the run did not calculate, and the reason in the user's words.
-struct SkippedEmployee {
-  std::string code;
-  std::string name;
-  std::string reason;
-};
 
 struct WorkbookContent {
   std::string exportPath;               // the export file whose lines become rows

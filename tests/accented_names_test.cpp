@@ -167,26 +167,27 @@ TEST_F(AccentedNames, EveryCutWidthKeepsEveryPageAndEveryEmployee) {
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_NE(ran.out.find("employees calculated: 40"), std::string::npos) << ran.out;
 
-  // Three pages: the count printed, the PDF's own pages, the page copies.
+  // Three pages of details (the totals under the last) and the summary
+  // page: the count printed, the PDF's own pages, the page copies.
   const std::string pdf = out + "/SRFS4" + user + ".pdf";
   ASSERT_TRUE(fs::exists(pdf)) << ran.out << ran.err;
   const std::string text = pdfText(pdf);
-  EXPECT_EQ(printedPages(ran.out + ran.err), 3) << ran.out << ran.err;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3) << text;
+  EXPECT_EQ(printedPages(ran.out + ran.err), 4) << ran.out << ran.err;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 4) << text;
   EXPECT_TRUE(isUtf8(text));
-  for (int page = 1; page <= 3; ++page) {
+  for (int page = 1; page <= 4; ++page) {
     char name[32];
     std::snprintf(name, sizeof name, "/R%03d.wmf", page);
     EXPECT_TRUE(fs::exists(out + name)) << name;
   }
-  EXPECT_FALSE(fs::exists(out + "/R004.wmf"));
+  EXPECT_FALSE(fs::exists(out + "/R005.wmf"));
 
   // Each employee's line holds the code cut at 12 and the name cut at 30,
   // on the page it belongs to; every page header the company and the user.
   std::vector<std::string> pages;
   for (std::size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
     pages.push_back(text.substr(start, ff - start));
-  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_EQ(pages.size(), 4u);
   for (std::size_t i = 0; i < people.size(); ++i) {
     const std::string& page = pages[i / 14];
     EXPECT_TRUE(lineWith(page, people[i].code12, people[i].name30))
@@ -231,9 +232,10 @@ TEST_F(AccentedNames, LongAccentedNamesAreCutInCharacters) {
   Ran ran = metafileRun("ana");
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_NE(ran.out.find("employees calculated: 2"), std::string::npos) << ran.out;
+  // One page of details and the summary page.
   const std::string text = pdfText(out + "/SRFS4ana.pdf");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << text;
-  EXPECT_EQ(printedPages(ran.out + ran.err), 1);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
+  EXPECT_EQ(printedPages(ran.out + ran.err), 2);
   EXPECT_TRUE(lineWith(text, "E1", cutText(ennes, 30))) << text;
   EXPECT_EQ(text.find(cutText(ennes, 31)), std::string::npos) << text;
   EXPECT_TRUE(lineWith(text, "E2", "ÑÑ " + cutText(ennes, 27))) << text;
@@ -272,8 +274,8 @@ TEST_F(AccentedNames, BytesThatAreNotUtf8AreShownAsReplacementCharacters) {
   EXPECT_NE(ran.out.find("employees calculated: 2"), std::string::npos) << ran.out;
   EXPECT_TRUE(isUtf8(ran.out + ran.err)) << ran.out << ran.err;
   const std::string text = pdfText(out + "/SRFS4ana.pdf");
-  EXPECT_EQ(printedPages(ran.out + ran.err), 1);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << text;
+  EXPECT_EQ(printedPages(ran.out + ran.err), 2);  // the details and the summary page
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
   EXPECT_NE(text.find("COMP\uFFFDAÍA \uFFFD\uFFFD"), std::string::npos) << text;
   EXPECT_TRUE(lineWith(text, "PE\uFFFDA1", "PE\uFFFDA \uFFFD MA\uFFFDAA")) << text;
   EXPECT_TRUE(lineWith(text, "E2", "GOMEZ LUIS")) << text;

@@ -124,6 +124,11 @@
     document.querySelector(".table-wrap").hidden = current.rows.length === 0;
     $("export-link").href = data.export;
     $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
+    $("report-item").hidden = !data.report;
+    if (data.report) {
+      $("report-link").href = data.report;
+      $("report-link").setAttribute("download", "SRFS4-" + data.id + ".pdf");
+    }
     $("workbook-item").hidden = !data.workbook;
     if (data.workbook) {
       $("workbook-link").href = data.workbook;

@@ -92,7 +92,8 @@ test("a run from the page: table, export file, explanation", async () => {
   assert.equal(heads[4].trim(), "PORC ANTERIOR");
   assert.equal(heads[5].trim(), "PORC ACTUAL");
   assert.ok((await rows.count()) > 40, "the sample company calculates more than 40 employees");
-  assert.ok(await page.locator("#report-note").isVisible());
+  assert.ok(await page.locator("#report-link").isVisible());
+  assert.ok(await page.locator("#workbook-link").isVisible());
   assert.ok(await page.locator("#procedure-message").isHidden());
 
   // The export file, downloaded through the page's link.
@@ -104,6 +105,15 @@ test("a run from the page: table, export file, explanation", async () => {
   assert.equal(fileRows[0].length, 25);
   const byCode = new Map(fileRows.slice(1).map((r) => [r[0], r]));
   assert.equal(byCode.size, await rows.count());
+
+  // The report drawn after the run and the workbook, through their links.
+  for (const [link, name, magic] of [["#report-link", "downloaded.pdf", "%PDF-"],
+                                     ["#workbook-link", "downloaded.xlsx", "PK"]]) {
+    const [file] = await Promise.all([page.waitForEvent("download"), page.click(link)]);
+    const where = path.join(work, name);
+    await file.saveAs(where);
+    assert.equal(readFileSync(where).subarray(0, magic.length).toString("latin1"), magic, name);
+  }
 
   // Two employees' new (and previous) percentages on the page against the file.
   for (const code of ["E0001", "E0002"]) {

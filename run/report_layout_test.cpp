@@ -1,0 +1,242 @@
+// The report's bands measured with Cairo: every text of the page header,
+// the captions, a detail, the totals and the summary pages, placed by the
+// layout, must stay clear of every other text of its band and inside the
+// band, whatever the values: the demo's own, the widest each picture
+// holds, values too wide for their picture, a larger replacement font.
+#include "run/report_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/picture.h"
+#include "run/report_bands.h"
+#include "run/report_content.h"
+#include "run/report_summary_page.h"
+
+namespace srfs4 {
+namespace {
+
+// A text's box as Cairo measures it on its own: the advance of the text
+// and the height of its font, at the placed size.
+struct Box {
+  double left, right, top, bottom;
+  std::string text;
+};
+
+class Measure {
+ public:
+  Measure() {
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cr_ = cairo_create(surface_);
+    setReportFontOptions(cr_);
+  }
+  ~Measure() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Box box(const Placed& p) {
+    selectFont(cr_, p.font);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr_, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr_, p.text.c_str(), &te);
+    // The ink may reach past the advance (italics): the wider of the two.
+    double right = std::max(p.penX + te.x_advance, p.penX + te.x_bearing + te.width);
+    double left = std::min(p.penX, p.penX + te.x_bearing);
+    return {left, right, p.top, p.top + fe.ascent + fe.descent, p.text};
+  }
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// Texts closer than this on a line touch.
+constexpr double kTouch = 20;
+
+// Every pair of texts of the band apart, every text inside the band.
+void expectClear(const std::string& band, const std::vector<Placed>& placed, double width) {
+  Measure m;
+  std::vector<Box> boxes;
+  for (const Placed& p : placed) boxes.push_back(m.box(p));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const Box& a = boxes[i];
+    EXPECT_GE(a.left, -1) << band << ": '" << a.text << "' starts left of the band";
+    EXPECT_LE(a.right, width + 1) << band << ": '" << a.text << "' ends right of the band";
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& b = boxes[j];
+      bool sameLine = a.top < b.bottom && b.top < a.bottom;
+      bool apart = a.right + kTouch <= b.left || b.right + kTouch <= a.left;
+      EXPECT_TRUE(!sameLine || apart)
+          << band << ": '" << a.text << "' [" << a.left << ", " << a.right << "] and '" << b.text
+          << "' [" << b.left << ", " << b.right << "] overlap or touch";
+    }
+  }
+}
+
+DetailTexts demoDetail() {
+  return {"E0001",      "GARCIA LOPEZ MARIA FERNANDA", "2",          "2",
+          "14.80",      "14.80",                       "258,544,300", "12,927,600",
+          "60,000,000", "10,341,800",                  "62,848,800", "10,055,808",
+          "20,111,616", "82,258,676",                  "20,564,669", "173,580,893",
+          "70,181,160", "70,181,160",                  "165,093,740", "12,699,518",
+          "242.48",     "01.03.2012",                  "13.00"};
+}
+
+// Every field as wide as its picture allows (digits at their widest).
+DetailTexts widestDetail() {
+  return {"WWWWWWWWWWWW", std::string(30, 'W'), "W",  "W",
+          "99.99",        "99.99",              "999,999,999,999", "999,999,999,999",
+          "999,999,999,999", "9,999,999,999",   "-999,999,999",    "-999,999,999",
+          "-999,999,999", "999,999,999,999",    "-999,999,999",    "999,999,999,999",
+          "999,999,999,999", "999,999,999,999", "999,999,999,999", "9,999,999,999",
+          "99,999.99",    "28.02.2026",         "99.99"};
+}
+
+// Values too wide for their pictures: they keep all their digits.
+DetailTexts overflowingDetail() {
+  return {"MMMMMMMMMMMM", std::string(30, 'M'), "M", "M",
+          "100.80",       "123.45",             "12,345,678,901,234", "1,234,567,890,123",
+          "1,234,567,890,123", "123,456,789,012", "12,345,678,901",   "12,345,678,901",
+          "12,345,678,901", "1,234,567,890,123", "12,345,678,901",   "1,234,567,890,123",
+          "1,234,567,890,123", "1,234,567,890,123", "1,234,567,890,123", "123,456,789,012",
+          "1,234,567.89", "31.12.2099",         "100.00"};
+}
+
+struct Fonts {
+  const char* name;
+  Font font, title;
+};
+
+std::vector<Fonts> fontCases() {
+  Fonts standard{"Arial 8", Font{}, Font{}};
+  standard.title.points = 9;
+  standard.title.bold = true;
+  Fonts replaced{"Liberation Serif 12 bold italic", Font{}, Font{}};
+  replaced.font.face = "Liberation Serif";
+  replaced.font.points = 12;
+  replaced.font.bold = replaced.font.italic = true;
+  replaced.title = replaced.font;
+  return {standard, replaced};
+}
+
+TEST(ReportLayout, PageHeaderAndCaptionsStayApart) {
+  ReportHeader h{std::string(40, 'W'), "28.02.2026", "01.06.2025", "31.05.2026",
+                 std::string(12, 'W'), "23.59.59",   "999,999.99", "2026"};
+  for (const Fonts& f : fontCases()) {
+    BandLayout layout;
+    for (auto [page, pages] : {std::pair{1, 1}, std::pair{9999, 9999}}) {
+      for (bool captions : {true, false}) {
+        std::string band = std::string("header ") + f.name + " " + pageOfPages(page, pages);
+        expectClear(band, layout.place(headerBand(h, page, pages, captions), kHeaderWidth, f.font, f.title),
+                    kHeaderWidth);
+      }
+    }
+  }
+}
+
+TEST(ReportLayout, DetailAndTotalsStayApart) {
+  struct Case {
+    const char* what;
+    DetailTexts detail;
+  } cases[] = {
+      {"demo", demoDetail()},
+      {"widest", widestDetail()},
+      {"too wide", overflowingDetail()},
+  };
+  for (const Fonts& f : fontCases()) {
+    BandLayout layout;
+    for (const Case& c : cases) {
+      std::string band = std::string(c.what) + " detail, " + f.name;
+      expectClear(band, layout.place(detailBand(c.detail), kBodyWidth, f.font, f.title), kBodyWidth);
+      // The totals of 9,999 such employees.
+      ReportDetails many;
+      for (int i = 0; i < 9999; ++i) many.add(c.detail);
+      expectClear(std::string(c.what) + " totals, " + f.name,
+                  layout.place(totalsBand(many), kBodyWidth, f.font, f.title), kBodyWidth);
+    }
+  }
+}
+
+TEST(ReportLayout, AmountsAreRightAlignedInTheirField) {
+  BandLayout layout;
+  Font font;
+  Font title;
+  std::vector<Placed> p = layout.place(detailBand(demoDetail()), kBodyWidth, font, title);
+  ASSERT_EQ(p.size(), kDetailFields);
+  // Amounts of the same picture end at the same distance from their position.
+  auto endOf = [&](std::size_t i) { return p[i].left + p[i].width; };
+  EXPECT_NEAR(endOf(6) - 4604, endOf(7) - 5563, 0.5);   // SALARIO and DED_STP, N15
+  EXPECT_NEAR(endOf(13) - 2896, endOf(15) - 4583, 0.5); // BASE_GRAVA and DEDTOTAL, n15
+  // Every text at its full size where it fits; the texts of one line in order.
+  for (const Placed& t : p) EXPECT_EQ(t.font.points, 8) << t.text;
+  for (std::size_t i = 1; i < 13; ++i) EXPECT_LT(endOf(i - 1), p[i].left) << p[i].text;
+}
+
+TEST(ReportLayout, SummaryPagesStayApart) {
+  SummaryInput in;
+  in.changes = {{"Empleados calculados", "9,999"},
+                {"Mayor aumento (puntos)", "+39.00 (" + std::string(20, 'W') + ")"}};
+  for (int i = 0; i <= 400; ++i) in.newPercents.push_back(*Decimal::parse(std::to_string(i / 10.0)));
+  for (int i = 0; i < 90; ++i)
+    in.skipped.push_back({std::string(20, 'W'), std::string(30, 'W'),
+                          "Ingresó el último día del período o después, sin un período anterior; " +
+                              std::string(60, 'W')});
+  for (const Fonts& f : fontCases()) {
+    BandLayout layout;
+    std::vector<SummaryPage> pages = summaryPages(in, kBodyWidth, 7100);
+    ASSERT_GE(pages.size(), 2u) << "90 employees left out continue on a second page";
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      std::string band = "summary page " + std::to_string(i + 1) + ", " + f.name;
+      expectClear(band, layout.place(pages[i].texts, kBodyWidth, f.font, f.title), kBodyWidth);
+      for (const Shape& s : pages[i].shapes) {
+        EXPECT_GE(s.x, 0) << band;
+        EXPECT_LE(s.x + s.w, kBodyWidth) << band;
+        EXPECT_LE(s.y + s.h, 7100) << band;
+      }
+    }
+  }
+}
+
+TEST(ReportLayout, HistogramBins) {
+  auto d = [](const char* s) { return *Decimal::parse(s); };
+  struct Case {
+    std::vector<Decimal> percents;
+    std::vector<std::string> labels;
+    std::vector<long> counts;
+  } cases[] = {
+      {{}, {}, {}},
+      {{d("0"), d("0")}, {"0"}, {2}},
+      // Each bar holds what is above its first value up to its second.
+      {{d("0"), d("0.01"), d("1"), d("1.01"), d("2"), d("3.5")},
+       {"0", "0-1", "1-2", "2-3", "3-4"},
+       {1, 2, 2, 0, 1}},
+      // Up to 40 points: bars of 2; up to 100: bars of 5.
+      {{d("39.99")}, std::vector<std::string>{}, {}},
+      {{d("100.80")}, std::vector<std::string>{}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercentBin> bins = percentBins(c.percents);
+    if (!c.labels.empty() || c.percents.empty()) {
+      std::vector<std::string> labels;
+      std::vector<long> counts;
+      for (const PercentBin& b : bins) {
+        labels.push_back(b.label);
+        counts.push_back(b.count);
+      }
+      EXPECT_EQ(labels, c.labels);
+      EXPECT_EQ(counts, c.counts);
+    }
+    EXPECT_LE(bins.size(), 21u);
+    long total = 0;
+    for (const PercentBin& b : bins) total += b.count;
+    EXPECT_EQ(total, static_cast<long>(c.percents.size()));
+  }
+  EXPECT_EQ(percentBins({d("39.99")}).back().label, "38-40");
+  EXPECT_EQ(percentBins({d("100.80")}).back().label, "100-110");
+}
+
+}  // namespace
+}  // namespace srfs4

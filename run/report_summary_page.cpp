@@ -1,0 +1,178 @@
+// The summary pages laid out in the body's units (thousandths of an inch).
+#include "run/report_summary_page.h"
+
+#include <algorithm>
+
+namespace srfs4 {
+
+namespace {
+
+constexpr double kLine = 170;          // a line of text on the summary pages
+constexpr double kChartHeight = 1900;  // the tallest bar
+constexpr double kChartLeft = 700;
+constexpr double kLabelX = 115, kValueX = 3700;
+constexpr double kCodeX = 115, kNameX = 1700, kReasonX = 4700;
+
+Text text(double x, double y, std::string s, double scale = 1, bool bold = false) {
+  Text t;
+  t.x = x;
+  t.y = y;
+  t.text = std::move(s);
+  t.scale = scale;
+  t.bold = bold;
+  return t;
+}
+
+Text rightText(double x, double y, double boxChars, std::string s) {
+  Text t = text(x, y, std::move(s));
+  t.align = Align::Right;
+  t.boxChars = boxChars;
+  return t;
+}
+
+Text centred(double x, double y, double width, std::string s) {
+  Text t = text(x, y, std::move(s));
+  t.align = Align::Center;
+  t.boxWidth = width;
+  return t;
+}
+
+std::string wholeText(Decimal d) {
+  std::string s = d.rounded(0).toString();
+  return s;
+}
+
+// The histogram at `top`; returns the height it took.
+double histogram(SummaryPage& page, const std::vector<Decimal>& percents, double width,
+                 double top) {
+  std::vector<PercentBin> bins = percentBins(percents);
+  if (bins.empty()) {
+    page.texts.push_back(text(kLabelX, top, "Ningún empleado calculado."));
+    return kLine;
+  }
+  long most = 1;
+  for (const PercentBin& b : bins) most = std::max(most, b.count);
+  double chartWidth = width - kChartLeft - 200;
+  double slot = chartWidth / static_cast<double>(bins.size());
+  double barWidth = slot * 0.7;
+  double base = top + kLine + kChartHeight;  // the bars stand on this line
+  // The count scale on the left: zero and the largest count.
+  page.texts.push_back(rightText(0, base - 110, 9, "0"));
+  page.texts.push_back(rightText(0, base - kChartHeight - 60, 9, std::to_string(most)));
+  page.shapes.push_back({Shape::Kind::Line, kChartLeft - 60, base, chartWidth + 60, 0});
+  page.shapes.push_back({Shape::Kind::Line, kChartLeft - 60, base - kChartHeight, 0, kChartHeight});
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    const PercentBin& b = bins[i];
+    double x = kChartLeft + slot * static_cast<double>(i) + (slot - barWidth) / 2;
+    double h = kChartHeight * static_cast<double>(b.count) / static_cast<double>(most);
+    if (b.count > 0) page.shapes.push_back({Shape::Kind::Bar, x, base - h, barWidth, h});
+    // The count over the bar and the range under it, centred in the slot.
+    double slotLeft = kChartLeft + slot * static_cast<double>(i);
+    page.texts.push_back(centred(slotLeft, base - h - kLine, slot, std::to_string(b.count)));
+    page.texts.push_back(centred(slotLeft, base + 40, slot, b.label));
+  }
+  page.texts.push_back(text(kChartLeft, base + 40 + kLine,
+                            "Nuevo porcentaje de retención; cada barra cuenta los empleados de "
+                            "más del primer valor hasta el segundo (la primera: exactamente 0)",
+                            0.9));
+  return base + 40 + 2 * kLine - top;
+}
+
+void skippedTitles(SummaryPage& page, double y) {
+  page.texts.push_back(text(kCodeX, y, "Empleado", 1, true));
+  page.texts.push_back(text(kNameX, y, "Nombre", 1, true));
+  page.texts.push_back(text(kReasonX, y, "Motivo", 1, true));
+}
+
+}  // namespace
+
+std::vector<PercentBin> percentBins(const std::vector<Decimal>& percents) {
+  std::vector<PercentBin> bins;
+  if (percents.empty()) return bins;
+  Decimal zero;
+  Decimal most = zero;
+  for (Decimal p : percents) most = std::max(most, p);
+  PercentBin first;
+  first.label = "0";
+  bins.push_back(first);
+  if (most > zero) {
+    // The width: the smallest of 1, 2, 5, 10, 20 that needs at most 20 bars.
+    // The bars must reach the largest value: whole points rounded up.
+    Decimal whole = most.rounded(0);
+    long top = static_cast<long>(whole.toReal()) + (whole < most ? 1 : 0);
+    long width = 20;
+    for (long w : {1L, 2L, 5L, 10L, 20L}) {
+      if ((top + w - 1) / w <= 20) {
+        width = w;
+        break;
+      }
+    }
+    while ((top + width - 1) / width > 20) width *= 2;
+    Decimal step = *Decimal::parse(std::to_string(width));
+    for (Decimal from = zero; from < most; from = from + step) {
+      PercentBin b;
+      b.from = from;
+      b.to = from + step;
+      b.label = wholeText(b.from) + "-" + wholeText(b.to);
+      bins.push_back(b);
+    }
+  }
+  for (Decimal p : percents) {
+    if (!(p > zero)) {
+      ++bins[0].count;
+      continue;
+    }
+    for (std::size_t i = 1; i < bins.size(); ++i) {
+      if (p > bins[i].from && !(p > bins[i].to)) {
+        ++bins[i].count;
+        break;
+      }
+    }
+  }
+  return bins;
+}
+
+std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, double height) {
+  std::vector<SummaryPage> pages(1);
+  SummaryPage* page = &pages.back();
+  double y = 0;
+  page->texts.push_back(text(kLabelX, y, "Resumen de la ejecución", 1.25, true));
+  y += 1.6 * kLine;
+  for (const LabelValue& lv : in.changes) {
+    page->texts.push_back(text(kLabelX, y, lv.first));
+    page->texts.push_back(text(kValueX, y, lv.second));
+    y += kLine;
+  }
+  y += kLine;
+  page->texts.push_back(text(kLabelX, y, "Distribución del nuevo porcentaje", 1.1, true));
+  y += 1.4 * kLine;
+  y += histogram(*page, in.newPercents, width, y) + kLine;
+
+  std::string title = "Empleados no calculados (" + std::to_string(in.skipped.size()) + ")";
+  page->texts.push_back(text(kLabelX, y, title, 1.1, true));
+  y += 1.4 * kLine;
+  if (in.skipped.empty()) {
+    page->texts.push_back(text(kLabelX, y, "Ninguno."));
+    return pages;
+  }
+  skippedTitles(*page, y);
+  y += kLine;
+  for (const SkippedEmployee& s : in.skipped) {
+    if (y + kLine > height) {
+      pages.emplace_back();
+      page = &pages.back();
+      y = 0;
+      page->texts.push_back(text(kLabelX, y, title + " (continuación)", 1.1, true));
+      y += 1.4 * kLine;
+      skippedTitles(*page, y);
+      y += kLine;
+    }
+    page->texts.push_back(text(kCodeX, y, s.code));
+    page->texts.push_back(text(kNameX, y, s.name));
+    page->texts.push_back(text(kReasonX, y, s.reason));
+    y += kLine;
+  }
+  return pages;
+}
+
+}  // namespace srfs4
