@@ -43,6 +43,7 @@ struct ReportInput {
   const ReportDetails* details = nullptr;
   std::vector<LabelValue> changes;          // the summary of changes
   std::vector<SkippedEmployee> skipped;
+  long skippedCount = 0;                    // read and not calculated
   Font font, titleFont;
   double bodyHeight = 6208;
 };

@@ -10,6 +10,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -122,6 +123,7 @@ class Drawer {
     s.changes = in.changes;
     if (in.details != nullptr) s.newPercents = in.details->newPercents();
     s.skipped = in.skipped;
+    s.skippedCount = in.skippedCount;
     summary_ = summaryPages(s, kBodyWidth, kFooterY - kSummaryY);
     plan_ = planPages(in, summary_.size());
   }
@@ -277,6 +279,9 @@ ReportInput reportInput(const Run& r, const ReportDetails& details) {
   in.details = &details;
   in.changes = details.changes().rows();
   if (r.results) in.skipped = r.results->skipped;
+  in.skippedCount = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
+  in.changes.insert(in.changes.begin(), {"Empleados leídos", std::to_string(r.employeesRead)});
+  in.changes.insert(in.changes.begin() + 2, {"Empleados no calculados", std::to_string(in.skippedCount)});
   fontsOf(r, in.font, in.titleFont);
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;

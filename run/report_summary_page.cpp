@@ -148,11 +148,15 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
   y += 1.4 * kLine;
   y += histogram(*page, in.newPercents, width, y) + kLine;
 
-  std::string title = "Empleados no calculados (" + std::to_string(in.skipped.size()) + ")";
+  const long skipped = std::max(in.skippedCount, static_cast<long>(in.skipped.size()));
+  std::string title = "Empleados no calculados (" + std::to_string(skipped) + ")";
   page->texts.push_back(text(kLabelX, y, title, 1.1, true));
   y += 1.4 * kLine;
   if (in.skipped.empty()) {
-    page->texts.push_back(text(kLabelX, y, "Ninguno."));
+    page->texts.push_back(text(kLabelX, y,
+                               skipped == 0 ? "Ninguno."
+                                            : "El registro de la ejecución (tabla RRU) dice el "
+                                              "motivo de cada uno."));
     return pages;
   }
   skippedTitles(*page, y);

@@ -16,6 +16,7 @@ struct SummaryInput {
   std::vector<LabelValue> changes;
   std::vector<Decimal> newPercents;
   std::vector<SkippedEmployee> skipped;
+  long skippedCount = 0;  // employees read and not calculated (the list may be empty)
 };
 
 // A filled rectangle (a bar) or a line, in the page body's units.

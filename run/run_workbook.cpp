@@ -2,10 +2,12 @@
 // the summary of changes from the export file, and the writing itself.
 #include "run/run_workbook.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "run/run_results.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -69,6 +71,10 @@ void writeRunWorkbook(Run& r) {
   content.exportPath = r.exportPath;
   content.settings = runSettingsRows(r);
   content.summary = changeSummaryRows(r.exportPath);
+  const long skipped = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
+  content.summary.insert(content.summary.begin(), {"Empleados leídos", std::to_string(r.employeesRead)});
+  content.summary.insert(content.summary.begin() + 2, {"Empleados no calculados", std::to_string(skipped)});
+  if (r.results) content.skipped = r.results->skipped;
   std::string path = workbookPathFor(r.exportPath);
   Status st = writeWorkbook(content, path);
   if (st.ok()) {
