@@ -366,6 +366,31 @@ TEST_F(ServeApi, PeriodAndUvtErrorsShowTheProceduresMessage) {
   EXPECT_EQ(jsonNumber(noUvt, "calculated"), "0");
 }
 
+// A set-up with errors: the page gets the findings and a failed run, and
+// nothing is stored; asked to run all the same, the run is made.
+TEST_F(ServeApi, SetupErrorsStopTheRunUnlessForced) {
+  f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'");
+  f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetDed_STP'");
+  const std::string before = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  std::string refused = wait(s, start(s));
+  EXPECT_EQ(jsonText(refused, "state"), "failed") << refused;
+  EXPECT_NE(jsonText(refused, "failure").find("The set-up has 1 error"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("\"severity\":\"error\",\"problem\":\"RetSemBas"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("\"severity\":\"warning\",\"problem\":\"RetDed_STP"), std::string::npos) << refused;
+  EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), before);
+
+  httplib::Client c = s.client();
+  auto res = post(c, "/api/runs",
+                  form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"force", "1"}}),
+                  s.origin());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 202) << res->body;
+  std::string forced = wait(s, jsonText(res->body, "id"));
+  EXPECT_EQ(jsonText(forced, "state"), "done") << forced;
+}
+
 TEST_F(ServeApi, RefusesBadInputWithoutRunning) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");

@@ -139,6 +139,7 @@ std::string checkRequest(const RunRequest& in, CheckedRequest& out) {
   if (!in.year.empty() && !isFourDigitYear(in.year))
     return "The year '" + in.year + "' is not a four-digit year.";
   out.year = in.year;
+  out.force = in.force;
   out.codes = splitCodes(in.employees);
   if (out.codes.size() > kMaxCodes)
     return "The employee filter names more than " + std::to_string(kMaxCodes) + " employees.";
@@ -406,6 +407,31 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         const long total = countSelected(r);
         std::lock_guard<std::mutex> lock(run->mutex);
         run->total = total;
+      };
+      // The company's set-up is checked once the settings are found usable:
+      // its errors and warnings go to the page, and errors stop the run
+      // unless the page asked to run all the same.
+      hooks.mayStart = [&](Run&) {
+        CheckRequest check;
+        check.conceptCode = q.conceptCode;
+        check.from = q.from;
+        check.to = q.to;
+        check.year = q.year;
+        check.scanAllPayroll = false;
+        CheckResult found = checkConfiguration(*own, check, lang_);
+        const int errors = found.blockingErrors();
+        {
+          std::lock_guard<std::mutex> lock(run->mutex);
+          for (Finding& f : found.findings)
+            if (f.severity != Severity::Note) run->check.push_back(std::move(f));
+        }
+        if (errors == 0 || q.force) return Status::success();
+        return Status::error(trnf(lang_,
+                                  "The set-up has {} error (listed on the page): the run would "
+                                  "store wrong results or none, so it was not made.",
+                                  "The set-up has {} errors (listed on the page): the run would "
+                                  "store wrong results or none, so it was not made.",
+                                  errors, errors));
       };
       const RunOutcome out = launchRun(db, s, nullptr, hooks);
       std::lock_guard<std::mutex> lock(run->mutex);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "i18n/lang.h"
+#include "setup/config_check.h"
 
 namespace srfs4::app {
 
@@ -26,6 +27,7 @@ struct RunRequest {
   std::string from, to;      // YYYY-MM-DD or empty (no date: the run reports it)
   std::string year;          // four digits or empty (the year of `to`)
   std::string employees;     // employee codes separated by commas, blanks or lines
+  bool force = false;        // run even when the set-up check finds errors
 };
 
 // A request checked and converted: dates as day numbers, codes one by one.
@@ -34,6 +36,7 @@ struct CheckedRequest {
   int32_t from = 0, to = 0;
   std::string year;
   std::vector<std::string> codes;
+  bool force = false;
 };
 
 // Checks the texts of a request (dates, year, employee codes); the concept
@@ -66,6 +69,7 @@ struct WebRun {
   mutable std::mutex mutex;
   State state = State::Queued;
   std::string failure;                  // why the run could not be made (Failed)
+  std::vector<Finding> check;           // the set-up check's errors and warnings
   std::vector<std::string> rru;         // the run's log lines, in order
   std::vector<std::string> rrui;        // the run's progress lines
   bool logCut = false;                  // more log lines than are kept

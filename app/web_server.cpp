@@ -127,6 +127,15 @@ std::string runJson(const WebRun& run, int waiting) {
   o.add("processed", std::to_string(run.processed));
   o.add("current", jsonString(run.current));
   o.add("failure", jsonString(run.failure));
+  std::vector<std::string> findings;
+  for (const Finding& f : run.check) {
+    JsonObject one;
+    one.add("severity", jsonString(f.severity == Severity::Error ? "error" : "warning"));
+    one.add("problem", jsonString(f.problem));
+    one.add("fix", jsonString(f.fix));
+    findings.push_back(one.text());
+  }
+  o.add("check", jsonArray(findings));
   std::vector<std::string> messages;
   for (const std::string& l : run.rru)
     if (procedureMessage(l)) messages.push_back(jsonString(l));
@@ -415,6 +424,7 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res) {
   in.to = field(f, "to");
   in.year = field(f, "year");
   in.employees = field(f, "employees");
+  in.force = field(f, "force") == "1";
   CheckedRequest q;
   std::string error = checkRequest(in, q);
   if (!error.empty()) return sendError(res, 400, error);

@@ -50,9 +50,11 @@
     showMessage("");
     $("result").hidden = true;
     $("explanation").hidden = true;
+    showCheck([]);
     const body = new URLSearchParams();
     for (const name of ["concept", "from", "to", "year", "employees"])
       body.set(name, $(name).value.trim());
+    if (event.force) body.set("force", "1");
     $("start").disabled = true;
     try {
       const res = await fetch("/api/runs", { method: "POST", body, credentials: "same-origin" });
@@ -69,6 +71,20 @@
       showMessage("The server cannot be reached: " + e.message);
       $("start").disabled = false;
     }
+  }
+
+  // The set-up check's errors and warnings of a run, one line each with its fix.
+  function showCheck(findings) {
+    const list = $("check-list");
+    list.textContent = "";
+    for (const f of findings) {
+      const li = document.createElement("li");
+      li.className = f.severity;
+      li.textContent = (f.severity === "error" ? "Error: " : "Warning: ") + f.problem + " Fix: " + f.fix;
+      list.appendChild(li);
+    }
+    $("check").hidden = findings.length === 0;
+    $("force").hidden = true;
   }
 
   function setProgress(done, total, text) {
@@ -99,9 +115,12 @@
       return;
     }
     $("start").disabled = false;
+    showCheck(data.check || []);
     if (data.state === "failed") {
       setProgress(0, 0, "The run could not be made.");
       showMessage(data.failure || "The run could not be made.");
+      // A run stopped by errors of the set-up may be made all the same.
+      $("force").hidden = !(data.check || []).some((f) => f.severity === "error");
       return;
     }
     if (data.periodError)
@@ -248,6 +267,8 @@
 
   document.addEventListener("DOMContentLoaded", () => {
     $("run-form").addEventListener("submit", startRun);
+    $("force").addEventListener("click", () =>
+      startRun({ preventDefault() {}, force: true }));
     defaultPeriod();
     loadConcepts();
   });
