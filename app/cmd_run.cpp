@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "app/commands.h"
+#include "app/interrupt_watch.h"
 #include "app/run_command.h"
 #include "app/run_precheck.h"
 #include "app/terminal_ui.h"
@@ -73,8 +75,21 @@ int runCommand(const RunOptions& o) {
   if (!o.web && dest.empty() && !uo.interactiveInput)
     return fail("no output device: give --dest (or --web); standard input is not a terminal");
 
+  if (o.lockWait < 0) return fail("--lock-wait must be 0 or more seconds");
+  if (o.statementTimeout < 0) return fail("--statement-timeout must be 0 or more seconds");
   std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
   if (!db) return kExitUsage;
+  // Another run writing the same database is waited for, and said.
+  db->setLockWait(std::chrono::seconds(o.lockWait),
+                  [](const std::string& notice) { std::cerr << "srfs4: " << notice << "\n"; });
+  Status st = db->setStatementTimeout(std::chrono::seconds(o.statementTimeout));
+  if (!st.ok()) return fail("cannot set the statement timeout: " + st.text);
+  // A filter of the user's own as a superuser could reach outside its
+  // read-only selection.
+  if (!o.filter.empty()) warnIfSuperuser(*db, o.lang);
+  // Ctrl-C or SIGTERM: the server stops the run's statement before the
+  // program ends.
+  InterruptWatch interrupts([&db] { db->interrupt(); });
   TerminalUi ui(uo, std::cin, std::cerr);
 
   s.conceptCode = o.conceptCode;
@@ -144,6 +159,12 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--font-size", o->fontSize, "size in points of --font (default 8)");
   cmd->add_flag("--landscape", o->landscape, "landscape report (taller page body)");
   cmd->add_option("--printer", o->printer, "printer for lp (default: the system's)");
+  cmd->add_option("--lock-wait", o->lockWait,
+                  "seconds to wait for another program writing the same SQLite database "
+                  "(default 120)");
+  cmd->add_option("--statement-timeout", o->statementTimeout,
+                  "seconds a PostgreSQL statement (the employee selection) may run, 0 = no "
+                  "limit (default 600)");
   cmd->callback([o, lang, &action]() {
     o->lang = lang;
     action = [o]() { return runCommand(*o); };

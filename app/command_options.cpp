@@ -1,4 +1,5 @@
 // Option checks and the opening of the database that several commands share.
+#include <iostream>
 #include <optional>
 
 #include "app/commands.h"
@@ -41,6 +42,17 @@ bool readPeriodOptions(const std::string& from, const std::string& to, const std
     return false;
   }
   return true;
+}
+
+void warnIfSuperuser(const Connection& db, const Lang& lang) {
+  if (!db.superuser()) return;
+  std::cerr << "srfs4: "
+            << trf(lang,
+                   "warning: {} is a superuser; a filter could call functions that act outside "
+                   "the read-only selection (dblink_exec, pg_terminate_backend): connect as a "
+                   "role that may only read and write srfs4's tables (README, Security)",
+                   db.describe())
+            << "\n";
 }
 
 std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang) {

@@ -31,6 +31,8 @@ struct RunOptions {
   bool landscape = false;
   std::string printer;
   Lang lang = Lang::english();  // of the program's messages (--lang, the locale)
+  int lockWait = 120;            // --lock-wait: seconds to wait for another writer (SQLite)
+  int statementTimeout = 600;    // --statement-timeout: seconds a statement may run (PostgreSQL)
 };
 
 // Runs the command: exit status 0 when the run went through, 2 (one line on

@@ -6,6 +6,8 @@
 // Statements use "?" placeholders; a backend rewrites them for its dialect.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +83,27 @@ class Connection {
   virtual std::string describe() const = 0;
   // Names of the tables that exist (upper case).
   virtual std::vector<std::string> tables(Status& st) = 0;
+
+  // SQLite: how long a statement waits, in small steps, for another
+  // program's write transaction on the same file before it fails; `notice`
+  // is called once a wait has lasted a second (and may be empty).
+  // PostgreSQL waits for rows on the server and ignores it.
+  virtual void setLockWait(std::chrono::seconds wait, std::function<void(const std::string&)> notice) {
+    (void)wait;
+    (void)notice;
+  }
+  // PostgreSQL: the longest a statement may run on the server (0 = no
+  // limit); a selection that runs longer is cancelled by the server.
+  virtual Status setStatementTimeout(std::chrono::seconds limit) {
+    (void)limit;
+    return Status::success();
+  }
+  // PostgreSQL: true when the session's role is a superuser (who can call
+  // functions that act outside any read-only transaction).
+  virtual bool superuser() const { return false; }
+  // Asks the statement that runs now (on another thread) to stop: the
+  // server is told to cancel it. Safe to call from any thread at any time.
+  virtual void interrupt() {}
 };
 
 // A connection that passes every call on to another one. Wrappers that watch
@@ -107,6 +130,15 @@ class ForwardingConnection : public Connection {
   std::string backend() const override { return inner_.backend(); }
   std::string describe() const override { return inner_.describe(); }
   std::vector<std::string> tables(Status& st) override { return inner_.tables(st); }
+  void setLockWait(std::chrono::seconds wait,
+                   std::function<void(const std::string&)> notice) override {
+    inner_.setLockWait(wait, std::move(notice));
+  }
+  Status setStatementTimeout(std::chrono::seconds limit) override {
+    return inner_.setStatementTimeout(limit);
+  }
+  void interrupt() override { inner_.interrupt(); }
+  bool superuser() const override { return inner_.superuser(); }
 
  protected:
   Connection& inner() const { return inner_; }

@@ -69,6 +69,7 @@ bool beginWrite(Run& r, const char* table) {
   }
   s.writing = true;
   s.employeesInBatch = 0;
+  s.batchStart = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -153,6 +154,28 @@ std::string employeeKey(const Run& r) { return clip(r.EMP.EMPLEADO); }
 
 void attachHost(Run& r) {
   r.host = std::make_unique<HostSession>(r.db);
+  r.err = Status::success();
+}
+
+void checkCondition(Run& r, Table table, const std::string& condition) {
+  if (!haveDb(r, tableName(table))) return;
+  // The condition alone after WHERE: a text that closes the procedure's
+  // parentheses (") OR (1") or goes on with a statement of its own
+  // (") UNION SELECT ...") does not compile here. LIMIT 0 on a line of its
+  // own, so that a trailing "--" comment cannot hide it: nothing is read.
+  const std::string name = tableName(table);
+  Status st;
+  auto cur = r.db->select("SELECT " + name + ".* FROM " + name + " WHERE " + condition + "\nLIMIT 0",
+                          {}, st);
+  while (cur && cur->next(st)) {
+  }
+  if (!st.ok()) {
+    st.text = "the filter is not one condition on " + name + ": " + st.text;
+    st.table = name;
+    r.err = st;
+    failIfLost(r);
+    return;
+  }
   r.err = Status::success();
 }
 
@@ -331,8 +354,12 @@ bool addEMV(Run& r) {
     return true;
   }
   if (!beginWrite(r, "EMV")) return failed(r);
+  // One statement that adds or, when another run added the same variable
+  // since the get, updates its value (that run's COD_AUX stays, as a put
+  // keeps it): two runs over the same employees never fail on the key.
   Status st = r.db->execute(
-      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?)",
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (EMPLEADO, VARIABLE) DO UPDATE SET VALOR = excluded.VALOR",
       {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE)),
        Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
   st.table = st.ok() ? "" : "EMV";
@@ -445,7 +472,9 @@ Status commitPending(Run& r) {
 void employeeDone(Run& r) {
   HostSession& s = session(r);
   if (!s.writing) return;
-  if (++s.employeesInBatch < s.employeesPerCommit) return;
+  if (++s.employeesInBatch < s.employeesPerCommit &&
+      std::chrono::steady_clock::now() - s.batchStart < s.batchTime)
+    return;
   Status st = commitPending(r);
   if (st.ok()) return;
   // A batch that could not be committed is lost: the run must not go on as

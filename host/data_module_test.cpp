@@ -184,13 +184,17 @@ TEST(HostDataModule, EmployeeVariables) {
   b.r.EMV.VALOR = "1234.5";
   b.r.EMV.COD_AUX = padded("AUX", 20);
   ASSERT_TRUE(addEMV(b.r)) << b.r.err.text;
-  EXPECT_FALSE(addEMV(b.r)) << "the key exists";
-  EXPECT_EQ(b.r.err.table, "EMV");
+  // Another run added the variable since this one's get: the add updates its
+  // value in the same statement and keeps the COD_AUX stored first.
+  b.r.EMV.VALOR = "1234.5";
+  b.r.EMV.COD_AUX = padded("OTHER", 20);
+  EXPECT_TRUE(addEMV(b.r)) << b.r.err.text;
 
   b.r.EMV = EMV_Record{padded("E1", 20), padded("SALUD", 20), "", ""};
   ASSERT_TRUE(getEMV(b.r));
   EXPECT_EQ(b.r.EMV.VALOR, "1234.5");
   EXPECT_EQ(b.r.EMV.COD_AUX, "AUX");
+  EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMV"), "1");
   b.r.EMV.VALOR = "99";
   ASSERT_TRUE(putEMV(b.r)) << b.r.err.text;
   finishWrites(b.r);

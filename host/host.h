@@ -37,6 +37,11 @@ enum class Table { EMP, EMR, PRF };
 // single read-only SELECT is accepted.
 void setSql(Run& r, Table table, const std::string& statement);
 
+// Checks that the text is one SQL condition on the table by itself, as the
+// WHERE condition of a selection of that table, before it is joined to other
+// conditions; r.err says why not. Nothing is read.
+void checkCondition(Run& r, Table table, const std::string& condition);
+
 // Fetches the next row of the table's statement into the table's record
 // (EMP: only EMP.EMPLEADO; EMR: its two dates; PRF: the policy record's
 // columns). False at the end of the rows or on failure.

@@ -4,6 +4,7 @@
 // open write transaction. Created by attachHost, owned by the Run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -98,6 +99,12 @@ class HostSession {
   // of employees does not wait on thousands of commits, small enough that a
   // lock is never held for long and a failed commit loses little.
   int employeesPerCommit = 500;
+  // ... and never open for longer than this: another run over the same
+  // database waits for this transaction (SQLite locks the whole file, and
+  // PostgreSQL the employees' rows), so it is committed after the employee
+  // that passes this time, whatever the count.
+  std::chrono::milliseconds batchTime{100};
+  std::chrono::steady_clock::time_point batchStart;  // when the open transaction began
   std::string commitFailure;   // why a commit of the run's writes failed ("" = none did)
 };
 

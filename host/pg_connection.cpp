@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -322,11 +323,41 @@ PGresult* firstFailure(const Results& results) {
 
 class PgConnection : public Connection {
  public:
-  PgConnection(PGconn* writer, PGconn* reader) : writer_(writer), reader_(reader) {}
+  PgConnection(PGconn* writer, PGconn* reader)
+      : writer_(writer), reader_(reader), cancelWriter_(PQgetCancel(writer)),
+        cancelReader_(PQgetCancel(reader)) {}
   ~PgConnection() override {
     if (inTransaction_) rollback();
+    PQfreeCancel(cancelReader_);
+    PQfreeCancel(cancelWriter_);
     PQfinish(reader_);
     PQfinish(writer_);
+  }
+
+  // The cancel requests go over connections of their own (PQcancel is
+  // thread-safe), so this may be called while another thread waits for a
+  // statement on either session. A session that runs nothing ignores it.
+  void interrupt() override {
+    char error[256];
+    for (PGcancel* c : {cancelReader_, cancelWriter_})
+      if (c != nullptr) PQcancel(c, error, sizeof error);
+  }
+
+  Status setStatementTimeout(std::chrono::seconds limit) override {
+    const std::string sql = "SET statement_timeout = " + std::to_string(limit.count() * 1000);
+    for (PGconn* conn : {writer_, reader_}) {
+      PGresult* res = PQexec(conn, sql.c_str());
+      Status st;
+      if (PQresultStatus(res) != PGRES_COMMAND_OK) st = resultError(conn, res);
+      PQclear(res);
+      if (!st.ok()) return st;
+    }
+    return Status::success();
+  }
+
+  bool superuser() const override {
+    const char* su = PQparameterStatus(writer_, "is_superuser");
+    return su != nullptr && std::string_view(su) == "on";
   }
 
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
@@ -493,6 +524,8 @@ class PgConnection : public Connection {
 
   PGconn* writer_;
   PGconn* reader_;
+  PGcancel* cancelWriter_;
+  PGcancel* cancelReader_;
   bool inTransaction_ = false;
   long long changes_ = -1;
 };
@@ -524,7 +557,10 @@ PGconn* connect(const std::string& conninfo, const std::string& options, Status&
   PGresult* res = PQexec(conn, "SET client_min_messages = warning; SET extra_float_digits = 3; "
                                "SET DateStyle = ISO; SET IntervalStyle = iso_8601; "
                                "SET client_encoding = 'UTF8'; "
-                               "SET standard_conforming_strings = on");
+                               "SET standard_conforming_strings = on; "
+                               // A runaway filter stops on the server, also when this
+                               // program is gone; a command may set another limit.
+                               "SET statement_timeout = 600000");
   if (PQresultStatus(res) != PGRES_COMMAND_OK) {
     st = Status::error("cannot set up the PostgreSQL session: " +
                            hideSecretsOf(firstLine(PQerrorMessage(conn)), conninfo),

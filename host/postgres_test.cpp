@@ -330,7 +330,7 @@ TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
   ASSERT_TRUE(addRRU(r, "before"));
   r.EMV = EMV_Record{padded("E1", 20), padded("SALUD", 20), "1", ""};
   ASSERT_TRUE(addEMV(r));
-  EXPECT_FALSE(addEMV(r)) << "the key exists";
+  EXPECT_TRUE(addEMV(r)) << "an add over an existing key updates it: " << r.err.text;
   EXPECT_FALSE(db.execute("INSERT INTO NOPE (X) VALUES (1)").ok());
   ASSERT_TRUE(addRRU(r, "after")) << r.err.text;
   r.EMP.EMPLEADO = padded("E1", 20);

@@ -5,7 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 #include <algorithm>
 #include <cctype>
@@ -21,7 +24,12 @@
 namespace srfs4 {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// A statement that finds the file locked by another writer retries in small
+// steps (another run commits every fraction of a second) for this long by
+// default; the command line may change it.
+constexpr std::chrono::seconds kDefaultLockWait{120};
+constexpr std::chrono::milliseconds kLockStep{2};
+constexpr std::chrono::seconds kLockNoticeAfter{1};
 
 Status sqliteError(sqlite3* db, int rc, std::string_view context = {}) {
   std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -268,6 +276,7 @@ class SqliteConnection : public Connection {
  public:
   SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {
     sqlite3_set_authorizer(db_, connectionAuthorizer, &compilingSelection_);
+    sqlite3_busy_handler(db_, busyHandler, this);
   }
   ~SqliteConnection() override {
     selects_->close();
@@ -400,6 +409,14 @@ class SqliteConnection : public Connection {
   }
 
   std::string backend() const override { return "sqlite"; }
+
+  void setLockWait(std::chrono::seconds wait,
+                   std::function<void(const std::string&)> notice) override {
+    lockWait_ = wait;
+    lockNotice_ = std::move(notice);
+  }
+
+  void interrupt() override { sqlite3_interrupt(db_); }
   std::string describe() const override { return "SQLite database " + path_; }
 
   std::vector<std::string> tables(Status& st) override {
@@ -416,10 +433,37 @@ class SqliteConnection : public Connection {
     return rc == SQLITE_OK ? Status::success() : sqliteError(db_, rc);
   }
 
+  // SQLite's busy handler: called while another connection holds the lock;
+  // each call sleeps one small step (so the lock is taken soon after the
+  // other writer commits) until the wait is over. `count` is 0 on the first
+  // call of a wait.
+  static int busyHandler(void* self, int count) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+      c->waitStart_ = now;
+      c->noticed_ = false;
+    }
+    const auto waited = now - c->waitStart_;
+    if (waited >= c->lockWait_) return 0;
+    if (!c->noticed_ && waited >= kLockNoticeAfter && c->lockNotice_) {
+      c->noticed_ = true;
+      c->lockNotice_("the database " + c->path_ +
+                     " is being written by another program; waiting for it (up to " +
+                     std::to_string(c->lockWait_.count()) + " s)");
+    }
+    std::this_thread::sleep_for(kLockStep);
+    return 1;
+  }
+
   sqlite3* db_;
   std::string path_;
   long long changes_ = -1;
   bool compilingSelection_ = false;  // the authorizer applies the read-only rules
+  std::chrono::seconds lockWait_ = kDefaultLockWait;
+  std::function<void(const std::string&)> lockNotice_;
+  std::chrono::steady_clock::time_point waitStart_;  // of the wait in progress
+  bool noticed_ = false;                             // its notice was given
   std::shared_ptr<StatementCache> selects_ = std::make_shared<StatementCache>();
   std::shared_ptr<StatementCache> writes_ = std::make_shared<StatementCache>();
 };
@@ -455,7 +499,8 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // While it opens; the connection then waits in its own small steps.
+  sqlite3_busy_timeout(db, 5000);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   // The first read of the schema tells a database from any other file.

@@ -234,7 +234,11 @@ void employeeLoop(Run& r) {
 
   // The employment-history step reuses the buffer: keep the statement.
   const std::string selection = clip(r.sqlShared);
-  setSql(r, Table::EMP, selection);
+  // The host's filter must be a condition by itself before it is joined to
+  // the procedure's own: one that leaves its parentheses is refused.
+  r.err = Status::success();
+  if (!blank(r.GLO.FILTRADO)) checkCondition(r, Table::EMP, clip(r.GLO.FILTRADO));
+  if (r.err.ok()) setSql(r, Table::EMP, selection);
   bool selected = r.err.ok();
   if (!selected && !reportSelectionError(r, selection)) return;
 

@@ -485,6 +485,44 @@ TEST(EmployeePass, FilterWithASecondStatementIsRefused) {
   }
 }
 
+// A filter that closes the selection's parentheses and opens its own would
+// reach retired and excluded employees: it must be a condition by itself.
+TEST(EmployeePass, FilterThatLeavesItsParenthesesIsRefused) {
+  const char* filters[] = {
+      "0) OR (1",
+      "0) OR EMP.ESTADO <> ' ' OR (1",
+      "0) UNION SELECT EMP.EMPLEADO FROM EMP WHERE (1",
+      "0) UNION SELECT EMPLEADO FROM EMP --",
+  };
+  for (const char* filter : filters) {
+    SCOPED_TRACE(filter);
+    Fixture fx;
+    fx.basicPolicy();
+    addEmployee(fx, employee("E1"));
+    auto retired = employee("E2");
+    retired.state = "R";
+    addEmployee(fx, retired);
+    auto excluded = employee("E3");
+    excluded.indPLiq = "0";
+    addEmployee(fx, excluded);
+    Fixture::Options o;
+    o.filter = filter;
+    auto res = fx.run(o);
+    EXPECT_EQ(res.calculated, 0);
+    for (const char* code : {"E1", "E2", "E3"}) EXPECT_DOUBLE_EQ(fx.percentOf(code), 7.77) << code;
+    bool said = false;
+    for (const auto& l : res.rru) said = said || l.find("the filter is not one condition on EMP") != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+  // A condition that is whole by itself still selects.
+  Fixture fx;
+  fx.basicPolicy();
+  addEmployee(fx, employee("E1"));
+  Fixture::Options o;
+  o.filter = "(EMP.EMPLEADO = 'E1') OR (EMP.EMPLEADO = 'E2')";
+  EXPECT_EQ(fx.run(o).calculated, 1);
+}
+
 TEST(EmployeePass, NobodySelectedWritesTheClosingLineOnce) {
   Fixture fx;
   fx.basicPolicy();

@@ -261,6 +261,74 @@ TEST_P(EndToEnd, TwoRunsAtOnceOverDifferentEmployeesDoNotMix) {
   for (const std::string& l : lines(rb.exportText)) EXPECT_GT(l.substr(0, 3), "E06") << l;
 }
 
+// Two and four runs over the same employees at once, half of them over a
+// shorter period (other percentages and variables): every run finishes, and
+// every employee holds the percentage and health variable of one run
+// together, never one run's percentage with another's variable.
+TEST_P(EndToEnd, RunsOverTheSameEmployeesAtOnceAllFinish) {
+  SRFS4_NEED_BACKEND(GetParam());
+  constexpr int kEmployees = 40;
+  auto company = [](Fixture& fx) {
+    smallCompany(fx, kEmployees);
+    fx.group("SALU", "102");
+    fx.param("PrfAgrup_Cpt_Sl", "SALU");
+    fx.param("Prf:VaribSldObl", "SALUD_OBL");
+    for (int i = 1; i <= kEmployees; ++i)
+      for (const char* month : {"01", "02", "03", "04", "05", "06"})
+        fx.acu((i < 10 ? "E0" : "E") + std::to_string(i), "102", std::string("2026-") + month + "-15",
+               150'000.0 + 1'000.0 * i + (month[1] - '0') * 10'000.0);
+  };
+  const char* lastDays[] = {"2026-06-30", "2026-03-31"};
+  // What each period leaves when it runs alone: (percentage, variable).
+  using Pair = std::pair<double, std::string>;
+  std::map<std::string, std::set<Pair>> allowed;
+  for (const char* to : lastDays) {
+    Fixture alone(GetParam());
+    company(alone);
+    Fixture::Options o;
+    o.to = to;
+    Fixture::Result res = alone.run(o);
+    ASSERT_EQ(res.failure, "");
+    ASSERT_EQ(res.calculated, kEmployees);
+    for (int i = 1; i <= kEmployees; ++i) {
+      const std::string code = (i < 10 ? "E0" : "E") + std::to_string(i);
+      allowed[code].insert({alone.percentOf(code), alone.variableOf(code, "SALUD_OBL").value_or("")});
+    }
+  }
+  for (const auto& [code, pairs] : allowed) ASSERT_EQ(pairs.size(), 2u) << code << " differs by period";
+
+  for (int runs : {2, 4}) {
+    SCOPED_TRACE(std::to_string(runs) + " runs");
+    Fixture fx(GetParam());
+    company(fx);
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<Fixture::Options> options(runs);
+    std::vector<Fixture::Result> results(runs);
+    for (int k = 0; k < runs; ++k) {
+      connections.push_back(fx.connect());
+      ASSERT_TRUE(connections.back());
+      options[k].connection = connections.back().get();
+      options[k].perCommit = 3;  // many short transactions that meet
+      options[k].catchFailure = true;
+      options[k].user = "run" + std::to_string(k);
+      options[k].to = lastDays[k % 2];
+    }
+    std::vector<std::thread> threads;
+    for (int k = 0; k < runs; ++k) threads.emplace_back([&, k] { results[k] = fx.run(options[k]); });
+    for (std::thread& t : threads) t.join();
+    for (int k = 0; k < runs; ++k) {
+      ASSERT_TRUE(results[k].setup.ok()) << results[k].setup.text;
+      EXPECT_EQ(results[k].failure, "") << "run " << k;
+      EXPECT_EQ(results[k].calculated, kEmployees) << "run " << k;
+    }
+    for (const auto& [code, pairs] : allowed) {
+      Pair stored{fx.percentOf(code), fx.variableOf(code, "SALUD_OBL").value_or("")};
+      EXPECT_EQ(pairs.count(stored), 1u) << code << " holds " << stored.first << " with "
+                                         << stored.second;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // PostgreSQL only
 

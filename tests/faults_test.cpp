@@ -566,10 +566,15 @@ TEST(FaultDatabase, LockedByAnotherWriterGivesOneLine) {
   ASSERT_TRUE(other->begin().ok());
   ASSERT_TRUE(other->execute("INSERT INTO RRU (LINEA) VALUES ('otro proceso escribe')").ok());
   const auto start = std::chrono::steady_clock::now();
-  Outcome o = program(fx.dir(), runArgs(path, fx.dir()));
+  Outcome o = program(fx.dir(), runArgs(path, fx.dir()) + " --lock-wait 3");
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   other->rollback();
+  // While it waits it says so, once; then the failure is one line.
+  const std::string notice = "is being written by another program; waiting for it (up to 3 s)\n";
+  const std::size_t at = o.err.find(notice);
+  ASSERT_NE(at, std::string::npos) << o.err;
+  o.err.erase(0, at + notice.size());
   expectOneLineMessage(o, "locked");
   EXPECT_LT(seconds.count(), 30) << "the run does not wait on every write";
 }
