@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/terminal_ui.h"
 #include "core/daynum.h"
+#include "core/figure_text.h"
 #include "host/connection.h"
 #include "host/pg_connection.h"
 #include "company/sample_company.h"
@@ -30,12 +31,12 @@ struct DemoOptions {
 };
 
 // Removes an SQLite file and its journals so that the demo starts afresh.
-bool removeSqliteFile(const std::string& path, std::string& error) {
+bool removeSqliteFile(const std::string& path, std::string& error, const Lang& lang) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::error_code ec;
     std::filesystem::remove(path + suffix, ec);
     if (ec) {
-      error = "cannot remove " + path + suffix + ": " + ec.message();
+      error = trf(lang, "cannot remove {}: {}", path + suffix, ec.message());
       return false;
     }
   }
@@ -59,34 +60,31 @@ std::vector<std::string> exportedEmployees(const std::string& path) {
   return codes;
 }
 
-std::string twoDecimals(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
-
 int demoCommand(const DemoOptions& o) {
+  const Lang& lang = o.lang;
   std::error_code ec;
   if (!o.out.empty()) {
     std::filesystem::create_directories(o.out, ec);
-    if (ec) return fail("cannot create the folder " + o.out + ": " + ec.message());
+    if (ec) return fail(trf(lang, "cannot create the folder {}", o.out + ": " + ec.message()));
   }
   std::string dbName = o.db.empty() ? (std::filesystem::path(o.out.empty() ? "." : o.out) / "demo.db").string()
                                     : o.db;
   bool postgres = isPostgresConnectionString(dbName);
   std::string error;
-  if (!postgres && !removeSqliteFile(dbName, error)) return fail(error);
+  if (!postgres && !removeSqliteFile(dbName, error, lang)) return fail(error);
 
   Status st;
   std::unique_ptr<Connection> db = openDatabase(dbName, true, st);
-  if (!db) return fail("cannot open the database " + dbName + ": " + st.text);
+  if (!db) return fail(trf(lang, "cannot open the database {}: {}", dbName, st.text));
   st = createSchema(*db);
-  if (!st.ok()) return fail("cannot create the tables in " + db->describe() + ": " + st.text);
+  if (!st.ok())
+    return fail(trf(lang, "cannot create the tables in {}: {}", db->describe(), st.text));
   if (postgres) {
     // A server database cannot be recreated here: it must be empty.
     auto cur = db->select("SELECT COUNT(*) FROM EMP", {}, st);
     if (!cur || !cur->next(st) || cur->real(0) > 0)
-      return fail("the database " + db->describe() + " already holds employees; the demo needs an empty one");
+      return fail(trf(lang, "the database {} already holds employees; the demo needs an empty one",
+                      db->describe()));
   }
 
   SamplePeriod period = samplePeriod();
@@ -118,20 +116,23 @@ int demoCommand(const DemoOptions& o) {
   std::sort(percents.begin(), percents.end());
 
   const std::string shownName = hidePasswords(dbName);  // a connection string may hold one
-  std::cout << "sample company: " << shownName << "\n";
-  std::cout << "run: concept " << kSampleConcept << ", period " << isoDate(period.from) << " to "
-            << isoDate(period.to) << ", year " << yearOf(period.to) << ", web mode\n";
-  std::cout << "employees calculated: " << out.calculated << "\n";
+  std::cout << trf(lang, "sample company: {}", shownName) << "\n";
+  std::cout << trf(lang, "run: concept {}, period {} to {}, year {}, web mode", kSampleConcept,
+                   dateText(period.from), dateText(period.to), yearOf(period.to))
+            << "\n";
+  std::cout << trf(lang, "employees calculated: {}", countText(out.calculated)) << "\n";
   if (!percents.empty()) {
     std::size_t n = percents.size();
     double median = n % 2 == 1 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
-    std::cout << "new withholding percentage: lowest " << twoDecimals(percents.front()) << ", median "
-              << twoDecimals(median) << ", highest " << twoDecimals(percents.back()) << "\n";
+    std::cout << trf(lang, "new withholding percentage: lowest {}, median {}, highest {}",
+                     percentText(percents.front()), percentText(median),
+                     percentText(percents.back()))
+              << "\n";
   }
-  std::cout << "export file: " << exportPath << "\n";
-  std::cout << "workbook: " << out.file("workbook") << "\n";
-  std::cout << "report: " << out.file("report") << " (drawn after the web run)\n";
-  std::cout << "log: srfs4 log --db " << shownName << "\n";
+  std::cout << trf(lang, "export file: {}", exportPath) << "\n";
+  std::cout << trf(lang, "workbook: {}", out.file("workbook")) << "\n";
+  std::cout << trf(lang, "report: {} (drawn after the web run)", out.file("report")) << "\n";
+  std::cout << trf(lang, "log: {}", "srfs4 log --db " + shownName) << "\n";
   return kExitOk;
 }
 
@@ -139,9 +140,12 @@ int demoCommand(const DemoOptions& o) {
 
 void addDemoCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<DemoOptions>();
-  CLI::App* cmd = app.add_subcommand("demo", "build a sample company and run the June recalculation on it");
-  cmd->add_option("--db", o->db, "database to create (default: demo.db in --out); an SQLite file is replaced");
-  cmd->add_option("--out", o->out, "output folder (default: demo-out)");
+  CLI::App* cmd = app.add_subcommand(
+      "demo", tr(lang, "build a sample company and run the June recalculation on it"));
+  cmd->add_option("--db", o->db,
+                  tr(lang, "database to create (default: demo.db in --out); an SQLite file is "
+                           "replaced"));
+  cmd->add_option("--out", o->out, tr(lang, "output folder (default: demo-out)"));
   cmd->callback([o, lang, &action]() {
     o->lang = lang;
     action = [o]() { return demoCommand(*o); };

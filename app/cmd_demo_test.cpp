@@ -73,7 +73,7 @@ TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
   ASSERT_EQ(o.status, 0) << o.out;
 
   EXPECT_NE(o.out.find("sample company: " + out + "/demo.db\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("run: concept RTF2, period 2025-06-01 to 2026-05-31, year 2026, web mode\n"),
+  EXPECT_NE(o.out.find("run: concept RTF2, period 01.06.2025 to 31.05.2026, year 2026, web mode\n"),
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("employees calculated: 46\n"), std::string::npos) << o.out;

@@ -14,6 +14,7 @@
 #include "app/run_precheck.h"
 #include "app/terminal_ui.h"
 #include "core/daynum.h"
+#include "core/figure_text.h"
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/pg_connection.h"
@@ -49,21 +50,22 @@ std::vector<std::string> splitEmployees(const std::string& list) {
 }
 
 int runCommand(const RunOptions& o) {
+  const Lang& lang = o.lang;
   RunSettings s;
   std::string error;
-  if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error, Lang::english())) return fail(error);
+  if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error, lang)) return fail(error);
   std::string dest;
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
     if (dest.empty())
-      return fail("--dest '" + o.dest + "' is not one of impresora, disco, archivo, metafile");
+      return fail(trf(lang, "--dest '{}' is not one of impresora, disco, archivo, metafile", o.dest));
   }
   std::vector<std::string> codes;
   if (!o.employees.empty()) {
     codes = splitEmployees(o.employees);
-    if (codes.empty()) return fail("--employees names no employee");
+    if (codes.empty()) return fail(tr(lang, "--employees names no employee"));
   }
-  if (o.copies < 1) return fail("--copies must be at least 1");
+  if (o.copies < 1) return fail(tr(lang, "--copies must be at least 1"));
 
   TerminalUi::Options uo;
   uo.answers = o.yes ? TerminalUi::Answers::Yes
@@ -73,17 +75,18 @@ int runCommand(const RunOptions& o) {
   uo.lang = o.lang;
   uo = TerminalUi::detect(uo);
   if (!o.web && dest.empty() && !uo.interactiveInput)
-    return fail("no output device: give --dest (or --web); standard input is not a terminal");
+    return fail(
+        tr(lang, "no output device: give --dest (or --web); standard input is not a terminal"));
 
-  if (o.lockWait < 0) return fail("--lock-wait must be 0 or more seconds");
-  if (o.statementTimeout < 0) return fail("--statement-timeout must be 0 or more seconds");
-  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
+  if (o.lockWait < 0) return fail(tr(lang, "--lock-wait must be 0 or more seconds"));
+  if (o.statementTimeout < 0) return fail(tr(lang, "--statement-timeout must be 0 or more seconds"));
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   // Another run writing the same database is waited for, and said.
   db->setLockWait(std::chrono::seconds(o.lockWait),
                   [](const std::string& notice) { std::cerr << "srfs4: " << notice << "\n"; });
   Status st = db->setStatementTimeout(std::chrono::seconds(o.statementTimeout));
-  if (!st.ok()) return fail("cannot set the statement timeout: " + st.text);
+  if (!st.ok()) return fail(trf(lang, "cannot set the statement timeout: {}", st.text));
   // A filter of the user's own as a superuser could reach outside its
   // read-only selection.
   if (!o.filter.empty()) warnIfSuperuser(*db, o.lang);
@@ -122,49 +125,55 @@ int runCommand(const RunOptions& o) {
   const RunOutcome out = launchRun(*db, s, &ui, hooks);
   if (!out.ok()) return fail(out.failure());
 
-  std::cout << "employees calculated: " << out.calculated << "\n";
+  std::cout << trf(lang, "employees calculated: {}", countText(out.calculated)) << "\n";
   if (out.calculated == 0)
-    std::cout << "nobody was calculated; the log says why: srfs4 log --db " << hidePasswords(o.db)
-              << " --tail 20\n";
+    std::cout << trf(lang, "nobody was calculated; the log says why: {}",
+                     "srfs4 log --db " + hidePasswords(o.db) + " --tail 20")
+              << "\n";
   if (std::string path = out.file("export"); !path.empty())
-    std::cout << "export file: " << path << "\n";
+    std::cout << trf(lang, "export file: {}", path) << "\n";
   if (std::string path = out.file("workbook"); !path.empty())
-    std::cout << "workbook: " << path << "\n";
+    std::cout << trf(lang, "workbook: {}", path) << "\n";
   if (std::string path = out.file("report"); !path.empty())
-    std::cout << "report: " << path << "\n";
+    std::cout << trf(lang, "report: {}", path) << "\n";
   return kExitOk;
 }
 
 void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<RunOptions>();
-  CLI::App* cmd = app.add_subcommand("run", "recalculate the withholding percentage (SRFS4)");
+  CLI::App* cmd =
+      app.add_subcommand("run", tr(lang, "recalculate the withholding percentage (SRFS4)"));
   addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year, lang);
-  auto* filter = cmd->add_option("--filter", o->filter, "SQL condition selecting employees");
-  auto* employees =
-      cmd->add_option("--employees", o->employees, "employee codes, separated by commas");
+  auto* filter =
+      cmd->add_option("--filter", o->filter, tr(lang, "SQL condition selecting employees"));
+  auto* employees = cmd->add_option("--employees", o->employees,
+                                    tr(lang, "employee codes, separated by commas"));
   filter->excludes(employees);
   employees->excludes(filter);
-  cmd->add_option("--dest", o->dest, "output device: impresora, disco, archivo or metafile");
-  cmd->add_option("--tmpfile", o->tmpfile, "output file of an interactive run (SYF:TMPFILE)");
-  cmd->add_flag("--web", o->web, "run as the web process: no questions, export file in --out");
-  cmd->add_option("--out", o->out, "output folder (default: the current folder)");
-  cmd->add_option("--user", o->user, "user name (default: the login name)");
-  auto* yes = cmd->add_flag("--yes", o->yes, "answer every question with yes");
-  auto* no = cmd->add_flag("--no", o->no, "answer every question with no");
+  cmd->add_option("--dest", o->dest,
+                  tr(lang, "output device: impresora, disco, archivo or metafile"));
+  cmd->add_option("--tmpfile", o->tmpfile,
+                  tr(lang, "output file of an interactive run (SYF:TMPFILE)"));
+  cmd->add_flag("--web", o->web,
+                tr(lang, "run as the web process: no questions, export file in --out"));
+  cmd->add_option("--out", o->out, tr(lang, "output folder (default: the current folder)"));
+  cmd->add_option("--user", o->user, tr(lang, "user name (default: the login name)"));
+  auto* yes = cmd->add_flag("--yes", o->yes, tr(lang, "answer every question with yes"));
+  auto* no = cmd->add_flag("--no", o->no, tr(lang, "answer every question with no"));
   cmd->add_flag("--force", o->force, tr(lang, "run even when the set-up check finds errors"));
   yes->excludes(no);
   no->excludes(yes);
-  cmd->add_option("--copies", o->copies, "printed copies (default 1)");
-  cmd->add_option("--font", o->font, "typeface replacing the report's font");
-  cmd->add_option("--font-size", o->fontSize, "size in points of --font (default 8)");
-  cmd->add_flag("--landscape", o->landscape, "landscape report (taller page body)");
-  cmd->add_option("--printer", o->printer, "printer for lp (default: the system's)");
+  cmd->add_option("--copies", o->copies, tr(lang, "printed copies (default 1)"));
+  cmd->add_option("--font", o->font, tr(lang, "typeface replacing the report's font"));
+  cmd->add_option("--font-size", o->fontSize, tr(lang, "size in points of --font (default 8)"));
+  cmd->add_flag("--landscape", o->landscape, tr(lang, "landscape report (taller page body)"));
+  cmd->add_option("--printer", o->printer, tr(lang, "printer for lp (default: the system's)"));
   cmd->add_option("--lock-wait", o->lockWait,
-                  "seconds to wait for another program writing the same SQLite database "
-                  "(default 120)");
+                  tr(lang, "seconds to wait for another program writing the same SQLite database "
+                           "(default 120)"));
   cmd->add_option("--statement-timeout", o->statementTimeout,
-                  "seconds a PostgreSQL statement (the employee selection) may run, 0 = no "
-                  "limit (default 600)");
+                  tr(lang, "seconds a PostgreSQL statement (the employee selection) may run, 0 = "
+                           "no limit (default 600)"));
   cmd->callback([o, lang, &action]() {
     o->lang = lang;
     action = [o]() { return runCommand(*o); };
