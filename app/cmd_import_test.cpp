@@ -253,6 +253,21 @@ TEST_P(Import, ListsEveryBadRowUpToTwentyAndCountsTheRest) {
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM ACU") + fx.scalar("SELECT COUNT(*) FROM EMP"), "00");
 }
 
+TEST_P(Import, SaysItsProblemsInTheRunsLanguage) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  ImportOptions o;
+  o.lang = Lang::spanish();
+  ImportReport r = importText(fx, "ACU", "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,31/01/2026,1\nE1,001,2026-01-31,x\n",
+                              ImportMode::Add, o);
+  EXPECT_EQ(r.status.text, "2 problemas en el archivo, no se importó nada");
+  ASSERT_EQ(r.problems.size(), 2u);
+  EXPECT_EQ(r.problems[0], "línea 2, columna FECHA: '31/01/2026' no es una fecha YYYY-MM-DD (para fechas "
+                           "escritas con el día primero, como 31/01/2026, use --date-format dd/mm/yyyy)");
+  EXPECT_EQ(r.problems[1], "línea 3, columna VALOR: 'x' no es un número como 1234567.89 (punto decimal, "
+                           "sin separador de miles)");
+}
+
 TEST_P(Import, ReadsWhatSpreadsheetsWrite) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());

@@ -27,9 +27,9 @@ TEST(CmdSchema, EveryTableAndColumnIsDescribed) {
   Ran r = program(fx.dir(), "schema acu");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ACU: Accumulated payroll"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  EMPLEADO      code          20     key  employee code\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  EMPLEADO      code          20     key    employee code\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  VALOR         number                    amount, pesos\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  VALOR         number                      amount, pesos\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("EMP:"), std::string::npos) << "one table only";
   r = program(fx.dir(), "schema");
@@ -58,7 +58,7 @@ TEST_P(CmdTemplate, StarterFilesTakeACompanyFromInitToACorrectFirstRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = program(fx.dir(), "preset" + db + " --concept RS26 --law 2026 --year 2026");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  for (const TemplateFile& f : templateFiles("RS26")) {
+  for (const TemplateFile& f : templateFiles("RS26", Lang::english())) {
     if (f.table.empty()) continue;
     r = program(fx.dir(), "import" + db + " --table " + f.table + " --mode " + f.mode + " '" + dir +
                               "/" + f.name + "'");

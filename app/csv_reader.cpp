@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/import_internal.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 
@@ -48,11 +49,11 @@ bool CsvReader::detectSeparator(std::string& error) {
       (first.compare(0, 4, "sep=") == 0 || first.compare(0, 4, "SEP=") == 0)) {
     const char s = first[4];
     if (first.size() == 6 && !std::isspace(static_cast<unsigned char>(first[5]))) {
-      error = "line 1: '" + first + "' does not name one separator character";
+      error = trf(lang_, "line 1: '{}' does not name one separator character", first);
       return false;
     }
     if (s == '"' || s == '\r') {
-      error = "line 1: '" + first + "' does not name a usable separator";
+      error = trf(lang_, "line 1: '{}' does not name a usable separator", first);
       return false;
     }
     sep_ = s;
@@ -102,7 +103,7 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
           int q = peek(error);
           if (!error.empty()) return Next::Error;
           if (q == -1) {
-            error = "line " + std::to_string(opened) + ": a quoted field is not closed";
+            error = trf(lang_, "line {}: a quoted field is not closed", opened);
             return Next::Error;
           }
           ++pos_;
@@ -127,7 +128,7 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
         }
         if (!error.empty()) return Next::Error;
         if (c != -1 && c != sep_ && c != '\n') {
-          error = "line " + std::to_string(line_) + ": text after a closing quote";
+          error = trf(lang_, "line {}: text after a closing quote", line_);
           return Next::Error;
         }
       } else {
@@ -138,8 +139,8 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
         if (!error.empty()) return Next::Error;
         if (!field.empty() && field.back() == '\r') field.pop_back();
         if (field.find('"') != std::string::npos) {
-          error = "line " + std::to_string(line_) +
-                  ": a quote inside an unquoted field (put the field in quotes and double it)";
+          error = trf(lang_, "line {}: a quote inside an unquoted field (put the field in quotes and double it)",
+                      line_);
           return Next::Error;
         }
         if (!field.empty()) anyContent = true;
@@ -163,12 +164,14 @@ bool parseCsv(const std::string& text, std::vector<CsvRecord>& records, std::str
   records.clear();
   error.clear();
   bool given = false;
-  CsvReader reader([&](std::string& out, std::string&) {
-    if (given) return false;
-    given = true;
-    out += text;
-    return true;
-  });
+  CsvReader reader(
+      [&](std::string& out, std::string&) {
+        if (given) return false;
+        given = true;
+        out += text;
+        return true;
+      },
+      Lang::english());
   if (separator) reader.setSeparator(separator);
   else if (!reader.detectSeparator(error)) return false;
   CsvRecord rec;

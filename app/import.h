@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/connection.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 
@@ -37,6 +38,7 @@ enum class ImportMode {
 };
 
 struct ImportOptions {
+  Lang lang = Lang::english();  // the language of every message
   std::string table;
   std::string fileName;  // the file, as messages name it
   ImportMode mode = ImportMode::Add;

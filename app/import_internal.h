@@ -26,7 +26,7 @@ class ImportSource {
   // Reads the start of the file and picks its encoding. False (and `error`)
   // for an encoding iconv does not know, or a file that looks like UTF-16
   // without a byte-order mark.
-  bool open(const std::string& encoding, std::string& error);
+  bool open(const std::string& encoding, const Lang& lang, std::string& error);
   // Appends the next piece of text to `out`. False at the end of the file
   // (`error` empty) or when bytes cannot be converted (`error` says where).
   bool read(std::string& out, std::string& error);
@@ -36,6 +36,7 @@ class ImportSource {
  private:
   bool readRaw(std::string& out);
   std::istream& in_;
+  const Lang* lang_ = nullptr;
   void* cd_ = nullptr;    // iconv_t when converting
   std::string from_;
   std::string pending_;   // bytes read and not yet converted
@@ -49,7 +50,7 @@ class CsvReader {
  public:
   // Appends the next piece of text; false at the end (error empty) or on failure.
   using Fill = std::function<bool(std::string& out, std::string& error)>;
-  explicit CsvReader(Fill fill) : fill_(std::move(fill)) {}
+  CsvReader(Fill fill, const Lang& lang) : fill_(std::move(fill)), lang_(lang) {}
 
   // Finds the separator from the first line: a line "sep=X" (as spreadsheets
   // write it; dropped) names it, else the most frequent of ',', ';' and tab
@@ -66,6 +67,7 @@ class CsvReader {
   bool more(std::string& error);  // false when no more text
   int peek(std::string& error);   // the next byte, -1 at the end
   Fill fill_;
+  Lang lang_;
   std::string buf_;
   std::size_t pos_ = 0;
   bool ended_ = false;
@@ -77,6 +79,7 @@ class CsvReader {
 
 // How the fields of a file are read.
 struct FieldRules {
+  const Lang* lang = nullptr;  // the language of the messages
   char decimalMark = '.';
   std::string dateFormat;  // "" = yyyy-mm-dd
 };
@@ -94,6 +97,6 @@ std::size_t invalidUtf8At(const std::string& text, unsigned char& byte);
 
 // The position (1-based, in characters) of the first control character of a
 // UTF-8 text (C0, DEL or C1), or 0; `name` gets a readable name ("NUL", "U+0085").
-std::size_t controlAt(const std::string& text, std::string& name);
+std::size_t controlAt(const std::string& text, std::string& name, const Lang& lang);
 
 }  // namespace srfs4::app

@@ -8,6 +8,7 @@
 
 #include "app/import_internal.h"
 #include "core/text.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 namespace {
@@ -50,7 +51,8 @@ bool ImportSource::readRaw(std::string& out) {
   return true;
 }
 
-bool ImportSource::open(const std::string& encoding, std::string& error) {
+bool ImportSource::open(const std::string& encoding, const Lang& lang, std::string& error) {
+  lang_ = &lang;
   char buf[4];
   in_.read(buf, sizeof buf);
   head_.assign(buf, static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount())));
@@ -59,8 +61,8 @@ bool ImportSource::open(const std::string& encoding, std::string& error) {
   if (starts("\xEF\xBB\xBF", 3)) {
     head_.erase(0, 3);
     if (!encoding.empty() && !isUtf8Name(encoding)) {
-      error = "the file starts with the mark of UTF-8 text: it is UTF-8 already; import it "
-              "without --encoding";
+      error = tr(lang, "the file starts with the mark of UTF-8 text: it is UTF-8 already; "
+                       "import it without --encoding");
       return false;
     }
   } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
@@ -70,17 +72,19 @@ bool ImportSource::open(const std::string& encoding, std::string& error) {
     if (!isUtf8Name(encoding)) from = encoding;
   } else if (head_.size() == 4 && ((head_[1] == '\0' && head_[3] == '\0' && head_[0] != '\0') ||
                                    (head_[0] == '\0' && head_[2] == '\0' && head_[1] != '\0'))) {
-    error = std::string("the file looks like UTF-16 text without the mark that says so: import "
-                        "it with --encoding ") +
-            (head_[1] == '\0' ? "UTF-16LE" : "UTF-16BE") +
-            ", or save it from the spreadsheet as \"CSV UTF-8\"";
+    error = trf(lang,
+                "the file looks like UTF-16 text without the mark that says so: import it with "
+                "--encoding {}, or save it from the spreadsheet as \"CSV UTF-8\"",
+                head_[1] == '\0' ? "UTF-16LE" : "UTF-16BE");
     return false;
   }
   if (!from.empty()) {
     iconv_t cd = iconv_open("UTF-8", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-      error = "unknown encoding '" + from +
-              "': name one that iconv knows (windows-1252, iso-8859-1, utf-16; iconv -l lists them)";
+      error = trf(lang,
+                  "unknown encoding '{}': name one that iconv knows (windows-1252, iso-8859-1, "
+                  "utf-16; iconv -l lists them)",
+                  from);
       return false;
     }
     cd_ = cd;
@@ -105,13 +109,12 @@ bool ImportSource::read(std::string& out, std::string& error) {
   line_ += static_cast<long>(std::count(out.begin() + static_cast<long>(before), out.end(), '\n'));
   pending_.erase(0, pending_.size() - inLeft);
   if (err == EILSEQ || (err == EINVAL && !got)) {
-    error = "line " + std::to_string(line_) + ": the byte " +
-            hexByte(static_cast<unsigned char>(pending_.empty() ? 0 : pending_[0])) +
-            " is not " + from_ + " text: name the file's real encoding with --encoding";
+    error = trf(*lang_, "line {}: the byte {} is not {} text: name the file's real encoding with --encoding",
+                line_, hexByte(static_cast<unsigned char>(pending_.empty() ? 0 : pending_[0])), from_);
     return false;
   }
   if (err != 0 && err != EINVAL && err != E2BIG) {
-    error = "line " + std::to_string(line_) + ": the text cannot be converted from " + from_;
+    error = trf(*lang_, "line {}: the text cannot be converted from {}", line_, from_);
     return false;
   }
   return true;

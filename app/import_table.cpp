@@ -11,6 +11,7 @@
 #include "app/import_internal.h"
 #include "core/daynum.h"
 #include "core/text.h"
+#include "i18n/lang.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {
@@ -39,10 +40,6 @@ TableRules rulesOf(const TableSchema& t) {
   return r;
 }
 
-std::string plural(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string quoted(const std::string& v) {
   std::string s = v.size() > 40 ? v.substr(0, 40) + "..." : v;
   return "'" + s + "'";
@@ -64,26 +61,26 @@ std::string shownNumber(const std::string& text) {
 
 // A row's key in plain words ("employee E1", "parameter RetSemBas of concept RS26").
 std::string describeKey(const std::string& table, const std::vector<std::string>& names,
-                        const std::vector<std::string>& values) {
+                        const std::vector<std::string>& values, const Lang& lang) {
   auto v = [&](const char* n) {
     for (std::size_t i = 0; i < names.size(); ++i)
       if (names[i] == n) return shownNumber(values[i]);
     return std::string();
   };
-  if (table == "EMP" || table == "EMR") return "employee " + v("EMPLEADO");
-  if (table == "EMV") return "variable " + v("VARIABLE") + " of employee " + v("EMPLEADO");
-  if (table == "VTR") return "variable " + v("NUMERO") + " of employee " + v("EMPLEADO");
-  if (table == "CPT") return "concept " + v("CONCEPTO");
-  if (table == "TNM") return "payroll type " + v("TIPO_NOMINA");
-  if (table == "PAR") return "parameter " + v("NOMBRE") + " of concept " + v("CONCEPTO");
-  if (table == "ESSO") return v("TABLA") + " " + v("CLAVE") + " (table ESSO)";
-  if (table == "AGR") return "concept " + v("CONCEPTO") + " in group " + v("AGRUPACION");
-  if (table == "TIM") return "the row of class " + v("CLASE") + " from " + v("DESDE") + " UVT";
+  if (table == "EMP" || table == "EMR") return trf(lang, "employee {}", v("EMPLEADO"));
+  if (table == "EMV") return trf(lang, "variable {} of employee {}", v("VARIABLE"), v("EMPLEADO"));
+  if (table == "VTR") return trf(lang, "variable {} of employee {}", v("NUMERO"), v("EMPLEADO"));
+  if (table == "CPT") return trf(lang, "concept {}", v("CONCEPTO"));
+  if (table == "TNM") return trf(lang, "payroll type {}", v("TIPO_NOMINA"));
+  if (table == "PAR") return trf(lang, "parameter {} of concept {}", v("NOMBRE"), v("CONCEPTO"));
+  if (table == "ESSO") return trf(lang, "{} {} (table ESSO)", v("TABLA"), v("CLAVE"));
+  if (table == "AGR") return trf(lang, "concept {} in group {}", v("CONCEPTO"), v("AGRUPACION"));
+  if (table == "TIM") return trf(lang, "the row of class {} from {} UVT", v("CLASE"), v("DESDE"));
   if (table == "ACU")
-    return "employee " + v("EMPLEADO") + ", concept " + v("CONCEPTO") + ", date " + v("FECHA");
+    return trf(lang, "employee {}, concept {}, date {}", v("EMPLEADO"), v("CONCEPTO"), v("FECHA"));
   if (table == "AUS")
-    return "the absence of employee " + v("EMPLEADO") + ", concept " + v("CONCEPTO") + " from " +
-           v("F_INICIO");
+    return trf(lang, "the absence of employee {}, concept {} from {}", v("EMPLEADO"),
+               v("CONCEPTO"), v("F_INICIO"));
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i)
     s += (i ? ", " : "") + names[i] + " " + shownNumber(values[i]);
@@ -106,17 +103,17 @@ bool hostNumber(const std::string& text) {
   return digits > 0;
 }
 
-std::string timesInFile(long count, long first, long last) {
-  if (count == 2)
-    return "twice in the file, lines " + std::to_string(first) + " and " + std::to_string(last);
-  return std::to_string(count) + " times in the file, first on line " + std::to_string(first) +
-         ", last on line " + std::to_string(last);
+// "employee E1 is twice in the file, lines 4 and 9".
+std::string repeated(const std::string& what, long count, long first, long last, const Lang& lang) {
+  if (count == 2) return trf(lang, "{} is twice in the file, lines {} and {}", what, first, last);
+  return trf(lang, "{} is {} times in the file, first on line {}, last on line {}", what, count,
+             first, last);
 }
 
 class Importer {
  public:
   Importer(Connection& db, const ImportOptions& o, std::istream& in)
-      : db_(db), o_(o), in_(in), pg_(db.backend() == "postgresql") {}
+      : db_(db), o_(o), in_(in), pg_(db.backend() == "postgresql"), lang_(o.lang) {}
 
   ImportReport run();
 
@@ -144,6 +141,7 @@ class Importer {
   const ImportOptions& o_;
   std::istream& in_;
   const bool pg_;
+  const Lang lang_;
   const TableSchema* table_ = nullptr;
   TableRules rules_;
   FieldRules fields_;
@@ -172,13 +170,13 @@ void Importer::problem(const std::string& text, const std::string& hint) {
 std::unique_ptr<Cursor> Importer::query(const std::string& sql, const std::vector<Param>& params) {
   Status st;
   std::unique_ptr<Cursor> cur = db_.select(sql, params, st);
-  if (!cur) fatal("cannot check the file against " + table_->name + ": " + st.text);
+  if (!cur) fatal(trf(lang_, "cannot check the file against {}: {}", table_->name, st.text));
   return cur;
 }
 
 bool Importer::exec(const std::string& sql, const std::vector<Param>& params, long* changed) {
   Status st = db_.execute(sql, params);
-  if (!st.ok()) return fatal("cannot write " + table_->name + ": " + st.text);
+  if (!st.ok()) return fatal(trf(lang_, "cannot write {}: {}", table_->name, st.text));
   if (changed) *changed = static_cast<long>(std::max<long long>(0, db_.changes()));
   return true;
 }
@@ -217,34 +215,38 @@ bool Importer::readHeader(CsvReader& reader) {
   CsvReader::Next n = reader.next(header, error);
   if (n == CsvReader::Next::Error) return fatal(error);
   if (n == CsvReader::Next::End)
-    return fatal("the file is empty: its first line must name the columns (srfs4 schema " +
-                 table_->name + " lists them)");
-  const std::string at = "line " + std::to_string(header.line) + ": ";
+    return fatal(trf(lang_, "the file is empty: its first line must name the columns (srfs4 schema {} lists them)",
+                     table_->name));
+  const int at = header.line;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string& raw = header.fields[i];
     unsigned char byte = 0;
     if (invalidUtf8At(raw, byte) > 0)
-      return fatal(at + "the name of column " + std::to_string(i + 1) +
-                   " is not UTF-8 text: import the file with --encoding windows-1252 if a "
-                   "Windows program saved it");
+      return fatal(trf(lang_,
+                       "line {}: the name of column {} is not UTF-8 text: import the file with "
+                       "--encoding windows-1252 if a Windows program saved it",
+                       at, i + 1));
     std::string name = raw;
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     const ColumnDef* c = findColumn(*table_, name);
     if (!c)
-      return fatal(at + "unknown column " + quoted(name) + " for table " + table_->name +
-                   "; its columns are " + joinNames(*table_) + " (srfs4 schema " + table_->name +
-                   " says what each holds)");
+      return fatal(trf(lang_,
+                       "line {}: unknown column {} for table {}; its columns are {} (srfs4 schema "
+                       "{} says what each holds)",
+                       at, quoted(name), table_->name, joinNames(*table_), table_->name));
     if (c->kind == ColumnKind::Serial)
-      return fatal(at + "column " + c->name +
-                   " is assigned by the database and cannot be imported: leave it out");
-    if (inFile(c)) return fatal(at + "column " + c->name + " appears twice");
+      return fatal(trf(lang_,
+                       "line {}: column {} is assigned by the database and cannot be imported: "
+                       "leave it out",
+                       at, c->name));
+    if (inFile(c)) return fatal(trf(lang_, "line {}: column {} appears twice", at, c->name));
     cols_.push_back(c);
   }
   for (const std::string& k : table_->required)
     if (!inFile(findColumn(*table_, k)))
-      return fatal(at + "the key column " + k + " of table " + table_->name +
-                   " is missing: every row needs it");
+      return fatal(trf(lang_, "line {}: the key column {} of table {} is missing: every row needs it",
+                       at, k, table_->name));
   return true;
 }
 
@@ -258,7 +260,7 @@ bool Importer::flush() {
   Status st = db_.execute(sql, batch_);
   batch_.clear();
   batchRows_ = 0;
-  if (!st.ok()) return fatal("cannot stage the file's rows: " + st.text);
+  if (!st.ok()) return fatal(trf(lang_, "cannot stage the file's rows: {}", st.text));
   return true;
 }
 
@@ -271,13 +273,15 @@ bool Importer::stageRows(CsvReader& reader) {
     CsvReader::Next n = reader.next(rec, error);
     if (n == CsvReader::Next::Error) return fatal(error);
     if (n == CsvReader::Next::End) break;
-    const std::string at = "line " + std::to_string(rec.line);
     if (rec.fields.size() != cols_.size()) {
-      problem(at + ": " + plural(static_cast<long>(rec.fields.size()), "field", "fields") +
-              ", but the header names " + plural(static_cast<long>(cols_.size()), "column", "columns") +
-              (rec.fields.size() > cols_.size() && fields_.decimalMark == ','
-                   ? " (a number with a decimal comma must be in quotes in a file separated by commas)"
-                   : ""));
+      const long n = static_cast<long>(rec.fields.size());
+      problem(trnf(lang_, "line {}: {} field, but the header names {} columns",
+                   "line {}: {} fields, but the header names {} columns", n, rec.line, n,
+                   cols_.size()) +
+              (rec.fields.size() > cols_.size() && r_.separator == ','
+                   ? " " + tr(lang_, "(a number with a decimal comma must be in quotes in a file "
+                                     "separated by commas)")
+                   : std::string()));
       continue;
     }
     bool good = true;
@@ -286,7 +290,7 @@ bool Importer::stageRows(CsvReader& reader) {
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const ColumnDef& c = *cols_[i];
       const std::string& raw = rec.fields[i];
-      const std::string where = at + ", column " + c.name + ": ";
+      const std::string where = trf(lang_, "line {}, column {}: ", rec.line, c.name);
       unsigned char byte = 0;
       if (std::size_t pos = invalidUtf8At(raw, byte); pos > 0) {
         const std::string file = o_.fileName.empty() ? "FILE.csv" : o_.fileName;
@@ -295,16 +299,17 @@ bool Importer::stageRows(CsvReader& reader) {
                                     : file + ".utf8";
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", byte);
-        return fatal(where + "the byte " + hex + " (character " + std::to_string(pos) +
-                     ") is not UTF-8: the file is not UTF-8 text. A file saved by Excel or "
-                     "another Windows program is usually windows-1252: import it with "
-                     "--encoding windows-1252 (or convert it: iconv -f windows-1252 -t utf-8 " +
-                     file + " > " + converted + ")");
+        return fatal(where + trf(lang_,
+                                 "the byte {} (character {}) is not UTF-8: the file is not UTF-8 "
+                                 "text. A file saved by Excel or another Windows program is "
+                                 "usually windows-1252: import it with --encoding windows-1252 (or "
+                                 "convert it: iconv -f windows-1252 -t utf-8 {} > {})",
+                                 hex, pos, file, converted));
       }
       std::string control;
-      if (std::size_t pos = controlAt(raw, control); pos > 0) {
-        problem(where + quoted(raw) + " holds " + control + " (character " + std::to_string(pos) +
-                "); texts may not hold control characters");
+      if (std::size_t pos = controlAt(raw, control, lang_); pos > 0) {
+        problem(where + trf(lang_, "{} holds {} (character {}); texts may not hold control characters",
+                            quoted(raw), control, pos));
         good = false;
         continue;
       }
@@ -314,12 +319,13 @@ bool Importer::stageRows(CsvReader& reader) {
       const bool required =
           std::find(table_->required.begin(), table_->required.end(), c.name) != table_->required.end();
       if (!convertField(c, required, fields_, raw, p, expected, trimmed)) {
-        problem(where + (expected.rfind("empty", 0) == 0 ? expected : quoted(raw) + " " + expected));
+        const bool empty = required && blank(raw);  // `expected` then says it is empty
+        problem(where + (empty ? expected : quoted(raw) + " " + expected));
         good = false;
         continue;
       }
       if (trimmed && ++trimmedCodes_ == 1)
-        firstTrimmed_ = "line " + std::to_string(rec.line) + ", column " + c.name + ": " + quoted(raw);
+        firstTrimmed_ = where + quoted(raw);
       if (table_->name == "ACU" && c.name == "FECHA" && p.kind == Param::Kind::Text) {
         std::optional<int32_t> day = parseIsoDate(p.text);
         if (day && *day > 0) months_.insert(yearOf(*day) * 12 + monthOf(*day) - 1);
@@ -346,18 +352,19 @@ bool Importer::checkFile() {
       std::vector<std::string> lines;
       Status st;
       while (cur->next(st) && lines.size() < 3) lines.push_back(cur->text(0));
-      problem(t + " holds one row (the run reads only the first), but the file has " +
-              std::to_string(staged_) + " rows (lines " + lines[0] + ", " + lines[1] +
-              (staged_ > 2 ? ", ..." : "") + "): keep the one row that should be used");
+      problem(trf(lang_,
+                  "{} holds one row (the run reads only the first), but the file has {} rows "
+                  "(lines {}, {}{}): keep the one row that should be used",
+                  t, staged_, lines[0], lines[1], staged_ > 2 ? ", ..." : ""));
     }
     if (o_.mode == ImportMode::Add) {
       auto cur = query("SELECT COUNT(*) FROM " + t);
       if (!cur) return false;
       Status st;
       if (cur->next(st) && cur->real(0) > 0)
-        problem(t + " already holds its row (the run reads only the first row)",
-                "import the file with --mode update to change the stored row's values, or "
-                "--mode replace to put the file's row in its place");
+        problem(trf(lang_, "{} already holds its row (the run reads only the first row)", t),
+                tr(lang_, "import the file with --mode update to change the stored row's values, "
+                          "or --mode replace to put the file's row in its place"));
     }
     return true;
   }
@@ -389,12 +396,11 @@ bool Importer::checkFile() {
     auto cur = query(sql);
     if (!cur) return false;
     while (cur->next(st)) {
-      const std::string desc = describeKey(t, names, values(*cur, 0, nk));
-      problem(desc + " is " +
-              timesInFile(static_cast<long>(cur->real(nk)), static_cast<long>(cur->real(nk + 1)),
-                          static_cast<long>(cur->real(nk + 2))));
+      problem(repeated(describeKey(t, names, values(*cur, 0, nk), lang_),
+                       static_cast<long>(cur->real(nk)), static_cast<long>(cur->real(nk + 1)),
+                       static_cast<long>(cur->real(nk + 2)), lang_));
     }
-    if (!st.ok()) return fatal("cannot check the file: " + st.text);
+    if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   } else if (rules_.payroll && !o_.allowDuplicates) {
     // The same payroll row twice in the file counts its amount twice.
     std::string all;
@@ -403,12 +409,12 @@ bool Importer::checkFile() {
                      " I GROUP BY " + all + " HAVING COUNT(*) > 1 ORDER BY MIN(I.LINE)");
     if (!cur) return false;
     while (cur->next(st))
-      problem("the same row (" + describeKey(t, names, values(*cur, 0, nk)) + ") is " +
-                  timesInFile(static_cast<long>(cur->real(nk)), static_cast<long>(cur->real(nk + 1)),
-                              static_cast<long>(cur->real(nk + 2))),
-              "a payroll row repeated counts its amount twice: remove the repeated rows, or "
-              "import with --allow-duplicates when they are really paid twice");
-    if (!st.ok()) return fatal("cannot check the file: " + st.text);
+      problem(repeated(trf(lang_, "the same row ({})", describeKey(t, names, values(*cur, 0, nk), lang_)),
+                       static_cast<long>(cur->real(nk)), static_cast<long>(cur->real(nk + 1)),
+                       static_cast<long>(cur->real(nk + 2)), lang_),
+              tr(lang_, "a payroll row repeated counts its amount twice: remove the repeated "
+                        "rows, or import with --allow-duplicates when they are really paid twice"));
+    if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   }
 
   if (o_.mode != ImportMode::Add) return true;
@@ -431,20 +437,20 @@ bool Importer::checkFile() {
                    t + " WHERE " + cond + ") ORDER BY I.LINE");
   if (!cur) return false;
   while (cur->next(st)) {
-    const std::string desc = describeKey(t, names, values(*cur, 1, nk));
+    const std::string desc = describeKey(t, names, values(*cur, 1, nk), lang_);
     if (rules_.uniqueKey)
-      problem("line " + cur->text(0) + ": " + desc + " is already in " + t,
-              "import with --mode update to change the stored rows (or --mode replace to load "
-              "the whole table again)");
+      problem(trf(lang_, "line {}: {} is already in {}", cur->text(0), desc, t),
+              tr(lang_, "import with --mode update to change the stored rows (or --mode replace "
+                        "to load the whole table again)"));
     else
-      problem("line " + cur->text(0) + ": the same row is already in " + t + " (" + desc + ")",
-              t == "ACU" ? "importing a payroll file twice counts its amounts twice: use --mode "
-                           "replace to load the months of the file again, or --allow-duplicates "
-                           "when the rows are really paid twice"
-                         : "use --mode update to replace the stored rows, or --allow-duplicates "
-                           "when the rows are really meant twice");
+      problem(trf(lang_, "line {}: the same row is already in {} ({})", cur->text(0), t, desc),
+              t == "ACU" ? tr(lang_, "importing a payroll file twice counts its amounts twice: "
+                                     "use --mode replace to load the months of the file again, "
+                                     "or --allow-duplicates when the rows are really paid twice")
+                         : tr(lang_, "use --mode update to replace the stored rows, or "
+                                     "--allow-duplicates when the rows are really meant twice"));
   }
-  if (!st.ok()) return fatal("cannot check the file: " + st.text);
+  if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   return true;
 }
 
@@ -479,7 +485,7 @@ bool Importer::store() {
     if (rules_.oneRow) {
       auto cur = query("SELECT COUNT(*) FROM " + t);
       Status st;
-      if (!cur || !cur->next(st)) return fatal("cannot read " + t + ": " + st.text);
+      if (!cur || !cur->next(st)) return fatal(trf(lang_, "cannot read {}: {}", t, st.text));
       if (cur->real(0) > 0) {
         std::string set;
         for (const ColumnDef* c : cols_)
@@ -507,7 +513,7 @@ bool Importer::store() {
         auto cur = query("SELECT COUNT(*) FROM " + stage + " I WHERE EXISTS (SELECT 1 FROM " + t +
                          " WHERE " + keyMatch(t, "I") + ")");
         Status st;
-        if (!cur || !cur->next(st)) return fatal("cannot read " + t + ": " + st.text);
+        if (!cur || !cur->next(st)) return fatal(trf(lang_, "cannot read {}: {}", t, st.text));
         r_.updated = static_cast<long>(cur->real(0));
       }
       if (!exec(insertAll + " WHERE NOT EXISTS (SELECT 1 FROM " + t + " WHERE " +
@@ -541,38 +547,42 @@ void Importer::parameterWarnings() {
                         {}, st);
   long shown = 0, more = 0;
   auto note = [&](const std::string& text) {
-    if (++shown <= 10) r_.notes.push_back("warning: " + text);
+    if (++shown <= 10) r_.notes.push_back(trf(lang_, "warning: {}", text));
     else ++more;
   };
   while (cur && cur->next(st)) {
-    const std::string line = "line " + cur->text(0) + ": ";
+    const std::string line = cur->text(0);
     const std::string name = cur->text(1), value = cur->text(2);
     const ParameterInfo* p = findParameter(name);
     if (!p) {
-      note(line + "the procedure reads no parameter named " + quoted(name) +
-           " (srfs4 check suggests the nearest name)");
+      note(trf(lang_, "line {}: the procedure reads no parameter named {} (srfs4 check suggests the nearest name)",
+               line, quoted(name)));
       continue;
     }
     const bool numeric = p->type != ParameterType::Text;
     std::optional<int32_t> day = parseIsoDate(clip(value));
     if (numeric && !hostNumber(value) && !(p->type == ParameterType::Long && day && *day > 0))
-      note(line + std::string(p->name) + " = " + quoted(value) +
-           " is not a number: the run reads it as 0");
+      note(trf(lang_, "line {}: {} = {} is not a number: the run reads it as 0", line, p->name,
+               quoted(value)));
     const std::string kept = clip(value);
     if (!numeric && p->width > 0 && clip(fixed(kept, static_cast<std::size_t>(p->width))) != kept)
-      note(line + std::string(p->name) + " = " + quoted(value) + " is longer than the " +
-           std::to_string(p->width) + (p->width == 1 ? " character" : " characters") +
-           " the run reads: it reads " + quoted(clip(fixed(kept, static_cast<std::size_t>(p->width)))));
+      note(trnf(lang_, "line {}: {} = {} is longer than the {} character the run reads: it reads {}",
+                "line {}: {} = {} is longer than the {} characters the run reads: it reads {}",
+                p->width, line, p->name, quoted(value), p->width,
+                quoted(clip(fixed(kept, static_cast<std::size_t>(p->width))))));
   }
-  if (more > 0) r_.notes.push_back("warning: ... and " + std::to_string(more) + " more");
+  if (more > 0) r_.notes.push_back(trf(lang_, "warning: ... and {} more", more));
 }
 
 void Importer::warnings() {
   if (table_->name == "PAR" && inFile(findColumn(*table_, "NOMBRE"))) parameterWarnings();
   if (trimmedCodes_ > 0)
-    r_.notes.push_back("note: " + plural(trimmedCodes_, "code had", "codes had") +
-                       " blanks around them and " + (trimmedCodes_ == 1 ? "was" : "were") +
-                       " stored without them (first: " + firstTrimmed_ + ")");
+    r_.notes.push_back(trnf(lang_,
+                            "note: {} code had blanks around them and was stored without them "
+                            "(first: {})",
+                            "note: {} codes had blanks around them and were stored without them "
+                            "(first: {})",
+                            trimmedCodes_, trimmedCodes_, firstTrimmed_));
   // Rows of employees the run will never select.
   if (table_->name != "EMP" && findColumn(*table_, "EMPLEADO") && inFile(findColumn(*table_, "EMPLEADO"))) {
     Status st;
@@ -587,11 +597,14 @@ void Importer::warnings() {
     if (count > 0) {
       std::string list;
       for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-      r_.notes.push_back("warning: " + plural(count, "employee", "employees") + " of the file " +
-                         (count == 1 ? "is" : "are") + " not in EMP (" + list +
-                         (count > 5 ? ", ..." : "") +
-                         "): their rows are stored, but a run only calculates the employees of "
-                         "EMP; import EMP first or check the codes");
+      r_.notes.push_back(trnf(lang_,
+                              "warning: {} employee of the file is not in EMP ({}): its rows are "
+                              "stored, but a run only calculates the employees of EMP; import "
+                              "EMP first or check the code",
+                              "warning: {} employees of the file are not in EMP ({}): their rows "
+                              "are stored, but a run only calculates the employees of EMP; import "
+                              "EMP first or check the codes",
+                              count, count, list + (count > 5 ? ", ..." : "")));
     }
   }
 }
@@ -601,38 +614,39 @@ ImportReport Importer::run() {
   if (!table_) {
     std::string names;
     for (const TableSchema& s : hostSchema()) names += (names.empty() ? "" : ", ") + s.name;
-    fatal("unknown table '" + o_.table + "'; the host tables are " + names);
+    fatal(trf(lang_, "unknown table '{}'; the host tables are {}", o_.table, names));
     return r_;
   }
   rules_ = rulesOf(*table_);
   if (rules_.log && o_.mode != ImportMode::Add) {
-    fatal(table_->name + " is a log table: rows can only be added to it (--mode add)");
+    fatal(trf(lang_, "{} is a log table: rows can only be added to it (--mode add)", table_->name));
     return r_;
   }
   if (!knownDateFormat(o_.dateFormat)) {
-    fatal("unknown date format '" + o_.dateFormat +
-          "': use yyyy-mm-dd, dd/mm/yyyy, mm/dd/yyyy or dd-mm-yyyy");
+    fatal(trf(lang_, "unknown date format '{}': use yyyy-mm-dd, dd/mm/yyyy, mm/dd/yyyy or dd-mm-yyyy",
+              o_.dateFormat));
     return r_;
   }
   ImportSource source(in_);
   std::string error;
-  if (!source.open(o_.encoding, error)) {
+  if (!source.open(o_.encoding, lang_, error)) {
     fatal(error);
     return r_;
   }
-  CsvReader reader([&](std::string& out, std::string& e) { return source.read(out, e); });
+  CsvReader reader([&](std::string& out, std::string& e) { return source.read(out, e); }, lang_);
   if (!reader.detectSeparator(error)) {
     fatal(error);
     return r_;
   }
   r_.separator = reader.separator();
+  fields_.lang = &lang_;
   fields_.decimalMark = o_.decimalMark ? o_.decimalMark : (r_.separator == ';' ? ',' : '.');
   fields_.dateFormat = o_.dateFormat == "yyyy-mm-dd" ? std::string() : o_.dateFormat;
   if (!readHeader(reader)) return r_;
 
   Status st = db_.begin();
   if (!st.ok()) {
-    fatal("cannot start writing " + table_->name + ": " + st.text);
+    fatal(trf(lang_, "cannot start writing {}: {}", table_->name, st.text));
     return r_;
   }
   std::string ddl = std::string("CREATE TEMP TABLE ") + kStage + " (LINE INTEGER";
@@ -648,7 +662,8 @@ ImportReport Importer::run() {
       st = db_.commit();
       if (!st.ok()) {
         db_.rollback();
-        fatal("cannot store the rows in " + table_->name + ": " + st.text + "; nothing was imported");
+        fatal(trf(lang_, "cannot store the rows in {}: {}", table_->name, st.text));
+        r_.status.text += tr(lang_, "; nothing was imported");
         return r_;
       }
       r_.rows = staged_;
@@ -657,14 +672,15 @@ ImportReport Importer::run() {
   }
   db_.rollback();
   if (!ok) {
-    r_.status.text += "; nothing was imported";
+    r_.status.text += tr(lang_, "; nothing was imported");
     return r_;
   }
   // One problem is said in one line; more are counted here and listed apart.
   std::string summary = r_.problemCount == 1
-                            ? r_.problems.front() + "; nothing was imported"
-                            : plural(r_.problemCount, "problem", "problems") +
-                                  " in the file, nothing was imported";
+                            ? r_.problems.front() + tr(lang_, "; nothing was imported")
+                            : trnf(lang_, "{} problem in the file, nothing was imported",
+                                   "{} problems in the file, nothing was imported",
+                                   r_.problemCount, r_.problemCount);
   for (const std::string& h : hints_) summary += "; " + h;
   r_.status = Status::error(summary);
   return r_;

@@ -12,6 +12,7 @@
 #include "app/import_internal.h"
 #include "core/daynum.h"
 #include "core/text.h"
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 namespace {
@@ -109,15 +110,15 @@ std::string readDate(const std::string& v, const std::string& format) {
   return day > 0 ? isoDate(day) : std::string();
 }
 
-std::string dateHint(const std::string& v, const std::string& format) {
+std::string dateHint(const std::string& v, const std::string& format, const Lang& lang) {
   std::string shape = format.empty() ? "yyyy-mm-dd" : format;
-  std::string expected = "is not a date " + upper(shape);
+  std::string expected = trf(lang, "is not a date {}", upper(shape));
   if ((format.empty() || format == "yyyy-mm-dd") && v.size() >= 8 &&
       (v.find('/') != std::string::npos || (v.size() == 10 && v[2] == '-')))
-    expected += " (for dates written day first, such as 31/01/2026, use --date-format " +
-                std::string(v.find('/') != std::string::npos ? "dd/mm/yyyy" : "dd-mm-yyyy") + ")";
+    expected += " " + trf(lang, "(for dates written day first, such as 31/01/2026, use --date-format {})",
+                          v.find('/') != std::string::npos ? "dd/mm/yyyy" : "dd-mm-yyyy");
   else if (v.size() == 10 && v[4] == '-' && !format.empty() && format != "yyyy-mm-dd")
-    expected += " (the file's dates look like YYYY-MM-DD: leave out --date-format)";
+    expected += " " + tr(lang, "(the file's dates look like YYYY-MM-DD: leave out --date-format)");
   return expected;
 }
 
@@ -163,7 +164,7 @@ std::size_t invalidUtf8At(const std::string& s, unsigned char& byte) {
   return 0;
 }
 
-std::size_t controlAt(const std::string& s, std::string& name) {
+std::size_t controlAt(const std::string& s, std::string& name, const Lang& lang) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -177,8 +178,8 @@ std::size_t controlAt(const std::string& s, std::string& name) {
     if (code == 0x100) continue;
     char buf[16];
     if (code == 0) name = "NUL";
-    else if (code == '\t') name = "a tab";
-    else if (code == '\n' || code == '\r') name = "a line break";
+    else if (code == '\t') name = tr(lang, "a tab");
+    else if (code == '\n' || code == '\r') name = tr(lang, "a line break");
     else std::snprintf(buf, sizeof buf, "U+%04X", code), name = buf;
     return chars;
   }
@@ -188,11 +189,12 @@ std::size_t controlAt(const std::string& s, std::string& name) {
 bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
                   const std::string& raw, Param& out, std::string& expected, bool& trimmed) {
   trimmed = false;
+  const Lang& lang = *rules.lang;
   std::size_t a = raw.find_first_not_of(' ');
   std::size_t b = raw.find_last_not_of(' ');
   const std::string v = a == std::string::npos ? std::string() : raw.substr(a, b - a + 1);
   if (required && v.empty()) {
-    expected = "empty, but the row cannot be stored without it";
+    expected = tr(lang, "empty, but the row cannot be stored without it");
     return false;
   }
   switch (c.kind) {
@@ -203,7 +205,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
       }
       std::string iso = readDate(v, rules.dateFormat);
       if (iso.empty()) {
-        expected = dateHint(v, rules.dateFormat);
+        expected = dateHint(v, rules.dateFormat, lang);
         return false;
       }
       out = Param::of(iso);
@@ -222,11 +224,11 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
       errno = 0;
       const double d = shaped ? std::strtod(plain.c_str(), nullptr) : 0;
       if (!shaped || !std::isfinite(d) || errno == ERANGE) {
-        if (whole) expected = "is not a whole number";
+        if (whole) expected = tr(lang, "is not a whole number");
         else if (rules.decimalMark == ',')
-          expected = "is not a number such as 1.234.567,89 (in this file the comma marks the decimals)";
+          expected = tr(lang, "is not a number such as 1.234.567,89 (in this file the comma marks the decimals)");
         else
-          expected = "is not a number such as 1234567.89 (a decimal point, no thousands separators)";
+          expected = tr(lang, "is not a number such as 1234567.89 (a decimal point, no thousands separators)");
         return false;
       }
       if (whole) {
@@ -234,7 +236,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
         const long long n = std::strtoll(plain.c_str(), nullptr, 10);
         if (errno == ERANGE || n > std::numeric_limits<int32_t>::max() ||
             n < std::numeric_limits<int32_t>::min()) {
-          expected = "is out of range: a whole number between -2147483648 and 2147483647";
+          expected = tr(lang, "is out of range: a whole number between -2147483648 and 2147483647");
           return false;
         }
         out = Param::of(n);
@@ -255,7 +257,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
         trimmed = code.size() != raw.size();
       }
       if (c.width > 0 && characterCount(code) > static_cast<std::size_t>(c.width)) {
-        expected = "is longer than " + std::to_string(c.width) + " characters";
+        expected = trf(lang, "is longer than {} characters", c.width);
         return false;
       }
       out = Param::of(code);
@@ -263,7 +265,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
     }
     case ColumnKind::Text:
       if (c.width > 0 && characterCount(raw) > static_cast<std::size_t>(c.width)) {
-        expected = "is longer than " + std::to_string(c.width) + " characters";
+        expected = trf(lang, "is longer than {} characters", c.width);
         return false;
       }
       out = Param::of(raw);
@@ -271,7 +273,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
     case ColumnKind::Serial:
       break;
   }
-  expected = "cannot be imported into this column";
+  expected = tr(lang, "cannot be imported into this column");
   return false;
 }
 

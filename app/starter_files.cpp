@@ -4,9 +4,11 @@
 // and 2026 (minimum wage, 4 % pension and health, 1 % solidarity fund from
 // four minimum wages, the service bonus of half a month each semester).
 #include <cstdio>
+#include <utility>
 
 #include "app/table_reference.h"
 #include "core/daynum.h"
+#include "i18n/lang.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {
@@ -122,53 +124,57 @@ std::string parFile(const std::string& conceptCode) {
   return s;
 }
 
-std::string readme(const std::string& c) {
+std::string readme(const std::string& c, const Lang& lang) {
+  const std::string period = " --from 2025-06-01 --to 2026-05-31";
   std::string s =
-      "Starter files of srfs4: a company of four employees with a year of payroll (June 2025 to\n"
-      "May 2026), ready for the June 2026 recalculation of policy concept " + c + ".\n"
-      "Replace the example rows with your own and load them in this order:\n\n"
+      trf(lang,
+          "Starter files of srfs4: a company of four employees with a year of payroll (June 2025 "
+          "to May 2026), ready for the June 2026 recalculation of policy concept {}. Replace the "
+          "example rows with your own and load them in this order:",
+          c) +
+      "\n\n"
       "  srfs4 init   --db company.db\n"
-      "  srfs4 preset --db company.db --concept " + c + " --law 2026 --year 2026\n"
-      "  srfs4 import --db company.db --table EMP EMP.csv\n"
-      "  srfs4 import --db company.db --table ACU ACU.csv\n"
-      "  srfs4 import --db company.db --table AGR AGR.csv\n"
-      "  srfs4 import --db company.db --table PAR PAR.csv\n"
-      "  srfs4 import --db company.db --table VTR VTR.csv\n"
-      "  srfs4 import --db company.db --table VSY VSY.csv\n"
-      "  srfs4 import --db company.db --table ESSO ESSO.csv\n"
-      "  srfs4 import --db company.db --table PRF --mode update PRF.csv\n"
-      "  srfs4 check  --db company.db --concept " + c + " --from 2025-06-01 --to 2026-05-31\n"
-      "  srfs4 run    --db company.db --concept " + c + " --from 2025-06-01 --to 2026-05-31 --web --out .\n\n"
-      "The preset writes the policy record PRF with the law's tax-table class and percentages;\n"
-      "PRF.csv then adds which worker variables hold prepaid health and housing interest, so it\n"
-      "is imported with --mode update. A payroll file of one more month is added with\n"
-      "--mode add; the same months again are loaded with --mode replace.\n\n"
-      "Files (srfs4 schema TABLE says what every column holds):\n"
-      "  EMP.csv  the employees: code, names, hire date, procedure 2, percentage in force.\n"
-      "  ACU.csv  a year of payroll: salary 001, service bonus 020, mandatory pension 101,\n"
-      "           solidarity fund 102 (from four minimum wages), health 103, voluntary pension 104.\n"
-      "  AGR.csv  the concept groups: BSAL income, AFPS pension and solidarity, SALU health,\n"
-      "           VOLU voluntary pension and AFC savings.\n"
-      "  PAR.csv  the parameters of the concept that the preset does not write.\n"
-      "  VTR.csv  what the employees declared: variable 1 prepaid health a month, 2 housing-loan\n"
-      "           interest a month, 3 dependents (1 = yes).\n"
-      "  VSY.csv  the system values: minimum wages of 2026, integral salaries, company name.\n"
-      "  ESSO.csv the UVT of 2025 (the preset writes that of 2026).\n"
-      "  PRF.csv  the policy record.\n\n"
-      "The parameters of PAR.csv:\n";
+      "  srfs4 preset --db company.db --concept " + c + " --law 2026 --year 2026\n";
+  for (const char* t : {"EMP", "ACU", "AGR", "PAR", "VTR", "VSY", "ESSO"})
+    s += std::string("  srfs4 import --db company.db --table ") + t + " " + t + ".csv\n";
+  s += "  srfs4 import --db company.db --table PRF --mode update PRF.csv\n"
+       "  srfs4 check  --db company.db --concept " + c + period + "\n"
+       "  srfs4 run    --db company.db --concept " + c + period + " --web --out .\n\n";
+  s += tr(lang,
+          "The preset writes the policy record PRF with the law's tax-table class and "
+          "percentages; PRF.csv then says which worker variables hold prepaid health and housing "
+          "interest, so it is imported with --mode update. A payroll file of one more month is "
+          "added with --mode add; the same months again are loaded with --mode replace.") +
+       "\n\n" + tr(lang, "Files (srfs4 schema TABLE says what every column holds):") + "\n";
+  const std::pair<const char*, const char*> files[] = {
+      {"EMP.csv", N_("the employees: code, names, hire date, procedure 2, percentage in force.")},
+      {"ACU.csv", N_("a year of payroll: salary 001, service bonus 020, mandatory pension 101, "
+                     "solidarity fund 102 (from four minimum wages), health 103, voluntary "
+                     "pension 104.")},
+      {"AGR.csv", N_("the concept groups: BSAL income, AFPS pension and solidarity, SALU health, "
+                     "VOLU voluntary pension and AFC savings.")},
+      {"PAR.csv", N_("the parameters of the concept that the preset does not write.")},
+      {"VTR.csv", N_("what the employees declared: variable 1 prepaid health a month, 2 "
+                     "housing-loan interest a month, 3 dependents (1 = yes).")},
+      {"VSY.csv", N_("the system values: minimum wages of 2026, integral salaries, company name.")},
+      {"ESSO.csv", N_("the UVT of 2025 (the preset writes that of 2026).")},
+      {"PRF.csv", N_("the policy record.")},
+  };
+  for (const auto& [name, what] : files) s += "  " + std::string(name) + "  " + tr(lang, what) + "\n";
+  s += "\n" + tr(lang, "The parameters of PAR.csv:") + "\n";
   for (const StarterParameter& p : kParameters) {
     const ParameterInfo* info = findParameter(p.name);
     s += "  " + std::string(p.name) + " = " + p.value + ": " +
-         (info ? std::string(info->meaning) : std::string()) + "\n";
+         (info ? tr(lang, info->meaning) : std::string()) + "\n";
   }
   return s;
 }
 
 }  // namespace
 
-std::vector<TemplateFile> templateFiles(const std::string& c) {
+std::vector<TemplateFile> templateFiles(const std::string& c, const Lang& lang) {
   return {
-      {"README.txt", "", "", readme(c)},
+      {"README.txt", "", "", readme(c, lang)},
       {"EMP.csv", "EMP", "add", empFile()},
       {"ACU.csv", "ACU", "add", acuFile()},
       {"AGR.csv", "AGR", "add", agrFile()},
