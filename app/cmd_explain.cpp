@@ -102,7 +102,7 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
       e.status = st.ok() ? Status::error("no employee '" + code + "' in the table EMP") : st;
       return e;
     }
-    e.previousPercent = cur->real(1);
+    e.previousPercent = request.previousPercent.value_or(cur->real(1));
   }
 
   TempFolder folder;
@@ -111,7 +111,7 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     return e;
   }
 
-  ExplainConnection cx(db, request.conceptCode, code);
+  ExplainConnection cx(db);
   RunSettings s;
   s.conceptCode = request.conceptCode;
   s.from = request.from;
@@ -125,6 +125,9 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
   RunHooks hooks;
   // The run's lines stay in the log, between these two.
   hooks.beforeRun = [&](Run& r) {
+    // The one employee is traced: the run's parameter cache answers its
+    // code for "RetDebugEmp", whatever PAR holds.
+    setRunParameter(r, r.CPT.Concepto, "RetDebugEmp", code);
     addRRU(r, line(" EXPLICACION srfs4 explain Empleado ", code,
                    " : corrida de explicacion, no se actualiza nada "));
     cx.rru.clear();
@@ -134,8 +137,12 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     addRRU(r, line(" FIN EXPLICACION srfs4 explain Empleado ", code));
     finishWrites(r);
     e.calculated = r.wb.employeeCounter > 0;
+    e.skip = skipReasonOf(r, e.calculated);
+    e.wouldStore = e.calculated && r.decisions.updated;
+    e.blockedWrites = cx.blocked;
     if (!e.calculated) {
-      e.notSelectedWhy = outsideSelection(r, code);
+      if (e.skip == SkipReason::NotSelected) e.notSelectedWhy = outsideSelection(r, code);
+      e.text = explanationText(request, e, r);
       return;
     }
     e.newPercent = unpicture(r.RPT.RFTE_ACT, "n7.2");
@@ -152,18 +159,13 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
       e.exportLine = lines[1];
     }
     finishWrites(r);
+    e.text = explanationText(request, e, r);
   };
   const RunOutcome out = launchRun(cx, s, nullptr, hooks);
   if (!out.ok()) {
     e.status = out.setup.ok() ? Status::error(out.failure()) : out.setup;
     return e;
   }
-
-  TraceLog log(e.lines);
-  e.skip = skipReason(log, e.calculated);
-  if (e.calculated) e.wouldStore = log.has(" ACTUALIZANDO EMP ");
-  e.blockedWrites = cx.blocked;
-  e.text = explanationText(request, e);
   return e;
 }
 

@@ -5,8 +5,8 @@
 // and the new percentage; or, for an employee the run skips, the reason.
 //
 //   explain_capture.cpp  the connection wrapper of the explanation run
-//   explain_trace.cpp    reading the trace lines: steps, labelled figures, skips
-//   explain_report.cpp   the text of the explanation
+//   explain_trace.cpp    the trace lines cut into steps (for --raw)
+//   explain_report.cpp   the text of the explanation, from the run's figures
 //   cmd_explain.cpp      the run and the command line
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run.h"
 #include "host/connection.h"
 
 namespace srfs4::app {
@@ -98,15 +99,13 @@ enum class SkipReason {
   Procedure1,   // procedure 1 and "RetSemPm1Ps4" S: the recalculation is for procedure 2 only
   TooFewDays,   // fewer days of service in the period than "RteTopDias"
   NoIncome,     // no positive income in the period
-  Unknown       // not calculated, no rule recognised in the log
+  Unknown       // not calculated, and no rule says why (the record could not be read)
 };
 
-// The skip rule that the log shows; `calculated` is whether the run got
+// The skip rule of the run's one employee, from its record (Run::decisions),
+// the period check and the selection; `calculated` is whether the run got
 // the employee to the printing step.
-SkipReason skipReason(const TraceLog& log, bool calculated);
-
-// The reason in words, with the figures of the log that decided it.
-std::string skipText(SkipReason reason, const TraceLog& log);
+SkipReason skipReasonOf(const Run& r, bool calculated);
 
 // ---------------------------------------------------------------------------
 // The explanation run.
@@ -118,6 +117,10 @@ struct ExplainRequest {
   std::string employee;          // EMP:EMPLEADO
   std::string user = "explain";  // GLO:USUARIO
   bool raw = false;              // each step's own trace lines under its figures
+  // The employee's percentage as it was before the run being explained (the
+  // page explains a run that has already stored its results); nullopt: the
+  // percentage the employee record holds now.
+  std::optional<double> previousPercent;
 };
 
 struct Explanation {
@@ -140,7 +143,10 @@ struct Explanation {
 // lines stay in RRU between two lines that mark them as an explanation run.
 Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request);
 
-// The text of the explanation from what the run left (report.cpp).
-std::string explanationText(const ExplainRequest& request, const Explanation& e);
+// The text of the explanation, from the figures the run left for the
+// employee: the work block, the run-scope values, the employee's record of
+// skip rule and caps (Run::decisions) and the parameters of the run's cache.
+// Called while the explanation run's state is still there.
+std::string explanationText(const ExplainRequest& request, const Explanation& e, Run& r);
 
 }  // namespace srfs4::app

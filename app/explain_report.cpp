@@ -1,68 +1,95 @@
-// The text of an explanation: for each step of the procedure that the
-// employee went through, its figures as the log shows them and what they
-// mean (which cap bound, why a denominator is proportional), then the result
-// and the export line; for a skipped employee, the reason.
+// The text of an explanation, read from the figures the explanation run left
+// for its one employee: for each step the employee went through, its figures
+// by name and what they mean (which cap bound, why a denominator is
+// proportional), then the result, the export line and the parameters of the
+// concept; for a skipped employee, the rule that passed it by. A blank value
+// is printed blank. With --raw each step's own log lines follow its figures.
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "app/explain.h"
 #include "core/daynum.h"
+#include "core/decimal.h"
+#include "core/picture.h"
 #include "core/text.h"
+#include "host/host.h"
+#include "step/parameter_table.h"
 
 namespace srfs4::app {
 
 namespace {
 
-// A figure of the step's lines: the word after `label` in the first (or
-// last) line starting with `prefix`; "-" when the log does not hold it.
-struct Figures {
-  const TraceLog& log;
-  std::string get(const std::string& prefix, const std::string& label,
-                  const std::string& contains = {}) const {
-    const std::string* l = log.first(prefix, contains);
-    if (l == nullptr) return "-";
-    return wordAfter(*l, label).value_or("-");
-  }
-  std::string getLast(const std::string& prefix, const std::string& label,
-                      const std::string& contains = {}) const {
-    const std::string* l = log.last(prefix, contains);
-    if (l == nullptr) return "-";
-    return wordAfter(*l, label).value_or("-");
-  }
-  // The text between two labels (values that hold blanks: names, grouped texts).
-  std::string text(const std::string& prefix, const std::string& label, const std::string& next,
-                   const std::string& contains = {}) const {
-    const std::string* l = log.first(prefix, contains);
-    if (l == nullptr) return "-";
-    return between(*l, label, next).value_or("-");
-  }
-  bool has(const std::string& prefix, const std::string& contains = {}) const {
-    return log.first(prefix, contains) != nullptr;
-  }
-};
+// ---- How figures are written ----
 
-double number(const std::string& s) { return logNumber(s).value_or(0); }
+std::string trimLeft(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
+}
 
-// True when the figure after a cap is below the figure before it: the cap bound.
-bool lowered(const std::string& before, const std::string& after) {
-  std::optional<double> a = logNumber(before), b = logNumber(after);
-  return a && b && *b < *a;
+// Money: thousands grouped, cents only when there are any ("1,234,567",
+// "3,447,955.33").
+std::string money(double v) {
+  if (!std::isfinite(v)) return "0";
+  const double cents = roundHalfAway(v, 2);
+  const bool whole = std::fabs(cents - std::round(cents)) < 0.005;
+  return clip(trimLeft(picture(cents, whole ? "n-20" : "n-23.2")));
+}
+
+// A count or a rate: up to four decimals, no grouping, no trailing zeros.
+std::string number(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", roundHalfAway(v, 4));
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// A day number as the report shows dates; blank for no date.
+std::string date(double day) {
+  const auto d = static_cast<int32_t>(day);
+  return d > 0 ? pictureDate(d, "d6.") : std::string();
+}
+
+// A text value: trailing blanks removed (a blank value stays blank).
+std::string text(std::string_view v) { return clip(v); }
+
+// A figure held as a picture text (RPT:), as a number.
+std::string pictured(const std::string& value, const char* pic) {
+  return money(unpicture(value, pic));
+}
+
+std::string boundWords(const CapUse& c, const char* bound = "the cap bound",
+                       const char* notBound = "the cap did not bind") {
+  return c.bound() ? bound : notBound;
 }
 
 class Writer {
  public:
+  explicit Writer(bool raw) : raw_(raw) {}
   void title(const std::string& t) { out_ << "\n" << t << "\n"; }
-  void item(const std::string& text) { out_ << "  " << text << "\n"; }
-  void raw(const std::vector<std::string>& lines) {
-    out_ << "  log lines of this step:\n";
-    for (const std::string& l : lines) out_ << "    | " << l << "\n";
+  void item(const std::string& t) { out_ << "  " << t << "\n"; }
+  // The log lines of the steps of these kinds (with --raw).
+  void lines(const std::vector<TraceStep>& steps, std::initializer_list<int> kinds) {
+    if (!raw_) return;
+    for (const TraceStep& s : steps)
+      for (int k : kinds)
+        if (s.kind == k) {
+          out_ << "  log lines of this step:\n";
+          for (const std::string& l : s.lines) out_ << "    | " << l << "\n";
+        }
   }
   std::ostringstream& stream() { return out_; }
 
  private:
+  bool raw_;
   std::ostringstream out_;
 };
+
+// ---- The steps ----
 
 // How PROPDENO turned a policy denominator into a proportional one.
 std::string proportionalRule(const std::string& prop, const std::string& calendar) {
@@ -80,321 +107,299 @@ std::string proportionalRule(const std::string& prop, const std::string& calenda
   return "RetDen1Prop blank or other: the months worked, days / 30";
 }
 
-void employeeStep(const Figures& f, Writer& w) {
-  // A skipped employee stops part-way: only the figures its lines hold.
-  if (f.has(" ****************Para la Politica SRFS4  Inicia Debug para "))
-    w.item("name: " + f.text(" ****************Para la Politica SRFS4  Inicia Debug para ",
-                             "Inicia Debug para ", " EMP:F_ANTIGUEDAD "));
-  if (f.has(" Dias Laborados ", " RettopProc1 "))
-    w.item("hired " + f.get(" Dias Laborados ", " EMP:F_ANTIGUEDAD ", " RettopProc1 ") +
-           ", withholding procedure " +
-           f.get(" Dias Laborados ", " EMP:Procedimto ", " RettopProc1 ") + ", " +
-           f.get(" Dias Laborados ", " Dias Laborados ", " RettopProc1 ") +
-           " days of service (360-day count) up to the end of the period " +
-           f.get(" Dias Laborados ", " LOC:F_FIN ", " RettopProc1 "));
-  else if (f.has(" Ret:VerEMR "))
-    w.item("hired " + f.get(" Ret:VerEMR ", " EMP:F_ANTIGUEDAD ") + ", period ending " +
-           f.get(" Ret:VerEMR ", " LOC:F_FIN "));
-  std::string days = f.get(" Ret:VerEMR ", " DiaMulR$ ");
-  if (f.has(" Ret:VerEMR "))
-    w.item("employment history consulted (Ret:VerEMR " + f.get(" Ret:VerEMR ", " Ret:VerEMR ") +
-           "): " +
-           (number(days) > 0 ? days + " days of earlier employment periods count in the window"
-                             : "no earlier employment period counts in the window"));
-  if (f.has(" Empleado ", " RettopProc1 "))
-    w.item("per-employee rules: PRf:NPAG " + f.get(" EMP:EMPLEADO ", " PRf:NPAG ") +
-           ", RetSemPm1Ps4 " + f.get(" Empleado ", " RetSemPm1Ps4 ", " RettopProc1 ") +
-           ", RetSinActEMP " + f.get(" Empleado ", " RetSinActEMP ", " RettopProc1 ") +
-           ", RettopProc1 " + f.get(" Empleado ", " RettopProc1 ", " RettopProc1 "));
-  if (f.has(" Dias Laborados ", " Tope en dias "))
-    w.item("minimum days in the period RteTopDias " +
-           f.get(" Dias Laborados ", " Tope en dias ", " Tope en dias ") + ": the employee has " +
-           f.get(" Dias Laborados ", " Dias Laborados ", " Tope en dias ") + " from " +
-           f.get(" Dias Laborados ", " F_I$ ", " Tope en dias "));
-}
-
-void denominatorStep(const Figures& f, Writer& w) {
-  const std::string d1 = " Inicia calculaDenominadores";
-  w.item("policy months: RetSemDenB " + f.get(d1, " PrfDenomina_1 ") + ", RetSemDenP " +
-         f.get(d1, " PrfDenomina_2 ") + ", RetSemDenS " + f.get(d1, " PrfDenomina_3 ") +
-         ", RetSemDenD " + f.get(d1, " PrfDenomina_4 ") + "; RetDen1Prop " +
-         f.get(" Fin calculaDenominadores", " RetDen1Prop ") + ", calendar Prf:TipCld " +
-         f.get(" CalculaDenominadores antes de ", " Prf:TipCld "));
-  const std::string fin = " Fin calculaDenominadores";
-  std::string hired = f.get(" CalculaDenominadores antes de ", " EMP:F_ANTIGUEDAD ");
-  std::string start = f.get(" CalculaDenominadores antes de ", " LOC:F_INI ");
-  // The proportional denominators: one PROPDENO line each for Denom_1$, Denom_2$, Denom_4$.
-  std::vector<const std::string*> prop;
-  for (const std::string& l : f.log.lines())
-    if (wordAfter(l, "EN PROPDENO_ FECHA FINAL ")) prop.push_back(&l);
-  const char* names[] = {"Denom_1$", "Denom_2$", "Denom_4$"};
-  const char* uses[] = {"months of the salary base: the period's base is divided by it",
-                        "months of contributions and declared deductions, for their caps",
-                        "months of the exempt-income cap"};
-  const char* finals[] = {" DENOM_1$ ", " DENOM_2$ ", " Denom_4$ "};
-  if (prop.empty()) {
-    w.item("not proportional: hired " + hired + ", not after the period start " + start +
-           ", so the policy months stand");
-  } else {
-    w.item("proportional: hired " + hired + ", after the period start " + start + " (" +
-           proportionalRule(f.get(fin, " RetDen1Prop "),
-                            f.get(" CalculaDenominadores antes de ", " Prf:TipCld ")) +
-           ")");
+// How far the employee got: the steps after a skip rule did not run.
+bool reached(const Run& r, SkipRule rule) {
+  const SkipRule skip = r.decisions.skip;
+  if (skip == SkipRule::None) return true;
+  // The rules in the order the loop applies them.
+  const SkipRule order[] = {SkipRule::HiredAfter, SkipRule::NotPaidHere, SkipRule::Procedure1,
+                            SkipRule::TooFewDays, SkipRule::NoIncome};
+  for (SkipRule s : order) {
+    if (s == rule) return true;
+    if (s == skip) return false;
   }
-  for (int i = 0; i < 3; ++i) {
-    std::string text = std::string(names[i]) + " " + f.get(fin, finals[i]) + "  (" + uses[i] + ")";
-    if (i < static_cast<int>(prop.size()))
-      text += ": " + wordAfter(*prop[i], " DIAS$ ").value_or("-") + " days -> " +
-              wordAfter(*prop[i], " DENOMG$ ").value_or("-");
-    w.item(text);
+  return true;
+}
+
+void employeeStep(Run& r, Writer& w) {
+  w.item("name: " + text(r.EMP.Apellidos) + " " + text(r.EMP.Nombres));
+  w.item("hired " + date(r.EMP.F_ANTIGUEDAD) + ", withholding procedure " +
+         text(r.LOC.PROCEDIMTO.empty() ? r.EMP.Procedimto : r.LOC.PROCEDIMTO) +
+         ", period ending " + date(r.LOC.F_FIN));
+  const bool history = sameText(r.Ret_VerEMR, "S");
+  w.item("employment history (Ret:VerEMR " + text(r.Ret_VerEMR) + "): " +
+         (!history ? std::string("not consulted")
+          : r.wb.DiaMulR > 0
+              ? number(r.wb.DiaMulR) + " days of earlier employment periods count in the window"
+              : std::string("no earlier employment period counts in the window")));
+  if (!reached(r, SkipRule::NotPaidHere)) return;
+  w.item("calculated elsewhere? PRf:NPAG " + text(r.PRf_NPAG));
+  if (!reached(r, SkipRule::Procedure1)) return;
+  w.item("procedure-1 rules: RetSemPm1Ps4 " + text(r.RetSemPm1Ps4) + ", RetSinActEMP as read " +
+         text(r.RetSinActEMPOrg) + ", RettopProc1 " + number(r.RettopProc1) + " days");
+  if (!reached(r, SkipRule::TooFewDays)) return;
+  w.item("days of service (360-day count) from the hire date to the end of the period: " +
+         number(r.LOC.DIASLAB));
+  if (r.RteTopDias > 0)
+    w.item("minimum days in the period RteTopDias " + number(r.RteTopDias) +
+           ": the employee has " + number(r.wb.daysInWindow) + " from " + date(r.wb.F_I));
+}
+
+void denominatorStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  w.item("policy months: RetSemDenB " + number(r.PrfDenomina_1) + ", RetSemDenP " +
+         number(r.PrfDenomina_2) + ", RetSemDenS " + number(r.PrfDenomina_3) + ", RetSemDenD " +
+         number(r.PrfDenomina_4) + "; RetDen1Prop " + text(r.PrfDen1Prop) + ", calendar Prf:TipCld " +
+         text(r.Prf_TipCld));
+  const bool proportional = r.LOC.MOVDEN == 1;
+  if (proportional)
+    w.item("proportional: hired " + date(r.EMP.F_ANTIGUEDAD) + ", after the period start " +
+           date(r.LOC.F_INI) + " (" + proportionalRule(r.PrfDen1Prop, r.Prf_TipCld) + ")");
+  else
+    w.item("not proportional: hired " + date(r.EMP.F_ANTIGUEDAD) + ", not after the period start " +
+           date(r.LOC.F_INI) + ", so the policy months stand");
+  const struct {
+    const char* name;
+    double value;
+    double days;
+    const char* use;
+  } denominators[] = {
+      {"Denom_1$", wb.Denom_1, static_cast<double>(r.LOC.DIASDEN1),
+       "months of the salary base: the period's base is divided by it"},
+      {"Denom_2$", wb.Denom_2, static_cast<double>(r.LOC.DIASDEN2),
+       "months of contributions and declared deductions, for their caps"},
+      {"Denom_4$", wb.Denom_4, static_cast<double>(r.DIASDEN4), "months of the exempt-income cap"},
+  };
+  for (const auto& d : denominators)
+    w.item(std::string(d.name) + " " + number(d.value) + "  (" + d.use + ")" +
+           (proportional ? ": " + number(d.days) + " days" : std::string()));
+  w.item("absence days in the window (group RteAgrup_Cpt_Au " + text(r.RteAgrup_Cpt_Au) + "): " +
+         number(wb.wDiaAus) +
+         (wb.wDiaAus > 0 ? ", the denominators are reduced in proportion" : ""));
+  if (r.PrfFechaCorte > 0)
+    w.item("cut-off date RetFechaCorte " + date(r.PrfFechaCorte) + ": Denom11$ " +
+           number(wb.Denom11) + " before it, Denom12$ " + number(wb.Denom12) + " after it");
+}
+
+void incomeStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  // LOC:BASEVLR holds the income after the bonus step took its deduction off.
+  const double beforeBonus = r.LOC.BASEVLR + wb.wDedTIK;
+  w.item("salary group RetSemBas " + text(r.RetSemBas) + " from " + date(wb.F_I) + " to " +
+         date(r.LOC.F_FIN));
+  w.item("second group RetAgrupa_2 " + text(r.RetAgrupa_2) + ": W_VLRAG2$ " + money(wb.W_VLRAG2) +
+         " a month");
+  w.item("earned-income group RetSemDev " + text(r.RetSemDev) + ": W_VLRAGDEV$ " +
+         money(wb.W_VLRAGDEV) + "; interest group RetAgrupa_Int " + text(r.RetAgrupa_Int) +
+         ": W_VLRAGint$ " + money(wb.W_VLRAGint));
+  if (wb.integralShare > 0)
+    w.item("integral salary: the benefit share of " + number(wb.integralShare) +
+           " % is not income");
+  w.item("income of the period (LOC:BASEVLR): " + money(beforeBonus));
+}
+
+void bonusStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  w.item("bonus group RetAgTik " + text(r.RetAgTik) + ": bonus deduction wDedTIK$ " +
+         money(wb.wDedTIK));
+  if (!blank(r.RetAgTik) && wb.DivisorTiket > 0)
+    w.item("caps of the bonus: months DivisorTiket$ " + number(wb.DivisorTiket) +
+           " (RetTipDivTik " + text(r.RetTipDivTik) + "), base cap TopBase$ " + money(wb.TopBase) +
+           " (" + text(r.RetSalTopeBas) + "), bonus cap TopTik$ " + money(wb.TopTik) + " (" +
+           text(r.RetSalTopeTik) + ")");
+  w.item("income after the bonus deduction: " + money(r.LOC.BASEVLR));
+  if (r.decisions.skip == SkipRule::NoIncome)
+    w.item("no positive income: the employee is marked in error (ERR# " + number(wb.ERR) +
+           ") and the calculation stops here");
+}
+
+void contributionsStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  const CapUse& pct = r.decisions.voluntaryPercent;
+  w.item("voluntary pension and AFC (group RetSemPen " + text(r.RetSemPen) + "): " +
+         money(pct.applied ? pct.asked : wb.wDedObl));
+  w.item("mandatory pension and solidarity fund (group RetDed_STP " + text(r.RetDed_STP) + "): " +
+         money(wb.WdedSTP) + " (not income, no cap)");
+  if (pct.applied)
+    w.item("cap of voluntary savings: PRF:Prc_Obl " + number(r.PRF.Prc_Obl) + " % of " +
+           money(wb.BASEVLR) + " = " + money(pct.cap) + " -> " + money(pct.allowed) + " (" +
+           boundWords(pct, "the percentage cap bound") + ")");
+  else
+    w.item("no percentage cap (RetTopeDedObl " + text(r.RetTopeDedObl) + ", PRF:Prc_Obl " +
+           number(r.PRF.Prc_Obl) + ")");
+}
+
+void voluntaryCapStep(Run& r, Writer& w) {
+  const CapUse& c = r.decisions.voluntaryUvt;
+  w.item("voluntary pension and AFC before the cap: " + money(c.asked));
+  if (r.PrfFechaCorteE > 0)
+    w.item("cap: the money amount Ret:TopDed " + money(c.cap) + " (PrfFechaCorteE " +
+           date(r.PrfFechaCorteE) + ")");
+  else
+    w.item("cap in UVT: TopDed " + number(r.TopDed > 0 ? r.TopDed : 3800) + " UVT x " +
+           money(r.RetVlrUVT) + " = " + money(c.cap));
+  w.item("voluntary pension and AFC allowed: " + money(c.allowed) + " (" +
+         boundWords(c, "the UVT cap bound") + ")");
+}
+
+void healthGroupStep(Run& r, Writer& w) {
+  w.item("health contributions shown in the trace (group PrfAgr_Ded_Sl " + text(r.PrfAgr_Ded_Sl) +
+         "): " + money(r.wb.wDed) + "; they enter no result");
+}
+
+void exemptPercentStep(Run& r, Writer& w) {
+  w.item("exempt share of labour income: Prf:Exn_Sem " + number(r.PRF.Exn_Sem) + " %");
+}
+
+void healthStep(Run& r, Writer& w, const Explanation& e) {
+  const WorkBlock& wb = r.wb;
+  w.item("mandatory health (group PrfAgrup_Cpt_Sl " + text(r.PrfAgrup_Cpt_Sl) + ") from " +
+         date(r.Prf_Fechaini) + " to " + date(r.Prf_Fechafin) + ": of the period " +
+         pictured(r.RPT.BASESAL, "n-14.2b") + "; not income");
+  const CapUse& cap = r.decisions.health;
+  if (cap.applied)
+    w.item("cap RetTopeSalud x Denom_3$ = " + money(cap.cap) + " -> " + money(cap.allowed) + " (" +
+           boundWords(cap) + ")");
+  w.item("a month: " + money(wb.wDedsld) + " (months Denom_3$ " + number(wb.Denom_3) + ")");
+  if (!r.decisions.healthVariable.empty())
+    w.item("a normal run stores it in the employee variable " + r.decisions.healthVariable +
+           (e.calculated ? " (not in this explanation run)" : ""));
+}
+
+// One declared deduction with its cap.
+void declared(Run& r, Writer& w, const char* what, int variable, double allowed,
+              const CapUse& cap, const std::string& capWords) {
+  if (variable <= 0) {
+    w.item(std::string(what) + ": no worker variable (number " + number(variable) + ")");
+    return;
   }
-  std::string absent = f.get(" wDiaAus$ ", " wDiaAus$ ");
-  w.item("absence days in the window (RteAgrup_Cpt_Au " + f.get(" wDiaAus$ ", " RteAgrup_Cpt_Au ") +
-         "): " + absent +
-         (number(absent) > 0 ? ", the denominators are reduced in proportion" : ""));
-  for (const std::string& l : f.log.lines())
-    if (auto v = wordAfter(l, "Nuevo Denom_1$ ")) w.item("  after absences Denom_1$ " + *v);
-}
-
-void incomeStep(const Figures& f, Writer& w) {
-  const std::string a = " Inicia CalculabaseAcum";
-  w.item("salary group " + f.get(a, " de Agrupacion ") + " (RetSemBas) from " +
-         f.get(a, " entre el ") + " to " + f.get(a, " y el ") + ": " + f.get(a, " LOC:BASEVLR "));
-  w.item("second group (RetAgrupa_2) W_VLRAG2$ " + f.get(" DESPUES Base Acumulada", " W_VLRAG2$ ") +
-         ", earned-income group (RetSemDev) " +
-         f.get(" DESPUES Base Acumulada", " BASE DEVENGADO ") + ", interest " +
-         f.get(" Base Ingresos brutos Total", " valor intereses "));
-  if (f.has(" Base Acumulada LOC:BASEVLR ", " % Prestacional Integral "))
-    w.item("integral salary: the benefit share of " +
-           f.get(" Base Acumulada LOC:BASEVLR ", " % Prestacional Integral ") +
-           " % is not income -> " + f.get(" Base Acumulada LOC:BASEVLR ", " LOC:BASEVLR "));
-  w.item("income of the period (LOC:BASEVLR): " + f.getLast(" LOC:BASEVLR ", " LOC:BASEVLR "));
-}
-
-void bonusStep(const Figures& f, Writer& w) {
-  w.item("bonus deduction (group " + f.get(" Bono wDedTIK$", " RetAgTik ") + "): wDedTIK$ " +
-         f.get(" Bono wDedTIK$", " wDedTIK$ "));
-  w.item("income after the bonus deduction (DEVENGADOS AL FINAL): " +
-         f.getLast("DEVENGADOS AL FINAL ", "DEVENGADOS AL FINAL "));
-  if (f.has("Empleado sin acumulado "))
-    w.item("no positive income: the employee is marked in error and the calculation stops here");
-}
-
-void contributionsStep(const Figures& f, Writer& w) {
-  std::string asked = f.get(" calculaDeducObl Deduciones AFC y APV ", " AFC y APV ");
-  w.item("voluntary pension and AFC (group " +
-         f.get(" calculaDeducObl Deduciones AFC y APV ", " de Agrupacion ") + "): " + asked);
-  w.item("mandatory pension and solidarity fund (group " +
-         f.get(" calculaDeducSTP Deduciones Obligatorias (AFP - FSP) ", " de Agrupacion ",
-               " entre el ") +
-         "): " + f.get(" Deduciones Obligatorias (AFP - FSP) ", " (AFP - FSP) ") +
-         " (not income, no cap)");
-  const std::string cap = " Inicia calculaTopDeducObl Tope Maximo DeducObl ";
-  if (f.has(cap)) {
-    std::string after = f.get(" Tope Maximo DeducObl ", " Deducciones Obligatoria ");
-    w.item("cap of voluntary savings: " + f.get(cap, " Porcentaje Maximo DeducObl ") +
-           " of the base " + f.get(cap, " Base ") + " = " + f.get(cap, " DeducObl ") + " -> " +
-           after +
-           (lowered(asked, after) ? " (the percentage cap bound)" : " (the cap did not bind)"));
+  // The worker variable as the run read it (the host keeps the employee's).
+  std::string t = std::string(what) + " (variable " + number(variable) + ", value " +
+                  money(LEERVRBTRB(r, variable)) + "): ";
+  if (!cap.applied && allowed <= 0) {
+    w.item(t + "none declared");
+    return;
   }
+  if (cap.applied)
+    t += money(cap.asked) + " for the period, cap " + money(cap.cap) + capWords + " -> " +
+         money(cap.allowed) + " (" + boundWords(cap) + ")";
+  else
+    t += money(allowed);
+  w.item(t);
 }
 
-void voluntaryCapStep(const Figures& f, Writer& w) {
-  std::string before = f.get(" Deduciones ", " Deduciones ", " TopDed ");
-  std::string after = f.get(" Deducciones final ", " Deducciones final ");
-  w.item("voluntary pension and AFC before the cap: " + before);
-  w.item("cap in UVT: TopDed " +
-         f.getLast(" Inicia TopeLegDeducciones ", " TopDed ", " valor uvt ") + " UVT x " +
-         f.getLast(" Inicia TopeLegDeducciones ", " valor uvt ", " valor uvt ") + " = " +
-         f.get(" Deduciones ", " TopDed ", " TopDed ") +
-         (f.has(" Ret:TopDed ") ? " (replaced by the money amount Ret:TopDed " +
-                                      f.get(" Ret:TopDed ", " Ret:TopDed ") + ")"
-                                : ""));
-  w.item("voluntary pension and AFC allowed: " + after +
-         (lowered(before, after) ? " (the UVT cap bound)" : " (the cap did not bind)"));
+void workerVariablesStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  const EmployeeDecisions& d = r.decisions;
+  const bool split = r.PrfFechaCorteE > 0;
+  declared(r, w, "prepaid health", r.PRF.Vrb_Sld, wb.DedSld, d.prepaidHealth,
+           split ? " (Ret:TopSalud)" : " (TopSalud, UVT for the period)");
+  declared(r, w, "housing-loan interest", r.PRF.N_Var_Trab, wb.DedViv, d.housing,
+           split ? " (Ret:TopViv)" : " (RetTopViv, UVT for the period)");
+  declared(r, w, "dependents", r.PRF.Vrb_Dep, wb.DedDep, d.dependents,
+           split ? " (Ret:TopDepend)" : " (TopDepend)");
+  if (r.PRF.Vrb_Dep > 0 && wb.DedDep > 0)
+    w.item("  dependents: PorcDep " + number(r.PorcDep * 100) + " % of the gross income " +
+           money(r.LOC.ING_BRUT));
+  declared(r, w, "student-loan interest (ICETEX)", r.PRF.Vrb_Icetex, wb.DedIcetex, d.icetex,
+           " (RetTopIcetex)");
+  w.item("research (variable " + number(r.PRF.Vrb_Invest) + "): " + money(wb.DedInvest));
+  w.item("declared deductions allowed, total: " +
+         money(wb.DedSld + wb.DedViv + wb.DedDep + wb.DedIcetex));
 }
 
-void healthGroupStep(const Figures& f, Writer& w) {
-  w.item("health contributions (group " +
-         f.get(" calculaDeduc Deduciones Salud ", " de Agrupacion ") +
-         "): " + f.get(" calculaDeduc Deduciones Salud ", " Salud ") + ", a month " +
-         f.get(" Despues Deduciones Salud ", " Salud ") + " (divided by " +
-         f.get(" Despues Deduciones Salud ", " divisor ") + ")");
-}
-
-void exemptPercentStep(const Figures& f, Writer& w) {
-  w.item("exempt share of labour income: Prf:Exn_Sem " +
-         f.get(" VerPorcExc Prf:Exn_Sem ", " Prf:Exn_Sem ") + " %");
-}
-
-void healthStep(const Figures& f, Writer& w) {
-  w.item("mandatory health of the period (group " +
-         f.get(" DED_SAL Deduciones Salud ", " de Agrupacion ") +
-         "): " + f.get(" DED_SAL Deduciones Salud ", " wDedsld$ ") + "; not income");
-  w.item("a month: " + f.getLast(" Despues de REV_DENOM ", " wDedsld$ ") +
-         " (divided by Denom_3$ " + f.getLast(" Despues de REV_DENOM ", " divisor ") + ")" +
-         (f.has(" PUT EMPV ") || f.has(" ADD EMPV ")
-              ? "; a normal run stores it in the employee variable " +
-                    f.get(" INICIA ACTUALIZA_VARI ", " Prf:VaribSldObl ") +
-                    " (not in this explanation run)"
-              : ""));
-}
-
-void workerVariablesStep(const Figures& f, Writer& w) {
-  std::string total = " Total Deducible ";
-  // prepaid health
-  {
-    std::string asked = f.get(" TOPE SALUD, DedSld$ ", " DedSld$ ");
-    std::string allowed = f.get(total, " Salud ");
-    std::string cap = f.getLast("Variable de Salud  ", " TopSalud ");
-    if (!f.has(" TOPE SALUD, DedSld$ "))
-      w.item("prepaid health: none declared -> " + allowed);
-    else
-      w.item("prepaid health (variable " + f.get(" VARIABLE SALUD ", " VARIABLE SALUD ") + ", " +
-             f.get(" VARIABLE SALUD ", " VALOR ") + " a month): " + asked +
-             " for the period, cap " + cap + " (" + f.get(" Nuevo TopSalud ", " Nuevo TopSalud ") +
-             " UVT) -> " + allowed +
-             (f.has("Variable de Salud despues de Tope") ? " (the cap bound)" : ""));
-  }
-  // housing interest
-  {
-    std::string asked = f.get(" TOPE DE VIVIENDA, DedViv$ ", " DedViv$ ");
-    std::string cap = f.getLast(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ");
-    if (!f.has(" TOPE DE VIVIENDA, DedViv$ "))
-      w.item("housing-loan interest: none declared -> " + f.get(total, " Vivienda "));
-    else
-      w.item("housing-loan interest (variable " +
-             f.get(" VARIABLE VIVIENDA ", " VARIABLE VIVIENDA ") + ", " +
-             f.get(" VARIABLE VIVIENDA ", " VALOR ") + " a month): " + asked +
-             " for the period, cap " + cap + " (" +
-             f.get(" TOPE DE VIVIENDA, DedViv$ ", " RetTopViv ", " DENOM_2$ ") + " UVT) -> " +
-             f.get(total, " Vivienda ") +
-             (lowered(asked, f.get(total, " Vivienda ")) ? " (the cap bound)" : ""));
-  }
-  // dependents
-  {
-    std::string asked = f.get("Variable de Dependientes  ", " Dependientes ");
-    if (!f.has("Variable de Dependientes  "))
-      w.item("dependents: none declared -> " + f.get(total, " Dependiente "));
-    else
-      w.item("dependents (variable " + f.get(" VARIABLE DEPENDIENTES ", " VARIABLE DEPENDIENTES ") +
-             ", value " + f.get(" VARIABLE DEPENDIENTES ", " Valor ") + "): " + asked +
-             " (PorcDep " + f.get("Variable de Dependientes  ", " PorcDep ") +
-             " of the gross income " + f.get("Variable de Dependientes  ", " Ingresos brutos ") +
-             "), cap " + f.getLast("Variable de Dependientes  ", " TopDepend ", " valor uvt ") +
-             " (" + f.get(" Nuevo TopDepend ", " Nuevo TopDepend ") + " UVT) -> " +
-             f.get(total, " Dependiente ") +
-             (lowered(asked, f.get(total, " Dependiente ")) ? " (the cap bound)" : ""));
-  }
-  w.item("student-loan interest (ICETEX): " + f.get(total, " DedIcetex$ "));
-  w.item("declared deductions allowed, total: " + f.text(total, "Total Deducible ", " Salud "));
-}
-
-void exemptStep(const Figures& f, Writer& w) {
-  w.item("base of the exempt share (Rpt:BaseExc): " +
-         f.text(" Base Calcular Exento ", "Base Calcular Exento ", " Devengados ") +
+void exemptStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  const CapUse& cap = r.decisions.exempt;
+  w.item("base of the exempt share (Rpt:BaseExc): " + pictured(r.RPT.BaseExc, "n15") +
          " = income less contributions and deductions");
-  std::string amount = f.get(" CalculaSalExc Exento ", " Exento ");
-  w.item(f.get(" CalculaSalExc Exento ", " % exento ") + " of the base: " + amount);
-  if (f.has(" ExentoAcu W_VlrExc$ "))
-    w.item("the exempt group (RetAgrupaExenta) replaces it: " +
-           f.get(" ExentoAcu W_VlrExc$ ", " W_VlrExc$ "));
-  std::string cap = f.get(" Rpt:BaseExc ", " PrfTopeExn ");
-  std::string monthly = f.getLast(" RetTopeExn ", " RetTopeExn ", " RetVlrUVT ");
-  std::string split = f.has(" PrfTopeExn1 ")
-                          ? " (split at the cut date PrfFechaCorteE: " +
-                                f.getLast(" PrfTopeExn1 ", " PrfTopeExn1 ") + " + " +
-                                f.getLast(" PrfTopeExn1 ", " PrfTopeExn2 ") + ")"
-                          : "";
-  w.item("cap: " + monthly + " a month x Denom_4$ " + f.get(" Rpt:BaseExc ", " Denom_4$ ") + " = " +
-         cap + split);
-  std::string allowed = f.get(" Fin CalculaSalExc Exento Total ", " Exento Total ");
-  if (allowed == "-") allowed = amount;
-  w.item("exempt income allowed (SalExcento$): " + allowed +
-         (f.has(" Fin CalculaSalExc Exento Total ")
-              ? (lowered(amount, allowed) ? " (the cap bound)" : " (the cap did not bind)")
-              : " (base not positive: no cap)"));
+  w.item(number(wb.wPrcExn * 100) + " % of the base: " + money(cap.applied ? cap.asked : wb.SalExcento));
+  if (wb.W_VlrExc > 0) w.item("the exempt group RetAgrupaExenta replaces it: " + money(wb.W_VlrExc));
+  if (!cap.applied) {
+    w.item("exempt income allowed (SalExcento$): " + money(wb.SalExcento) +
+           " (base not positive: no cap)");
+    return;
+  }
+  if (r.PrfFechaCorteE > 0)
+    w.item("cap split at the cut-off date PrfFechaCorteE " + date(r.PrfFechaCorteE) + ": " +
+           money(r.PrfTopeExn1) + " + " + money(r.PrfTopeExn2) + " = " + money(cap.cap));
+  else
+    w.item("cap: " + money(cap.cap / (wb.Denom_4 != 0 ? wb.Denom_4 : 1)) + " a month x Denom_4$ " +
+           number(wb.Denom_4) + " = " + money(cap.cap));
+  w.item("exempt income allowed (SalExcento$): " + money(cap.allowed) + " (" + boundWords(cap) +
+         ")");
 }
 
-void overallCapStep(const Figures& f, Writer& w) {
+void overallCapStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  const EmployeeDecisions& d = r.decisions;
   w.item("income net of mandatory contributions and research (w_Base_Vorg$): " +
-         f.get(" Base tope deducciones w_Base_Vorg$ ", " w_Base_Vorg$ "));
-  std::string total = f.text(" Total Deducciones ", "Total Deducciones ", " Deducciones sin tope ");
-  w.item("deductions and exempt income, total (Rpt:TotalDeduc): " + total);
-  if (!f.has("TOPDED$ ", " Prf:ProcDed ")) {
-    w.item("Prf:ProcDed " + f.get("--TOPE_DEDUCC Prf:ProcDed ", " Prf:ProcDed ") +
-           ": no overall cap");
+         money(wb.w_Base_Vorg));
+  if (!d.overall.applied) {
+    w.item("deductions and exempt income, total (Rpt:TotalDeduc): " +
+           pictured(r.RPT.TOTALDEDUC, "n15"));
+    w.item("Prf:ProcDed " + number(r.Prf_ProcDed) + ": no overall cap");
   } else {
-    w.item("cap " + f.get("--TOPE_DEDUCC Prf:ProcDed ", " Prf:ProcDed ") +
-           " % of w_Base_Vorg$: " + f.get("TOPDED$ ", "TOPDED$ ", " Prf:ProcDed "));
-    w.item("cap TopDedF " + f.get("Rpt:TotalDeduc ", " TopDedF ", " valor uvt ") +
-           " UVT: " + f.get("1. Tope Deduciones Salario TOPDED$ ", " TopDedF ") +
-           (f.has("Ret:TopDedF ") ? " (replaced by the money amount Ret:TopDedF)" : ""));
-    std::string capF = f.get("3. Tope deducciones Finales TOPDED$ ", "TOPDED$ ");
-    w.item("overall cap TOPDED$: " + capF +
-           (f.has("Tope deducciones Finales despues Maximo por UVT")
-                ? " (the UVT cap is the lower)"
-                : " (the percentage cap is the lower)"));
-    // The line "Rpt:TotalDeduc ... TOPDED$ ..." is written only when the cap lowers the total.
-    // The total as it entered the cap and as the cap left it.
-    std::string before = f.text("--TOPE_DEDUCC Prf:ProcDed ", " Rpt:TotalDeduc ", " w_Base_Vorg$ ");
-    const std::string* last = f.log.last("Rpt:TotalDeduc ", " TOPDED$ ");
-    std::string after =
-        last != nullptr ? between(*last, "Rpt:TotalDeduc ", " TOPDED$ ").value_or("-") : before;
-    w.item(lowered(before, after) ? "the overall cap bound: the total becomes " + after
-                                  : "the overall cap did not bind: the total stays " + before);
+    w.item("deductions and exempt income, total (Rpt:TotalDeduc): " + money(d.overall.asked));
+    w.item("cap Prf:ProcDed " + number(r.Prf_ProcDed) + " % of w_Base_Vorg$: " +
+           money(d.overallPercentCap));
+    w.item(r.PrfFechaCorteE > 0
+               ? "cap: the money amount Ret:TopDedF " + money(r.TopDedF)
+               : "cap TopDedF " + number(r.RetVlrUVT > 0 ? r.TopDedF / r.RetVlrUVT : 0) +
+                     " UVT: " + money(r.TopDedF));
+    w.item("overall cap TOPDED$: " + money(d.overall.cap) +
+           (d.overallByUvt ? " (the UVT cap is the lower)" : " (the percentage cap is the lower)"));
+    w.item(d.overall.bound() ? "the overall cap bound: the total becomes " + money(d.overall.allowed)
+                             : "the overall cap did not bind: the total stays " +
+                                   money(d.overall.asked));
   }
-  w.item("base of the period (Rpt:Base_grav): " +
-         f.text("Rpt:Base_grav final ", "Rpt:Base_grav final ", " w_Base_Vorg$ ") +
-         " = w_Base_Vorg$ - " + f.text("Rpt:Base_grav final ", " - Rpt:TotalDeduc ", " Denom_1$ "));
+  w.item("base of the period (Rpt:Base_grav): " + pictured(r.RPT.BASE_GRAV, "n15"));
 }
 
-void taxStep(const Figures& f, Writer& w) {
-  const std::string a = " wBaseconvertir$ ";
-  w.item("base of the month (wBaseconvertir$): " + f.get(a, " wBaseconvertir$ ") + " = " +
-         f.text(a, " Rpt:Base_grav ", " Denom_1$ ") + " / Denom_1$ " + f.get(a, " Denom_1$ "));
-  const std::string b = " Base de Tabla ";
-  w.item("base in UVT (wBaseTabla$): " + f.get(b, " Base de Tabla ") + " = base of the month / " +
-         f.get(b, " RetVlrUVTDiv ") + ", rounded to 0.01");
-  std::string found = f.get(b, " w_TImp# ");
-  if (number(found) > 0) {
-    const std::string c = " Base de Tabla ";
-    w.item("table class " + f.get(b, " PRF:Clase_TImp ") + ", row: rate " +
-           f.get(" Ubica_RFT ", " Variable 1 Tabla ") + " %, " +
-           f.get(c, " Descuento UVT ", " Tasa Marginal ") + " UVT subtracted, " +
-           f.get(c, " Adicion UVT ", " Tasa Marginal ") + " UVT added");
-    w.item("tax in UVT (Impuesto$): " + f.get(c, " Impuesto$ ", " Tasa Marginal ") + " = (" +
-           f.get(b, " Base de Tabla ") + " - " + f.get(c, " Descuento UVT ", " Tasa Marginal ") +
-           ") x " + f.get(c, " Tasa Marginal ", " Tasa Marginal ") + " + " +
-           f.get(c, " Adicion UVT ", " Tasa Marginal "));
-    w.item("new percentage: " + f.get(" Ubica_RFT % Retencion ", " % Retencion ") +
-           " = tax / base x 100 (" + f.get(c, " Tarifa ", " Tasa Marginal ") +
-           ", shown with two decimals)");
+void taxStep(Run& r, Writer& w) {
+  const WorkBlock& wb = r.wb;
+  w.item("base of the month (wBaseconvertir$): " + money(wb.wBaseconvertir) + " = " +
+         pictured(r.RPT.BASE_GRAV, "n15") + " / Denom_1$ " + number(wb.Denom_1));
+  w.item("base in UVT (wBaseTabla$): " + number(wb.wBaseTabla) + " = base of the month / " +
+         money(r.RetVlrUVTDiv) + ", rounded to 0.01");
+  if (wb.w_TImp > 0) {
+    w.item("table class " + text(r.PRF.Clase_TImp) + ", row: rate " + number(r.TIM.TARIFA) + " %, " +
+           number(r.TIM.DESCUENTO) + " UVT subtracted, " + number(r.TIM.ADICION) + " UVT added");
+    w.item("tax in UVT (Impuesto$): " + number(wb.Impuesto) + " = (" + number(wb.wBaseTabla) +
+           " - " + number(wb.wDescuentoUVT) + ") x " + number(wb.wTasaMarginal) + " + " +
+           number(wb.wAdicionUVT));
+    w.item("new percentage: " + text(trimLeft(r.RPT.RFTE_ACT)) + " = tax / base x 100 (" +
+           number(wb.wTarifa) + ", shown with two decimals)");
   } else {
-    w.item("no row of the table class " + f.get(b, " PRF:Clase_TImp ") +
-           " covers the base: new percentage " + f.get(" Ubica_RFT % Retencion ", " % Retencion "));
+    w.item("no row of the table class " + text(r.PRF.Clase_TImp) +
+           " covers the base: new percentage " + text(trimLeft(r.RPT.RFTE_ACT)));
   }
 }
 
-void resultStepText(const Figures& f, Writer& w, const Explanation& e) {
-  std::ostringstream p;
-  p << "previous percentage (EMP:Porc_Ret) ";
+void resultStepText(Run& r, Writer& w, const Explanation& e) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", e.previousPercent);
-  p << buf << ", new percentage " << f.get(" Despues de politica ", " % Ret Actual ")
-    << ", procedure before " << f.get(" Despues de politica ", " Procedimiento anterior ");
-  w.item(p.str());
-  if (f.has(" POR A RetSinActEMP ") || f.has(" RetSemPm1Ps4 Por E "))
-    w.item("procedure-1 rule RetSemPm1Ps4 " + f.get(" Despues de politica ", " RetSemPm1Ps4 ") +
-           " applied: shown percentage " + f.getLast(" PARA ACTUALIZAR EMP ", " RPT:RFTE_ACT ") +
-           ", procedure " + f.getLast(" PARA ACTUALIZAR EMP ", " LOC:PROCEDIMTO2 "));
+  w.item(std::string("previous percentage (EMP:Porc_Ret) ") + buf + ", new percentage " +
+         text(trimLeft(r.RPT.RFTE_ACT)) + ", procedure before " + text(r.LOC.PROCEDIMTO) +
+         ", after " + text(r.LOC.PROCEDIMTO2));
   if (e.wouldStore)
-    w.item("a normal run stores " + f.getLast(" ACTUALIZANDO EMP ", " RPT:RFTE_ACT ") +
+    w.item("a normal run stores " + text(trimLeft(r.RPT.RFTE_ACT)) +
            " and procedure 2 in the employee record; this explanation run stored nothing");
   else
     w.item("a normal run does not update the employee record (RetSinActEMP " +
-           f.getLast(" PARA ACTUALIZAR EMP ", " RetSinActEMP ") + ", RetSinActEMPOrg " +
-           f.getLast(" PARA ACTUALIZAR EMP ", " RetSinActEMPOrg ") + ")");
+           text(r.RetSinActEMP) + ", as read " + text(r.RetSinActEMPOrg) + ")");
+}
+
+// The parameters of the concept as the run's cache holds them, with their
+// unit and meaning from the table of parameters.
+void parameterList(Run& r, Writer& w) {
+  for (const ParameterInfo& p : parameterTable()) {
+    if (p.name == "RetDebugEmp") continue;  // set by the explanation run itself
+    std::optional<std::string> v = storedParameter(r, r.CPT.Concepto, p.name);
+    if (!v) continue;
+    w.item(std::string(p.name) + " " + text(*v) + "  (" + std::string(unitWords(p.unit)) + "; " +
+           std::string(p.meaning) + ")");
+  }
 }
 
 std::vector<std::string> splitBars(const std::string& line) {
@@ -407,24 +412,71 @@ std::vector<std::string> splitBars(const std::string& line) {
   return parts;
 }
 
-std::string trimmedText(const std::string& s) {
-  std::size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : clip(s.substr(a));
+std::string trimmedText(const std::string& s) { return clip(trimLeft(s)); }
+
+std::string skipWords(Run& r, SkipReason reason, const Explanation& e) {
+  switch (reason) {
+    case SkipReason::None:
+      return {};
+    case SkipReason::PeriodError:
+      if (!(r.RetVlrUVT > 0))
+        return "the run stopped before any employee: no UVT for the year " + text(r.SYF.ANO) +
+               " in ESSO";
+      return "the run stopped before any employee: the period is not usable (\"Fechas para el "
+             "recalculo MAL DEFINIDAS\")";
+    case SkipReason::NotSelected:
+      return "the employee is not in the run's selection: only active employees (state one "
+             "blank) not excluded from settlements (IND_P_LIQ other than 0) are selected" +
+             (e.notSelectedWhy.empty() ? std::string() : "; " + e.notSelectedWhy);
+    case SkipReason::HiredAfter:
+      return "hired on " + date(r.EMP.F_ANTIGUEDAD) + ", on or after the last day of the period " +
+             date(r.LOC.F_FIN) + ", with no earlier employment period in the window (DIASLAB# " +
+             number(r.wb.DIASLAB) + "): nothing to calculate";
+    case SkipReason::NotPaidHere:
+      return "the parameter \"PRf:NPAG\" is " + text(r.PRf_NPAG) + " for the concept " +
+             text(r.CPT.Concepto) + ": the employee is calculated elsewhere, not by this run";
+    case SkipReason::Procedure1:
+      return "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is " +
+             text(r.RetSemPm1Ps4) + ": this recalculation is for procedure-2 employees only";
+    case SkipReason::TooFewDays:
+      return "only " + number(r.wb.daysInWindow) + " days of service in the period (360-day count " +
+             "from " + date(r.wb.F_I) + " to " + date(r.LOC.F_FIN) + "), fewer than \"RteTopDias\" " +
+             number(r.RteTopDias);
+    case SkipReason::NoIncome:
+      return "no income in the period: the income after the bonus deduction is " +
+             money(r.LOC.BASEVLR) + ", nothing to calculate";
+    case SkipReason::Unknown:
+      return "the employee's record could not be read by the run";
+  }
+  return {};
 }
 
 }  // namespace
 
-std::string explanationText(const ExplainRequest& request, const Explanation& e) {
-  Writer w;
+SkipReason skipReasonOf(const Run& r, bool calculated) {
+  if (calculated) return SkipReason::None;
+  if (r.wb.periodError == 1) return SkipReason::PeriodError;
+  switch (r.decisions.skip) {
+    case SkipRule::HiredAfter: return SkipReason::HiredAfter;
+    case SkipRule::NotPaidHere: return SkipReason::NotPaidHere;
+    case SkipRule::Procedure1: return SkipReason::Procedure1;
+    case SkipRule::TooFewDays: return SkipReason::TooFewDays;
+    case SkipRule::NoIncome: return SkipReason::NoIncome;
+    case SkipRule::None: break;
+  }
+  return r.employeesRead == 0 ? SkipReason::NotSelected : SkipReason::Unknown;
+}
+
+std::string explanationText(const ExplainRequest& request, const Explanation& e, Run& r) {
+  Writer w(request.raw);
   TraceLog log(e.lines);
+  const std::vector<TraceStep> steps = traceSteps(log);
   auto& out = w.stream();
   out << "Explanation of employee " << clip(request.employee) << ": concept "
       << clip(request.conceptCode) << ", period "
       << (request.from > 0 ? isoDate(request.from) : std::string("(none)")) << " to "
-      << (request.to > 0 ? isoDate(request.to) : std::string("(none)"));
-  std::string uvt = log.word(" RetVlrUVT ", " RetVlrUVT ");
-  out << ", year " << log.word(" RetVlrUVT ", " SYF:ANO ") << ", UVT " << (uvt.empty() ? "-" : uvt)
-      << "\n";
+      << (request.to > 0 ? isoDate(request.to) : std::string("(none)")) << ", year "
+      << text(r.SYF.ANO) << ", UVT " << money(r.RetVlrUVT) << "\n";
   out << "An explanation run: nothing was updated (employee record, employee variables); no export "
          "file was left; its log lines stay in RRU between the lines \" EXPLICACION\" and \" FIN "
          "EXPLICACION\".\n";
@@ -440,53 +492,73 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
     out << buf
         << (e.wouldStore ? "; a normal run stores it.\n"
                          : "; a normal run does not store it (see the result below).\n");
+  } else {
+    out << "\nNot calculated: " << skipWords(r, e.skip, e) << ".\n";
   }
-  if (!e.calculated) {
-    out << "\nNot calculated: " << skipText(e.skip, log);
-    if (e.skip == SkipReason::NotSelected && !e.notSelectedWhy.empty())
-      out << "; " << e.notSelectedWhy;
-    out << ".\n";
-  }
+  w.lines(steps, {kSetUp});
 
-  // The figures of each step, in the order the procedure runs them.
-  using StepText = void (*)(const Figures&, Writer&);
-  static constexpr struct {
-    int kind;
-    StepText text;
-  } kStepTexts[] = {
-      {kEmployee, employeeStep},
-      {kDenominators, denominatorStep},
-      {kIncome, incomeStep},
-      {kBonus, bonusStep},
-      {kContributions, contributionsStep},
-      {kVoluntaryCap, voluntaryCapStep},
-      {kHealthGroup, healthGroupStep},
-      {kExemptPercent, exemptPercentStep},
-      {kHealth, healthStep},
-      {kWorkerVariables, workerVariablesStep},
-      {kExempt, exemptStep},
-      {kOverallCap, overallCapStep},
-      {kTaxTable, taxStep},
-  };
-  for (const TraceStep& step : traceSteps(log)) {
-    TraceLog stepLog(step.lines);
-    Figures f{stepLog};
-    bool shown = false;
-    for (const auto& t : kStepTexts) {
-      if (t.kind != step.kind) continue;
-      w.title(step.title);
-      t.text(f, w);
-      shown = true;
-    }
-    if (step.kind == kResult) {
-      w.title(step.title);
-      resultStepText(f, w, e);
-      shown = true;
-    }
-    // Set-up and end of the run have no figures of the employee: lines only.
-    if (!shown && request.raw) w.title(step.title);
-    if (request.raw) w.raw(step.lines);
+  const bool inLoop = e.skip != SkipReason::PeriodError && e.skip != SkipReason::NotSelected &&
+                      e.skip != SkipReason::Unknown;
+  if (inLoop) {
+    w.title("Employee: record, per-employee parameters and skip rules");
+    employeeStep(r, w);
+    w.lines(steps, {kEmployee});
   }
+  const bool pipeline = e.calculated || e.skip == SkipReason::NoIncome;
+  if (pipeline) {
+    w.title("Denominators (calculaDenominadores)");
+    denominatorStep(r, w);
+    w.lines(steps, {kDenominators});
+    w.title("Income bases (CalculabaseAcum)");
+    incomeStep(r, w);
+    w.lines(steps, {kIncome});
+    w.title("Bonus deduction (calculaTIKE)");
+    bonusStep(r, w);
+    w.lines(steps, {kBonus});
+  }
+  if (e.calculated) {
+    using Step = void (*)(Run&, Writer&);
+    const struct {
+      const char* title;
+      Step step;
+      int kind;
+    } rest[] = {
+        {"Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, "
+         "calculaTopDeducObl)",
+         contributionsStep, kContributions},
+        {"Cap of voluntary contributions in UVT (TopeLegDeducciones)", voluntaryCapStep,
+         kVoluntaryCap},
+        {"Health contributions (calculaDeducSL)", healthGroupStep, kHealthGroup},
+        {"Exempt percentage (VerPorcExc)", exemptPercentStep, kExemptPercent},
+    };
+    for (const auto& s : rest) {
+      w.title(s.title);
+      s.step(r, w);
+      w.lines(steps, {s.kind});
+    }
+    w.title("Health deduction (DED_SAL)");
+    healthStep(r, w, e);
+    w.lines(steps, {kHealth});
+    const struct {
+      const char* title;
+      Step step;
+      int kind;
+    } after[] = {
+        {"Worker-declared deductions (VAR_TRAB)", workerVariablesStep, kWorkerVariables},
+        {"Exempt income (CalculaSalExc)", exemptStep, kExempt},
+        {"Total deductions and the overall cap (TOPE_DEDUCC)", overallCapStep, kOverallCap},
+        {"Tax table and percentage (Ubica_RFT)", taxStep, kTaxTable},
+    };
+    for (const auto& s : after) {
+      w.title(s.title);
+      s.step(r, w);
+      w.lines(steps, {s.kind});
+    }
+    w.title("Result and employee update");
+    resultStepText(r, w, e);
+    w.lines(steps, {kResult});
+  }
+  w.lines(steps, {kRunEnd});
 
   if (!e.exportLine.empty()) {
     w.title("Export line (as a normal run writes it)");
@@ -496,6 +568,8 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e)
              trimmedText(values[i]));
     w.item("the line: " + e.exportLine);
   }
+  w.title("Parameters of the concept (the others take their fallback)");
+  parameterList(r, w);
   // The employee code asked for and the texts of the run come from the
   // database: what is not UTF-8 is shown as U+FFFD.
   return validUtf8(out.str());

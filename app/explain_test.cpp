@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "core/text.h"
 #include "company/presets.h"
 #include "host/host.h"
+#include "tests/explanation_check.h"
 #include "tests/fixture.h"
+#include "tests/reliability_support.h"
 
 namespace srfs4::app {
 namespace {
@@ -60,57 +63,11 @@ TEST(ExplainTrace, LinesAreCutIntoTheSteps) {
   EXPECT_EQ(steps[4].kind, kTaxTable);
 }
 
-TEST(ExplainTrace, SkipRuleFromTheLog) {
-  const std::string start = " ------------------------------------INICIA CALCULO EMPLEADO E1---";
-  const std::string verEmr =
-      " Ret:VerEMR S    DiaMulR$ 0 DIASLAB# 0 EMP:F_ANTIGUEDAD 30.06.2026 LOC:F_FIN 30.06.2026";
-  const std::string debug =
-      " ****************Para la Politica SRFS4  Inicia Debug para PEREZ ANA EMP:F_ANTIGUEDAD";
-  const struct {
-    const char* name;
-    std::vector<std::string> lines;
-    SkipReason reason;
-  } cases[] = {
-      {"period",
-       {" ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado"},
-       SkipReason::PeriodError},
-      {"uvt", {"Tabla ESSO ValorUVT No encontrado , para el AÑO 2031"}, SkipReason::PeriodError},
-      {"not selected",
-       {" --FILTRADO SELECT ...", "Calculos no realizados - Revise filtrado"},
-       SkipReason::NotSelected},
-      {"hired after", {start, verEmr}, SkipReason::HiredAfter},
-      {"npag", {start, verEmr, debug, " Calculo lo realizado por Npag S"}, SkipReason::NotPaidHere},
-      {"procedure 1",
-       {start, verEmr, debug, " VAKIDACION Empleado E1 RetSemPm1Ps4 S dice que es solo para dos"},
-       SkipReason::Procedure1},
-      {"days",
-       {start, verEmr, debug, " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026"},
-       SkipReason::TooFewDays},
-      {"income",
-       {start, verEmr, debug, " Inicia calculaDenominadores", "DEVENGADOS AL FINAL 0",
-        "Empleado sin acumulado E1 PEREZ"},
-       SkipReason::NoIncome},
-      {"unknown", {start, verEmr, debug, " Inicia calculaDenominadores"}, SkipReason::Unknown},
-  };
-  for (const auto& c : cases) {
-    TraceLog log(c.lines);
-    EXPECT_EQ(skipReason(log, false), c.reason) << c.name;
-    EXPECT_EQ(skipReason(log, true), SkipReason::None) << c.name;
-    EXPECT_FALSE(skipText(c.reason, log).empty()) << c.name;
-  }
-  TraceLog days({start, verEmr, debug,
-                 " Dias Laborados 60 Tope en dias 180 EMP:F_ANTIGUEDAD 01.05.2026 F_I$ 01.05.2026 "
-                 "LOC:F_FIN 30.06.2026"});
-  EXPECT_EQ(skipText(SkipReason::TooFewDays, days),
-            "only 60 days of service in the period (360-day count from 01.05.2026 to 30.06.2026), "
-            "fewer than \"RteTopDias\" 180");
-}
-
 TEST(ExplainCapture, KeepsLogLinesRefusesOtherWritesAndTracesTheEmployee) {
   Fixture fx;
   fx.policyConcept("RT01");
   fx.param("RetDebugEmp", "OTHER");
-  ExplainConnection cx(fx.db(), "RT01", "E7");
+  ExplainConnection cx(fx.db());
   EXPECT_TRUE(cx.execute("INSERT INTO RRU (LINEA) VALUES (?)", {Param::of(" una linea  ")}).ok());
   EXPECT_TRUE(cx.execute("UPDATE EMP SET PORC_RET = ?", {Param::of(1.0)}).ok());
   EXPECT_EQ(cx.changes(), 1);
@@ -120,16 +77,21 @@ TEST(ExplainCapture, KeepsLogLinesRefusesOtherWritesAndTracesTheEmployee) {
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), "1");
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "0");
 
-  // The parameter look-up of a run over the wrapper answers the employee.
+  // The employee is traced through the run's parameter cache: the concept's
+  // "RetDebugEmp" answers its code in front of PAR's own row, which the
+  // list of the concept's parameters holds once; nothing is written to PAR.
   srfs4::Run r;
   r.db = &cx;
   attachHost(r);
+  setRunParameter(r, "RT01", "RetDebugEmp", "E7");
   EXPECT_EQ(VARCPTGEN(r, "RetDebugEmp", "No", "No", "RT01", 0, 1), "E7");
+  EXPECT_EQ(VARCPTGEN(r, "retdebugemp  ", "No", "No", "RT01", 0, 1), "E7");
   EXPECT_EQ(VARCPTGEN(r, "RetDebugEmp", "No", "No", "XX01", 0, 1), "");
+  EXPECT_EQ(storedParameter(r, "RT01", "RetDebugEmp"), "E7");
+  O_CARGARCVR(r, "%RT01", 0);
+  EXPECT_EQ(std::count(r.GLO.QCVR.begin(), r.GLO.QCVR.end(), "RetDebugEmp"), 1);
+  EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE NOMBRE = 'RetDebugEmp'"), "OTHER");
 
-  EXPECT_TRUE(readsParameters("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR"));
-  EXPECT_TRUE(readsParameters("select * from par where x = 1"));
-  EXPECT_FALSE(readsParameters("SELECT * FROM PARTS"));
   EXPECT_EQ(logTableOf("INSERT INTO RRUI (LINEA) VALUES (?)"), "RRUI");
   EXPECT_EQ(logTableOf("INSERT INTO RRUX (LINEA) VALUES (?)"), "");
 }
@@ -218,8 +180,8 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   for (const char* part :
        {"Denominators (calculaDenominadores)", "not proportional", "Denom_1$ 6",
         "Exempt income (CalculaSalExc)", "Total deductions and the overall cap (TOPE_DEDUCC)",
-        "prepaid health (variable 1, 900000 a month): 5400000 for the period", "(the cap bound)",
-        "(previous 3.25); a normal run stores it.", "housing-loan interest: none declared -> 0",
+        "prepaid health (variable 1, value 900,000): 5,400,000 for the period", "(the cap bound)",
+        "(previous 3.25); a normal run stores it.", "housing-loan interest: no worker variable (number 0)",
         "the overall cap did not bind: the total stays", "table class T1, row: rate",
         "new percentage: ", "a normal run stores"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
@@ -340,10 +302,10 @@ TEST(Explain, PresetCapsReachTheRun) {
   Explanation x = explainEmployeeRun(fx.db(), q);
   ASSERT_TRUE(x.calculated) << x.text;
   for (const char* part :
-       {"cap: 3447955 a month x Denom_4$ 12 = 41375460",
-        "exempt income allowed (SalExcento$): 41375460 (the cap bound)",
-        "cap TopDedF 1340 UVT: 70181160",
-        "overall cap TOPDED$: 70181160 (the UVT cap is the lower)",
+       {"cap: 3,447,955 a month x Denom_4$ 12 = 41,375,460",
+        "exempt income allowed (SalExcento$): 41,375,460 (the cap bound)",
+        "cap TopDedF 1340 UVT: 70,181,160",
+        "overall cap TOPDED$: 70,181,160 (the UVT cap is the lower)",
         "the overall cap bound: the total becomes 70,181,160", "table class 2020, row: rate"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
 }
@@ -367,6 +329,36 @@ TEST(Explain, RefusesAnUnknownEmployeeOrConcept) {
   Explanation quoted = explainEmployeeRun(fx.db(), request("O'NEIL"));
   ASSERT_TRUE(quoted.status.ok()) << quoted.status.text;
   EXPECT_TRUE(quoted.calculated) << quoted.text;
+}
+
+// The check of the table test below catches the faults of an explanation
+// that read figures out of log text, and passes a blank value.
+TEST(ExplanationCheck, CatchesLabelsAndPlaceholdersReadAsFigures) {
+  const struct {
+    const char* line;
+    bool bad;
+  } cases[] = {
+      {"  new percentage Procedimiento", true},
+      {"  a normal run does not update the employee record (RetSinActEMP -, RetSinActEMPOrg -)",
+       true},
+      {"  salary group entre (RetSemBas)", true},
+      {"  per-employee rules: PRf:NPAG CPT:Concepto, RetSemPm1Ps4 A", true},
+      {"  income of the period: -", true},
+      {"  cap: ? a month", true},
+      {"  salary group RetSemBas  from 01.01.2026 to 30.06.2026", false},
+      {"  policy months: RetSemDenB 6, RetDen1Prop , calendar Prf:TipCld ", false},
+      {"  tax in UVT (Impuesto$): 9.4943 = (144.97 - 95) x 0.19 + 0", false},
+      {"  the line: E1|PEREZ|2|2| -|", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!testing::explanationProblems(c.line).empty(), c.bad) << c.line;
+}
+
+TEST(Explain, EveryEmployeeOfTheDemoCompanyReadsAsFigures) {
+  Fixture fx;
+  Fixture::Options o = testing::sampleRun(fx);
+  ASSERT_TRUE(fx.run(o).setup.ok());
+  testing::expectEveryEmployeeExplained(fx, "the demo company");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Reading the trace lines of an explanation run: figures by their labels,
-// the lines cut into the procedure's steps, and the skip rule that stopped
-// an employee.
+// Reading the trace lines of an explanation run, for --raw: the lines cut
+// into the procedure's steps.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -145,71 +144,6 @@ std::vector<TraceStep> traceSteps(const TraceLog& log) {
   for (TraceStep& s : steps)
     if (!s.lines.empty()) kept.push_back(std::move(s));
   return kept;
-}
-
-SkipReason skipReason(const TraceLog& log, bool calculated) {
-  if (calculated) return SkipReason::None;
-  if (log.has(" ZARN : Fechas para el recalculo MAL DEFINIDAS") ||
-      log.has("Tabla ESSO ValorUVT No encontrado"))
-    return SkipReason::PeriodError;
-  if (!log.has(" ------------------------------------INICIA CALCULO EMPLEADO "))
-    return SkipReason::NotSelected;
-  if (log.has(" Calculo lo realizado por Npag ")) return SkipReason::NotPaidHere;
-  if (log.has(" VAKIDACION Empleado ")) return SkipReason::Procedure1;
-  if (log.has("Empleado sin acumulado ")) return SkipReason::NoIncome;
-  if (log.has(" Dias Laborados ") && log.first(" Dias Laborados ", " Tope en dias ") != nullptr &&
-      !log.has(" Inicia calculaDenominadores"))
-    return SkipReason::TooFewDays;
-  if (log.has(" Ret:VerEMR ") &&
-      !log.has(" ****************Para la Politica SRFS4  Inicia Debug para "))
-    return SkipReason::HiredAfter;
-  return SkipReason::Unknown;
-}
-
-std::string skipText(SkipReason reason, const TraceLog& log) {
-  switch (reason) {
-    case SkipReason::None:
-      return {};
-    case SkipReason::PeriodError: {
-      const std::string* l = log.first("Tabla ESSO ValorUVT No encontrado");
-      if (l != nullptr)
-        return "the run stopped before any employee: no UVT for the year (\"" + clip(*l) + "\")";
-      return "the run stopped before any employee: the period is not usable (\"Fechas para el "
-             "recalculo MAL DEFINIDAS\")";
-    }
-    case SkipReason::NotSelected:
-      return "the employee is not in the run's selection: only active employees (state one "
-             "blank) not excluded from settlements (IND_P_LIQ other than 0) are selected";
-    case SkipReason::HiredAfter:
-      return "hired on " + log.word(" Ret:VerEMR ", " EMP:F_ANTIGUEDAD ") +
-             ", on or after the last day of the period " + log.word(" Ret:VerEMR ", " LOC:F_FIN ") +
-             ", with no earlier employment period in the window (DIASLAB# " +
-             log.word(" Ret:VerEMR ", " DIASLAB# ") + "): nothing to calculate";
-    case SkipReason::NotPaidHere:
-      return "the parameter \"PRf:NPAG\" is " + log.word(" EMP:EMPLEADO ", " PRf:NPAG ") +
-             " for the concept " + log.word(" EMP:EMPLEADO ", " CPT:Concepto ") +
-             ": the employee is calculated elsewhere, not by this run";
-    case SkipReason::Procedure1:
-      return "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is " +
-             log.word(" VAKIDACION Empleado ", " RetSemPm1Ps4 ") +
-             ": this recalculation is for procedure-2 employees only";
-    case SkipReason::TooFewDays: {
-      const std::string* l = log.last(" Dias Laborados ", " Tope en dias ");
-      return "only " + wordAfter(*l, " Dias Laborados ").value_or("?") +
-             " days of service in the period (360-day count from " +
-             wordAfter(*l, " F_I$ ").value_or("?") + " to " +
-             wordAfter(*l, " LOC:F_FIN ").value_or("?") + "), fewer than \"RteTopDias\" " +
-             wordAfter(*l, " Tope en dias ").value_or("?");
-    }
-    case SkipReason::NoIncome:
-      return "no income in the period: the income left after the bonus deduction is " +
-             log.lastWord("DEVENGADOS AL FINAL ", "DEVENGADOS AL FINAL ") +
-             "; the run marks the employee in error (\"Empleado sin acumulado\") and calculates "
-             "nothing";
-    case SkipReason::Unknown:
-      return "the run did not calculate the employee and the log names no skip rule (see --raw)";
-  }
-  return {};
 }
 
 }  // namespace srfs4::app

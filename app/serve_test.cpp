@@ -294,6 +294,20 @@ TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
   EXPECT_EQ(f.percentOf(first), std::stod(t.rows.front()[5]));  // the explanation updated nothing
+  // The explanation of an employee whose percentage the run changed shows the
+  // percentage as it was before the run, not the one the run stored.
+  bool changedShown = false;
+  for (const auto& row : t.rows) {
+    if (row[4] == row[5]) continue;
+    changedShown = true;
+    auto changed = post(c, "/api/runs/" + id + "/explain", form({{"employee", row[0]}}), s.origin());
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->status, 200) << changed->body;
+    EXPECT_NE(changed->body.find("(previous " + row[4] + ")"), std::string::npos)
+        << row[0] << " " << row[4] << "\n" << changed->body.substr(0, 600);
+    break;
+  }
+  EXPECT_TRUE(changedShown) << "the sample run changes some employee's percentage";
 
   // The run's log lines, and no printed report for a web run.
   auto log = c.Get(("/api/runs/" + id + "/log").c_str());

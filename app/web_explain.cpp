@@ -10,7 +10,8 @@
 namespace srfs4::app {
 
 std::string explainEmployee(const std::string& db, const CheckedRequest& request,
-                            const std::string& employee, std::string& error) {
+                            const std::string& employee, std::optional<double> previousPercent,
+                            std::string& error) {
   error.clear();
   Status st;
   std::unique_ptr<Connection> own = openDatabase(db, false, st);
@@ -25,16 +26,17 @@ std::string explainEmployee(const std::string& db, const CheckedRequest& request
   q.year = request.year;
   q.employee = employee;
   q.user = "web";
+  q.previousPercent = previousPercent;
   Explanation e = explainEmployeeRun(*own, q);
   if (!e.status.ok()) {
     error = e.status.text;
     return {};
   }
-  return e.text.empty() ? explanationText(q, e) : e.text;
+  return e.text;
 }
 
 std::string explainOnce(const std::string& db, WebRun& run, const std::string& employee,
-                        std::string& error) {
+                        std::optional<double> previousPercent, std::string& error) {
   constexpr std::size_t kMaxKept = 200;  // explanations kept per run
   error.clear();
   std::lock_guard<std::mutex> lock(run.explainMutex);
@@ -44,7 +46,7 @@ std::string explainOnce(const std::string& db, WebRun& run, const std::string& e
     std::lock_guard<std::mutex> runLock(run.mutex);
     q = run.request;
   }
-  std::string text = explainEmployee(db, q, employee, error);
+  std::string text = explainEmployee(db, q, employee, previousPercent, error);
   if (!error.empty()) return {};
   if (run.explainedOrder.size() >= kMaxKept) {
     run.explained.erase(run.explainedOrder.front());

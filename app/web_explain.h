@@ -3,6 +3,7 @@
 // that employee, turned into readable text.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/web_jobs.h"
@@ -10,13 +11,15 @@
 namespace srfs4::app {
 
 // The explanation of `employee` under the settings of a web run, over its
-// own connection to `db`. On failure returns "" and sets `error`.
+// own connection to `db`; `previousPercent`, when known, is the employee's
+// percentage before that run. On failure returns "" and sets `error`.
 std::string explainEmployee(const std::string& db, const CheckedRequest& request,
-                            const std::string& employee, std::string& error);
+                            const std::string& employee, std::optional<double> previousPercent,
+                            std::string& error);
 
 // The same, made once per run and employee: a second ask is answered with
 // the first explanation (no run, no log lines). Failures are not kept.
 std::string explainOnce(const std::string& db, WebRun& run, const std::string& employee,
-                        std::string& error);
+                        std::optional<double> previousPercent, std::string& error);
 
 }  // namespace srfs4::app

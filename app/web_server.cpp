@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/explain.h"
 #include "app/web_explain.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
@@ -478,12 +479,20 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
     if (run->state == WebRun::State::Done) exportPath = run->exportPath;
   }
   if (exportPath.empty()) return sendError(res, 409, "The run has not ended.");
+  // The run's export line holds the employee's percentage as it was before
+  // the run (PORC ANTERIOR): the record now holds the one the run stored.
   bool calculated = false;
-  for (const auto& row : readExportTable(exportPath).rows)
-    calculated = calculated || (!row.empty() && row[0] == employee);
+  std::optional<double> previous;
+  const ExportTable table = readExportTable(exportPath);
+  for (const auto& row : table.rows) {
+    if (row.empty() || row[0] != employee) continue;
+    calculated = true;
+    for (std::size_t i = 0; i < table.titles.size() && i < row.size(); ++i)
+      if (table.titles[i] == "PORC ANTERIOR") previous = logNumber(row[i]);
+  }
   if (!calculated) return sendError(res, 400, "The run did not calculate that employee.");
   std::string error;
-  std::string text = explainOnce(runs->database(), *run, employee, error);
+  std::string text = explainOnce(runs->database(), *run, employee, previous, error);
   if (!error.empty()) return sendError(res, 500, error);
   sendJson(res, 200, "{\"employee\":" + jsonString(employee) + ",\"explanation\":" + jsonString(text) + "}");
 }

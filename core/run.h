@@ -85,6 +85,48 @@ struct WorkBlock {
 };
 
 // ---------------------------------------------------------------------------
+// What explains an employee's result besides its figures: the rule that
+// passed the employee by and, for each cap, what it was asked, its amount and
+// what it allowed. Reset when the employee's record is read, written where
+// the rule or the cap decides; the procedure itself never reads it.
+
+// One cap as a step applied it (money).
+struct CapUse {
+  bool applied = false;  // the step compared the amount with the cap
+  double asked = 0;      // the amount before the cap
+  double cap = 0;        // the cap
+  double allowed = 0;    // the amount after it
+  bool bound() const { return applied && allowed < asked; }
+};
+
+enum class SkipRule {
+  None,         // not skipped
+  HiredAfter,   // hired on or after the period's last day, no earlier period in the window
+  NotPaidHere,  // "PRf:NPAG" S: calculated elsewhere
+  Procedure1,   // procedure 1 and "RetSemPm1Ps4" S
+  TooFewDays,   // fewer days of service in the window than "RteTopDias"
+  NoIncome      // no positive income (ERR#): the pipeline stopped after the bonus
+};
+
+struct EmployeeDecisions {
+  SkipRule skip = SkipRule::None;
+  CapUse voluntaryPercent;  // calculaTopDeducObl: PRF:Prc_Obl percent of the earned income
+  CapUse voluntaryUvt;      // TopeLegDeducciones: TopDed UVT, or "Ret:TopDed"
+  CapUse health;            // TOPE_SALUD: RetTopeSalud x Denom_3$
+  CapUse prepaidHealth;     // TopeSaludPrep
+  CapUse housing;           // TopeVivienda
+  CapUse dependents;        // TopeDepend
+  CapUse icetex;            // TopeICETEX
+  CapUse exempt;            // CalculaSalExc: RetTopeExn against SalExcento$
+  CapUse overall;           // TOPE_DEDUCC: TOPDED$ against RPT:TOTALDEDUC
+  double overallPercentCap = 0;  // TOPE_DEDUCC: Prf:ProcDed percent of w_Base_Vorg$
+  bool overallByUvt = false;     // TOPDED$ is the UVT (or money) cap, the lower of the two
+  std::string healthVariable;    // the employee variable the health deduction went to ("" = none)
+  bool updated = false;          // the result step updates the employee record (not in an
+                                 // explanation run, which only records that it would)
+};
+
+// ---------------------------------------------------------------------------
 // Host records: the run's own instance of each record (filled by host/).
 
 struct EMP_Record {
@@ -242,6 +284,7 @@ struct Run {
 
   // ---- Work block: zeroed once per run ----
   WorkBlock wb;
+  EmployeeDecisions decisions;        // the current employee's skip rule and caps
 
   // ---- Report texts and LOC: values: for the whole run ----
   RPT_Texts RPT;

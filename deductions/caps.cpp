@@ -30,8 +30,10 @@ void TopeLegDeducciones(Run& r) {
     topDed = parameterReal(r, "Ret:TopDed");
     trace(r, " Ret:TopDed ", topDed, " PrfFechaCorteE ", D6(r.PrfFechaCorteE));
   }
+  r.decisions.voluntaryUvt = {true, wb.wDedObl, topDed, wb.wDedObl};
   if (topDed < wb.wDedObl) {
     wb.wDedObl = topDed;
+    r.decisions.voluntaryUvt.allowed = wb.wDedObl;
     trace(r, " Deducciones con tope Comparado Con Maximo Legal Obligatorio wDedTop$ ", wb.wDedObl,
           " Tope Maximo Legaol ", topDed);
   }
@@ -53,6 +55,7 @@ void TOPE_DEDUCC(Run& r) {
   if (r.Prf_ProcDed == 100) return;
 
   wb.TOPDED = wb.w_Base_Vorg * r.Prf_ProcDed / 100;
+  r.decisions.overallPercentCap = wb.TOPDED;
   traceDirect(r, "   TOPDED$ ", wb.TOPDED, " Prf:ProcDed ", r.Prf_ProcDed, " w_Base_V$ ",
               wb.w_Base_V, " Rpt:TotalDeduc ", r.RPT.TOTALDEDUC);
 
@@ -72,13 +75,17 @@ void TOPE_DEDUCC(Run& r) {
   }
   if (r.TopDedF < wb.TOPDED) {
     wb.TOPDED = r.TopDedF;
+    r.decisions.overallByUvt = true;
     traceDirect(r, "   Tope deducciones Finales despues Maximo por UVT TOPDED$ ", wb.TOPDED);
   }
   traceDirect(r, "   3. Tope deducciones Finales TOPDED$ ", wb.TOPDED,
               " Total deducciones Rpt:TotalDeduc ", r.RPT.TOTALDEDUC);
 
-  if (wb.TOPDED < unpicture(r.RPT.TOTALDEDUC, "n15")) {
+  const double total = unpicture(r.RPT.TOTALDEDUC, "n15");
+  r.decisions.overall = {true, total, wb.TOPDED, total};
+  if (wb.TOPDED < total) {
     r.RPT.TOTALDEDUC = picture(wb.TOPDED, "n15");
+    r.decisions.overall.allowed = unpicture(r.RPT.TOTALDEDUC, "n15");
   }
   traceDirect(r, "   Rpt:TotalDeduc ", r.RPT.TOTALDEDUC, " TOPDED$ ", wb.TOPDED);
 }

@@ -150,7 +150,9 @@ void calculaTopDeducObl(Run& r) {
   trace(r, " Inicia calculaTopDeducObl Tope Maximo DeducObl ", wb.MxmObl, " Base ", r.LOC.BASEVLR,
         " Base BASEVLR$ ", wb.BASEVLR, " Porcentaje Maximo DeducObl  ", rate,
         " Deducciones Obligatoria ", wb.wDedObl);
+  r.decisions.voluntaryPercent = {true, wb.wDedObl, wb.MxmObl, wb.wDedObl};
   if (wb.MxmObl < wb.wDedObl) wb.wDedObl = wb.MxmObl;
+  r.decisions.voluntaryPercent.allowed = wb.wDedObl;
   trace(r, " Tope Maximo DeducObl ", wb.MxmObl, " Deducciones Obligatoria ", wb.wDedObl,
         " PrfFechaCorte ", d6(r.PrfFechaCorte));
   if (r.PrfFechaCorte <= 0) return;
@@ -165,6 +167,7 @@ void calculaTopDeducObl(Run& r) {
   trace(r, " Tope Maximo MxmObl11$ ", wb.MxmObl11, " wDedObl11$ ", wb.wDedObl11,
         " Tope Maximo MxmObl12$ ", wb.MxmObl12, " wDedObl12$ ", wb.wDedObl12);
   wb.wDedObl = wb.wDedObl11 + wb.wDedObl12;
+  r.decisions.voluntaryPercent.allowed = wb.wDedObl;
 }
 
 }  // namespace srfs4

@@ -165,8 +165,10 @@ void TOPE_SALUD(Run& r) {
   // RPT:BASESAL takes the capped total only when the cap lowers it: a
   // negative accumulation (kept as 0 in wDedsld$ for the variable) stays in
   // RPT:BASESAL whether or not a cap is configured.
+  r.decisions.health = {true, wb.wDedsld, r.RetTopeSalud, wb.wDedsld};
   if (r.RetTopeSalud < wb.wDedsld) {
     wb.wDedsld = r.RetTopeSalud;
+    r.decisions.health.allowed = wb.wDedsld;
     r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
   }
   trace(r, " NUEVO wDedsld$ ", wb.wDedsld, " BASE SALUD ", wb.wDedsld);
@@ -194,6 +196,7 @@ void ACTUALIZA_VARI(Run& r) {
   const std::string name = clip(cutText(clip(r.Prf_VaribSldObl), kVariableNameWidth));
   const std::string value = realText(wb.wDedsld);
 
+  r.decisions.healthVariable = name;
   r.EMV = EMV_Record{};
   r.EMV.EMPLEADO = employee;
   r.EMV.VARIABLE = name;

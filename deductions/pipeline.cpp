@@ -57,6 +57,7 @@ void calculationPipeline(Run& r) {
   always(r, "DEVENGADOS AL FINAL ", r.LOC.BASEVLR);
   if (!(r.LOC.BASEVLR > 0)) {
     wb.ERR = 1;
+    r.decisions.skip = SkipRule::NoIncome;
     always(r, "Empleado sin acumulado ", r.EMP.EMPLEADO, " ", r.EMP.Apellidos);
     return;
   }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,17 @@ long failedResults(Run& r, Status* first = nullptr);
 // answered as its day number. Texts 2, 3 and the bytes select nothing here.
 std::string VARCPTGEN(Run& r, std::string_view name, std::string_view t2, std::string_view t3,
                       std::string_view key, int b1, int b2);
+
+// Makes the parameter `name` of the policy concept answer `value` for the
+// rest of the run, as if it were the first row of PAR (an explanation run
+// traces its one employee this way, without writing to PAR).
+void setRunParameter(Run& r, std::string_view conceptCode, std::string_view name,
+                     std::string value);
+
+// The parameter as PAR holds it (the concept's own row, else the defaults
+// "*"), unconverted, from the run's cache; nullopt when neither holds it.
+std::optional<std::string> storedParameter(Run& r, std::string_view conceptCode,
+                                           std::string_view name);
 
 // ESSO VALOR for (table, key), else 0. The UVT of a year: ("UVT", "2026").
 double LEERESSO_P(Run& r, std::string_view table, std::string_view key, int b1 = 1,

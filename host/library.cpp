@@ -147,6 +147,31 @@ std::string VARCPTGEN(Run& r, std::string_view name, std::string_view, std::stri
   return it->second;
 }
 
+void setRunParameter(Run& r, std::string_view conceptCode, std::string_view name,
+                     std::string value) {
+  loadPar(r);
+  HostSession& s = session(r);
+  const std::string cpt = clip(conceptCode);
+  const std::string key = upper(clip(name));
+  s.par[{cpt, key}] = std::move(value);
+  // As the first row of PAR: listed once, in front.
+  auto& rows = s.parRows;
+  for (auto it = rows.begin(); it != rows.end();)
+    it = it->first == cpt && upper(it->second) == key ? rows.erase(it) : it + 1;
+  rows.insert(rows.begin(), {cpt, clip(name)});
+}
+
+std::optional<std::string> storedParameter(Run& r, std::string_view conceptCode,
+                                           std::string_view name) {
+  loadPar(r);
+  HostSession& s = session(r);
+  const std::string wanted = upper(clip(name));
+  auto it = s.par.find({clip(conceptCode), wanted});
+  if (it == s.par.end()) it = s.par.find({std::string("*"), wanted});
+  if (it == s.par.end()) return std::nullopt;
+  return it->second;
+}
+
 double LEERESSO_P(Run& r, std::string_view table, std::string_view key, int, int, int, int) {
   loadEsso(r);
   HostSession& s = session(r);

@@ -71,6 +71,7 @@ void processEmployee(Run& r) {
   if (web) progress(r, line(" Procesando el Empleado ", clip(r.EMP.EMPLEADO)));
 
   if (!getEMP(r)) return;
+  r.decisions = EmployeeDecisions{};
 
   r.Ret_VerEMR = parameterText(r, "Ret:VerEMR", 4, Form::B);
   r.LOC.F_INI = r.GLO.F_I;
@@ -99,7 +100,10 @@ void processEmployee(Run& r) {
         " EMP:F_ANTIGUEDAD ", D6(r.EMP.F_ANTIGUEDAD), " LOC:F_FIN ", D6(r.LOC.F_FIN));
 
   // Hired on or after the last day of the period, without an earlier period.
-  if (r.wb.DIASLAB != 1 && r.EMP.F_ANTIGUEDAD >= r.LOC.F_FIN) return;
+  if (r.wb.DIASLAB != 1 && r.EMP.F_ANTIGUEDAD >= r.LOC.F_FIN) {
+    r.decisions.skip = SkipRule::HiredAfter;
+    return;
+  }
 
   // The employee's own trace flag.
   bool oneEmployee = !blank(r.RetDebugEmp);
@@ -127,6 +131,7 @@ void processEmployee(Run& r) {
               " CPT:Concepto ", r.CPT.Concepto);
   if (sameText(r.PRf_NPAG, "S")) {
     traceDirect(r, " Calculo lo realizado por Npag ", r.PRf_NPAG);
+    r.decisions.skip = SkipRule::NotPaidHere;
     return;
   }
 
@@ -143,6 +148,7 @@ void processEmployee(Run& r) {
       trace(r, " VAKIDACION Empleado ", clip(r.EMP.EMPLEADO), " EMP:Procedimto ", r.EMP.Procedimto,
             " RetSinActEMP ", r.RetSinActEMP, " el emp esta en procedimiento 1 Y RetSemPm1Ps4 ",
             r.RetSemPm1Ps4, " dice que es solo para dos");
+      r.decisions.skip = SkipRule::Procedure1;
       return;
     }
     if (rule == "C") r.RetSinActEMP = "V";
@@ -192,7 +198,10 @@ void processEmployee(Run& r) {
     trace(r, " Dias Laborados ", r.wb.daysInWindow, " Tope en dias ", r.RteTopDias,
           " EMP:F_ANTIGUEDAD ", d6(r.EMP.F_ANTIGUEDAD), " F_I$ ", d6(r.wb.F_I), " LOC:F_FIN ",
           d6(r.LOC.F_FIN));
-    if (r.wb.daysInWindow < r.RteTopDias) return;
+    if (r.wb.daysInWindow < r.RteTopDias) {
+      r.decisions.skip = SkipRule::TooFewDays;
+      return;
+    }
   }
 
   calculaDenominadores(r);

@@ -99,6 +99,7 @@ void resultStep(Run& r) {
   r.EMP.Porc_Ret = percentShown(r);
   r.EMP.Procedimto = "2";
   r.LOC.PROCEDIMTO2 = r.EMP.Procedimto;
+  r.decisions.updated = true;
   // A failed write is said in the log: the report and the export already
   // show the employee as updated.
   if (!r.explainRun && !putEMPResult(r))

@@ -96,7 +96,9 @@ void CalculaSalExc(Run& r) {
   trace(r, " Rpt:BaseExc ", r.RPT.BaseExc, " PrfTopeExn ", r.RetTopeExn, " Denom_4$ ", wb.Denom_4,
         " Denom_2$ ", wb.Denom_2, " Denom_4$ ", wb.Denom_4);
   if (base > 0) {
+    r.decisions.exempt = {true, wb.SalExcento, r.RetTopeExn, wb.SalExcento};
     if (r.RetTopeExn <= wb.SalExcento) wb.SalExcento = r.RetTopeExn;
+    r.decisions.exempt.allowed = wb.SalExcento;
     trace(r, " Fin CalculaSalExc Exento Total ", wb.SalExcento, " Base Exento ", r.RPT.BaseExc,
           " tipo Tope : RetTpTopeExn ", "", " % exento ", wb.wPrcExn);
   }

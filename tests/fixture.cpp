@@ -317,6 +317,7 @@ void Fixture::basicPolicy() {
 }
 
 Fixture::Result Fixture::run(const Options& o) {
+  last_ = o;
   Result res;
   // The run's own connection reads its lines back: another thread may be
   // using the fixture's connection for a run of its own.

@@ -168,6 +168,8 @@ class Fixture {
   };
   Result run(const Options& o);
   Result run() { return run(Options{}); }
+  // The options of the last run (the defaults before any).
+  const Options& lastRun() const { return last_; }
 
   // ---- Reading back ----
   double percentOf(const std::string& employee);
@@ -179,6 +181,7 @@ class Fixture {
   std::string dir_, dbPath_;
   std::string admin_, pgName_;        // PostgreSQL: the server and the fixture's database
   std::unique_ptr<Connection> db_;
+  Options last_;
 };
 
 // True when some line of `lines` starts with `prefix`.

@@ -24,6 +24,7 @@
 #include "core/daynum.h"
 #include "core/text.h"
 #include "setup/config_check.h"
+#include "tests/explanation_check.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -1250,6 +1251,39 @@ TEST(Golden, ProcedureOneRules) {
   for (const ProcedureOneRow& row : kProcedureOneRows) {
     Fixture fx;
     caseProcedureOneRule(fx, row);
+  }
+}
+
+// Every employee of every case explained after the case's own run: each
+// explanation reads as figures (no log label or placeholder for a value).
+TEST(GoldenExplained, EveryEmployeeOfEveryCaseReadsAsFigures) {
+  const struct {
+    const char* name;
+    void (*run)(Fixture&);
+  } cases[] = {
+      {"salary only", [](Fixture& fx) { caseSalaryOnlySixMonths(fx, true); }},
+      {"thirteen months", caseThirteenMonthPolicy},
+      {"contributions, caps and bonus", caseContributionsCapsAndBonus},
+      {"worker deductions and health", caseWorkerDeductionsAndHealth},
+      {"cut-off split and integral salary", caseCutOffSplitAndIntegralSalary},
+      {"procedure one, absences and history", caseProcedureOneAbsencesAndHistory},
+      {"declared variables under the split cap", caseDeclaredVariablesUnderTheSplitCap},
+      {"further income groups, no overall cap", caseFurtherIncomeGroupsAndNoOverallCap},
+      {"integral bonus, negative health", caseIntegralBonusNegativeHealthHalfUnit},
+      {"calendar of 365 days", caseCalendarOf365Days},
+      {"proportional rule, absences, health window", caseProportionalRuleAbsencesAndHealthWindow},
+      {"UVT divisor, base no row covers", caseUvtDivisorAndUncoveredBase},
+      {"rounding points", caseRoundingPoints},
+  };
+  for (const auto& c : cases) {
+    Fixture fx;
+    c.run(fx);
+    expectEveryEmployeeExplained(fx, c.name);
+  }
+  for (const ProcedureOneRow& row : kProcedureOneRows) {
+    Fixture fx;
+    caseProcedureOneRule(fx, row);
+    expectEveryEmployeeExplained(fx, "procedure one rule");
   }
 }
 

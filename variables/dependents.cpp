@@ -96,8 +96,10 @@ void TopeDepend(Run& r) {
     r.TopDepend = parameterReal(r, "Ret:TopDepend");
     trace(r, "    Ret:TopDepend ", r.TopDepend, " PrfFechaCorteE ", D6(r.PrfFechaCorteE));
   }
+  r.decisions.dependents = {r.TopDepend > 0, wb.DedDep, r.TopDepend, wb.DedDep};
   if (r.TopDepend > 0 && wb.DedDep > r.TopDepend) {
     wb.DedDep = r.TopDepend;
+    r.decisions.dependents.allowed = wb.DedDep;
     traceDirect(r, "    Variable de Dependientes Final despues de Tope ", wb.DedDep, " TopDepend ",
                 r.TopDepend);
   }

@@ -65,8 +65,10 @@ void TopeVivienda(Run& r) {
     r.RetTopViv = parameterReal(r, "Ret:TopViv");
     trace(r, " Ret:TopViv ", r.RetTopViv, " PrfFechaCorteE ", D6(r.PrfFechaCorteE));
   }
+  r.decisions.housing = {true, wb.DedViv, r.RetTopViv, wb.DedViv};
   if (wb.DedViv > r.RetTopViv) {
     wb.DedViv = r.RetTopViv;
+    r.decisions.housing.allowed = wb.DedViv;
     trace(r, " DESPUES DE VERIFICAR TOPE DE VIVIENDA, DedViv$ ", wb.DedViv, " RetTopViv ",
           r.RetTopViv);
   }

@@ -64,8 +64,10 @@ void TopeICETEX(Run& r) {
   r.RetTopIcetex = r.RetTopIcetex * r.RetVlrUVT;
   trace(r, " TOPE DE ICETEX, DedIcetex$ ", wb.DedIcetex, " RetTopIcetex ", r.RetTopIcetex);
   if (r.PrfFechaCorteE > 0) r.RetTopIcetex = parameterReal(r, "RetTopIcetex");
+  r.decisions.icetex = {true, wb.DedIcetex, r.RetTopIcetex, wb.DedIcetex};
   if (wb.DedIcetex > r.RetTopIcetex) {
     wb.DedIcetex = r.RetTopIcetex;
+    r.decisions.icetex.allowed = wb.DedIcetex;
     trace(r, " DESPUES DE VERIFICAR TOPE DE ICETEX, DedIcetex$ ", wb.DedIcetex, " RetTopIcetex ",
           r.RetTopIcetex);
   }

@@ -72,8 +72,10 @@ void TopeSaludPrep(Run& r) {
     trace(r, " Ret:TopSalud ", r.TopSalud, " PrfFechaCorteE ", D6(r.PrfFechaCorteE));
   }
   traceDirect(r, "     Variable de Salud  ", wb.DedSld, " TopSalud ", r.TopSalud);
+  r.decisions.prepaidHealth = {r.TopSalud > 0, wb.DedSld, r.TopSalud, wb.DedSld};
   if (r.TopSalud > 0 && wb.DedSld > r.TopSalud) {
     wb.DedSld = r.TopSalud;
+    r.decisions.prepaidHealth.allowed = wb.DedSld;
     traceDirect(r, "     Variable de Salud despues de Tope ", wb.DedSld, " TopSalud ", r.TopSalud);
   }
 }
