@@ -443,6 +443,10 @@ std::string skipWords(Run& r, SkipReason reason, const Explanation& e) {
              "from " + date(r.wb.F_I) + " to " + date(r.LOC.F_FIN) + "), fewer than \"RteTopDias\" " +
              number(r.RteTopDias);
     case SkipReason::NoIncome:
+      // The same error mark stands for an employee without months to divide by.
+      if (r.LOC.BASEVLR > 0)
+        return "no months to divide the income of " + money(r.LOC.BASEVLR) + " by: Denom_1$ is " +
+               number(r.wb.Denom_1) + ", nothing to calculate; the stored percentage stays";
       return "no income in the period: the income after the bonus deduction is " +
              money(r.LOC.BASEVLR) + ", nothing to calculate";
     case SkipReason::Unknown:

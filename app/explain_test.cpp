@@ -244,6 +244,8 @@ TEST(Explain, NamesTheReasonOfEachSkipRule) {
        SkipReason::TooFewDays, "only 60 days of service in the period"},
       {"no income", [](Fixture& fx, Fixture::Employee&) { fx.sql("DELETE FROM ACU"); },
        SkipReason::NoIncome, "no income in the period"},
+      {"no months", [](Fixture& fx, Fixture::Employee&) { fx.param("RetSemDenB", "-6"); },
+       SkipReason::NoIncome, "no months to divide the income of 48,000,000 by: Denom_1$ is -6"},
       {"inactive", [](Fixture&, Fixture::Employee& e) { e.state = "R"; }, SkipReason::NotSelected,
        "its state ESTADO is 'R'"},
       {"excluded", [](Fixture&, Fixture::Employee& e) { e.indPLiq = "0"; }, SkipReason::NotSelected,

@@ -44,6 +44,7 @@ struct WorkBlock {
   double Denom_1 = 0, Denom_2 = 0, Denom_3 = 0, Denom_4 = 0;
   double Denom11 = 0, Denom12 = 0, Denom21 = 0, Denom22 = 0;
   double Denombase11 = 0, Denombase21 = 0;
+  int32_t cutOffOutside = 0;          // 1 = PrfFechaCorte leaves a side of the window empty: no split
   double DiaMulR = 0;                 // days of earlier employment periods in the window
   double wDiaAus = 0;                 // absence days of the window
   int32_t DiaAus = 0;                 // whole-number absence counter (set to 0, never raised)
@@ -384,5 +385,12 @@ bool isWebRun(const Run& r);
 inline void noteOutputFailure(Run& r, const std::string& sentence) {
   if (r.outputFailure.empty()) r.outputFailure = sentence;
 }
+
+// True when the employee's window is split at the cut-off date: PrfFechaCorte
+// is set and calculaDenominadores found both sides of the window non-empty.
+// A cut-off before the window's first day, or on or after its last, splits
+// nothing: the whole window is one side (the months, the income and the
+// contributions of the window, as without a cut-off date).
+bool splitAtCutOff(const Run& r);
 
 }  // namespace srfs4

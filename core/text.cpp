@@ -144,6 +144,21 @@ double textToReal(std::string_view text) {
   return plainNumber(text, v) ? v : 0.0;
 }
 
+double textToRealScaled(std::string_view text, int exp10) {
+  std::optional<detail::NumberText> n = detail::splitNumberText(text);
+  if (!n) return 0;
+  // digits x 10^(exp10 - decimals), read by from_chars: correctly rounded
+  // from the whole decimal, however many digits it has.
+  std::string buf(n->whole);
+  buf.append(n->fraction);
+  buf += "e" + std::to_string(static_cast<long long>(exp10) - static_cast<long long>(n->fraction.size()));
+  double v = 0;
+  auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
+  if (res.ec != std::errc() || res.ptr != buf.data() + buf.size() || !std::isfinite(v)) return 0;
+  if (n->negative) v = -v;
+  return v == 0 ? 0 : v;  // no negative zero
+}
+
 int textToLong(std::string_view text) {
   double v = textToReal(text);
   constexpr double lo = std::numeric_limits<int32_t>::min();

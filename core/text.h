@@ -53,6 +53,12 @@ bool sameTextUpper(std::string_view a, std::string_view b);
 // Anything else (empty, letters, "No", "1e999") gives 0. Never NaN or infinite.
 double textToReal(std::string_view text);
 
+// The same conversion with the number multiplied by 10^exp10 in exact decimal
+// arithmetic ("PorcDep" / 100 is exp10 -2): the decimal point moves, every
+// digit the text has is kept, and the result is the REAL nearest to that
+// decimal. Not numeric gives 0; never NaN or infinite.
+double textToRealScaled(std::string_view text, int exp10);
+
 // The same, truncated towards zero into a whole number and saturated to the
 // range of a 32-bit LONG.
 int textToLong(std::string_view text);

@@ -96,6 +96,36 @@ TEST(Text, ComparesIgnoringTrailingBlanks) {
   EXPECT_EQ(upper("Página ÷"), "PÁGINA ÷");
 }
 
+// Parameter scalings move the decimal point of the text: every digit stays
+// (a decimal of four places would give 0.1235 for "12.345678" / 100).
+TEST(Text, ScaledParameterTextsKeepEveryDigit) {
+  const struct {
+    const char* text;
+    int exp10;
+    double value;
+  } cases[] = {
+      {"12.345678", -2, 0.12345678},
+      {"20", -2, 0.2},
+      {"95000000", -2, 950000},
+      {"0.00001", -2, 1e-7},
+      {"33.333333333333", -2, 0.33333333333333},
+      {"-4.5", -2, -0.045},
+      {" 7. ", 2, 700},
+      {"50000", 2, 5000000},
+      {"52374.123456789", 2, 5237412.3456789},
+      {"-0", 2, 0},
+      {"No", -2, 0},
+      {"", 2, 0},
+      {"1e3", 2, 0},
+      {"1,5", -2, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textToRealScaled(c.text, c.exp10), c.value) << c.text;
+    EXPECT_FALSE(std::signbit(textToRealScaled(c.text, c.exp10)) && c.value == 0) << c.text;
+  }
+  EXPECT_EQ(textToRealScaled(std::string(400, '9'), 2), 0);  // beyond a REAL: 0, never infinite
+}
+
 TEST(Text, ConvertsParameterTextsToNumbers) {
   const struct {
     const char* text;

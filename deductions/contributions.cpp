@@ -40,7 +40,7 @@ void calculaDeducSTP(Run& r) {
   }
 
   trace(r, " Deduciones Obligatorias (AFP - FSP) ", wb.WdedSTP);
-  if (r.PrfFechaCorte <= 0) return;
+  if (!splitAtCutOff(r)) return;
 
   if (wb.Denom21 > 0) {
     wb.WdedSTP11 = groupAccumulation(r, r.RetDed_STP, r.Prf_FechainiST, r.PrfFechaCorte);
@@ -113,7 +113,7 @@ void calculaDeducObl(Run& r) {
   }
 
   trace(r, " Deduciones Deduciones AFC y APV ", wb.wDedObl);
-  if (r.PrfFechaCorte <= 0) return;
+  if (!splitAtCutOff(r)) return;
 
   if (wb.Denom21 > 0) {
     wb.wDedObl11 = groupAccumulation(r, r.RetSemPen, first, r.PrfFechaCorte);
@@ -155,7 +155,7 @@ void calculaTopDeducObl(Run& r) {
   r.decisions.voluntaryPercent.allowed = wb.wDedObl;
   trace(r, " Tope Maximo DeducObl ", wb.MxmObl, " Deducciones Obligatoria ", wb.wDedObl,
         " PrfFechaCorte ", d6(r.PrfFechaCorte));
-  if (r.PrfFechaCorte <= 0) return;
+  if (!splitAtCutOff(r)) return;
 
   wb.MxmObl11 = wb.W_VLR11 * r.PRF.Prc_Obl / 100;
   wb.MxmObl12 = wb.W_VLR12 * r.PRF.Prc_Obl / 100;

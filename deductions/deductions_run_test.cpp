@@ -63,5 +63,73 @@ TEST(DeductionsRun, NoVariableWhenEmployeeUpdatesAreBarred) {
       "RetSinActEMP S"));
 }
 
+// Without months to divide by (a negative month count in the policy, or
+// absences beyond the period's days) the employee is not calculated: the
+// line of the employee without income, no export line, and the stored
+// percentage stays (a 0 % would stop the withholding).
+TEST(DeductionsRun, EmployeeWithoutMonthsKeepsTheStoredPercentage) {
+  const struct {
+    const char* id;
+    const char* months;
+    double absentDays;
+  } cases[] = {
+      {"negative month count", "-6", 0},
+      {"absences beyond the days of the denominator", "6", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx;
+    company(fx);
+    fx.param("RetSemDenB", c.months);
+    if (c.absentDays > 0) {
+      fx.param("RetSemPm1Ps3", "A");
+      fx.param("RteAgrup_Cpt_Au", "AUSE");
+      fx.group("AUSE", "900");
+      fx.payrollType("Q");
+      fx.absence("E1", "900", "2026-01-01", "2026-06-30", c.absentDays);
+    }
+    fx.sql("UPDATE EMP SET PORC_RET = 7.5 WHERE EMPLEADO = 'E1'");
+    auto res = fx.run();
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_EQ(res.calculated, 0);
+    EXPECT_TRUE(testing::hasLineStarting(res.rru, "Empleado sin acumulado E1"));
+    EXPECT_EQ(res.exportText.find("\r\nE1|"), std::string::npos) << res.exportText;
+    EXPECT_DOUBLE_EQ(fx.percentOf("E1"), 7.5);
+  }
+}
+
+// A cut-off date that leaves a side of the window empty splits nothing: the
+// voluntary savings of the whole window are deducted, as without one (split
+// at such a date they came to 0 for every employee).
+TEST(DeductionsRun, VoluntarySavingsWithACutOffOutsideTheWindow) {
+  const struct {
+    const char* id;
+    const char* cutOff;
+  } cases[] = {
+      {"no cut-off", ""},
+      {"inside the window", "2026-03-31"},
+      {"before the window", "2025-06-30"},
+      {"on its last day", "2026-06-30"},
+      {"after the window", "2026-12-31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx;
+    company(fx);
+    fx.param("RetSemPen", "APV");
+    fx.group("APV", "050");
+    for (int m = 1; m <= 6; ++m) fx.acu("E1", "050", "2026-0" + std::to_string(m) + "-28", 1'000'000);
+    if (*c.cutOff) fx.param("RetFechaCorte", c.cutOff);
+    auto res = fx.run();
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    const std::size_t line = res.exportText.find("\r\nE1|");
+    ASSERT_NE(line, std::string::npos) << res.exportText;
+    // Column 9, DED. CON TOPE.
+    std::size_t at = line + 2;
+    for (int bar = 0; bar < 8; ++bar) at = res.exportText.find('|', at) + 1;
+    EXPECT_EQ(res.exportText.substr(at, 16), "      6,000,000|");
+  }
+}
+
 }  // namespace
 }  // namespace srfs4

@@ -54,7 +54,7 @@ void calculaDeducSL(Run& r) {
   wb.wDed = perMonth(wb.wDed, wb.Denom_2);
   trace(r, " Despues Deduciones Salud ", wb.wDed, " divisor ", wb.Denom_2, " RteBaseMes ",
         r.RteBaseMes);
-  if (r.PrfFechaCorte <= 0) return;
+  if (!splitAtCutOff(r)) return;
 
   if (wb.Denom21 > 0) {
     wb.wDed11 = groupAccumulation(r, r.PrfAgr_Ded_Sl, first, r.PrfFechaCorte);
@@ -171,7 +171,9 @@ void TOPE_SALUD(Run& r) {
     r.decisions.health.allowed = wb.wDedsld;
     r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
   }
-  trace(r, " NUEVO wDedsld$ ", wb.wDedsld, " BASE SALUD ", wb.wDedsld);
+  // "BASE SALUD" is the amount that enters the base, as the report shows it:
+  // RPT:BASESAL (rounded to cents; a negative accumulation kept there).
+  trace(r, " NUEVO wDedsld$ ", wb.wDedsld, " BASE SALUD ", unpicture(r.RPT.BASESAL, "n-14.2b"));
 }
 
 // Stores the monthly health deduction wDedsld$ as the employee variable named

@@ -206,6 +206,36 @@ TEST(HealthDeduction, CapTraceLines) {
       testing::hasLineStarting(b.lines(), " Despues de REV_DENOM wDedsld$ 500000 divisor 6"));
 }
 
+// Line U3 shows, after "BASE SALUD", the amount that enters the base, as the
+// report shows it: RPT:BASESAL, rounded to cents, negative when the
+// accumulation was.
+TEST(HealthDeduction, CapLineShowsTheAmountThatEntersTheBase) {
+  const struct {
+    const char* id;
+    const char* cap;
+    double total;
+    const char* zero;  // "Prf:SldVlrCero"
+    const char* line;
+  } cases[] = {
+      {"cap with more decimals than the cent", "333333.333", 3'500'000, "",
+       " NUEVO wDedsld$ 1999999.998 BASE SALUD 2000000"},
+      {"cap above the total, total with half a cent", "500000", 2'000'000.005, "",
+       " NUEVO wDedsld$ 2000000.005 BASE SALUD 2000000.01"},
+      {"negative accumulation kept in the base", "500000", -600'000, "S",
+       " NUEVO wDedsld$ 0 BASE SALUD -600000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    HealthBench b;
+    b.param("RetTopeSalud", c.cap);
+    if (*c.zero) b.param("Prf:SldVlrCero", c.zero);
+    b.pay("SAL", "HSAL", "2026-03-10", c.total);
+    b.load();
+    DED_SAL(b.r);
+    EXPECT_TRUE(testing::hasLineStarting(b.lines(), c.line));
+  }
+}
+
 // The lines of DED_SAL, TOPE_SALUD and ACTUALIZA_VARI (those of the health
 // denominator in between are left out).
 TEST(HealthDeduction, TraceLines) {
@@ -256,6 +286,13 @@ TEST(HealthVariable, NameIsCutToTwentyCharacters) {
   DED_SAL(b.r);
   EXPECT_EQ(b.variable("SALUD OBLIGATORIA DE"), "100000");
   EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMV"), "1");
+
+  // Twenty characters, not bytes: the accented 20th letter stays whole.
+  HealthBench accented("SALUD OBLIGATORIA DÉBITO");
+  accented.monthly();
+  accented.load();
+  DED_SAL(accented.r);
+  EXPECT_EQ(accented.variable("SALUD OBLIGATORIA DÉ"), "100000");
 }
 
 TEST(HealthVariable, NotWrittenWhenUpdatesAreBarredOrNameBlank) {

@@ -36,10 +36,14 @@ std::string pictureOf(Decimal value, std::string_view pic) { return picture(valu
 }  // namespace
 
 // Runs the steps of one employee in their fixed order. Sets ERR# to 1 and
-// stops after the bonus deduction when the income left is not positive (line
-// "Empleado sin acumulado ", written whether or not tracing is on); otherwise
-// fills the RPT: texts and LOC:VAR_ICETEX, LOC:VAR_INVEST and ends with the
-// tax table.
+// stops after the bonus deduction when the income left is not positive, or
+// when the employee has no months to divide it by (Denom_1$ not positive:
+// absences beyond the period's days, a negative month count in the policy),
+// with the line "Empleado sin acumulado ", written whether or not tracing is
+// on: the employee is not calculated and keeps the stored percentage, where a
+// monthly base of 0 would store 0 % and stop the withholding. Otherwise fills
+// the RPT: texts and LOC:VAR_ICETEX, LOC:VAR_INVEST and ends with the tax
+// table.
 void calculationPipeline(Run& r) {
   auto& wb = r.wb;
   auto& rpt = r.RPT;
@@ -55,7 +59,7 @@ void calculationPipeline(Run& r) {
   trace(r, "DEVENGADOS despues de Restar wDedTIK$ ", r.LOC.BASEVLR, " wDedTIK$ ", wb.wDedTIK);
   r.LOC.ING_BRUT = r.LOC.BASEVLR;
   always(r, "DEVENGADOS AL FINAL ", r.LOC.BASEVLR);
-  if (!(r.LOC.BASEVLR > 0)) {
+  if (!(r.LOC.BASEVLR > 0) || !(wb.Denom_1 > 0)) {
     wb.ERR = 1;
     r.decisions.skip = SkipRule::NoIncome;
     always(r, "Empleado sin acumulado ", r.EMP.EMPLEADO, " ", r.EMP.Apellidos);
@@ -107,12 +111,12 @@ void calculationPipeline(Run& r) {
   rpt.SLR_EXN = picture(wb.SalExcento, "n13.2");
 
   // Base before exempt income: the rounded texts in exact decimal, then the
-  // contributions and the research deduction unrounded.
+  // contributions and the research deduction as they are, every digit (a
+  // decimal of 4 places would round them first, and the picture again).
   const Decimal beforeExempt = amountOf(rpt.SALARIO) - amountOf(rpt.DED_OBL) -
                                amountOf(rpt.VAR_VIV) - amountOf(rpt.VAR_SAL) -
                                amountOf(rpt.VAR_DEP) - amountOf(rpt.BASESAL);
-  rpt.BASE_GRAVA = pictureOf(
-      beforeExempt - Decimal::fromReal(wb.WdedSTP) - Decimal::fromReal(wb.DedInvest), "n15");
+  rpt.BASE_GRAVA = picture(beforeExempt.toReal() - wb.WdedSTP - wb.DedInvest, "n15");
 
   // Base of the overall cap and of the final base.
   wb.w_Base_Vorg =
@@ -140,7 +144,8 @@ void calculationPipeline(Run& r) {
   rpt.BASE_GRAV = picture(wb.w_Base_Vorg - unpicture(rpt.TOTALDEDUC, "n15"), "n15");
   traceDirect(r, "   Rpt:Base_grav final ", rpt.BASE_GRAV, " w_Base_Vorg$ ", wb.w_Base_Vorg,
               " - Rpt:TotalDeduc ", rpt.TOTALDEDUC, " Denom_1$ ", wb.Denom_1);
-  // With no months to divide by, the monthly base is 0.
+  // Denom_1$ is positive here (checked above); the guard keeps a division by
+  // zero from any text.
   const double periodBase = unpicture(rpt.BASE_GRAV, "n15");
   rpt.BASE_GRAVM = picture(wb.Denom_1 > 0 ? periodBase / wb.Denom_1 : 0, "n15");
   trace(r, " Base Gravable ", clip(rpt.BASE_GRAV), " Ingresos ", clip(rpt.SALARIO),

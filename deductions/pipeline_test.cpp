@@ -84,6 +84,46 @@ TEST(calculationPipeline, EmployeeWithoutIncomeStopsAfterTheBonus) {
   }
 }
 
+// An employee without months to divide by (Denom_1$ 0 or negative: absences
+// beyond the period, a negative month count in the policy) takes the error
+// path like one without income: ERR# 1, the line of the employee without
+// income, no tax step.
+TEST(calculationPipeline, EmployeeWithoutMonthsIsNotCalculated) {
+  for (double months : {0.0, -2.5}) {
+    SCOPED_TRACE(months);
+    StepBench b;
+    prepare(b, 3000000);
+    b.r.traceFlag = 0;
+    b.r.wb.Denom_1 = months;
+    b.r.EMP.Apellidos = "PEREZ GOMEZ";
+    b.r.RPT.BASE_GRAV = "untouched";
+    b.r.RPT.RFTE_ACT = "untouched";
+    calculationPipeline(b.r);
+    EXPECT_EQ(b.r.wb.ERR, 1);
+    EXPECT_EQ(b.r.RPT.BASE_GRAV, "untouched");
+    EXPECT_EQ(b.r.RPT.RFTE_ACT, "untouched");
+    EXPECT_EQ(b.lines(), (std::vector<std::string>{
+                             "DEVENGADOS AL FINAL 18000000",
+                             "Empleado sin acumulado " + padded("E001", 20) + " PEREZ GOMEZ"}));
+  }
+}
+
+// The base before exempt income takes the mandatory contributions with every
+// digit: 18,000,000 - 680,000.50004 is 17,319,999.49996, whole 17,319,999
+// (rounded to four places first, 680,000.5, it would give 17,320,000).
+TEST(calculationPipeline, ContributionsEnterTheBaseUnrounded) {
+  StepBench b;
+  b.pay("STP", "010", "2026-03-31", 680000.50004);
+  prepare(b, 3000000);
+  b.r.RetDed_STP = "STP ";
+  calculationPipeline(b.r);
+  EXPECT_EQ(b.r.wb.ERR, 0);
+  EXPECT_DOUBLE_EQ(b.r.wb.WdedSTP, 680000.50004);
+  EXPECT_EQ(b.r.RPT.DED_STP, "     680,001");
+  EXPECT_EQ(b.r.RPT.BASE_GRAVA, "     17,319,999");
+  EXPECT_EQ(b.r.RPT.BaseExc, "     17,319,999");
+}
+
 TEST(calculationPipeline, TraceOffLeavesOnlyTheIncomeLine) {
   StepBench b;
   prepare(b, 3000000);

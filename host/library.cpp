@@ -10,6 +10,7 @@
 #include "core/daynum.h"
 #include "core/decimal.h"
 #include "core/text.h"
+#include "core/trace_format.h"
 #include "host/host.h"
 #include "host/host_internal.h"
 
@@ -203,6 +204,19 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
   failIfLost(r);
 }
 
+namespace {
+
+// True when the REAL, read as the system reads one (15 significant digits),
+// has at most the four decimals that Decimal holds exactly.
+bool isMoney(double value) {
+  const std::string t = realText(value);
+  const std::size_t point = t.find('.');
+  return point == std::string::npos ||
+         t.size() - point - 1 <= static_cast<std::size_t>(Decimal::kScale);
+}
+
+}  // namespace
+
 double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
   const std::string g = clip(group);
   if (g.empty() || first > last) return 0;
@@ -212,9 +226,12 @@ double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
   loadGroups(r);
   auto members = s.groups.find(g);
   if (members == s.groups.end()) return 0;
-  // The sum is exact in decimal: amounts are money to the cent and many of
-  // them are added.
+  // Amounts of money (at most four decimals, factor or not) are added exactly
+  // in decimal: many of them are added. An amount with more digits (a factor
+  // such as 0.33335, a fine amount) is added as it is, in extended precision:
+  // no row is rounded, only the sum becomes a REAL once.
   Decimal sum;
+  long double rest = 0;
   for (const GroupMember& m : members->second) {
     auto rows = s.acu.find(m.code);
     if (rows == s.acu.end()) continue;
@@ -222,12 +239,14 @@ double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
     auto from = std::lower_bound(v.begin(), v.end(), first,
                                  [](const AcuAmount& a, int32_t d) { return a.day < d; });
     for (auto it = from; it != v.end() && it->day <= last; ++it) {
-      if (m.factor == 1) sum = sum + Decimal::fromReal(it->value);
-      else if (m.factor == -1) sum = sum - Decimal::fromReal(it->value);
-      else sum = sum + Decimal::fromReal(it->value * m.factor);
+      const long double amount = static_cast<long double>(it->value) * m.factor;
+      const double real = static_cast<double>(amount);
+      if (isMoney(real)) sum = sum + Decimal::fromReal(real);
+      else rest += amount;
     }
   }
-  return sum.toReal();
+  const double total = static_cast<double>(static_cast<long double>(sum.toReal()) + rest);
+  return std::isfinite(total) ? total : 0;
 }
 
 double groupAccumulation(Run& r, std::string_view group, int32_t first, int32_t last) {

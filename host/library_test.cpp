@@ -130,6 +130,25 @@ TEST(HostLibrary, SalproSumIsExactToTheCent) {
   EXPECT_EQ(O_SALPRO(b.r, "SALA", day(2026, 1, 1), day(2026, 1, 2)), 1234568.89);
 }
 
+// VALOR x FACTOR with more digits than the cent: the rows are added as they
+// are and only the sum becomes a REAL (rounding each product to four places
+// would give 333.383 and 0).
+TEST(HostLibrary, SalproAddsProductsWithoutRoundingEachRow) {
+  Bench b;
+  b.fx.group("PROP", "001", 0.33335);
+  b.fx.group("FINO", "002");
+  b.fx.group("MIXT", "001", 0.33335);
+  b.fx.group("MIXT", "003");
+  for (int i = 0; i < 10; ++i) b.fx.acu("E1", "001", "2026-01-01", 100.01);
+  for (int i = 0; i < 4; ++i) b.fx.acu("E1", "002", "2026-01-01", 0.00004);
+  b.fx.acu("E1", "003", "2026-01-01", 1234567.89);
+  O_CARGARACU(b.r, day(2026, 1, 1), day(2026, 6, 30), "1", b.r.EMP.EMPLEADO);
+  const int32_t d = day(2026, 1, 1);
+  EXPECT_NEAR(O_SALPRO(b.r, "PROP", d, d), 333.383335, 1e-9);
+  EXPECT_NEAR(O_SALPRO(b.r, "FINO", d, d), 0.00016, 1e-15);
+  EXPECT_NEAR(O_SALPRO(b.r, "MIXT", d, d), 1234567.89 + 333.383335, 1e-7);
+}
+
 TEST(HostLibrary, SalproFollowsTheCurrentEmployee) {
   Bench b;
   b.fx.group("SALA", "001");

@@ -35,11 +35,14 @@ double unitValue(const Run& r, const std::string& unit) {
 
 // The health months of this employee for "RetTipDivTik" 3: the policy's months
 // of the health denominator (RetSemDenS, else RetSemDenB), or Denom_1$ when the
-// policy gives none. Denom_3$ itself is computed later in the pipeline and
-// still holds another employee's figure here, so it is not used.
+// policy gives none, and never more than the employee's own months Denom_1$
+// (an employee hired in June gets no whole year of bonus cap). Denom_3$ itself
+// is computed later in the pipeline and still holds another employee's figure
+// here, so it is not used.
 double ownHealthMonths(const Run& r) {
   double months = r.PrfDenomina_3 > 0 ? r.PrfDenomina_3 : r.PrfDenomina_1;
   if (months <= 0) months = r.wb.Denom_1;
+  if (r.wb.Denom_1 > 0 && months > r.wb.Denom_1) months = r.wb.Denom_1;
   return months;
 }
 
@@ -70,9 +73,14 @@ void calculaTIKE(Run& r) {
     wb.DivisorTiket = healthMonths;
   else
     wb.DivisorTiket = wb.Denom_1;
-  trace(r, " Bono wDedTIK$  ", wb.wDedTIK, " DivisorTiket$ ", wb.DivisorTiket, " RetTipDivTik ",
-        r.RetTipDivTik, " Denom_1$ ", wb.Denom_1, " Denom_2$ ", wb.Denom_2, " Denom_3$ ",
-        kind == "3" ? healthMonths : wb.Denom_3);
+  if (kind == "3")
+    trace(r, " Bono wDedTIK$  ", wb.wDedTIK, " DivisorTiket$ ", wb.DivisorTiket, " RetTipDivTik ",
+          r.RetTipDivTik, " Denom_1$ ", wb.Denom_1, " Denom_2$ ", wb.Denom_2, " Denom_3$ ",
+          wb.Denom_3, " Meses Salud Empleado ", healthMonths);
+  else
+    trace(r, " Bono wDedTIK$  ", wb.wDedTIK, " DivisorTiket$ ", wb.DivisorTiket, " RetTipDivTik ",
+          r.RetTipDivTik, " Denom_1$ ", wb.Denom_1, " Denom_2$ ", wb.Denom_2, " Denom_3$ ",
+          wb.Denom_3);
 
   r.RetDivTik = parameterReal(r, "RetDivTik");
   if (r.RetDivTik > 0) wb.DivisorTiket = r.RetDivTik;

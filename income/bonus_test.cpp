@@ -1,6 +1,8 @@
 // The bonus deduction and its two caps, against a real host database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -216,6 +218,8 @@ TEST(calculaTIKE, HealthMonthsFallBackToThePolicyMonthsAndDenom1) {
       {"health months of the policy", 7, 12, 12, 7},
       {"no health months: the salary months", 0, 9, 12, 9},
       {"no months at all: Denom_1$", 0, 0, 5.5, 5.5},
+      {"hired in June: never more than Denom_1$", 12, 12, 6, 6},
+      {"health months under Denom_1$ stay", 4, 12, 6, 4},
   };
   for (const auto& c : cases) {
     StepBench b;
@@ -228,6 +232,14 @@ TEST(calculaTIKE, HealthMonthsFallBackToThePolicyMonthsAndDenom1) {
     b.r.PrfDenomina_1 = c.base;
     calculaTIKE(b.r);
     EXPECT_DOUBLE_EQ(b.r.wb.DivisorTiket, c.months) << c.id;
+    // Denom_3$ as it stands, the months used under their own label.
+    char months[96];
+    std::snprintf(months, sizeof months, " Denom_3$ 0 Meses Salud Empleado %g", c.months);
+    int shown = 0;
+    for (const std::string& l : b.lines())
+      shown += l.rfind(" Bono wDedTIK$  ", 0) == 0 && l.size() >= std::strlen(months) &&
+               l.compare(l.size() - std::strlen(months), std::string::npos, months) == 0;
+    EXPECT_EQ(shown, 1) << c.id << " " << months;
   }
 }
 

@@ -54,16 +54,16 @@ void CalculabaseAcum(Run& r) {
   trace(r, " Base Ingresos brutos Total LOC:ING_BRUT ", r.LOC.ING_BRUT, " valor intereses ",
         wb.W_VLRAGint);
 
-  if (r.PrfFechaCorte > 0) {
+  if (splitAtCutOff(r)) {
     if (wb.Denom11 > 0) {
       wb.W_VLR11 = groupAccumulation(r, r.RetSemBas, windowStart(r), r.PrfFechaCorte);
       trace(r, " W_VLR11$ ", wb.W_VLR11, " de Agrupacion ", r.RetSemBas, " entre el ", d6(wb.F_I),
             " y el ", d6(r.PrfFechaCorte), " DENOM_1$ ", wb.Denom_1);
     }
     if (wb.Denom12 > 0) {
-      wb.W_VLR12 = groupAccumulation(r, r.RetSemBas, r.PrfFechaCorte + 1, r.LOC.F_FIN);
+      wb.W_VLR12 = groupAccumulation(r, r.RetSemBas, dayAfter(r.PrfFechaCorte), r.LOC.F_FIN);
       trace(r, " W_VLR12$ ", wb.W_VLR12, " de Agrupacion ", r.RetSemBas, " entre el ",
-            d6(r.PrfFechaCorte + 1), " y el ", d6(r.LOC.F_FIN), " DENOM_1$ ", wb.Denom_1);
+            d6(dayAfter(r.PrfFechaCorte)), " y el ", d6(r.LOC.F_FIN), " DENOM_1$ ", wb.Denom_1);
     }
   }
   trace(r, " LOC:BASEVLR ", r.LOC.BASEVLR, " W_VLR11$ ", wb.W_VLR11, " W_VLR12$ ", wb.W_VLR12);

@@ -1,6 +1,8 @@
 // Income of the period by concept group, against a real host database.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "income/income.h"
@@ -155,6 +157,18 @@ TEST(CalculabaseAcum, SplitsTheSalaryAtTheCutOffDate) {
   EXPECT_EQ(b.count(" W_VLR12$ 3000000 de Agrupacion SALA entre el 01.04.2026 y el 30.06.2026"
                     " DENOM_1$ 6"),
             1);
+
+  // The day after the largest day number is that day itself (no wrap to the
+  // smallest, which would take in every payment).
+  StepBench far;
+  monthlySalary(far);
+  far.load();
+  groups(far.r);
+  far.r.PrfFechaCorte = std::numeric_limits<int32_t>::max();
+  far.r.wb.Denom11 = far.r.wb.Denom12 = 3;
+  CalculabaseAcum(far.r);
+  EXPECT_DOUBLE_EQ(far.r.wb.W_VLR11, 6000000);
+  EXPECT_DOUBLE_EQ(far.r.wb.W_VLR12, 0);
 }
 
 TEST(CalculabaseAcum, RemovesTheIntegralShare) {

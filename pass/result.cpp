@@ -91,8 +91,10 @@ void resultStep(Run& r) {
   trace(r, " PARA ACTUALIZAR EMP RetSinActEMP ", r.RetSinActEMP, " RetSinActEMPOrg ",
         r.RetSinActEMPOrg, " RPT:RFTE_ACT ", r.RPT.RFTE_ACT, " LOC:PROCEDIMTO2 ",
         r.LOC.PROCEDIMTO2);
-  // The parameter itself asks for no update, whatever the rules decided.
-  if (code(r.RetSinActEMPOrg) == "S") r.RetSinActEMP = "S";
+  // The parameter itself asks for no update, whatever the rules decided: "S"
+  // as written (a lower-case "s" is upper-cased only by the test below, on the
+  // value the procedure-1 rules may have replaced).
+  if (sameText(r.RetSinActEMPOrg, "S")) r.RetSinActEMP = "S";
   if (notUpdated(r.RetSinActEMP)) return;
 
   // Stored as shown: the percentage read back through its picture.

@@ -89,16 +89,30 @@ TEST(ResultStep, EmployeeInErrorIsDropped) {
   EXPECT_DOUBLE_EQ(t.fx.percentOf("E1"), 7.77);
 }
 
+// "RetSinActEMPOrg" withholds the update only when it is "S" as written: a
+// lower-case "s" leaves the decision to the procedure-1 rule of the days.
 TEST(ResultStep, RetSinActEMPOrgSWithholdsTheUpdateWhateverTheRules) {
-  ResultRun t("1");
-  t.r.RetSemPm1Ps4 = "A";
-  t.r.RetSinActEMP = "N";           // the rule of the days said "update"
-  t.r.RetSinActEMPOrg = fixed("S", 4);
-  t.result(12);
-  EXPECT_EQ(t.r.wb.employeeCounter, 1);
-  EXPECT_EQ(t.r.LOC.PROCEDIMTO2, "2");
-  EXPECT_DOUBLE_EQ(t.fx.percentOf("E1"), 7.77);
-  EXPECT_EQ(t.fx.procedureOf("E1"), "1");
+  const struct {
+    const char* original;
+    bool updated;
+  } cases[] = {
+      {"S", false},
+      {"S   ", false},
+      {"s", true},
+      {"N", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.original);
+    ResultRun t("1");
+    t.r.RetSemPm1Ps4 = "A";
+    t.r.RetSinActEMP = "N";  // the rule of the days said "update"
+    t.r.RetSinActEMPOrg = fixed(c.original, 4);
+    t.result(12);
+    EXPECT_EQ(t.r.wb.employeeCounter, 1);
+    EXPECT_EQ(t.r.LOC.PROCEDIMTO2, "2");
+    EXPECT_DOUBLE_EQ(t.fx.percentOf("E1"), c.updated ? 12 : 7.77);
+    EXPECT_EQ(t.fx.procedureOf("E1"), c.updated ? "2" : "1");
+  }
 }
 
 // The update writes only the percentage and the procedure: a change another

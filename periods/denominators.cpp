@@ -131,7 +131,17 @@ void calculaDenominadores(Run& r) {
   r.RPT.DENOM_1 = picture(wb.Denom_1, "n7.2");
 
   const bool wholeHalves = sameTextUpper(r.RetSinDivDen, "S");
-  if (r.PrfFechaCorte > 0) {
+  // A cut-off that leaves one side of the window empty splits nothing: the
+  // halves would count months (and so accumulate contributions) outside the
+  // window, and the voluntary savings would come to 0.
+  wb.cutOffOutside = 0;
+  if (r.PrfFechaCorte > 0 &&
+      (r.PrfFechaCorte < truncDay(wb.F_I) || r.PrfFechaCorte >= r.LOC.F_FIN)) {
+    wb.cutOffOutside = 1;
+    trace(r, " PrfFechaCorte fuera del periodo, sin division ", D6(r.PrfFechaCorte), " f_I$ ",
+          D6(wb.F_I), " LOC:F_FIN ", D6(r.LOC.F_FIN));
+  }
+  if (splitAtCutOff(r)) {
     // Months up to the cut-off date.
     wb.DIAS = commercialDays(truncDay(wb.F_I), r.PrfFechaCorte);
     wb.Meses = wb.DIAS / 30;

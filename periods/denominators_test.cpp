@@ -2,6 +2,8 @@
 // (trace off, absence adjustment off).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "core/daynum.h"
@@ -143,15 +145,16 @@ TEST(CalculaDenominadores, AddsEarlierPeriodsToEveryProportionalCount) {
   r.PrfDenomina_1 = 12;
   r.EMP.F_ANTIGUEDAD = d(2026, 7, 1);
   r.wb.DiaMulR = 45;            // left by the employee pass; VerEMR is off here
-  r.PrfFechaCorte = d(2026, 6, 30);
+  r.PrfFechaCorte = d(2026, 9, 30);
   calculaDenominadores(r);
   EXPECT_DOUBLE_EQ(r.wb.Denom_1, 7.5);
   EXPECT_DOUBLE_EQ(r.wb.Denom_2, 7.5);
   EXPECT_DOUBLE_EQ(r.wb.Denom_4, 7.5);
   EXPECT_EQ(r.LOC.DIASDEN1, 225);
   // The split counts are plain calendar counts, without the earlier periods.
-  EXPECT_DOUBLE_EQ(r.wb.Denombase21, 181.0 / 30);
-  EXPECT_DOUBLE_EQ(r.wb.DIAS, 181);
+  EXPECT_DOUBLE_EQ(r.wb.Denombase11, 90.0 / 30);
+  EXPECT_DOUBLE_EQ(r.wb.Denombase21, 91.0 / 30);
+  EXPECT_DOUBLE_EQ(r.wb.DIAS, 91);
 }
 
 TEST(CalculaDenominadores, NonPositivePolicyMonths) {
@@ -178,9 +181,8 @@ TEST(CalculaDenominadores, SplitsAroundTheCutOffDate) {
       {"30 June", 0, d(2026, 6, 30), " ", 6, 6, 181.0 / 30, 12 - 181.0 / 30, 6, 181.0 / 30},
       {"30 June, 13 months", 13, d(2026, 6, 30), " ", 6, 6, 181.0 / 30, 13 - 181.0 / 30, 6,
        181.0 / 30},
-      // Cut-off before the window: the first count is negative.
-      {"before the window", 0, d(2025, 12, 15), " ", 0, 12, 376.0 / 30, 12 - 376.0 / 30,
-       -15.0 / 30, 376.0 / 30},
+      // The first day of the window: a first side of one day.
+      {"first day", 0, d(2026, 1, 1), " ", 1.0 / 30, 12 - 1.0 / 30, 12, 0, 1.0 / 30, 12},
       {"whole halves, lower case", 13, d(2026, 6, 30), "s", 12, 12, 13, 13, 6, 181.0 / 30},
       {"whole halves", 0, d(2026, 6, 30), "S", 12, 12, 12, 12, 6, 181.0 / 30},
   };
@@ -199,6 +201,45 @@ TEST(CalculaDenominadores, SplitsAroundTheCutOffDate) {
     EXPECT_DOUBLE_EQ(r.wb.Denombase11, c.base11) << c.id;
     EXPECT_DOUBLE_EQ(r.wb.Denombase21, c.base21) << c.id;
     EXPECT_DOUBLE_EQ(r.wb.Meses, c.base21) << c.id;
+  }
+}
+
+// A cut-off that leaves a side of the employee's window empty (before its
+// first day, on or after its last, the largest day number) splits nothing:
+// the halves keep what they held, as without a cut-off date, and the steps
+// after take the whole window.
+TEST(CalculaDenominadores, CutOffOutsideTheWindowSplitsNothing) {
+  const struct {
+    const char* id;
+    int32_t hired, cutOff;
+  } cases[] = {
+      {"before the period", d(2020, 1, 1), d(2025, 12, 15)},
+      {"before an employee hired inside the period", d(2026, 7, 1), d(2026, 6, 30)},
+      {"on the last day", d(2020, 1, 1), d(2026, 12, 31)},
+      {"after the period", d(2020, 1, 1), d(2027, 1, 15)},
+      {"the largest day number", d(2020, 1, 1), std::numeric_limits<int32_t>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    srfs4::Run r;
+    yearPeriod(r);
+    r.traceFlag = 0;
+    r.PrfDenomina_1 = 12;
+    r.wb.Denom11 = r.wb.Denom12 = r.wb.Denom21 = r.wb.Denom22 = 99;  // another employee's
+    r.EMP.F_ANTIGUEDAD = c.hired;
+    r.PrfFechaCorte = c.cutOff;
+    calculaDenominadores(r);
+    EXPECT_FALSE(splitAtCutOff(r));
+    EXPECT_DOUBLE_EQ(r.wb.Denom11, 99);
+    EXPECT_DOUBLE_EQ(r.wb.Denom22, 99);
+
+    // The next employee, hired before the cut-off of 30 June, is split.
+    r.PrfFechaCorte = d(2026, 6, 30);
+    r.EMP.F_ANTIGUEDAD = d(2020, 1, 1);
+    r.wb.F_I = r.LOC.F_INI;
+    calculaDenominadores(r);
+    EXPECT_TRUE(splitAtCutOff(r));
+    EXPECT_DOUBLE_EQ(r.wb.Denom11, 6);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "step/parameters.h"
 
-#include "core/decimal.h"
 #include "core/text.h"
 #include "host/host.h"
 
@@ -29,11 +28,11 @@ int parameterShort(Run& r, std::string_view name, Form form, std::string_view te
 }
 
 double parameterDiv100(Run& r, std::string_view name, Form form, std::string_view texts) {
-  return Decimal::fromText(parameter(r, name, form, texts)).div100().toReal();
+  return textToRealScaled(parameter(r, name, form, texts), -2);
 }
 
 double parameterTimes100(Run& r, std::string_view name, Form form, std::string_view texts) {
-  return Decimal::fromText(parameter(r, name, form, texts)).times100().toReal();
+  return textToRealScaled(parameter(r, name, form, texts), 2);
 }
 
 }  // namespace srfs4

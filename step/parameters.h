@@ -38,7 +38,8 @@ int parameterShort(Run& r, std::string_view name, Form form = Form::A,
                    std::string_view texts = "No");
 
 // The answer in exact decimal arithmetic divided by 100 ("PorcDep",
-// "RetExcAnt", "RetTopTik") or multiplied by 100 ("RetTopeExn"), then REAL.
+// "RetExcAnt", "RetTopTik") or multiplied by 100 ("RetTopeExn"), then REAL:
+// every digit of the text is kept (no rounding to a fixed number of places).
 double parameterDiv100(Run& r, std::string_view name, Form form = Form::A,
                        std::string_view texts = "No");
 double parameterTimes100(Run& r, std::string_view name, Form form = Form::A,

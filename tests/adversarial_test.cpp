@@ -63,20 +63,26 @@ struct HostileCase {
   std::size_t calculated = 40;  // employees at least in the export (the company has 46)
 };
 
+// With no months of salary in the policy ("RetSemDenB" not a positive whole
+// number) only the 8 employees hired inside the period have months of their
+// own (the proportional count); the others are not calculated.
+constexpr std::size_t kHiredInThePeriod = 8;
+
 const HostileCase kCases[] = {
     {"every number huge", [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, "99999999999999999999999999", true);
      }},
     {"every number negative", [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, "-999999", true);
-     }},
-    {"every number zero", [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "0", true); }},
+     }, kHiredInThePeriod},
+    {"every number zero", [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "0", true); },
+     kHiredInThePeriod},
     {"every number a tiny fraction", [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, "0.0000001", true);
-     }},
+     }, kHiredInThePeriod},
     {"every number non-numeric", [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, "x'; DROP TABLE EMP; --", true);
-     }},
+     }, kHiredInThePeriod},
     {"every number longer than its field", [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, std::string(300, '9'), true);
      }},
@@ -91,21 +97,21 @@ const HostileCase kCases[] = {
        for (const char* n : {"Prf:Fechaini", "Prf:Fechafin", "RetFechaCorte", "PrfFechaCorteE",
                              "Prf:FechainiST", "Prf:FechafinST", "Prf:FechafinN"})
          fx.param(n, "2150-12-31", kSampleConcept);
-     }},
+     }, kHiredInThePeriod},
     {"denominators 0", [](Fixture& fx, Fixture::Options&) {
        for (const char* n : {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD", "RetDivTik"})
          fx.param(n, "0", kSampleConcept);
        fx.param("RetSinDivDen", "S", kSampleConcept);
-     }},
+     }, kHiredInThePeriod},
     {"denominators negative", [](Fixture& fx, Fixture::Options&) {
        for (const char* n : {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD", "RetDivTik",
                              "RetVlrUVTDiv"})
          fx.param(n, "-13", kSampleConcept);
-     }},
+     }, kHiredInThePeriod},
     {"denominator of a hundredth", [](Fixture& fx, Fixture::Options&) {
        for (const char* n : {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD"})
          fx.param(n, "0.01", kSampleConcept);
-     }},
+     }, kHiredInThePeriod},
     {"UVT of 0.0001", [](Fixture& fx, Fixture::Options&) { fx.uvt(2026, 0.0001); }},
     {"UVT of 1e300", [](Fixture& fx, Fixture::Options&) { fx.uvt(2026, 1e300); }},
     {"UVT of 0 and negative", [](Fixture& fx, Fixture::Options&) {
