@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/terminal_text.h"
 #include "core/text.h"
 #include "host/connection.h"
 
@@ -31,8 +32,9 @@ int logCommand(const LogOptions& o, const Lang& lang) {
   while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
   if (!st.ok()) return fail(trf(lang, "cannot read the log (table RRU): {}", st.text));
   if (o.tailGiven) std::reverse(lines.begin(), lines.end());
-  // Lines another program added may hold bytes that are not UTF-8.
-  for (const std::string& l : lines) std::cout << validUtf8(l) << "\n";
+  // Lines another program added may hold bytes that are not UTF-8, and any
+  // line may hold a name with terminal control sequences: shown escaped.
+  for (const std::string& l : lines) std::cout << escapeControls(validUtf8(l)) << "\n";
   std::cout.flush();
   return kExitOk;
 }

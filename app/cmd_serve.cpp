@@ -66,6 +66,7 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   s.out = o.out;
   std::string error;
   if (!readToken(o, s.token, error, lang)) return fail(error);
+  warnIfPasswordGiven(o.db, lang);
   if (!s.out.empty()) {
     if (std::string why = createPrivateFolder(s.out); !why.empty())
       return fail(trf(lang, "cannot create the folder {}", why));

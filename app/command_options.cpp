@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/commands.h"
+#include "host/pg_connection.h"
 #include "core/daynum.h"
 
 namespace srfs4::app {
@@ -55,6 +56,15 @@ void warnIfSuperuser(const Connection& db, const Lang& lang) {
             << "\n";
 }
 
+void warnIfPasswordGiven(const std::string& db, const Lang& lang) {
+  if (hidePasswords(db) == db) return;
+  std::cerr << "srfs4: "
+            << tr(lang,
+                  "warning: --db holds a password, which other users of this machine may see; "
+                  "give it in PGPASSWORD, ~/.pgpass or a service file instead (README, Security)")
+            << "\n";
+}
+
 std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang) {
   Status st;
   std::unique_ptr<Connection> conn = openDatabase(db, false, st);
@@ -67,6 +77,7 @@ std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& 
     fail(st.text);
     return nullptr;
   }
+  warnIfPasswordGiven(db, lang);
   return conn;
 }
 

@@ -54,6 +54,9 @@ void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, 
 bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
                        int32_t& first, int32_t& last, std::string& error, const Lang& lang);
 
+// Warns on standard error when --db holds a password (ps shows it).
+void warnIfPasswordGiven(const std::string& db, const Lang& lang);
+
 // Warns on standard error when the database role is a PostgreSQL superuser.
 void warnIfSuperuser(const Connection& db, const Lang& lang);
 

@@ -1,10 +1,13 @@
 // srfs4: the semi-annual recalculation of the withholding-tax percentage.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
 #include "app/cli_language.h"
 #include "app/commands.h"
+#include "host/pg_connection.h"
 
 namespace {
 
@@ -23,6 +26,20 @@ std::string unknownCommand(CLI::App& app, int argc, char** argv) {
     return std::string(a);
   }
   return {};
+}
+
+// A password written in an argument (--db postgresql://u:SECRET@h/db) shows
+// in the process list for as long as the program runs (a server, for one):
+// once the options are read, argv's own copy is overwritten with the text
+// that hides it.
+void hidePasswordsOfArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::size_t size = std::strlen(argv[i]);
+    const std::string hidden = srfs4::hidePasswords(argv[i]);
+    if (hidden == argv[i]) continue;
+    std::memset(argv[i], 0, size);
+    std::memcpy(argv[i], hidden.data(), std::min(size, hidden.size()));
+  }
 }
 
 }  // namespace
@@ -72,6 +89,7 @@ int main(int argc, char** argv) {
     std::cerr << "srfs4: " << trf(lang, "{} (see srfs4 --help)", parseErrorText(e, lang)) << "\n";
     return kExitUsage;
   }
+  hidePasswordsOfArguments(argc, argv);
   if (!action) return kExitOk;
   try {
     return action();

@@ -9,7 +9,14 @@
 // tests/fixture.h); scripts/test.sh starts one and requires them to run.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -335,6 +342,98 @@ TEST_P(EndToEnd, RunsOverTheSameEmployeesAtOnceAllFinish) {
 // A run whose connection is cut: after the ninth employee the server ends the
 // run's sessions. The run stops with the reason; the employees of the
 // committed batches are saved, the rest untouched; a new run then completes.
+// The program started apart (fork and exec), so that a signal reaches it.
+pid_t startProgram(const std::vector<std::string>& args, const std::string& output) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::FILE* out = std::freopen(output.c_str(), "w", stdout);
+    if (out != nullptr) ::dup2(::fileno(stdout), STDERR_FILENO);
+    std::vector<char*> argv;
+    std::string binary = SRFS4_BINARY;
+    argv.push_back(binary.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Polls until the condition holds or the deadline passes (no timing is measured).
+bool eventually(const std::function<bool()>& condition, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// A filter that runs for minutes: Ctrl-C (and SIGTERM) make the server stop
+// it before the program ends, and the statement timeout stops it on its own.
+TEST(PostgresCommandLine, SlowFilterStopsWithTheProgramAndAtItsTimeout) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  for (int sig : {SIGINT, SIGTERM, 0}) {
+    SCOPED_TRACE(sig == 0 ? "statement timeout" : strsignal(sig));
+    Fixture fx(Backend::Postgres);
+    smallCompany(fx, 3);
+    const std::string app = "srfs4_slow_" + std::to_string(sig);
+    std::vector<std::string> args = {"run", "--db", fx.dbPath() + " application_name=" + app,
+                                     "--concept", "RT01", "--from", "2026-01-01", "--to",
+                                     "2026-06-30", "--web", "--out", fx.dir(),
+                                     "--filter", "pg_sleep(120) IS NOT NULL"};
+    if (sig == 0) {
+      args.push_back("--statement-timeout");
+      args.push_back("1");
+    }
+    auto running = [&] {
+      Status st;
+      auto cur = fx.db().select(
+          "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND state = 'active' "
+          "AND query LIKE '%pg_sleep(120)%'",
+          {Param::of(app)}, st);
+      return cur && cur->next(st) ? cur->real(0) : -1.0;
+    };
+    pid_t pid = startProgram(args, fx.dir() + "/program.out");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(eventually([&] { return running() > 0; }, 30)) << readFile(fx.dir() + "/program.out");
+    if (sig != 0) ::kill(pid, sig);
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30));
+    EXPECT_TRUE(eventually([&] { return running() == 0; }, 10)) << "the server still runs the filter";
+    const std::string out = readFile(fx.dir() + "/program.out");
+    if (sig != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << out;
+      EXPECT_NE(out.find("interrupted"), std::string::npos) << out;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status)) << out;
+      EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE '%statement timeout%'"), "0");
+    }
+  }
+}
+
+// A password given in --db: warned about, and not left in the process list
+// for the life of the server.
+TEST(PostgresCommandLine, PasswordOfDbIsWarnedAboutAndHiddenFromPs) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  Fixture fx(Backend::Postgres);
+  const std::string output = fx.dir() + "/serve.out";
+  pid_t pid = startProgram({"serve", "--db", fx.dbPath() + " password=Secreto-1234",
+                            "--listen", "127.0.0.1:0", "--out", fx.dir() + "/web"},
+                           output);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(eventually([&] { return readFile(output).find("listening on") != std::string::npos; }, 30))
+      << readFile(output);
+  std::string cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_NE(cmdline.find("password=****"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find("Secreto-1234"), std::string::npos) << cmdline;
+  EXPECT_NE(readFile(output).find("--db holds a password"), std::string::npos) << readFile(output);
+}
+
 TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
   SRFS4_NEED_BACKEND(Backend::Postgres);
   Fixture fx(Backend::Postgres), reference(Backend::Postgres);

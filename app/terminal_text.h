@@ -1,0 +1,17 @@
+// Text from the database shown on a terminal: control characters would be
+// obeyed by the terminal (a name holding ESC [2J clears the screen, others
+// move the cursor, retitle the window or rewrite what is shown), so they are
+// shown escaped instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace srfs4::app {
+
+// The text with every C0 control character (tab aside), DEL and C1 control
+// character (U+0080 to U+009F, which some terminals obey as well) written as
+// \xNN or \u00NN. The text must be valid UTF-8 (validUtf8).
+std::string escapeControls(std::string_view text);
+
+}  // namespace srfs4::app
