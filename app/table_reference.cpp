@@ -111,13 +111,7 @@ constexpr ColumnWords kColumns[] = {
     {"VTR", "VALOR", N_("monthly amount in pesos (dependents: 1 = has dependents)")},
 };
 
-std::string padTo(std::string s, std::size_t width) {
-  std::size_t chars = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++chars;
-  if (chars < width) s.append(width - chars, ' ');
-  return s;
-}
+std::string padTo(const std::string& s, std::size_t width) { return padded(s, width); }
 
 void describeTable(const TableSchema& t, const Lang& lang, std::string& out) {
   out += t.name + ": " + tr(lang, tableMeaning(t.name)) + "\n";

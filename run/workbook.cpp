@@ -266,49 +266,28 @@ std::string workbookPathFor(const std::string& exportPath) {
 }
 
 std::string workbookText(const std::string& text) {
+  // Bytes that are not UTF-8 are U+FFFD, as in every output of the run.
+  const std::string valid = validUtf8(text);
   std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size();) {
+    const std::size_t n = utf8Sequence(valid, i);
+    const unsigned char c = static_cast<unsigned char>(valid[i]);
+    if (n == 1) {
       out.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    // A well-formed UTF-8 sequence is kept whole (no overlong forms, no
-    // surrogates, nothing above U+10FFFF); anything else is one "?".
-    std::size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= text.size();
-    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(text[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok) {
-      ok = (len == 2 && cp >= 0x80) || (len == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) &&
-                                        cp != 0xFFFE && cp != 0xFFFF) ||
-           (len == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
-    }
-    if (ok) {
-      out.append(text, i, len);
-      i += len;
+    } else if (n == 3 && c == 0xEF && static_cast<unsigned char>(valid[i + 1]) == 0xBF &&
+               static_cast<unsigned char>(valid[i + 2]) >= 0xBE) {
+      out += "\xEF\xBF\xBD";  // U+FFFE and U+FFFF may not stand in the file
     } else {
-      out.push_back('?');
-      ++i;
+      out.append(valid, i, n);
     }
+    i += n;
   }
   // A cell holds at most 32,767 characters (the library refuses more): a
   // longer text, such as the filter of a list of thousands of employees, is
   // cut between two characters and ends with "...".
   constexpr std::size_t kMaxCell = 32767;
-  if (out.size() > kMaxCell) {
-    std::size_t cut = kMaxCell - 3;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-    out += "...";
-  }
+  if (characterCount(out) > kMaxCell) out = cutText(out, kMaxCell - 3) + "...";
   return out;
 }
 

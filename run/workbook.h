@@ -54,8 +54,9 @@ std::vector<std::string> exportFields(std::string line);
 std::optional<Decimal> exportDecimal(const std::string& field);
 
 // A text as a workbook can hold it: control characters become blanks and
-// bytes that are not UTF-8 become "?" (either would make the file unreadable);
-// a text longer than a cell takes (32,767 characters) is cut, ending "...".
+// bytes that are not UTF-8 become U+FFFD (either would make the file
+// unreadable); a text longer than a cell takes (32,767 characters) is cut
+// between two characters, ending "...".
 std::string workbookText(const std::string& text);
 
 }  // namespace srfs4

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text.h"
 #include "tests/temp_dir.h"
 #include "tests/workbook_check.h"
 #include "tests/xlsx_reader.h"
@@ -61,20 +62,25 @@ TEST(Workbook, TextsAreMadeSafeForTheFile) {
       {"MUÑOZ PEÑA", "MUÑOZ PEÑA"},
       {"A&B <C>", "A&B <C>"},            // escaped by the writer, kept as text
       {"A\x01" "B\tC\x7f", "A B C "},    // control characters: blanks
-      {"MU\xD1OZ", "MU?OZ"},             // Latin-1 byte: not UTF-8
-      {"\xC3", "?"},                     // cut sequence
-      {"\xE0\x80\x80", "???"},           // overlong form
-      {"\xED\xA0\x80", "???"},           // surrogate
+      {"MU\xD1OZ", "MU\uFFFDOZ"},        // Latin-1 byte: not UTF-8
+      {"\xC3", "\uFFFD"},                // cut sequence
+      {"\xE0\x80\x80", "\uFFFD\uFFFD\uFFFD"},  // overlong form
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate
+      {"A\xEF\xBF\xBE", "A\uFFFD"},       // a noncharacter
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {std::string(32767, 'E'), std::string(32767, 'E')},                 // a full cell
       {std::string(40000, 'E'), std::string(32764, 'E') + "..."},         // the filter of 5,000 codes
   };
   for (const Case& c : cases) EXPECT_EQ(workbookText(c.in), c.out) << c.in.substr(0, 40);
-  // A long text is cut between two characters, never inside one.
+  // A long text is cut in characters (the cell's limit counts them), never
+  // inside one: 20,000 "Ñ" fit; of 40,000 the first 32,763 stay after the "E".
   std::string enies = "E";
   for (int i = 0; i < 20000; ++i) enies += "\xC3\x91";  // Ñ
+  EXPECT_EQ(workbookText(enies), enies);
+  for (int i = 0; i < 20000; ++i) enies += "\xC3\x91";
   std::string cut = workbookText(enies);
-  EXPECT_EQ(cut.size(), 32766u);
+  EXPECT_EQ(characterCount(cut), 32767u);
+  EXPECT_EQ(cut.size(), 1 + 2 * 32763u + 3);
   EXPECT_EQ(cut.substr(cut.size() - 5), "\xC3\x91...");
 }
 

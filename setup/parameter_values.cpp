@@ -15,12 +15,8 @@ std::string_view trimmed(std::string_view t) {
   return t;
 }
 
-// Characters of a UTF-8 text (continuation bytes do not start one).
-std::size_t characters(std::string_view t) {
-  std::size_t n = 0;
-  for (unsigned char c : t) n += (c & 0xC0) != 0x80;
-  return n;
-}
+// Characters of a text, counted as the parameter readers cut it.
+std::size_t characters(std::string_view t) { return characterCount(t); }
 
 bool wholeNumberType(ParameterType t) {
   return t == ParameterType::Byte || t == ParameterType::Short || t == ParameterType::Long;

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
+#include "tests/workbook_check.h"
 
 namespace srfs4::testing {
 namespace {
@@ -247,6 +248,7 @@ TEST_F(AccentedNames, LongAccentedNamesAreCutInCharacters) {
   const std::string exported = readFile(out + "/SRFS4web.txt");
   EXPECT_NE(exported.find("\r\nE1|" + cutText(ennes, 30) + "|2|2|"), std::string::npos) << exported;
   EXPECT_NE(exported.find("\r\nE2|ÑÑ " + cutText(ennes, 27) + "|2|2|"), std::string::npos);
+  EXPECT_EQ(checkWorkbookAgainstExport(out + "/SRFS4web.xlsx", out + "/SRFS4web.txt"), 2u);
   EXPECT_EQ(f.scalar("SELECT APELLIDOS FROM EMP WHERE EMPLEADO = 'E1'"), ennes);
   EXPECT_EQ(f.scalar("SELECT NOMBRES FROM EMP WHERE EMPLEADO = 'E2'"), ennes);
 }
@@ -287,6 +289,8 @@ TEST_F(AccentedNames, BytesThatAreNotUtf8AreShownAsReplacementCharacters) {
   EXPECT_NE(exported.find("\r\nPE\uFFFDA1|PE\uFFFDA \uFFFD MA\uFFFDAA|2|2|"), std::string::npos)
       << exported;
   EXPECT_NE(exported.find("\r\nE2|GOMEZ LUIS|2|2|"), std::string::npos) << exported;
+  // The workbook holds the same texts, cell by cell.
+  EXPECT_EQ(checkWorkbookAgainstExport(out + "/SRFS4web.xlsx", out + "/SRFS4web.txt"), 2u);
 
   // The log: every line valid, the employee and the parameter shown.
   const std::vector<std::string> rru = f.logLines("RRU");
