@@ -436,14 +436,11 @@ class SqliteConnection : public Connection {
   // SQLite's busy handler: called while another connection holds the lock;
   // each call sleeps one small step (so the lock is taken soon after the
   // other writer commits) until the wait is over. `count` is 0 on the first
-  // call of a wait.
+  // call of a wait. The notice is given once for the connection.
   static int busyHandler(void* self, int count) {
     auto* c = static_cast<SqliteConnection*>(self);
     const auto now = std::chrono::steady_clock::now();
-    if (count == 0) {
-      c->waitStart_ = now;
-      c->noticed_ = false;
-    }
+    if (count == 0) c->waitStart_ = now;
     const auto waited = now - c->waitStart_;
     if (waited >= c->lockWait_) return 0;
     if (!c->noticed_ && waited >= kLockNoticeAfter && c->lockNotice_) {
@@ -463,7 +460,7 @@ class SqliteConnection : public Connection {
   std::chrono::seconds lockWait_ = kDefaultLockWait;
   std::function<void(const std::string&)> lockNotice_;
   std::chrono::steady_clock::time_point waitStart_;  // of the wait in progress
-  bool noticed_ = false;                             // its notice was given
+  bool noticed_ = false;                             // the notice was given (once)
   std::shared_ptr<StatementCache> selects_ = std::make_shared<StatementCache>();
   std::shared_ptr<StatementCache> writes_ = std::make_shared<StatementCache>();
 };
