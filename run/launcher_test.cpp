@@ -67,6 +67,38 @@ TEST(LaunchRun, WebRunCountsEveryEmployeeAndFindsItsExport) {
   EXPECT_EQ(out.file("report"), "") << "a web run prints no report";
 }
 
+// A web run asked for its report gets it drawn after the run, beside the
+// export file; a report that cannot be written is the outcome's failure.
+TEST(LaunchRun, WebRunReportDrawnAfterTheRun) {
+  Fixture fx;
+  RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  s.reportAfterRun = true;
+  const RunOutcome out = launchRun(fx.db(), s);
+  EXPECT_TRUE(out.ok()) << out.failure();
+  std::vector<std::string> kinds;
+  for (const RunFile& f : out.files) kinds.push_back(f.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"export", "workbook", "report"}));
+  const std::string report = out.file("report");
+  EXPECT_EQ(report, fx.dir() + "/out/SRFS4tester.pdf");
+  std::ifstream in(report, std::ios::binary);
+  std::string magic(5, ' ');
+  in.read(magic.data(), 5);
+  EXPECT_EQ(magic, "%PDF-");
+
+  // The report's name taken by a folder: the PDF cannot be renamed into place.
+  Fixture again;
+  RunSettings t = sampleSettings(again, again.dir() + "/out");
+  t.reportAfterRun = true;
+  fs::create_directories(again.dir() + "/out/SRFS4tester.pdf/inside");
+  const RunOutcome failed = launchRun(again.db(), t);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_NE(failed.failure().find("the report " + again.dir() + "/out/SRFS4tester.pdf"),
+            std::string::npos)
+      << failed.failure();
+  EXPECT_EQ(failed.file("report"), "");
+  EXPECT_NE(failed.file("export"), "") << "the export file stays";
+}
+
 TEST(LaunchRun, InteractiveRunsListTheFilesOfTheirDestination) {
   struct Case {
     const char* destination;
