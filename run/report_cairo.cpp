@@ -100,8 +100,11 @@ void setColor(cairo_t* cr, uint32_t rgb) {
 void drawPage(cairo_t* cr, const PageDrawing& page) {
   for (const Shape& s : page.shapes) {
     cairo_save(cr);
-    if (s.kind == Shape::Kind::Bar) {
-      cairo_set_source_rgb(cr, 0.55, 0.62, 0.75);
+    if (s.kind == Shape::Kind::Bar || s.kind == Shape::Kind::Gap) {
+      if (s.kind == Shape::Kind::Bar)
+        cairo_set_source_rgb(cr, 0.55, 0.62, 0.75);
+      else
+        cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_rectangle(cr, s.x, s.y, s.w, s.h);
       cairo_fill(cr);
     } else {
@@ -280,8 +283,8 @@ ReportInput reportInput(const Run& r, const ReportDetails& details) {
   in.changes = details.changes().rows();
   if (r.results) in.skipped = r.results->skipped;
   in.skippedCount = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
-  in.changes.insert(in.changes.begin(), {"Empleados leídos", std::to_string(r.employeesRead)});
-  in.changes.insert(in.changes.begin() + 2, {"Empleados no calculados", std::to_string(in.skippedCount)});
+  in.changes.insert(in.changes.begin(), {"Empleados leídos", countText(r.employeesRead)});
+  in.changes.insert(in.changes.begin() + 2, {"Empleados no calculados", countText(in.skippedCount)});
   fontsOf(r, in.font, in.titleFont);
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;

@@ -200,6 +200,25 @@ TEST(ReportLayout, SummaryPagesStayApart) {
   }
 }
 
+// A bar of zero that dwarfs the others is drawn broken, the others to scale.
+TEST(ReportLayout, HistogramBreaksTheBarOfZero) {
+  auto gaps = [](const std::vector<Decimal>& percents) {
+    SummaryInput in;
+    in.newPercents = percents;
+    int n = 0;
+    for (const Shape& s : summaryPages(in, kBodyWidth, 7100).front().shapes)
+      n += s.kind == Shape::Kind::Gap ? 1 : 0;
+    return n;
+  };
+  std::vector<Decimal> mostlyZero(40, Decimal());
+  mostlyZero.push_back(*Decimal::parse("5"));
+  EXPECT_EQ(gaps(mostlyZero), 1);
+  std::vector<Decimal> even(3, Decimal());
+  even.push_back(*Decimal::parse("5"));
+  EXPECT_EQ(gaps(even), 0);
+  EXPECT_EQ(gaps(std::vector<Decimal>(5, Decimal())), 0);  // nothing else to scale by
+}
+
 TEST(ReportLayout, HistogramBins) {
   auto d = [](const char* s) { return *Decimal::parse(s); };
   struct Case {

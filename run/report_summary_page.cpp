@@ -50,32 +50,49 @@ double histogram(SummaryPage& page, const std::vector<Decimal>& percents, double
     page.texts.push_back(text(kLabelX, top, "Ningún empleado calculado."));
     return kLine;
   }
-  long most = 1;
+  // The scale: the tallest bar. When the bar of zero dwarfs the others
+  // (most employees below the table's first row), the scale is that of the
+  // others and the bar of zero is drawn broken, its count over it.
+  long most = 1, others = 0;
   for (const PercentBin& b : bins) most = std::max(most, b.count);
+  for (std::size_t i = 1; i < bins.size(); ++i) others = std::max(others, bins[i].count);
+  const bool broken = others > 0 && bins[0].count > 3 * others;
+  const long scale = broken ? others : most;
   double chartWidth = width - kChartLeft - 200;
   double slot = chartWidth / static_cast<double>(bins.size());
   double barWidth = slot * 0.7;
   double base = top + kLine + kChartHeight;  // the bars stand on this line
-  // The count scale on the left: zero and the largest count.
+  // The count scale on the left: zero and the count of a full bar.
   page.texts.push_back(rightText(0, base - 110, 9, "0"));
-  page.texts.push_back(rightText(0, base - kChartHeight - 60, 9, std::to_string(most)));
+  page.texts.push_back(rightText(0, base - kChartHeight - 60, 9, countText(scale)));
   page.shapes.push_back({Shape::Kind::Line, kChartLeft - 60, base, chartWidth + 60, 0});
   page.shapes.push_back({Shape::Kind::Line, kChartLeft - 60, base - kChartHeight, 0, kChartHeight});
   for (std::size_t i = 0; i < bins.size(); ++i) {
     const PercentBin& b = bins[i];
     double x = kChartLeft + slot * static_cast<double>(i) + (slot - barWidth) / 2;
-    double h = kChartHeight * static_cast<double>(b.count) / static_cast<double>(most);
+    double h = std::min(kChartHeight, kChartHeight * static_cast<double>(b.count) /
+                                          static_cast<double>(scale));
     if (b.count > 0) page.shapes.push_back({Shape::Kind::Bar, x, base - h, barWidth, h});
+    if (i == 0 && broken)
+      page.shapes.push_back({Shape::Kind::Gap, x - 20, base - kChartHeight * 0.8, barWidth + 40, 90});
     // The count over the bar and the range under it, centred in the slot.
     double slotLeft = kChartLeft + slot * static_cast<double>(i);
-    page.texts.push_back(centred(slotLeft, base - h - kLine, slot, std::to_string(b.count)));
+    page.texts.push_back(centred(slotLeft, base - h - kLine, slot, countText(b.count)));
     page.texts.push_back(centred(slotLeft, base + 40, slot, b.label));
   }
   page.texts.push_back(text(kChartLeft, base + 40 + kLine,
                             "Nuevo porcentaje de retención; cada barra cuenta los empleados de "
                             "más del primer valor hasta el segundo (la primera: exactamente 0)",
                             0.9));
-  return base + 40 + 2 * kLine - top;
+  double used = base + 40 + 2 * kLine - top;
+  if (broken) {
+    page.texts.push_back(text(kChartLeft, base + 40 + 2 * kLine,
+                              "La barra de 0 está cortada: es más alta que la escala de las "
+                              "demás; su número dice cuántos son.",
+                              0.9));
+    used += kLine;
+  }
+  return used;
 }
 
 void skippedTitles(SummaryPage& page, double y) {
@@ -149,7 +166,7 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
   y += histogram(*page, in.newPercents, width, y) + kLine;
 
   const long skipped = std::max(in.skippedCount, static_cast<long>(in.skipped.size()));
-  std::string title = "Empleados no calculados (" + std::to_string(skipped) + ")";
+  std::string title = "Empleados no calculados (" + countText(skipped) + ")";
   page->texts.push_back(text(kLabelX, y, title, 1.1, true));
   y += 1.4 * kLine;
   if (in.skipped.empty()) {

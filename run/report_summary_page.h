@@ -19,9 +19,10 @@ struct SummaryInput {
   long skippedCount = 0;  // employees read and not calculated (the list may be empty)
 };
 
-// A filled rectangle (a bar) or a line, in the page body's units.
+// A filled rectangle (a bar), a white band across a bar (the break of a
+// bar taller than the scale) or a line, in the page body's units.
 struct Shape {
-  enum class Kind { Bar, Line };
+  enum class Kind { Bar, Gap, Line };
   Kind kind = Kind::Bar;
   double x = 0, y = 0, w = 0, h = 0;  // Line: from (x, y) to (x + w, y + h)
 };

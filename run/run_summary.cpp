@@ -27,10 +27,10 @@ void ChangeTally::add(const std::string& code, Decimal before, Decimal after) {
 
 std::vector<LabelValue> ChangeTally::rows() const {
   std::vector<LabelValue> rows = {
-      {"Empleados calculados", std::to_string(calculated_)},
-      {"Porcentaje mayor que el anterior", std::to_string(rose_)},
-      {"Porcentaje menor que el anterior", std::to_string(fell_)},
-      {"Porcentaje igual al anterior", std::to_string(same_)},
+      {"Empleados calculados", countText(calculated_)},
+      {"Porcentaje mayor que el anterior", countText(rose_)},
+      {"Porcentaje menor que el anterior", countText(fell_)},
+      {"Porcentaje igual al anterior", countText(same_)},
   };
   if (rose_ > 0)
     rows.push_back({"Mayor aumento (puntos)", pointsText(largestRise_) + " (" + riseWho_ + ")"});
@@ -45,6 +45,12 @@ std::optional<Decimal> groupedDecimal(const std::string& text) {
     if (c != ',' && c != ' ') digits.push_back(c);
   if (digits.empty()) return std::nullopt;
   return Decimal::parse(digits);
+}
+
+std::string countText(long n) {
+  std::string s = picture(static_cast<double>(n), "n15");
+  std::size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string("0") : s.substr(first);
 }
 
 std::string pointsText(Decimal change) {

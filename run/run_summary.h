@@ -40,6 +40,9 @@ class ChangeTally {
 // blanks around it) as an exact decimal; nullopt when blank or not a number.
 std::optional<Decimal> groupedDecimal(const std::string& text);
 
+// A count with its thousands grouped: "9,861".
+std::string countText(long n);
+
 // A change in points with its sign: "+1.25", "-0.50", "0.00".
 std::string pointsText(Decimal change);
 
