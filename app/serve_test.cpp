@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "app/web_jobs.h"
 #include "app/web_json.h"
@@ -438,6 +439,54 @@ TEST_F(ServeApi, RefusesBadInputWithoutRunning) {
   EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM RRU"), "0");
 }
 
+// The page and the answers to it speak the language of the request: the
+// switch (?lang=, then its cookie), else the browser's Accept-Language.
+TEST_F(ServeApi, PageAndMessagesSpeakTheRequestsLanguage) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  struct Case {
+    std::string path, cookie, accept, lang, heading;
+  } cases[] = {
+      {"/", "", "es-CO,es;q=0.9,en;q=0.8", "es", "Recálculo semestral de la retención en la fuente"},
+      {"/", "", "en-US,en;q=0.9", "en", "Semi-annual withholding recalculation"},
+      {"/", "", "", "en", "Semi-annual withholding recalculation"},
+      {"/", "srfs4_lang=en", "es-CO", "en", "Semi-annual withholding recalculation"},
+      {"/?lang=es", "srfs4_lang=en", "en", "es", "Recálculo semestral de la retención en la fuente"},
+  };
+  for (const Case& k : cases) {
+    httplib::Headers h;
+    if (!k.cookie.empty()) h.emplace("Cookie", k.cookie);
+    if (!k.accept.empty()) h.emplace("Accept-Language", k.accept);
+    auto page = c.Get(k.path.c_str(), h);
+    ASSERT_TRUE(page) << k.path;
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<html lang=\"" + k.lang + "\">"), std::string::npos) << k.path;
+    EXPECT_NE(page->body.find("<h1>" + k.heading + "</h1>"), std::string::npos) << k.path;
+    EXPECT_EQ(page->get_header_value("Content-Language"), k.lang);
+    // The switch is kept for the requests that follow.
+    EXPECT_EQ(page->get_header_value("Set-Cookie").rfind("srfs4_lang=" + k.lang + ";", 0) == 0,
+              k.path == "/?lang=es")
+        << page->get_header_value("Set-Cookie");
+  }
+
+  // A refusal, in the language of the page that asked.
+  for (const auto& [header, value, words] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"Accept-Language", "es-CO,es", "no es una fecha AAAA-MM-DD"},
+           {"Cookie", "srfs4_lang=es", "no es una fecha AAAA-MM-DD"},
+           {"Accept-Language", "en", "is not a date YYYY-MM-DD"}}) {
+    httplib::Headers h{{"Origin", s.origin()}, {header, value}};
+    auto res = c.Post("/api/runs", h,
+                      form({{"concept", kSampleConcept}, {"from", "2025-13-01"}, {"to", to}}),
+                      "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_NE(res->body.find(words), std::string::npos) << value << ": " << res->body;
+  }
+  EXPECT_EQ(runFolders(), 0u);
+}
+
 TEST_F(ServeApi, RefusesRunsFromOtherPagesAndOtherHosts) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
@@ -687,7 +736,7 @@ TEST_F(ServeApi, BigListsOfEmployeesStartARun) {
     int status;
     std::string words;
   } cases[] = {
-      {"one code more", list + "\nE0003", 400, "names more than 5000 employees"},
+      {"one code more", list + "\nE0003", 400, "names more than 5,000 employees"},
       {"a body over the limit", std::string(600 * 1024, 'E'), 413, "the request is too large (6"},
   };
   for (const Case& k : cases) {
@@ -933,9 +982,10 @@ TEST(ServeListen, AddressesAndLoopback) {
 TEST(ServeRequest, CodesAndJson) {
   EXPECT_EQ(splitCodes(" A, B,,C\nD\r\n\tE "), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
   CheckedRequest q;
-  EXPECT_EQ(checkRequest(RunRequest{"RT01", "", "", "", ""}, q), "");
+  EXPECT_EQ(checkRequest(RunRequest{"RT01", "", "", "", ""}, q, Lang::english()), "");
   EXPECT_EQ(q.from, 0);
-  EXPECT_EQ(checkRequest(RunRequest{" RT01 ", "2026-01-01", "2026-06-30", "2026", "E1 E2"}, q), "");
+  EXPECT_EQ(checkRequest(RunRequest{" RT01 ", "2026-01-01", "2026-06-30", "2026", "E1 E2"}, q,
+                         Lang::english()), "");
   EXPECT_EQ(q.conceptCode, "RT01");
   EXPECT_EQ(q.to, *parseIsoDate("2026-06-30"));
   EXPECT_EQ(q.codes.size(), 2u);

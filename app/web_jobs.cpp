@@ -12,6 +12,7 @@
 #include "app/explain_capture.h"
 #include "app/run_command.h"
 #include "core/daynum.h"
+#include "core/figure_text.h"
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/host.h"
@@ -44,13 +45,17 @@ bool isoDateText(const std::string& text, int32_t& day) {
 // Why an employee code is refused ("" = usable). Codes become SQL literals
 // through FNSQLFMT, but a code with quotes or control characters is no
 // employee's code and is refused outright.
-std::string codeProblem(const std::string& code) {
+std::string codeProblem(const std::string& code, const Lang& lang) {
   if (code.size() > kMaxCodeLength)
-    return "is longer than " + std::to_string(kMaxCodeLength) + " characters";
+    return trf(lang, "The employee code '{}' is refused: it is longer than {} characters.", code,
+               kMaxCodeLength);
   for (unsigned char c : code) {
-    if (c == '\'' || c == '"' || c == '`') return "holds a quote";
-    if (c == '\\' || c == ';') return "holds a '\\' or ';'";
-    if (c < 0x20 || c == 0x7F) return "holds a control character";
+    if (c == '\'' || c == '"' || c == '`')
+      return trf(lang, "The employee code '{}' is refused: it holds a quote.", code);
+    if (c == '\\' || c == ';')
+      return trf(lang, "The employee code '{}' is refused: it holds a '\\' or ';'.", code);
+    if (c < 0x20 || c == 0x7F)
+      return trf(lang, "The employee code '{}' is refused: it holds a control character.", code);
   }
   return {};
 }
@@ -128,24 +133,25 @@ std::vector<std::string> splitCodes(const std::string& list) {
   return codes;
 }
 
-std::string checkRequest(const RunRequest& in, CheckedRequest& out) {
+std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& lang) {
   out = CheckedRequest{};
+  out.lang = lang;
   out.conceptCode = trimBlanks(in.conceptCode);
-  if (out.conceptCode.empty()) return "Choose the policy concept.";
+  if (out.conceptCode.empty()) return tr(lang, "Choose the policy concept.");
   if (!isoDateText(in.from, out.from))
-    return "The first day of the period '" + in.from + "' is not a date YYYY-MM-DD.";
+    return trf(lang, "The first day of the period '{}' is not a date YYYY-MM-DD.", in.from);
   if (!isoDateText(in.to, out.to))
-    return "The last day of the period '" + in.to + "' is not a date YYYY-MM-DD.";
+    return trf(lang, "The last day of the period '{}' is not a date YYYY-MM-DD.", in.to);
   if (!in.year.empty() && !isFourDigitYear(in.year))
-    return "The year '" + in.year + "' is not a four-digit year.";
+    return trf(lang, "The year '{}' is not a four-digit year.", in.year);
   out.year = in.year;
   out.force = in.force;
   out.codes = splitCodes(in.employees);
   if (out.codes.size() > kMaxCodes)
-    return "The employee filter names more than " + std::to_string(kMaxCodes) + " employees.";
+    return trf(lang, "The employee filter names more than {} employees.", countText(kMaxCodes));
   for (const std::string& code : out.codes) {
-    std::string problem = codeProblem(code);
-    if (!problem.empty()) return "The employee code '" + code + "' is refused: it " + problem + ".";
+    std::string problem = codeProblem(code, lang);
+    if (!problem.empty()) return problem;
   }
   return {};
 }
@@ -300,7 +306,7 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
     Status st;
     std::unique_ptr<Connection> db = openDatabase(db_, false, st);
     if (!db) {
-      error = "Cannot open the database: " + st.text;
+      error = trf(request.lang, "Cannot open the database: {}", st.text);
       status = 500;
       return nullptr;
     }
@@ -308,12 +314,13 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
                           {Param::of(request.conceptCode)}, st);
     bool found = cur && cur->next(st);
     if (!st.ok()) {
-      error = "Cannot read the policy concepts (CPT): " + st.text;
+      error = trf(request.lang, "Cannot read the policy concepts (CPT): {}", st.text);
       status = 500;
       return nullptr;
     }
     if (!found) {
-      error = "Unknown policy concept '" + request.conceptCode + "' (not in table CPT).";
+      error = trf(request.lang, "Unknown policy concept '{}' (not in table CPT).",
+                  request.conceptCode);
       status = 400;
       return nullptr;
     }
@@ -323,12 +330,13 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   run->request = request;
   std::lock_guard<std::mutex> lock(mutex_);
   if (ending_) {
-    error = tr(lang_, "The server is stopping; start the run again when it is back.");
+    error = tr(request.lang, "The server is stopping; start the run again when it is back.");
     status = 503;
     return nullptr;
   }
   if (queue_.size() >= static_cast<std::size_t>(kMaxQueued)) {
-    error = trf(lang_, "Too many runs waiting to start ({}); wait for some to end.", kMaxQueued);
+    error = trf(request.lang, "Too many runs waiting to start ({}); wait for some to end.",
+                kMaxQueued);
     status = 429;
     return nullptr;
   }
@@ -337,7 +345,7 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   run->folder = (fs::path(outDir_.empty() ? "." : outDir_) / ("run-" + run->id)).string();
   // The run's files hold names and salaries: the folder is its owner's only.
   if (std::string why = createPrivateFolder(run->folder); !why.empty()) {
-    error = "Cannot create the run's folder: " + why;
+    error = trf(request.lang, "Cannot create the run's folder: {}", why);
     status = 500;
     return nullptr;
   }
@@ -381,11 +389,12 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
     run->state = WebRun::State::Failed;
     run->failure = why;
   };
+  const Lang lang = run->request.lang;
   try {
     Status st;
     std::unique_ptr<Connection> own = openDatabase(db_, false, st);
     if (!own) {
-      fail("Cannot open the database: " + st.text);
+      fail(trf(lang, "Cannot open the database: {}", st.text));
     } else if (st = checkSchema(*own); !st.ok()) {
       fail(st.text);
     } else {
@@ -401,6 +410,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.outDir = run->folder;
       s.web = true;
       s.reportAfterRun = true;  // the report a web run does not print, from its results
+      s.lang = lang;
       RunHooks hooks;
       hooks.beforeRun = [&](Run& r) {
         // The size of the selection, for the progress bar.
@@ -418,7 +428,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         check.to = q.to;
         check.year = q.year;
         check.scanAllPayroll = false;
-        CheckResult found = checkConfiguration(*own, check, lang_);
+        CheckResult found = checkConfiguration(*own, check, lang);
         const int errors = found.blockingErrors();
         {
           std::lock_guard<std::mutex> lock(run->mutex);
@@ -426,7 +436,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
             if (f.severity != Severity::Note) run->check.push_back(std::move(f));
         }
         if (errors == 0 || q.force) return Status::success();
-        return Status::error(trnf(lang_,
+        return Status::error(trnf(lang,
                                   "The set-up has {} error (listed on the page): the run would "
                                   "store wrong results or none, so it was not made.",
                                   "The set-up has {} errors (listed on the page): the run would "
@@ -444,12 +454,12 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
         run->state = WebRun::State::Done;
       } else {
         run->state = WebRun::State::Failed;
-        run->failure = sentence((out.stopped.empty() ? "" : "the run stopped: ") +
-                                out.failure("the run's log"));
+        const std::string why = out.failure(tr(lang, "the run's log"));
+        run->failure = sentence(out.stopped.empty() ? why : trf(lang, "the run stopped: {}", why));
       }
     }
   } catch (const std::exception& e) {
-    fail(std::string("The run stopped: ") + e.what());
+    fail(trf(lang, "The run stopped: {}", e.what()));
   }
 }
 

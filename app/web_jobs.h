@@ -37,12 +37,13 @@ struct CheckedRequest {
   std::string year;
   std::vector<std::string> codes;
   bool force = false;
+  Lang lang = Lang::english();  // of the page that asked: the run's messages and check
 };
 
 // Checks the texts of a request (dates, year, employee codes); the concept
 // is checked against the database when the run is started. Returns "" and
 // fills `out`, or the message for the page.
-std::string checkRequest(const RunRequest& in, CheckedRequest& out);
+std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& lang);
 
 // Employee codes of a list: separated by commas, blanks, tabs or line ends.
 std::vector<std::string> splitCodes(const std::string& list);

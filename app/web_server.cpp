@@ -20,6 +20,7 @@
 #include "app/web_explain.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
+#include "app/web_language.h"
 #include "core/daynum.h"
 #include "host/connection.h"
 #include "web_assets.h"
@@ -233,7 +234,8 @@ struct WebServer::Impl {
 
   bool checkHeaders(const HttpRequest& req, HttpResponse& res) const;
   void handle(const HttpRequest& req, HttpResponse& res);
-  void postRun(const HttpRequest& req, HttpResponse& res);
+  void postRun(const HttpRequest& req, HttpResponse& res, const Lang& lang);
+  void getPage(const HttpRequest& req, HttpResponse& res, const Lang& lang);
   // The files of a finished run, each under a fixed name.
   struct RunFile {
     const char* name;   // the last part of the path
@@ -243,14 +245,16 @@ struct WebServer::Impl {
     const char* contentType;
   };
   static constexpr RunFile kRunFiles[] = {
-      {"/export", &WebRun::exportPath, "export file", ".txt", "text/plain; charset=utf-8"},
-      {"/workbook", &WebRun::workbookPath, "workbook", ".xlsx",
+      {"/export", &WebRun::exportPath, N_("export file"), ".txt", "text/plain; charset=utf-8"},
+      {"/workbook", &WebRun::workbookPath, N_("workbook"), ".xlsx",
        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-      {"/report", &WebRun::reportPath, "report", ".pdf", "application/pdf"},
+      {"/report", &WebRun::reportPath, N_("report"), ".pdf", "application/pdf"},
   };
-  void getFile(const std::shared_ptr<WebRun>& run, const RunFile& file, HttpResponse& res);
-  void getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res);
-  void postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res);
+  void getFile(const std::shared_ptr<WebRun>& run, const RunFile& file, HttpResponse& res,
+               const Lang& lang);
+  void getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res, const Lang& lang);
+  void postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
+                   const Lang& lang);
 };
 
 WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>()) {
@@ -366,11 +370,30 @@ void sendAsset(HttpResponse& res, const unsigned char* data, std::size_t size, c
 
 }  // namespace
 
+// The page in the language of the request; ?lang= (the page's switch) is
+// kept in a cookie for the requests that follow.
+void WebServer::Impl::getPage(const HttpRequest& req, HttpResponse& res, const Lang& lang) {
+  if (req.hasParam("lang") && Lang::byCode(req.param("lang")))
+    res.set("Set-Cookie", std::string(kLanguageCookie) + "=" + std::string(lang.code()) +
+                              "; Path=/; Max-Age=31536000; SameSite=Strict");
+  res.set("Cache-Control", "no-cache");
+  res.set("Content-Language", std::string(lang.code()));
+  res.set("Vary", "Accept-Language, Cookie");
+  auto text = [](const unsigned char* data, std::size_t size) {
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+  };
+  res.content(pageInLanguage(text(web_assets::index_html, web_assets::index_html_size),
+                             text(web_assets::app_js, web_assets::app_js_size), lang),
+              "text/html; charset=utf-8");
+}
+
 void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
   const std::string& path = req.path;
   const bool get = req.method == "GET", post = req.method == "POST";
-  if (get && path == "/")
-    return sendAsset(res, web_assets::index_html, web_assets::index_html_size, "text/html; charset=utf-8");
+  // The page's own messages, and those of the runs it starts, speak the
+  // request's language.
+  const Lang lang = requestLanguage(req, options.lang);
+  if (get && path == "/") return getPage(req, res, lang);
   if (get && path == "/app.css")
     return sendAsset(res, web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
   if (get && path == "/app.js")
@@ -388,7 +411,7 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     }
     return sendJson(res, 200, "{\"concepts\":" + jsonArray(items) + "}");
   }
-  if (post && path == "/api/runs") return postRun(req, res);
+  if (post && path == "/api/runs") return postRun(req, res, lang);
 
   // /api/runs/<id>[/export|/workbook|/report|/log|/explain]
   const std::string prefix = "/api/runs/";
@@ -401,23 +424,25 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     if ((get && (rest.empty() || file != nullptr || rest == "/log")) || (post && rest == "/explain")) {
       std::shared_ptr<WebRun> run = runs->find(id);
       if (!run)
-        return sendError(res, 404, rest.empty() ? "No such run (the server may have been restarted)."
-                                                : "No such run.");
+        return sendError(res, 404,
+                         rest.empty() ? tr(lang, "No such run (the server may have been restarted).")
+                                      : tr(lang, "No such run."));
       if (rest.empty()) return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run)));
-      if (file != nullptr) return getFile(run, *file, res);
-      if (rest == "/log") return getLog(run, res);
-      return postExplain(run, req, res);
+      if (file != nullptr) return getFile(run, *file, res, lang);
+      if (rest == "/log") return getLog(run, res, lang);
+      return postExplain(run, req, res, lang);
     }
   }
   res.status = 404;
-  res.content("not found\n", "text/plain; charset=utf-8");
+  res.content(tr(lang, "not found") + "\n", "text/plain; charset=utf-8");
 }
 
-void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res) {
+void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const Lang& lang) {
   if (!ownOrigin(req))
-    return sendError(res, 403, "Refused: runs can only be started from this server's own page.");
+    return sendError(res, 403,
+                     tr(lang, "Refused: runs can only be started from this server's own page."));
   if (req.header("content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
-    return sendError(res, 415, "Send the form as application/x-www-form-urlencoded.");
+    return sendError(res, 415, tr(lang, "Send the form as application/x-www-form-urlencoded."));
   auto f = formFields(req.body);
   RunRequest in;
   in.conceptCode = field(f, "concept");
@@ -427,7 +452,7 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res) {
   in.employees = field(f, "employees");
   in.force = field(f, "force") == "1";
   CheckedRequest q;
-  std::string error = checkRequest(in, q);
+  std::string error = checkRequest(in, q, lang);
   if (!error.empty()) return sendError(res, 400, error);
   int status = 0;
   std::shared_ptr<WebRun> run = runs->start(q, error, status);
@@ -437,28 +462,30 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res) {
 }
 
 void WebServer::Impl::getFile(const std::shared_ptr<WebRun>& run, const RunFile& file,
-                              HttpResponse& res) {
+                              HttpResponse& res, const Lang& lang) {
   std::string path;
   {
     std::lock_guard<std::mutex> lock(run->mutex);
     if (run->state == WebRun::State::Done) path = (*run).*file.path;
   }
-  if (path.empty()) return sendError(res, 404, std::string("The run has no ") + file.what + " (yet).");
+  if (path.empty())
+    return sendError(res, 404, trf(lang, "The run has no {} (yet).", lang.text(file.what)));
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in) return sendError(res, 500, std::string("The ") + file.what + " cannot be read.");
+  if (!in) return sendError(res, 500, trf(lang, "The {} cannot be read.", lang.text(file.what)));
   res.set("Content-Disposition", "attachment; filename=\"SRFS4-" + run->id + file.extension + "\"");
   res.set("Cache-Control", "no-store");
   res.content(bytes.str(), file.contentType);
 }
 
-void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res) {
+void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res,
+                             const Lang& lang) {
   std::string text;
   {
     std::lock_guard<std::mutex> lock(run->mutex);
     for (const std::string& l : run->rru) text += l + "\n";
-    if (run->logCut) text += "(more lines in the log table RRU)\n";
+    if (run->logCut) text += tr(lang, "(more lines in the log table RRU)") + "\n";
   }
   res.set("Cache-Control", "no-store");
   res.content(text, "text/plain; charset=utf-8");
@@ -468,9 +495,10 @@ void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& r
 // employee with the run's settings, made once per run and employee. Only
 // employees the run calculated.
 void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
-                                  HttpResponse& res) {
+                                  HttpResponse& res, const Lang& lang) {
   if (!ownOrigin(req))
-    return sendError(res, 403, "Refused: explanations can only be asked from this server's own page.");
+    return sendError(
+        res, 403, tr(lang, "Refused: explanations can only be asked from this server's own page."));
   auto f = formFields(req.body);
   std::string employee = field(f, "employee");
   std::string exportPath;
@@ -478,7 +506,7 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
     std::lock_guard<std::mutex> lock(run->mutex);
     if (run->state == WebRun::State::Done) exportPath = run->exportPath;
   }
-  if (exportPath.empty()) return sendError(res, 409, "The run has not ended.");
+  if (exportPath.empty()) return sendError(res, 409, tr(lang, "The run has not ended."));
   // The run's export line holds the employee's percentage as it was before
   // the run (PORC ANTERIOR): the record now holds the one the run stored.
   bool calculated = false;
@@ -490,7 +518,7 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
     for (std::size_t i = 0; i < table.titles.size() && i < row.size(); ++i)
       if (table.titles[i] == "PORC ANTERIOR") previous = logNumber(row[i]);
   }
-  if (!calculated) return sendError(res, 400, "The run did not calculate that employee.");
+  if (!calculated) return sendError(res, 400, tr(lang, "The run did not calculate that employee."));
   std::string error;
   std::string text = explainOnce(runs->database(), *run, employee, previous, error);
   if (!error.empty()) return sendError(res, 500, error);

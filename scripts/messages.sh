@@ -30,9 +30,18 @@ extract() {
   local pages
   pages="$(page_sources)"
   if [ -n "$pages" ]; then
-    # The page's script marks its messages t("...").
-    xgettext --language=JavaScript --keyword= --keyword=t "${common[@]}" --join-existing \
-      -o "$out" $pages
+    # The page's script marks its messages t("...") and tn("one", "other", n).
+    xgettext --language=JavaScript --keyword= --keyword=t --keyword=tn:1,2 "${common[@]}" \
+      --join-existing -o "$out" $pages
+  fi
+  # The page's HTML writes its texts {{English text}} ({{=name}} is no text):
+  # they become N_("...") lines that xgettext reads like code.
+  if [ -d web ]; then
+    find web -name '*.html' | LC_ALL=C sort | xargs -r cat |
+      grep -o '{{[^=}][^}]*}}' | sed -e 's/^{{//' -e 's/}}$//' \
+        -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e 's/^.*$/N_("&");/' >"$tmp/page_texts.cpp" || true
+    xgettext --language=C++ --keyword= --keyword=N_ "${common[@]}" --join-existing \
+      -o "$out" "$tmp/page_texts.cpp"
   fi
   # Keep the header plain so that files differ only when messages do. The
   # placeholders are fmt's {} (checked by the tests), not printf's: a "%" in a

@@ -459,7 +459,7 @@ TEST(FaultFullDisk, WebPageRunIsShownFailedWithoutItsFile) {
     in.from = "2025-06-01";
     in.to = "2026-05-31";
     app::CheckedRequest q;
-    ASSERT_EQ(app::checkRequest(in, q), "");
+    ASSERT_EQ(app::checkRequest(in, q, Lang::english()), "");
     std::string error;
     int status = 0;
     run = runs.start(q, error, status);
@@ -492,7 +492,7 @@ TEST(PrivateOutput, RunFilesAndFoldersAreTheOwnersOnly) {
     in.from = "2025-06-01";
     in.to = "2026-05-31";
     app::CheckedRequest q;
-    EXPECT_EQ(app::checkRequest(in, q), "");
+    EXPECT_EQ(app::checkRequest(in, q, Lang::english()), "");
     std::string error;
     int status = 0;
     run = runs.start(q, error, status);
@@ -677,7 +677,7 @@ TEST(FaultDatabase, WebPageRunWithLostWritesIsShownFailed) {
   in.from = "2025-06-01";
   in.to = "2026-05-31";
   app::CheckedRequest q;
-  ASSERT_EQ(app::checkRequest(in, q), "");
+  ASSERT_EQ(app::checkRequest(in, q, Lang::english()), "");
   std::string error;
   int status = 0;
   std::shared_ptr<app::WebRun> run = runs.start(q, error, status);

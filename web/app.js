@@ -1,10 +1,38 @@
 // The page of srfs4 serve: starts a run, follows its progress, shows the
 // calculated employees and their explanations. Every text from the server is
-// put into the page as text, never as markup.
+// put into the page as text, never as markup. The page's own texts are
+// written t("English text") and translated from the message catalog the
+// server puts into the page (script #srfs4-messages) for the page's language.
 "use strict";
 
 (function () {
   const $ = (id) => document.getElementById(id);
+  const MESSAGES = (() => {
+    try { return JSON.parse($("srfs4-messages").textContent || "{}"); } catch (e) { return {}; }
+  })();
+  // The figures put in order for "{}" in the text.
+  function fill(text, args) {
+    let i = 0;
+    return text.replace(/\{(\d*)\}/g, (all, n) => String(args[n === "" ? i++ : Number(n)]));
+  }
+  function t(msgid, ...args) {
+    const found = MESSAGES[msgid];
+    return fill(typeof found === "string" ? found : msgid, args);
+  }
+  // Spanish and English both have two forms: one, and every other count.
+  function tn(one, other, n, ...args) {
+    const found = MESSAGES[one];
+    const form = n === 1 ? 0 : 1;
+    const text = Array.isArray(found) && found[form] ? found[form] : (n === 1 ? one : other);
+    return fill(text, args);
+  }
+  // Counts grouped in thousands as the report writes them ("19,720").
+  const count = (n) => Number(n).toLocaleString("en-US");
+  // "2026-05-31" -> "31.05.2026", the report's dates.
+  function reportDate(iso) {
+    const m = /^(\d{4})-(\d\d)-(\d\d)$/.exec(iso || "");
+    return m ? m[3] + "." + m[2] + "." + m[1] : "";
+  }
   const POLL_MS = 400;
   let current = null;     // { id, titles, rows }
   let sortState = { column: -1, descending: false };
@@ -37,11 +65,11 @@
       if (data.concepts.length === 0) {
         const o = document.createElement("option");
         o.value = "";
-        o.textContent = "(no policy concept in table CPT)";
+        o.textContent = t("(no policy concept in table CPT)");
         select.appendChild(o);
       }
     } catch (e) {
-      showMessage("The policy concepts cannot be read: " + e.message);
+      showMessage(t("The policy concepts cannot be read: {}", e.message));
     }
   }
 
@@ -60,15 +88,15 @@
       const res = await fetch("/api/runs", { method: "POST", body, credentials: "same-origin" });
       const data = await readJson(res);
       if (!res.ok) {
-        showMessage(data.error || ("The run was refused (HTTP " + res.status + ")."));
+        showMessage(data.error || t("The run was refused (HTTP {}).", res.status));
         $("start").disabled = false;
         return;
       }
       $("progress").hidden = false;
-      setProgress(0, 0, "Starting…");
+      setProgress(0, 0, t("Starting…"));
       follow(data.id);
     } catch (e) {
-      showMessage("The server cannot be reached: " + e.message);
+      showMessage(t("The server cannot be reached: {}", e.message));
       $("start").disabled = false;
     }
   }
@@ -80,7 +108,8 @@
     for (const f of findings) {
       const li = document.createElement("li");
       li.className = f.severity;
-      li.textContent = (f.severity === "error" ? "Error: " : "Warning: ") + f.problem + " Fix: " + f.fix;
+      li.textContent = f.severity === "error" ? t("Error: {} Fix: {}", f.problem, f.fix)
+        : t("Warning: {} Fix: {}", f.problem, f.fix);
       list.appendChild(li);
     }
     $("check").hidden = findings.length === 0;
@@ -100,16 +129,19 @@
       data = await readJson(res);
       if (!res.ok) throw new Error(data.error);
     } catch (e) {
-      showMessage("The run cannot be followed: " + e.message);
+      showMessage(t("The run cannot be followed: {}", e.message));
       $("start").disabled = false;
       return;
     }
-    const count = data.total > 0 ? data.processed + " of " + data.total : String(data.processed);
+    const done = data.total > 0 ? t("{} of {}", count(data.processed), count(data.total))
+      : count(data.processed);
     if (data.state === "queued" || data.state === "running") {
       // Runs over the database are made one at a time; a queued one waits its turn.
+      // The progress text after the dash is the procedure's own.
       const text = data.state === "queued"
-        ? "Waiting for " + (data.waiting === 1 ? "1 run" : data.waiting + " runs") + " to end first…"
-        : count + " – " + (data.current || "starting").trim();
+        ? tn("Waiting for {} run to end first…", "Waiting for {} runs to end first…", data.waiting,
+             count(data.waiting))
+        : done + " – " + (data.current ? data.current.trim() : t("starting"));
       setProgress(data.processed, data.total, text);
       setTimeout(() => follow(id), POLL_MS);
       return;
@@ -117,16 +149,16 @@
     $("start").disabled = false;
     showCheck(data.check || []);
     if (data.state === "failed") {
-      setProgress(0, 0, "The run could not be made.");
-      showMessage(data.failure || "The run could not be made.");
+      setProgress(0, 0, t("The run could not be made."));
+      showMessage(data.failure || t("The run could not be made."));
       // A run stopped by errors of the set-up may be made all the same.
       $("force").hidden = !(data.check || []).some((f) => f.severity === "error");
       return;
     }
     if (data.periodError)
-      setProgress(1, 1, "Stopped: the procedure did not go on (its message is below).");
+      setProgress(1, 1, t("Stopped: the procedure did not go on (its message is below)."));
     else
-      setProgress(1, 1, "Done: " + count + " employees read, " + data.calculated + " calculated.");
+      setProgress(1, 1, t("Done: {} employees read, {} calculated.", done, count(data.calculated)));
     showResult(data);
   }
 
@@ -136,10 +168,10 @@
     const proc = $("procedure-message");
     proc.textContent = (data.messages || []).map((m) => m.trim()).join("\n");
     proc.hidden = proc.textContent === "";
-    const what = data.calculated === 1 ? "1 employee calculated" :
-      data.calculated === 0 ? "No employee calculated" : data.calculated + " employees calculated";
-    $("summary").textContent = what + " (concept " + data.request.concept + ", " +
-      (data.request.from || "no date") + " to " + (data.request.to || "no date") + ").";
+    const what = data.calculated === 0 ? t("No employee calculated")
+      : tn("{} employee calculated", "{} employees calculated", data.calculated, count(data.calculated));
+    $("summary").textContent = t("{} (concept {}, {} to {}).", what, data.request.concept,
+      reportDate(data.request.from) || t("no date"), reportDate(data.request.to) || t("no date"));
     document.querySelector(".table-wrap").hidden = current.rows.length === 0;
     $("export-link").href = data.export;
     $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
@@ -179,7 +211,8 @@
       row.appendChild(th);
     });
     const th = document.createElement("th");
-    th.textContent = "EXPLICACION";
+    // TRANSLATORS: the title of the table's last column, in capitals like the export's titles.
+    th.textContent = t("EXPLANATION");
     row.appendChild(th);
   }
 
@@ -203,7 +236,7 @@
       const b = document.createElement("button");
       b.type = "button";
       b.className = "explain";
-      b.textContent = "explain";
+      b.textContent = t("explain");
       b.addEventListener("click", () => explain(cells[0]));
       td.appendChild(b);
       tr.appendChild(td);
@@ -238,8 +271,8 @@
 
   async function explain(employee) {
     const section = $("explanation");
-    $("explanation-title").textContent = "Explanation for employee " + employee;
-    $("explanation-text").textContent = "Working…";
+    $("explanation-title").textContent = t("Explanation for employee {}", employee);
+    $("explanation-text").textContent = t("Working…");
     section.hidden = false;
     try {
       const body = new URLSearchParams({ employee });
@@ -248,7 +281,7 @@
       const data = await readJson(res);
       $("explanation-text").textContent = res.ok ? data.explanation : (data.error || "HTTP " + res.status);
     } catch (e) {
-      $("explanation-text").textContent = "The server cannot be reached: " + e.message;
+      $("explanation-text").textContent = t("The server cannot be reached: {}", e.message);
     }
     section.scrollIntoView({ block: "start" });
   }
@@ -266,6 +299,9 @@
   }
 
   document.addEventListener("DOMContentLoaded", () => {
+    // The switch shows which language the page speaks.
+    const chosen = $("lang-" + document.documentElement.lang);
+    if (chosen) chosen.setAttribute("aria-current", "true");
     $("run-form").addEventListener("submit", startRun);
     $("force").addEventListener("click", () =>
       startRun({ preventDefault() {}, force: true }));

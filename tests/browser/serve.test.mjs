@@ -1,7 +1,9 @@
 // End-to-end test of the page of `srfs4 serve` in a real headless Chromium:
 // a sample company (srfs4 demo), the server on a free loopback port, the
 // form filled and a run started, the table checked against the export file,
-// the export downloaded, one explanation opened, refused input shown.
+// the export downloaded, one explanation opened, refused input shown. The
+// page's tests run once in English and once in Spanish (the browser's
+// language), with the texts each language shows.
 //
 // Environment: SRFS4_BINARY (default ../../build/srfs4), CHROMIUM (default
 // /usr/bin/chromium), SRFS4_SCREENSHOT_DIR (default ./output).
@@ -25,6 +27,35 @@ const FROM = "2025-06-01";
 const TO = "2026-05-31";
 
 let work, server, url, browser;
+
+// What the page shows in each language; the procedure's own texts (the
+// export's titles, its messages) are the same in both.
+const LANGUAGES = {
+  en: {
+    locale: "en-US",
+    heading: "Semi-annual withholding recalculation",
+    done: "Done:",
+    explanationOf: "Explanation of employee E0001",
+    explanationWords: /Denominators/,
+    notADate: "is not a date YYYY-MM-DD",
+    quote: "holds a quote",
+    noneCalculated: `No employee calculated (concept ${CONCEPT}, no date to 31.05.2026).`,
+    other: "es",
+    otherHeading: "Recálculo semestral de la retención en la fuente",
+  },
+  es: {
+    locale: "es-CO",
+    heading: "Recálculo semestral de la retención en la fuente",
+    done: "Terminado:",
+    explanationOf: "Explicación del empleado E0001",
+    explanationWords: /Denominadores/,
+    notADate: "no es una fecha AAAA-MM-DD",
+    quote: "contiene una comilla",
+    noneCalculated: `Ningún empleado calculado (concepto ${CONCEPT}, sin fecha a 31.05.2026).`,
+    other: "en",
+    otherHeading: "Semi-annual withholding recalculation",
+  },
+};
 
 function startServer(db, out) {
   return new Promise((resolve, reject) => {
@@ -67,13 +98,18 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-test("a run from the page: table, export file, explanation", async () => {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1500, height: 1000 } });
+for (const [lang, say] of Object.entries(LANGUAGES)) {
+
+test(`${lang}: a run from the page: table, export file, explanation`, async () => {
+  const context = await browser.newContext({ acceptDownloads: true, locale: say.locale,
+                                             viewport: { width: 1500, height: 1000 } });
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
   await page.goto(url);
+  assert.equal(await page.locator("h1").textContent(), say.heading);
+  assert.equal(await page.getAttribute("html", "lang"), lang);
 
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
   // The form proposes the twelve months before the current month.
@@ -87,7 +123,7 @@ test("a run from the page: table, export file, explanation", async () => {
 
   const rows = page.locator("#body-rows tr");
   await rows.first().waitFor({ timeout: 60000 });
-  await assert.doesNotReject(page.locator("#progress-text", { hasText: "Done:" }).waitFor());
+  await assert.doesNotReject(page.locator("#progress-text", { hasText: say.done }).waitFor());
   const heads = await page.locator("#head-row th").allTextContents();
   assert.equal(heads[4].trim(), "PORC ANTERIOR");
   assert.equal(heads[5].trim(), "PORC ACTUAL");
@@ -135,28 +171,35 @@ test("a run from the page: table, export file, explanation", async () => {
 
   mkdirSync(shots, { recursive: true });
   await page.evaluate(() => window.scrollTo(0, 0));
-  await page.screenshot({ path: path.join(shots, "serve-result.png") });
+  await page.screenshot({ path: path.join(shots, `serve-result-${lang}.png`) });
 
   // One employee's explanation.
   await page.locator('#body-rows tr[data-employee="E0001"] button.explain').click();
   const explanation = page.locator("#explanation-text");
-  await explanation.filter({ hasText: "Explanation of employee E0001" }).waitFor({ timeout: 60000 });
+  await explanation.filter({ hasText: say.explanationOf }).waitFor({ timeout: 60000 });
   const text = await explanation.textContent();
-  assert.match(text, /Denominators/);
+  assert.match(text, say.explanationWords);
   assert.match(text, new RegExp(byCode.get("E0001")[5].replace(".", "\\.")));
 
-  await page.locator("#explanation").screenshot({ path: path.join(shots, "serve-explanation.png") });
+  await page.locator("#explanation").screenshot({ path: path.join(shots, `serve-explanation-${lang}.png`) });
+
+  // The switch turns the page into the other language, and keeps it.
+  await page.click(`#lang-${say.other}`);
+  await page.locator("h1", { hasText: say.otherHeading }).waitFor();
+  assert.equal(await page.getAttribute("html", "lang"), say.other);
+  await page.goto(url);
+  assert.equal(await page.locator("h1").textContent(), say.otherHeading);
   assert.deepEqual(problems, []);
   await context.close();
 });
 
-test("refused input is shown on the page and nothing runs", async () => {
-  const page = await browser.newPage();
+test(`${lang}: refused input is shown on the page and nothing runs`, async () => {
+  const page = await browser.newPage({ locale: say.locale });
   await page.goto(url);
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
   const cases = [
-    { from: "2025-13-01", to: TO, employees: "", words: "is not a date YYYY-MM-DD" },
-    { from: FROM, to: TO, employees: "E0001, E'0002", words: "holds a quote" },
+    { from: "2025-13-01", to: TO, employees: "", words: say.notADate },
+    { from: FROM, to: TO, employees: "E0001, E'0002", words: say.quote },
   ];
   await page.selectOption("#concept", CONCEPT);
   for (const c of cases) {
@@ -168,12 +211,12 @@ test("refused input is shown on the page and nothing runs", async () => {
     assert.ok(await page.locator("#result").isHidden());
     assert.ok(await page.locator("#progress").isHidden());
   }
-  await page.screenshot({ path: path.join(shots, "serve-refused.png") });
+  await page.screenshot({ path: path.join(shots, `serve-refused-${lang}.png`) });
   await page.close();
 });
 
-test("a run without a period shows the procedure's own message", async () => {
-  const page = await browser.newPage();
+test(`${lang}: a run without a period shows the procedure's own message`, async () => {
+  const page = await browser.newPage({ locale: say.locale });
   await page.goto(url);
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
   await page.selectOption("#concept", CONCEPT);
@@ -183,10 +226,12 @@ test("a run without a period shows the procedure's own message", async () => {
   const message = page.locator("#procedure-message");
   await message.filter({ hasText: "ZARN : Fechas para el recalculo MAL DEFINIDAS" }).waitFor({ timeout: 60000 });
   assert.equal(await page.locator("#body-rows tr").count(), 0);
-  assert.equal(await page.locator("#summary").textContent(), `No employee calculated (concept ${CONCEPT}, no date to ${TO}).`);
-  await page.screenshot({ path: path.join(shots, "serve-period-error.png") });
+  assert.equal(await page.locator("#summary").textContent(), say.noneCalculated);
+  await page.screenshot({ path: path.join(shots, `serve-period-error-${lang}.png`) });
   await page.close();
 });
+
+}
 
 test("a page of another origin cannot start a run", async () => {
   // A request with the Origin of another site, as a foreign page's script would send it.
