@@ -167,6 +167,18 @@ TEST_F(Demo, WritesTheWorkbookBesideTheExport) {
   EXPECT_EQ(values["Período al"], "31.05.2026");
   EXPECT_EQ(values["Valor UVT"], "52,374.00");
   EXPECT_EQ(values["Empleados calculados"], "46");
+  EXPECT_EQ(values["Empleados no calculados"], "2");
+
+  // The employees read and not calculated, each with its rule's reason.
+  const auto* skipped = x.sheet("Empleados omitidos");
+  ASSERT_NE(skipped, nullptr);
+  std::vector<std::string> rows;
+  for (int row = 1; skipped->cells.count(srfs4::testing::cellRef(row, 0)) > 0; ++row)
+    rows.push_back(skipped->cells.at(srfs4::testing::cellRef(row, 0)).value + " | " +
+                   skipped->cells.at(srfs4::testing::cellRef(row, 2)).value);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "E0033 | Ingresó el último día del período o después, sin un período anterior en él",
+                      "E0045 | Sin ingresos en el período"}));
 }
 
 TEST_F(Demo, StartsAfreshEveryTime) {

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "step/parameters.h"
 #include "pass/pass.h"
+#include "run/run_results.h"
 #include "pass/pass_internal.h"
 #include "periods/periods.h"
 #include "step/trace_log.h"
@@ -255,7 +256,12 @@ void employeeLoop(Run& r) {
   const long total = selected && window != nullptr ? countSelected(r) : 0;
   r.employeesRead = 0;
   while (!r.endRequested && fetchNext(r, Table::EMP)) {
+    // Each employee's own skip rule: one whose record cannot be read must
+    // not carry the previous employee's.
+    r.decisions.skip = SkipRule::None;
+    const int32_t calculatedBefore = r.wb.employeeCounter;
     processEmployee(r);
+    if (r.wb.employeeCounter == calculatedBefore) keepSkipped(r);
     employeeDone(r);
     ++r.employeesRead;
     if (window != nullptr) window->progressCount(r.employeesRead, total);

@@ -200,6 +200,20 @@ TEST(ReportLayout, SummaryPagesStayApart) {
   }
 }
 
+// A long list of employees left out: the report shows the first thousand and
+// says how many more the workbook holds.
+TEST(ReportLayout, SummaryListsTheFirstThousandLeftOut) {
+  SummaryInput in;
+  for (int i = 0; i < 1005; ++i) in.skipped.push_back({"S" + std::to_string(i), "N", "R"});
+  std::vector<SummaryPage> pages = summaryPages(in, kBodyWidth, 7100);
+  std::size_t codes = 0;
+  for (const SummaryPage& p : pages)
+    for (const Text& t : p.texts) codes += t.text.size() > 1 && t.text[0] == 'S' && t.text[1] != 'i' ? 1 : 0;
+  EXPECT_EQ(codes, 1000u);
+  EXPECT_EQ(pages.back().texts.back().text,
+            "... y 5 más: la hoja \"Empleados omitidos\" del libro los lista todos.");
+}
+
 // A bar of zero that dwarfs the others is drawn broken, the others to scale.
 TEST(ReportLayout, HistogramBreaksTheBarOfZero) {
   auto gaps = [](const std::vector<Decimal>& percents) {

@@ -12,6 +12,7 @@ constexpr double kChartHeight = 1900;  // the tallest bar
 constexpr double kChartLeft = 700;
 constexpr double kLabelX = 115, kValueX = 3700;
 constexpr double kCodeX = 115, kNameX = 1700, kReasonX = 4700;
+constexpr std::size_t kMostListed = 1000;  // employees left out listed on the report
 
 Text text(double x, double y, std::string s, double scale = 1, bool bold = false) {
   Text t;
@@ -178,7 +179,11 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
   }
   skippedTitles(*page, y);
   y += kLine;
-  for (const SkippedEmployee& s : in.skipped) {
+  // A report lists the first of a long list; the workbook holds them all.
+  const std::size_t listed = std::min(in.skipped.size(), kMostListed);
+  for (std::size_t i = 0; i <= listed; ++i) {
+    const bool more = i == listed;
+    if (more && listed == in.skipped.size()) break;
     if (y + kLine > height) {
       pages.emplace_back();
       page = &pages.back();
@@ -188,6 +193,13 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
       skippedTitles(*page, y);
       y += kLine;
     }
+    if (more) {
+      page->texts.push_back(text(kCodeX, y,
+                                 "... y " + countText(static_cast<long>(in.skipped.size() - listed)) +
+                                     " más: la hoja \"Empleados omitidos\" del libro los lista todos."));
+      break;
+    }
+    const SkippedEmployee& s = in.skipped[i];
     page->texts.push_back(text(kCodeX, y, s.code));
     page->texts.push_back(text(kNameX, y, s.name));
     page->texts.push_back(text(kReasonX, y, s.reason));

@@ -1,10 +1,43 @@
 // Keeping a run's results as the employees go by.
 #include "run/run_results.h"
 
+#include "core/text.h"
+
 namespace srfs4 {
 
 void keepCalculated(Run& r) {
   if (r.results && r.results->keepDetails && !r.endRequested) r.results->details.add(r);
+}
+
+std::string skipReasonText(const Run& r) {
+  switch (r.decisions.skip) {
+    case SkipRule::HiredAfter:
+      return "Ingresó el último día del período o después, sin un período anterior en él";
+    case SkipRule::NotPaidHere:
+      return "Se calcula en otra parte (PRf:NPAG S)";
+    case SkipRule::Procedure1:
+      return "Procedimiento 1, y la política calcula solo el procedimiento 2 (RetSemPm1Ps4 S)";
+    case SkipRule::TooFewDays:
+      return "Menos días de servicio en el período (" +
+             std::to_string(static_cast<long>(r.wb.daysInWindow)) + ") que los que pide RteTopDias (" +
+             std::to_string(r.RteTopDias) + ")";
+    case SkipRule::NoIncome:
+      return "Sin ingresos en el período";
+    case SkipRule::None:
+      break;
+  }
+  return "El registro del empleado no se pudo leer";
+}
+
+void keepSkipped(Run& r) {
+  if (!r.results || r.endRequested) return;
+  SkippedEmployee s;
+  s.code = validUtf8(clip(r.EMP.EMPLEADO));
+  // An employee whose record could not be read has no name of its own yet.
+  if (r.decisions.skip != SkipRule::None)
+    s.name = validUtf8(clip(clip(r.EMP.Apellidos) + " " + clip(r.EMP.Nombres)));
+  s.reason = skipReasonText(r);
+  r.results->skipped.push_back(std::move(s));
 }
 
 }  // namespace srfs4

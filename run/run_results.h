@@ -21,4 +21,11 @@ struct RunResults {
 // The current employee was calculated: its detail is kept when asked for.
 void keepCalculated(Run& r);
 
+// The current employee was read and not calculated: kept with the reason
+// its skip rule gives (r.decisions.skip), in Spanish.
+void keepSkipped(Run& r);
+
+// The reason, for people, of a skip rule (None: the record could not be read).
+std::string skipReasonText(const Run& r);
+
 }  // namespace srfs4
