@@ -209,6 +209,9 @@ TEST_P(Import, RefusesABadFileWholeNamingLineColumnValueAndWhatWasExpected) {
       {"identical payroll rows", "ACU", acu + "E1,001,2026-01-31,5\nE1,001,2026-01-31,6\nE1,001,2026-01-31,5\n",
        "the same row (employee E1, concept 001, date 2026-01-31) is twice in the file, lines 2 "
        "and 4"},
+      {"a field without end", "EMP", "EMPLEADO,APELLIDOS\nE1,\"" + std::string(1 << 21, 'x') + "\n",
+       "line 2: a quoted field longer than 1048576 bytes (is a quote not closed?)"},
+      {"extra field not blank", "ACU", acu + "E1,001,2026-01-15,1,x\n", "line 2: 5 fields"},
       {"two policy records", "PRF", "CLASE_TIMP\n2020\n2019\n",
        "PRF holds one row (the run reads only the first), but the file has 2 rows (lines 2, 3)"},
   };
@@ -293,6 +296,11 @@ TEST_P(Import, ReadsWhatSpreadsheetsWrite) {
             std::string::npos)
       << notes;
   EXPECT_NE(notes.find("warning: 1 employee of the file is not in EMP (E1)"), std::string::npos) << notes;
+
+  // The empty columns and rows a spreadsheet writes around the data.
+  ImportReport padded = importText(fx, "EMP", "EMPLEADO;APELLIDOS;;\r\nP1;ROJAS;;\r\n;;;\r\nP2;DIAZ\r\n;;;\r\n");
+  EXPECT_TRUE(padded.status.ok()) << allText(padded);
+  EXPECT_EQ(padded.rows, 2);
 
   // Windows-1252 converted on the way in; UTF-16 of both byte orders and a
   // UTF-8 mark read as they are; tabs as separators.
@@ -393,6 +401,11 @@ TEST_P(Import, ModesAddUpdateAndReplace) {
             "1 2020 1 2");
   ASSERT_TRUE(importText(fx, "PRF", "CLASE_TIMP\n2019\n", ImportMode::Replace).status.ok());
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) || ' ' || MIN(CLASE_TIMP) FROM PRF"), "1 2019");
+  // An empty file does not empty a table by mistake.
+  ImportReport empty = importText(fx, "EMP", "EMPLEADO,PORC_RET\n", ImportMode::Replace);
+  EXPECT_NE(empty.status.text.find("the file has no rows: --mode replace would empty EMP"), std::string::npos)
+      << empty.status.text;
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP"), "2");
   // The log tables are only added to.
   EXPECT_NE(importText(fx, "RRU", "LINEA\nx\n", ImportMode::Replace).status.text.find("only be added"),
             std::string::npos);

@@ -6,6 +6,13 @@
 #include "i18n/lang.h"
 
 namespace srfs4::app {
+namespace {
+
+// No column holds more than a few thousand characters: a longer field is a
+// broken file, and stopping there keeps the memory of a read bounded.
+constexpr std::size_t kMaxField = 1 << 20;
+
+}  // namespace
 
 bool CsvReader::more(std::string& error) {
   if (ended_) return false;
@@ -117,6 +124,11 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
           } else {
             if (q == '\n') ++line_;
             field.push_back(static_cast<char>(q));
+            if (field.size() > kMaxField) {
+              error = trf(lang_, "line {}: a quoted field longer than {} bytes (is a quote not closed?)",
+                          opened, kMaxField);
+              return Next::Error;
+            }
           }
         }
         if (!error.empty()) return Next::Error;
@@ -135,6 +147,10 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
         while ((c = peek(error)) != -1 && c != sep_ && c != '\n') {
           field.push_back(static_cast<char>(c));
           ++pos_;
+          if (field.size() > kMaxField) {
+            error = trf(lang_, "line {}: a field longer than {} bytes", line_, kMaxField);
+            return Next::Error;
+          }
         }
         if (!error.empty()) return Next::Error;
         if (!field.empty() && field.back() == '\r') field.pop_back();
@@ -155,7 +171,11 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
       ++line_;
       break;
     }
-    if (anyContent) return Next::Record;
+    // A line of separators only (a spreadsheet's empty row) holds nothing.
+    bool allBlank = true;
+    for (const std::string& f : rec.fields)
+      allBlank = allBlank && f.find_first_not_of(' ') == std::string::npos;
+    if (anyContent && !allBlank) return Next::Record;
   }
 }
 

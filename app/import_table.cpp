@@ -218,6 +218,8 @@ bool Importer::readHeader(CsvReader& reader) {
     return fatal(trf(lang_, "the file is empty: its first line must name the columns (srfs4 schema {} lists them)",
                      table_->name));
   const int at = header.line;
+  // Spreadsheets write empty columns after the last one: they name nothing.
+  while (header.fields.size() > 1 && blank(header.fields.back())) header.fields.pop_back();
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string& raw = header.fields[i];
     unsigned char byte = 0;
@@ -273,6 +275,7 @@ bool Importer::stageRows(CsvReader& reader) {
     CsvReader::Next n = reader.next(rec, error);
     if (n == CsvReader::Next::Error) return fatal(error);
     if (n == CsvReader::Next::End) break;
+    while (rec.fields.size() > cols_.size() && blank(rec.fields.back())) rec.fields.pop_back();
     if (rec.fields.size() != cols_.size()) {
       const long n = static_cast<long>(rec.fields.size());
       problem(trnf(lang_, "line {}: {} field, but the header names {} columns",
@@ -461,6 +464,8 @@ bool Importer::store() {
                                 columnList("I.") + " FROM " + stage + " I";
   long n = 0;
   if (o_.mode == ImportMode::Replace) {
+    if (staged_ == 0 && t != "ACU")
+      return fatal(trf(lang_, "the file has no rows: --mode replace would empty {}; nothing was changed", t));
     if (t == "ACU") {
       // Only the months the file covers: a monthly payroll file loads its
       // months again without touching the others.
