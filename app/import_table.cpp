@@ -123,6 +123,7 @@ class Importer {
   bool readHeader(CsvReader& reader);
   bool stageRows(CsvReader& reader);
   bool flush();
+  bool indexStage();
   bool checkFile();
   bool store();
   void warnings();
@@ -343,6 +344,16 @@ bool Importer::stageRows(CsvReader& reader) {
     if (++batchRows_ >= perBatch && !flush()) return false;
   }
   return flush();
+}
+
+// The checks and writes look staged rows up by their key, once for every
+// stored row of the table: an index keeps that from growing with both.
+bool Importer::indexStage() {
+  if (rules_.key.empty()) return true;
+  std::string cols;
+  for (const ColumnDef* k : rules_.key) cols += (cols.empty() ? "" : ", ") + k->name;
+  return exec(std::string("CREATE INDEX ") + (pg_ ? "" : "temp.") + kStage + "_KEY ON " + kStage +
+              " (" + cols + ")");
 }
 
 bool Importer::checkFile() {
@@ -658,7 +669,7 @@ ImportReport Importer::run() {
   for (const ColumnDef* c : cols_) ddl += ", " + c->name + " " + columnType(db_.backend(), *c);
   ddl += pg_ ? ") ON COMMIT DROP" : ")";
   bool ok = exec(std::string("DROP TABLE IF EXISTS ") + (pg_ ? "pg_temp." : "temp.") + kStage) &&
-            exec(ddl) && stageRows(reader) && checkFile();
+            exec(ddl) && stageRows(reader) && indexStage() && checkFile();
   if (ok && r_.problemCount == 0) {
     ok = store();
     if (ok) warnings();
