@@ -25,15 +25,18 @@ std::string modeDone(const ImportReport& r, const ImportOptions& o, const std::s
     case ImportMode::Add: break;
     case ImportMode::Update:
       if (r.removed > 0)
-        s += trnf(lang, ": {} row added, {} stored rows replaced", ": {} rows added, {} stored rows replaced",
-                  r.added, r.added, r.removed);
+        s += ": " + trnf(lang, "{} row added", "{} rows added", r.added, r.added) + ", " +
+             trnf(lang, "{} stored row replaced", "{} stored rows replaced", r.removed, r.removed);
       else if (r.updated > 0 || r.added != r.rows)
-        s += trnf(lang, ": {} row added, {} stored rows updated", ": {} rows added, {} stored rows updated",
-                  r.added, r.added, r.updated);
+        s += ": " + trnf(lang, "{} row added", "{} rows added", r.added, r.added) + ", " +
+             trnf(lang, "{} stored row updated", "{} stored rows updated", r.updated, r.updated);
       break;
     case ImportMode::Replace:
-      s += table == "ACU" ? trf(lang, " after deleting {} stored rows of the file's months", r.removed)
-                          : trf(lang, " after deleting {} stored rows", r.removed);
+      s += table == "ACU" ? trnf(lang, " after deleting {} stored row of the file's months",
+                                 " after deleting {} stored rows of the file's months", r.removed,
+                                 r.removed)
+                          : trnf(lang, " after deleting {} stored row", " after deleting {} stored rows",
+                                 r.removed, r.removed);
       break;
   }
   return s;
