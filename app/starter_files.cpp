@@ -160,7 +160,11 @@ std::string readme(const std::string& c, const Lang& lang) {
       {"ESSO.csv", N_("the UVT of 2025 (the preset writes that of 2026).")},
       {"PRF.csv", N_("the policy record.")},
   };
-  for (const auto& [name, what] : files) s += "  " + std::string(name) + "  " + tr(lang, what) + "\n";
+  for (const auto& [name, what] : files) {
+    std::string shown = name;
+    shown.resize(10, ' ');
+    s += "  " + shown + tr(lang, what) + "\n";
+  }
   s += "\n" + tr(lang, "The parameters of PAR.csv:") + "\n";
   for (const StarterParameter& p : kParameters) {
     const ParameterInfo* info = findParameter(p.name);
