@@ -41,7 +41,7 @@ std::string trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-class Demo : public ::testing::Test {
+class DemoRun : public ::testing::Test {
  protected:
 
   // The export file named in the summary.
@@ -67,7 +67,7 @@ class Demo : public ::testing::Test {
   const std::string dir_ = tmp_.path();
 };
 
-TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
+TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
   std::string out = dir_ + "/out";
   Output o = runProgram("demo --out " + out);
   ASSERT_EQ(o.status, 0) << o.out;
@@ -145,7 +145,7 @@ TEST_F(Demo, RunsTheSampleCompanyAndSumsItUp) {
 
 // The workbook beside the export holds every exported value as a number,
 // a date or a text, as a spreadsheet reads it.
-TEST_F(Demo, WritesTheWorkbookBesideTheExport) {
+TEST_F(DemoRun, WritesTheWorkbookBesideTheExport) {
   std::string out = dir_ + "/out";
   Output o = runProgram("demo --out " + out);
   ASSERT_EQ(o.status, 0) << o.out;
@@ -181,7 +181,7 @@ TEST_F(Demo, WritesTheWorkbookBesideTheExport) {
                       "E0045 | Sin ingresos en el período"}));
 }
 
-TEST_F(Demo, StartsAfreshEveryTime) {
+TEST_F(DemoRun, StartsAfreshEveryTime) {
   std::string db = dir_ + "/company.db";
   Output first = runProgram("demo --out " + dir_ + " --db " + db);
   ASSERT_EQ(first.status, 0) << first.out;
@@ -195,7 +195,7 @@ TEST_F(Demo, StartsAfreshEveryTime) {
   EXPECT_EQ(readFile(exportPath(second.out)), exported);
 }
 
-TEST_F(Demo, SaysWhatIsWrong) {
+TEST_F(DemoRun, SaysWhatIsWrong) {
   // The output folder cannot be made: a file stands in its way.
   std::ofstream(dir_ + "/file") << "x";
   Output o = runProgram("demo --out " + dir_ + "/file/sub");

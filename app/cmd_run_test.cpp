@@ -125,7 +125,7 @@ TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {
       << ran.err;
 }
 
-TEST(CmdRunFilter, EmployeesBecomeAnInList) {
+TEST(CmdFilterRun, EmployeesBecomeAnInList) {
   srfs4::testing::Fixture f;
   srfs4::Run r;
   r.db = &f.db();

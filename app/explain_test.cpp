@@ -135,7 +135,7 @@ std::string exportLineOf(const std::string& exportText, const std::string& code)
   return exportText.substr(at + 2, end - at - 2);
 }
 
-TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
+TEST(ExplainRun, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   Fixture fx;
   company(fx);
   Fixture::Employee e;
@@ -164,9 +164,11 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   EXPECT_EQ(fx.procedureOf("E1"), "2");
   EXPECT_EQ(fx.variableOf("E1", "SALUD_OBLIGATORIA"), "1");
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMV"), "1");
-  for (const std::string& l : x.lines)
-    if (auto path = between(l, "syf:tmpfile "))
+  for (const std::string& l : x.lines) {
+    if (auto path = between(l, "syf:tmpfile ")) {
       EXPECT_FALSE(std::filesystem::exists(*path)) << *path;
+    }
+  }
   // The log keeps the run's lines between the two marks.
   EXPECT_NE(
       fx.scalar(
@@ -197,7 +199,7 @@ TEST(Explain, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
   EXPECT_NE(fx.variableOf("E1", "SALUD_OBLIGATORIA"), "1");
 }
 
-TEST(Explain, ProportionalDenominatorsAndRawLines) {
+TEST(ExplainRun, ProportionalDenominatorsAndRawLines) {
   Fixture fx;
   company(fx);
   Fixture::Employee e;
@@ -218,7 +220,7 @@ TEST(Explain, ProportionalDenominatorsAndRawLines) {
 }
 
 // Each skip rule: the employee is not calculated, the reason is named.
-TEST(Explain, NamesTheReasonOfEachSkipRule) {
+TEST(ExplainRun, NamesTheReasonOfEachSkipRule) {
   const struct {
     const char* name;
     void (*setUp)(Fixture&, Fixture::Employee&);
@@ -274,7 +276,7 @@ TEST(Explain, NamesTheReasonOfEachSkipRule) {
 
 // The caps a preset writes are the caps the run applies: the rules of 2024
 // at the 2026 UVT over a year's window.
-TEST(Explain, PresetCapsReachTheRun) {
+TEST(ExplainRun, PresetCapsReachTheRun) {
   Fixture fx;
   company(fx);
   fx.param("RetSemDenB", "12");
@@ -312,7 +314,7 @@ TEST(Explain, PresetCapsReachTheRun) {
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;
 }
 
-TEST(Explain, RefusesAnUnknownEmployeeOrConcept) {
+TEST(ExplainRun, RefusesAnUnknownEmployeeOrConcept) {
   Fixture fx;
   company(fx);
   Explanation x = explainEmployeeRun(fx.db(), request("NOBODY"));
@@ -356,7 +358,7 @@ TEST(ExplanationCheck, CatchesLabelsAndPlaceholdersReadAsFigures) {
     EXPECT_EQ(!testing::explanationProblems(c.line).empty(), c.bad) << c.line;
 }
 
-TEST(Explain, EveryEmployeeOfTheDemoCompanyReadsAsFigures) {
+TEST(ExplainRun, EveryEmployeeOfTheDemoCompanyReadsAsFigures) {
   Fixture fx;
   Fixture::Options o = testing::sampleRun(fx);
   ASSERT_TRUE(fx.run(o).setup.ok());

@@ -152,7 +152,7 @@ std::string jsonNumber(const std::string& json, const std::string& name) {
   return json.substr(at, end - at);
 }
 
-class ServeApi : public ::testing::Test {
+class ServeApiRun : public ::testing::Test {
  protected:
   void SetUp() override {
     SamplePeriod p = samplePeriod();
@@ -217,7 +217,7 @@ class ServeApi : public ::testing::Test {
   std::string from, to, out;
 };
 
-TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
+TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   httplib::Client c = s.client();
@@ -340,7 +340,7 @@ TEST_F(ServeApi, RunIsStartedFollowedAndReadBack) {
   }
 }
 
-TEST_F(ServeApi, TwoRunsAtOnceOverDifferentEmployees) {
+TEST_F(ServeApiRun, TwoRunsAtOnceOverDifferentEmployees) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::string a = start(s, "E0001, E0002");
@@ -363,7 +363,7 @@ TEST_F(ServeApi, TwoRunsAtOnceOverDifferentEmployees) {
   EXPECT_TRUE(fs::exists(out + "/run-" + b + "/SRFS4web.txt"));
 }
 
-TEST_F(ServeApi, PeriodAndUvtErrorsShowTheProceduresMessage) {
+TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   const std::string dates = " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado";
@@ -383,7 +383,7 @@ TEST_F(ServeApi, PeriodAndUvtErrorsShowTheProceduresMessage) {
 
 // A set-up with errors: the page gets the findings and a failed run, and
 // nothing is stored; asked to run all the same, the run is made.
-TEST_F(ServeApi, SetupErrorsStopTheRunUnlessForced) {
+TEST_F(ServeApiRun, SetupErrorsStopTheRunUnlessForced) {
   f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'");
   f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetDed_STP'");
   const std::string before = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
@@ -406,7 +406,7 @@ TEST_F(ServeApi, SetupErrorsStopTheRunUnlessForced) {
   EXPECT_EQ(jsonText(forced, "state"), "done") << forced;
 }
 
-TEST_F(ServeApi, RefusesBadInputWithoutRunning) {
+TEST_F(ServeApiRun, RefusesBadInputWithoutRunning) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   struct Case {
@@ -441,7 +441,7 @@ TEST_F(ServeApi, RefusesBadInputWithoutRunning) {
 
 // The page and the answers to it speak the language of the request: the
 // switch (?lang=, then its cookie), else the browser's Accept-Language.
-TEST_F(ServeApi, PageAndMessagesSpeakTheRequestsLanguage) {
+TEST_F(ServeApiRun, PageAndMessagesSpeakTheRequestsLanguage) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   httplib::Client c = s.client();
@@ -487,7 +487,7 @@ TEST_F(ServeApi, PageAndMessagesSpeakTheRequestsLanguage) {
   EXPECT_EQ(runFolders(), 0u);
 }
 
-TEST_F(ServeApi, RefusesRunsFromOtherPagesAndOtherHosts) {
+TEST_F(ServeApiRun, RefusesRunsFromOtherPagesAndOtherHosts) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   httplib::Client c = s.client();
@@ -514,7 +514,7 @@ TEST_F(ServeApi, RefusesRunsFromOtherPagesAndOtherHosts) {
   EXPECT_EQ(runFolders(), 0u);
 }
 
-TEST_F(ServeApi, DownloadsOnlyByRunId) {
+TEST_F(ServeApiRun, DownloadsOnlyByRunId) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::ofstream(out + "/secret.txt") << "not for the web";
@@ -530,7 +530,7 @@ TEST_F(ServeApi, DownloadsOnlyByRunId) {
   }
 }
 
-TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
+TEST_F(ServeApiRun, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   // No token: only a loopback address is served.
   for (const char* listen : {"0.0.0.0:0", "192.168.1.10:8470", "[::]:0"}) {
     WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}, Lang::english()});
@@ -577,7 +577,7 @@ TEST_F(ServeApi, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
 
 // The server remembers the last runs only; the oldest finished ones go, and
 // their folders with them.
-TEST_F(ServeApi, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {
+TEST_F(ServeApiRun, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::vector<std::string> ids;
@@ -603,7 +603,7 @@ TEST_F(ServeApi, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {
 
 // Folders of an earlier server: the newest are kept (up to the number of
 // runs remembered), older ones removed; nothing else in --out is touched.
-TEST_F(ServeApi, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
+TEST_F(ServeApiRun, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
   const auto now = fs::file_time_type::clock::now();
   std::vector<std::string> earlier;
   for (int i = 0; i < WebRuns::kMaxKept + 5; ++i) {
@@ -643,7 +643,7 @@ TEST_F(ServeApi, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
 
 // Runs asked for at once over one database are made one after another, in
 // order: the log holds each run's lines together, and they all finish.
-TEST_F(ServeApi, RunsAskedAtOnceAreMadeOneAtATime) {
+TEST_F(ServeApiRun, RunsAskedAtOnceAreMadeOneAtATime) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   // Another writer holds the log table meanwhile, so that the first run
@@ -687,7 +687,7 @@ TEST_F(ServeApi, RunsAskedAtOnceAreMadeOneAtATime) {
 
 // A second explanation of the same run and employee is the first one again:
 // nothing is run or logged for it.
-TEST_F(ServeApi, ExplanationIsMadeOncePerRunAndEmployee) {
+TEST_F(ServeApiRun, ExplanationIsMadeOncePerRunAndEmployee) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::string id = start(s, "E0001, E0002");
@@ -711,7 +711,7 @@ TEST_F(ServeApi, ExplanationIsMadeOncePerRunAndEmployee) {
 
 // A list of 5,000 employee codes of 20 characters starts a run; a body over
 // the server's limit and a longer list are refused in words.
-TEST_F(ServeApi, BigListsOfEmployeesStartARun) {
+TEST_F(ServeApiRun, BigListsOfEmployeesStartARun) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::string list = "E0001\nE0002";
@@ -752,7 +752,7 @@ TEST_F(ServeApi, BigListsOfEmployeesStartARun) {
 // Slow and idle clients (200 connections from 20 loopback addresses, half
 // of them in the middle of their headers) do not keep a request of the
 // token's holder waiting.
-TEST_F(ServeApi, SlowAndIdleClientsDoNotHoldUpOthers) {
+TEST_F(ServeApiRun, SlowAndIdleClientsDoNotHoldUpOthers) {
   const std::string token = "k3y-for-the-test-0123456789";
   TestServer s(f.dbPath(), out, token);
   ASSERT_EQ(s.error(), "");
@@ -777,7 +777,7 @@ TEST_F(ServeApi, SlowAndIdleClientsDoNotHoldUpOthers) {
 
 // A request must arrive whole within the deadline: an idle connection is
 // closed, a request begun and not finished is told so and closed.
-TEST_F(ServeApi, RequestsMustArriveWholeWithinTheDeadline) {
+TEST_F(ServeApiRun, RequestsMustArriveWholeWithinTheDeadline) {
   HttpLimits limits;
   limits.requestSeconds = 1;
   TestServer s(f.dbPath(), out, "", "127.0.0.1:0", limits);
@@ -817,7 +817,7 @@ TEST_F(ServeApi, RequestsMustArriveWholeWithinTheDeadline) {
 // One client address holds a few connections only; the others are refused
 // in words, and other addresses are still served. A connection closed frees
 // its place.
-TEST_F(ServeApi, ConnectionsPerAddressAreCapped) {
+TEST_F(ServeApiRun, ConnectionsPerAddressAreCapped) {
   HttpLimits limits;
   limits.perAddress = 4;
   TestServer s(f.dbPath(), out, "", "127.0.0.1:0", limits);
@@ -855,7 +855,7 @@ TEST_F(ServeApi, ConnectionsPerAddressAreCapped) {
 
 // With a token, a request without it is refused as soon as its headers are
 // read: the body it announces is not waited for.
-TEST_F(ServeApi, TokenIsCheckedBeforeTheBodyIsRead) {
+TEST_F(ServeApiRun, TokenIsCheckedBeforeTheBodyIsRead) {
   HttpLimits limits;
   limits.requestSeconds = 60;
   TestServer s(f.dbPath(), out, "k3y-for-the-test-0123456789", "127.0.0.1:0", limits);
@@ -872,7 +872,7 @@ TEST_F(ServeApi, TokenIsCheckedBeforeTheBodyIsRead) {
 }
 
 // Requests that are not HTTP as this server takes it are refused in words.
-TEST_F(ServeApi, MalformedRequestsAreRefused) {
+TEST_F(ServeApiRun, MalformedRequestsAreRefused) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port()) + "\r\n";
@@ -913,7 +913,7 @@ TEST_F(ServeApi, MalformedRequestsAreRefused) {
 }
 
 // The command line: what `srfs4 serve` refuses before it listens.
-TEST_F(ServeApi, CommandRefusesUnsafeSettings) {
+TEST_F(ServeApiRun, CommandRefusesUnsafeSettings) {
   auto runServe = [&](const std::string& env, const std::string& args, int& status) {
     std::string db = args.find("--db ") == std::string::npos ? "--db '" + f.dbPath() + "' " : "";
     std::string cmd = env + " " + std::string(SRFS4_BINARY) + " serve " + db + args + " </dev/null 2>&1";

@@ -16,7 +16,7 @@
 namespace srfs4 {
 namespace {
 
-class SampleCompany : public ::testing::Test {
+class SampleCompanyRun : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = open("sample.db");
@@ -57,13 +57,13 @@ class SampleCompany : public ::testing::Test {
   std::unique_ptr<Connection> db_;
 };
 
-TEST_F(SampleCompany, IsBuiltForTheJuneRecalculation) {
+TEST_F(SampleCompanyRun, IsBuiltForTheJuneRecalculation) {
   SamplePeriod p = samplePeriod();
   EXPECT_EQ(isoDate(p.from), "2025-06-01");
   EXPECT_EQ(isoDate(p.to), "2026-05-31");
 }
 
-TEST_F(SampleCompany, HoldsTheTaxFactsAndThePolicy) {
+TEST_F(SampleCompanyRun, HoldsTheTaxFactsAndThePolicy) {
   build();
   const struct {
     const char* query;
@@ -97,7 +97,7 @@ TEST_F(SampleCompany, HoldsTheTaxFactsAndThePolicy) {
     EXPECT_GT(number(std::string("SELECT COUNT(*) FROM AGR WHERE AGRUPACION = '") + group + "'"), 0) << group;
 }
 
-TEST_F(SampleCompany, CoversTheCasesTheRulesTellApart) {
+TEST_F(SampleCompanyRun, CoversTheCasesTheRulesTellApart) {
   build();
   const std::string from = "'2025-06-01'", to = "'2026-05-31'";
   const struct {
@@ -148,7 +148,7 @@ TEST_F(SampleCompany, CoversTheCasesTheRulesTellApart) {
             "1423500.0");
 }
 
-TEST_F(SampleCompany, IsTheSameOnEveryBuild) {
+TEST_F(SampleCompanyRun, IsTheSameOnEveryBuild) {
   build();
   auto other = open("other.db");
   SamplePeriod p = samplePeriod();
@@ -158,7 +158,7 @@ TEST_F(SampleCompany, IsTheSameOnEveryBuild) {
     EXPECT_EQ(scalar(q), scalar(*other, q)) << q;
 }
 
-TEST_F(SampleCompany, FollowsItsWindow) {
+TEST_F(SampleCompanyRun, FollowsItsWindow) {
   // The December recalculation of 2025: income from December 2024 to November 2025.
   Status st = buildSampleCompany(*db_, dayNumber(2024, 12, 1), dayNumber(2025, 11, 30));
   ASSERT_TRUE(st.ok()) << st.text;
@@ -169,7 +169,7 @@ TEST_F(SampleCompany, FollowsItsWindow) {
   EXPECT_EQ(scalar("SELECT SAL_MIN_LEGA FROM VSY"), "1423500.0");
 }
 
-TEST_F(SampleCompany, KeepsNothingWhenItFails) {
+TEST_F(SampleCompanyRun, KeepsNothingWhenItFails) {
   build();
   std::string before = scalar("SELECT COUNT(*) FROM ACU");
   // A second build collides with the rows of the first.
@@ -182,7 +182,7 @@ TEST_F(SampleCompany, KeepsNothingWhenItFails) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMP"), "50");
 }
 
-TEST_F(SampleCompany, RefusesAWindowThatIsNoPeriod) {
+TEST_F(SampleCompanyRun, RefusesAWindowThatIsNoPeriod) {
   EXPECT_FALSE(buildSampleCompany(*db_, 0, dayNumber(2026, 5, 31)).ok());
   EXPECT_FALSE(buildSampleCompany(*db_, dayNumber(2026, 5, 31), dayNumber(2026, 1, 1)).ok());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMP"), "0");

@@ -140,7 +140,8 @@ void calculaTopDeducObl(Run& r) {
 
   wb.BASEVLR = wb.W_VLRAGDEV > 0 ? wb.W_VLRAGDEV : r.LOC.BASEVLR;
   r.RetTopeDedObl = parameterText(r, "RetTopeDedObl", 1);
-  if (blank(r.RetTopeDedObl)) r.RetTopeDedObl = "S";
+  // (std::string(1, 'S'): GCC 12 warns wrongly of an overlap on "= \"S\"" here.)
+  if (blank(r.RetTopeDedObl)) r.RetTopeDedObl = std::string(1, 'S');
   trace(r, " W_VLRAGDEV$ ", wb.W_VLRAGDEV, " PRF:Prc_Obl ", r.PRF.Prc_Obl, " RetTopeDedObl ",
         r.RetTopeDedObl, " LOC:BASEVLR ", r.LOC.BASEVLR);
   if (r.RetTopeDedObl != "S" || !(r.PRF.Prc_Obl > 0)) return;

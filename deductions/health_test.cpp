@@ -37,7 +37,7 @@ struct HealthBench : StepBench {
   }
 };
 
-TEST(HealthDeduction, BlankGroupGivesNothing) {
+TEST(HealthDeductionRun, BlankGroupGivesNothing) {
   StepBench b;
   b.param("Prf:VaribSldObl", "SALUDOBL");
   b.pay("SAL", "HSAL", "2026-02-10", 100'000);
@@ -52,7 +52,7 @@ TEST(HealthDeduction, BlankGroupGivesNothing) {
   EXPECT_FALSE(b.fx.variableOf("E001", "SALUDOBL").has_value());
 }
 
-TEST(HealthDeduction, MonthlyAverageStoredAsVariable) {
+TEST(HealthDeductionRun, MonthlyAverageStoredAsVariable) {
   HealthBench b;
   b.monthly();
   b.load();
@@ -67,7 +67,7 @@ TEST(HealthDeduction, MonthlyAverageStoredAsVariable) {
 // A negative accumulation: RPT:BASESAL keeps it (also under a monthly cap),
 // wDedsld$ is 0, and the variable receives 0 only with "Prf:SldVlrCero" "S"
 // (any case).
-TEST(HealthDeduction, NegativeAccumulation) {
+TEST(HealthDeductionRun, NegativeAccumulation) {
   struct Case {
     const char* id;
     const char* sldVlrCero;
@@ -100,7 +100,7 @@ TEST(HealthDeduction, NegativeAccumulation) {
 }
 
 // The health window and the hire date.
-TEST(HealthDeduction, WindowAndHireDate) {
+TEST(HealthDeductionRun, WindowAndHireDate) {
   struct Case {
     const char* id;
     const char* noVerAnt;   // "Prf:NoVerAnt"
@@ -152,7 +152,7 @@ TEST(HealthDeduction, WindowAndHireDate) {
 
 // Configured window dates are used as they are; missing ones are the
 // employee's window.
-TEST(HealthDeduction, ConfiguredWindow) {
+TEST(HealthDeductionRun, ConfiguredWindow) {
   HealthBench b;
   b.param("Prf:Fechaini", "2026-02-01");
   b.param("Prf:Fechafin", "2026-04-30");
@@ -164,7 +164,7 @@ TEST(HealthDeduction, ConfiguredWindow) {
   EXPECT_EQ(b.r.RPT.BASESAL, picture(300'000, "n-14.2b"));
 }
 
-TEST(HealthDeduction, MonthlyCap) {
+TEST(HealthDeductionRun, MonthlyCap) {
   struct Case {
     const char* id;
     const char* cap;  // "RetTopeSalud" a month
@@ -190,7 +190,7 @@ TEST(HealthDeduction, MonthlyCap) {
   }
 }
 
-TEST(HealthDeduction, CapTraceLines) {
+TEST(HealthDeductionRun, CapTraceLines) {
   HealthBench b;
   b.param("RetTopeSalud", "500000");
   b.pay("SAL", "HSAL", "2026-03-10", 3'500'000);
@@ -209,7 +209,7 @@ TEST(HealthDeduction, CapTraceLines) {
 // Line U3 shows, after "BASE SALUD", the amount that enters the base, as the
 // report shows it: RPT:BASESAL, rounded to cents, negative when the
 // accumulation was.
-TEST(HealthDeduction, CapLineShowsTheAmountThatEntersTheBase) {
+TEST(HealthDeductionRun, CapLineShowsTheAmountThatEntersTheBase) {
   const struct {
     const char* id;
     const char* cap;
@@ -238,7 +238,7 @@ TEST(HealthDeduction, CapLineShowsTheAmountThatEntersTheBase) {
 
 // The lines of DED_SAL, TOPE_SALUD and ACTUALIZA_VARI (those of the health
 // denominator in between are left out).
-TEST(HealthDeduction, TraceLines) {
+TEST(HealthDeductionRun, TraceLines) {
   HealthBench b;
   b.param("RetTopeSalud", "500000");
   b.pay("SAL", "HSAL", "2026-03-10", 3'500'000);

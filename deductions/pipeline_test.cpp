@@ -33,7 +33,7 @@ void prepare(StepBench& b, double monthly) {
   b.r.wb.ERR = 0;
 }
 
-TEST(calculationPipeline, IncomeOverOneHundredMillionIsComputedInFull) {
+TEST(calculationPipelineRun, IncomeOverOneHundredMillionIsComputedInFull) {
   StepBench b;
   prepare(b, 20000000.456);  // 120,000,002.736 over the window
   calculationPipeline(b.r);
@@ -54,7 +54,7 @@ TEST(calculationPipeline, IncomeOverOneHundredMillionIsComputedInFull) {
   EXPECT_EQ(b.count("DEVENGADOS AL FINAL 120000002.736"), 2);
 }
 
-TEST(calculationPipeline, EmployeeWithoutIncomeStopsAfterTheBonus) {
+TEST(calculationPipelineRun, EmployeeWithoutIncomeStopsAfterTheBonus) {
   const struct {
     const char* id;
     double monthly, bonus;
@@ -88,7 +88,7 @@ TEST(calculationPipeline, EmployeeWithoutIncomeStopsAfterTheBonus) {
 // beyond the period, a negative month count in the policy) takes the error
 // path like one without income: ERR# 1, the line of the employee without
 // income, no tax step.
-TEST(calculationPipeline, EmployeeWithoutMonthsIsNotCalculated) {
+TEST(calculationPipelineRun, EmployeeWithoutMonthsIsNotCalculated) {
   for (double months : {0.0, -2.5}) {
     SCOPED_TRACE(months);
     StepBench b;
@@ -111,7 +111,7 @@ TEST(calculationPipeline, EmployeeWithoutMonthsIsNotCalculated) {
 // The base before exempt income takes the mandatory contributions with every
 // digit: 18,000,000 - 680,000.50004 is 17,319,999.49996, whole 17,319,999
 // (rounded to four places first, 680,000.5, it would give 17,320,000).
-TEST(calculationPipeline, ContributionsEnterTheBaseUnrounded) {
+TEST(calculationPipelineRun, ContributionsEnterTheBaseUnrounded) {
   StepBench b;
   b.pay("STP", "010", "2026-03-31", 680000.50004);
   prepare(b, 3000000);
@@ -124,7 +124,7 @@ TEST(calculationPipeline, ContributionsEnterTheBaseUnrounded) {
   EXPECT_EQ(b.r.RPT.BaseExc, "     17,319,999");
 }
 
-TEST(calculationPipeline, TraceOffLeavesOnlyTheIncomeLine) {
+TEST(calculationPipelineRun, TraceOffLeavesOnlyTheIncomeLine) {
   StepBench b;
   prepare(b, 3000000);
   b.r.traceFlag = 0;
@@ -133,7 +133,7 @@ TEST(calculationPipeline, TraceOffLeavesOnlyTheIncomeLine) {
   EXPECT_EQ(b.lines(), std::vector<std::string>{"DEVENGADOS AL FINAL 18000000"});
 }
 
-TEST(calculationPipeline, BonusIsSubtractedBeforeEveryBase) {
+TEST(calculationPipelineRun, BonusIsSubtractedBeforeEveryBase) {
   StepBench b;
   b.pay("TIKE", "005", "2026-03-31", 1200000);
   prepare(b, 3000000);
@@ -149,7 +149,7 @@ TEST(calculationPipeline, BonusIsSubtractedBeforeEveryBase) {
 
 // Income of 18,000,000 with one more element in each case; 25 % exempt, the
 // overall cap at 40 % of the base.
-TEST(calculationPipeline, HowEachElementReachesTheBases) {
+TEST(calculationPipelineRun, HowEachElementReachesTheBases) {
   const struct {
     const char* id;
     void (*setUp)(StepBench&);
@@ -205,7 +205,7 @@ TEST(calculationPipeline, HowEachElementReachesTheBases) {
 // Through a whole run: the employee's percentage comes from the pipeline's
 // base of 90,000,000 over 6 months at the UVT of 2026 (52,374): 286.40 UVT,
 // (286.40 - 150) x 28 % + 10 = 48.192 UVT, 16.83 %.
-TEST(calculationPipeline, WholeRunStoresThePercentageOfTheBase) {
+TEST(calculationPipelineRun, WholeRunStoresThePercentageOfTheBase) {
   Fixture fx;
   fx.basicPolicy();
   Fixture::Employee e;

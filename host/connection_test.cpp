@@ -104,7 +104,7 @@ TEST(HostSelect, RealOfTextColumnsAndStoredInfinity) {
   EXPECT_EQ(cur->real(0), 0) << "infinity never leaves the database";
 }
 
-TEST(HostSelect, CodesCompareWithTrailingBlanksIgnored) {
+TEST(HostSelectRun, CodesCompareWithTrailingBlanksIgnored) {
   Fixture fx;
   fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, IND_P_LIQ) VALUES ('E1   ', ' ', '1')");
   fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, IND_P_LIQ) VALUES ('E2', '', '1')");
@@ -148,7 +148,7 @@ TEST(HostOpen, MissingFileOnlyWithCreate) {
   EXPECT_TRUE(createSchema(*db).ok()) << "a second init changes nothing";
 }
 
-TEST(HostSchema, CheckNamesTheMissingTableOrColumn) {
+TEST(HostSchemaRun, CheckNamesTheMissingTableOrColumn) {
   Fixture fx;
   ASSERT_TRUE(checkSchema(fx.db()).ok());
   fx.sql("DROP TABLE ACU");
@@ -164,7 +164,7 @@ TEST(HostSchema, CheckNamesTheMissingTableOrColumn) {
   EXPECT_NE(st.text.find("VTR has no column NUMERO"), std::string::npos) << st.text;
 }
 
-TEST(HostSchema, TablesAndColumnsAsDesigned) {
+TEST(HostSchemaRun, TablesAndColumnsAsDesigned) {
   std::vector<std::string> names;
   for (const TableDef& t : hostTables()) names.push_back(t.name);
   EXPECT_EQ(names, (std::vector<std::string>{"EMP", "EMR", "EMV", "PRF", "CPT", "TNM", "TIM",
@@ -178,7 +178,7 @@ TEST(HostSchema, TablesAndColumnsAsDesigned) {
     EXPECT_EQ(ddl.find("COLLATE RTRIM"), std::string::npos) << ddl;
 }
 
-TEST(HostSchema, LogIdsGrowWithEveryAdd) {
+TEST(HostSchemaRun, LogIdsGrowWithEveryAdd) {
   Fixture fx;
   fx.sql("INSERT INTO RRU (LINEA) VALUES ('a')");
   fx.sql("INSERT INTO RRU (LINEA) VALUES ('b')");

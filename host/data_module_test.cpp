@@ -39,7 +39,7 @@ std::string scalarOn(Connection& db, const std::string& q) {
   return cur->text(0);
 }
 
-TEST(HostDataModule, EmployeeSelectionAndKeyedRead) {
+TEST(HostDataModuleRun, EmployeeSelectionAndKeyedRead) {
   Bench b;
   Fixture::Employee e;
   e.code = "E1";
@@ -84,7 +84,7 @@ TEST(HostDataModule, EmployeeSelectionAndKeyedRead) {
   EXPECT_FALSE(b.r.err.text.empty());
 }
 
-TEST(HostDataModule, FilterMayOnlyRestrictTheSelection) {
+TEST(HostDataModuleRun, FilterMayOnlyRestrictTheSelection) {
   Bench b;
   Fixture::Employee e;
   e.code = "E1";
@@ -104,7 +104,7 @@ TEST(HostDataModule, FilterMayOnlyRestrictTheSelection) {
   EXPECT_TRUE(fetchNext(b.r, Table::EMP));
 }
 
-TEST(HostDataModule, HistoryAndPolicyRecordRows) {
+TEST(HostDataModuleRun, HistoryAndPolicyRecordRows) {
   Bench b;
   b.fx.history("E1", "2010-01-01", "2012-06-30");
   b.fx.history("E1", "2015-02-01", "");
@@ -134,7 +134,7 @@ TEST(HostDataModule, HistoryAndPolicyRecordRows) {
   EXPECT_FALSE(fetchNext(b.r, Table::EMR)) << "no statement set after closing";
 }
 
-TEST(HostDataModule, PutTouchesOnlyPercentAndProcedure) {
+TEST(HostDataModuleRun, PutTouchesOnlyPercentAndProcedure) {
   Bench b;
   Fixture::Employee e;
   e.code = "E1";
@@ -176,7 +176,7 @@ TEST(HostDataModule, PutTouchesOnlyPercentAndProcedure) {
   EXPECT_EQ(b.fx.percentOf("E1"), 7.89) << "an explanation run stores nothing";
 }
 
-TEST(HostDataModule, EmployeeVariables) {
+TEST(HostDataModuleRun, EmployeeVariables) {
   Bench b;
   b.r.EMV = EMV_Record{padded("E1", 20), padded("SALUD", 20), "", ""};
   EXPECT_FALSE(getEMV(b.r));
@@ -205,7 +205,7 @@ TEST(HostDataModule, EmployeeVariables) {
   EXPECT_FALSE(putEMV(b.r)) << "no such record to put back";
 }
 
-TEST(HostDataModule, LogLinesAreCutAt1500Characters) {
+TEST(HostDataModuleRun, LogLinesAreCutAt1500Characters) {
   Bench b;
   ASSERT_TRUE(addRRU(b.r, std::string(1600, 'x')));
   // 1,499 letters and then two-byte characters: the cut never splits one.
@@ -220,7 +220,7 @@ TEST(HostDataModule, LogLinesAreCutAt1500Characters) {
   EXPECT_EQ(b.fx.scalar("SELECT LINEA FROM RRUI"), " Procesando el Empleado E1");
 }
 
-TEST(HostDataModule, WritesAreCommittedInBatchesOfWholeEmployees) {
+TEST(HostDataModuleRun, WritesAreCommittedInBatchesOfWholeEmployees) {
   Bench b;
   auto other = b.other();
   for (int i = 1; i < 500; ++i) {
@@ -238,7 +238,7 @@ TEST(HostDataModule, WritesAreCommittedInBatchesOfWholeEmployees) {
   EXPECT_EQ(scalarOn(*other, "SELECT COUNT(*) FROM RRU"), "501");
 }
 
-TEST(HostDataModule, AbandonedEmployeeLeavesNothing) {
+TEST(HostDataModuleRun, AbandonedEmployeeLeavesNothing) {
   Bench b;
   Fixture::Employee e;
   e.code = "E1";
@@ -264,7 +264,7 @@ TEST(HostDataModule, AbandonedEmployeeLeavesNothing) {
   EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM RRU"), "1");
 }
 
-TEST(HostDataModule, KilledRunLosesOnlyItsUncommittedEmployee) {
+TEST(HostDataModuleRun, KilledRunLosesOnlyItsUncommittedEmployee) {
   Bench b;
   Fixture::Employee e;
   e.code = "E1";
@@ -289,7 +289,7 @@ TEST(HostDataModule, KilledRunLosesOnlyItsUncommittedEmployee) {
   EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM RRU"), "0");
 }
 
-TEST(HostDataModule, SystemValuesAndPayrollTypes) {
+TEST(HostDataModuleRun, SystemValuesAndPayrollTypes) {
   Bench b;
   EXPECT_FALSE(readVSY(b.r));
   EXPECT_EQ(b.r.err.table, "VSY");
@@ -312,7 +312,7 @@ TEST(HostDataModule, SystemValuesAndPayrollTypes) {
   EXPECT_EQ(b.r.err.table, "TNM");
 }
 
-TEST(HostDataModule, NoDatabaseIsAnErrorNotACrash) {
+TEST(HostDataModuleRun, NoDatabaseIsAnErrorNotACrash) {
   srfs4::Run r;
   attachHost(r);
   setSql(r, Table::EMP, "SELECT 1");

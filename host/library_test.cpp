@@ -27,7 +27,7 @@ struct Bench {
   }
 };
 
-TEST(HostLibrary, VarcptgenLooksUpConceptThenDefaults) {
+TEST(HostLibraryRun, VarcptgenLooksUpConceptThenDefaults) {
   Bench b;
   b.fx.param("RetDebug", "1", "RT01");
   b.fx.param("RetDebug", "0", "*");
@@ -59,7 +59,7 @@ TEST(HostLibrary, VarcptgenLooksUpConceptThenDefaults) {
     EXPECT_EQ(VARCPTGEN(b.r, c.name, "No", "No", c.key, 0, 1), c.expected) << c.name << "/" << c.key;
 }
 
-TEST(HostLibrary, VarcptgenReadsTheTableOncePerRun) {
+TEST(HostLibraryRun, VarcptgenReadsTheTableOncePerRun) {
   Bench b;
   b.fx.param("RetDebug", "1");
   EXPECT_EQ(VARCPTGEN(b.r, "RetDebug", "No", "No", "RT01", 0, 1), "1");
@@ -71,7 +71,7 @@ TEST(HostLibrary, VarcptgenReadsTheTableOncePerRun) {
   EXPECT_EQ(VARCPTGEN(next, "RetDebug", "No", "No", "RT01", 0, 1), "0");
 }
 
-TEST(HostLibrary, LeeressoAnswersTheValueOrZero) {
+TEST(HostLibraryRun, LeeressoAnswersTheValueOrZero) {
   Bench b;
   b.fx.uvt(2026, 52374);
   b.fx.esso("OTRA", "X", -3.5);
@@ -82,7 +82,7 @@ TEST(HostLibrary, LeeressoAnswersTheValueOrZero) {
   EXPECT_EQ(LEERESSO_P(b.r, "NADA", "2026"), 0);
 }
 
-TEST(HostLibrary, SalproSumsTheGroupInAnyRange) {
+TEST(HostLibraryRun, SalproSumsTheGroupInAnyRange) {
   Bench b;
   b.fx.group("SALA", "001");
   b.fx.group("SALA", "002");
@@ -120,7 +120,7 @@ TEST(HostLibrary, SalproSumsTheGroupInAnyRange) {
     EXPECT_DOUBLE_EQ(O_SALPRO(b.r, c.group, c.first, c.last), c.expected) << c.id;
 }
 
-TEST(HostLibrary, SalproSumIsExactToTheCent) {
+TEST(HostLibraryRun, SalproSumIsExactToTheCent) {
   Bench b;
   b.fx.group("SALA", "001");
   for (int i = 0; i < 10; ++i) b.fx.acu("E1", "001", "2026-01-01", 0.1);
@@ -133,7 +133,7 @@ TEST(HostLibrary, SalproSumIsExactToTheCent) {
 // VALOR x FACTOR with more digits than the cent: the rows are added as they
 // are and only the sum becomes a REAL (rounding each product to four places
 // would give 333.383 and 0).
-TEST(HostLibrary, SalproAddsProductsWithoutRoundingEachRow) {
+TEST(HostLibraryRun, SalproAddsProductsWithoutRoundingEachRow) {
   Bench b;
   b.fx.group("PROP", "001", 0.33335);
   b.fx.group("FINO", "002");
@@ -149,7 +149,7 @@ TEST(HostLibrary, SalproAddsProductsWithoutRoundingEachRow) {
   EXPECT_NEAR(O_SALPRO(b.r, "MIXT", d, d), 1234567.89 + 333.383335, 1e-7);
 }
 
-TEST(HostLibrary, SalproFollowsTheCurrentEmployee) {
+TEST(HostLibraryRun, SalproFollowsTheCurrentEmployee) {
   Bench b;
   b.fx.group("SALA", "001");
   b.fx.acu("E1", "001", "2026-01-01", 10);
@@ -164,7 +164,7 @@ TEST(HostLibrary, SalproFollowsTheCurrentEmployee) {
   EXPECT_EQ(O_SALPRO(b.r, "SALA", day(2026, 1, 1), day(2026, 6, 30)), 10);
 }
 
-TEST(HostLibrary, RevapeCountsAbsenceDays) {
+TEST(HostLibraryRun, RevapeCountsAbsenceDays) {
   Bench b;
   b.fx.group("AUSE", "050");
   b.fx.group("AUSE", "051");
@@ -192,7 +192,7 @@ TEST(HostLibrary, RevapeCountsAbsenceDays) {
   EXPECT_DOUBLE_EQ(O_REVAPE(b.r, "AUSE", day(2026, 2, 4), day(2026, 2, 4), "M", 0), 1);
 }
 
-TEST(HostLibrary, RevapeRowsWithMissingOrReversedDates) {
+TEST(HostLibraryRun, RevapeRowsWithMissingOrReversedDates) {
   Bench b;
   b.fx.group("AUSE", "050");
   b.fx.absence("E1", "050", "2026-03-02", "", 1, "M");            // lasts its first day
@@ -202,7 +202,7 @@ TEST(HostLibrary, RevapeRowsWithMissingOrReversedDates) {
   EXPECT_DOUBLE_EQ(O_REVAPE(b.r, "AUSE", day(2026, 3, 3), day(2026, 6, 30), "M", 0), 0);
 }
 
-TEST(HostLibrary, LeervrbtrbReadsTheCurrentEmployeesVariable) {
+TEST(HostLibraryRun, LeervrbtrbReadsTheCurrentEmployeesVariable) {
   Bench b;
   b.fx.workerVariable("E1", 7, 1500000);
   b.fx.workerVariable("E1", 255, 12.5);
@@ -215,7 +215,7 @@ TEST(HostLibrary, LeervrbtrbReadsTheCurrentEmployeesVariable) {
   EXPECT_EQ(LEERVRBTRB(b.r, 256), 0);
 }
 
-TEST(HostLibrary, TabimpChoosesTheRowCoveringTheValue) {
+TEST(HostLibraryRun, TabimpChoosesTheRowCoveringTheValue) {
   Bench b;
   b.fx.taxTable2020("T1");
   struct Case {
@@ -253,7 +253,7 @@ TEST(HostLibrary, TabimpChoosesTheRowCoveringTheValue) {
   EXPECT_FALSE(taxClassExists(b.r, "T9"));
 }
 
-TEST(HostLibrary, TabimpWithoutRowStartingAtZero) {
+TEST(HostLibraryRun, TabimpWithoutRowStartingAtZero) {
   Bench b;
   b.fx.taxRow("T2", 10, 20, 5, 10, 0);
   EXPECT_EQ(O_TABIMP(b.r, "T2", 0), 0);
@@ -262,7 +262,7 @@ TEST(HostLibrary, TabimpWithoutRowStartingAtZero) {
   EXPECT_EQ(O_TABIMP(b.r, "T2", 20.5), 0);
 }
 
-TEST(HostLibrary, FnsqlfmtQuotesForTheSelection) {
+TEST(HostLibraryRun, FnsqlfmtQuotesForTheSelection) {
   Bench b;
   EXPECT_EQ(FNSQLFMT(b.r, "O'BRIEN"), "'O''BRIEN'");
   EXPECT_EQ(FNSQLFMT(b.r, " "), "' '");
@@ -277,7 +277,7 @@ TEST(HostLibrary, FnsqlfmtQuotesForTheSelection) {
             "0");
 }
 
-TEST(HostLibrary, GetdevAsksTheUiOrCancels) {
+TEST(HostLibraryRun, GetdevAsksTheUiOrCancels) {
   Bench b;
   b.r.ui = nullptr;
   b.r.GLOBALRESPONSE = 1;
@@ -298,7 +298,7 @@ TEST(HostLibrary, GetdevAsksTheUiOrCancels) {
   EXPECT_EQ(b.r.GLOBALRESPONSE, 0);
 }
 
-TEST(HostLibrary, ListLoadersFillTheThreeLists) {
+TEST(HostLibraryRun, ListLoadersFillTheThreeLists) {
   Bench b;
   b.fx.policyConcept("RT01");
   b.fx.policyConcept("RT02");

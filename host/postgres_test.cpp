@@ -293,7 +293,9 @@ TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
   attachHost(r);
   const std::string base = "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND ";
   for (int inTransaction = 0; inTransaction < 2; ++inTransaction) {
-    if (inTransaction) ASSERT_TRUE(addRRU(r, "a write opens the run's transaction"));
+    if (inTransaction) {
+      ASSERT_TRUE(addRRU(r, "a write opens the run's transaction"));
+    }
     for (const char* filter : {"1=1; DELETE FROM EMP", "setval('rru_id_seq', 1000) > 0",
                                "nextval('rru_id_seq') > 0"}) {
       setSql(r, Table::EMP, base + filter);

@@ -133,7 +133,7 @@ const std::string kTiming = " Concepto ";
 // ---------------------------------------------------------------------------
 // Period and UVT checks.
 
-TEST(EmployeePass, UnusablePeriodOrUvtStopsTheRun) {
+TEST(EmployeePassRun, UnusablePeriodOrUvtStopsTheRun) {
   struct Case {
     const char* id;
     std::string from, to, year;
@@ -183,7 +183,7 @@ TEST(EmployeePass, UnusablePeriodOrUvtStopsTheRun) {
 // Policy guards: without a policy record, or with a tax class that has no
 // rows, nobody is processed and the log says why.
 
-TEST(EmployeePass, PolicyWithoutTaxRowsStoresNothingAndSaysWhy) {
+TEST(EmployeePassRun, PolicyWithoutTaxRowsStoresNothingAndSaysWhy) {
   enum Policy { ClassWithoutRows, NoRow, Unreadable };
   const std::string noRows =
       "Tabla de retencion TIM sin filas para la clase PRF:Clase_TImp 'ZZ', ATENCION proceso no "
@@ -238,7 +238,7 @@ TEST(EmployeePass, PolicyWithoutTaxRowsStoresNothingAndSaysWhy) {
   }
 }
 
-TEST(EmployeePass, EndingAtThePolicyStopMessageEndsTheRun) {
+TEST(EmployeePassRun, EndingAtThePolicyStopMessageEndsTheRun) {
   Fixture fx;
   fx.basicPolicy();
   fx.sql("DROP TABLE PRF");
@@ -256,7 +256,7 @@ TEST(EmployeePass, EndingAtThePolicyStopMessageEndsTheRun) {
 // ---------------------------------------------------------------------------
 // Parameter conversions, seen through the trace lines that print them.
 
-TEST(EmployeePass, ParameterConversions) {
+TEST(EmployeePassRun, ParameterConversions) {
   Fixture fx;
   fx.basicPolicy();
   addEmployee(fx, employee("E1"));
@@ -292,7 +292,7 @@ TEST(EmployeePass, ParameterConversions) {
 // ---------------------------------------------------------------------------
 // Trace-flag rules.
 
-TEST(EmployeePass, RetDebugSwitchesTheTrace) {
+TEST(EmployeePassRun, RetDebugSwitchesTheTrace) {
   struct Case {
     const char* value;
     bool on;
@@ -316,7 +316,7 @@ TEST(EmployeePass, RetDebugSwitchesTheTrace) {
   }
 }
 
-TEST(EmployeePass, RetDebugEmpTracesOneEmployee) {
+TEST(EmployeePassRun, RetDebugEmpTracesOneEmployee) {
   Fixture fx;
   fx.basicPolicy();
   for (const char* code : {"E1", "E2", "E3"}) addEmployee(fx, employee(code));
@@ -337,7 +337,7 @@ TEST(EmployeePass, RetDebugEmpTracesOneEmployee) {
   EXPECT_NE(own[0].find("APELLIDO E2 NOMBRE"), std::string::npos);
 }
 
-TEST(EmployeePass, SigueMostrandoAnsweredNoEndsTracing) {
+TEST(EmployeePassRun, SigueMostrandoAnsweredNoEndsTracing) {
   struct Case {
     const char* id;
     std::vector<Ui::Answer> answers;
@@ -375,7 +375,7 @@ TEST(EmployeePass, SigueMostrandoAnsweredNoEndsTracing) {
   }
 }
 
-TEST(EmployeePass, WebRunWithTracingAsksNothing) {
+TEST(EmployeePassRun, WebRunWithTracingAsksNothing) {
   Fixture fx;
   fx.basicPolicy();
   addEmployee(fx, employee("E1"));
@@ -391,7 +391,7 @@ TEST(EmployeePass, WebRunWithTracingAsksNothing) {
 // ---------------------------------------------------------------------------
 // The selection and its filter.
 
-TEST(EmployeePass, SelectionTakesActiveEmployeesAndTheFilter) {
+TEST(EmployeePassRun, SelectionTakesActiveEmployeesAndTheFilter) {
   Fixture fx;
   fx.basicPolicy();
   addEmployee(fx, employee("E1"));
@@ -421,7 +421,7 @@ TEST(EmployeePass, SelectionTakesActiveEmployeesAndTheFilter) {
   EXPECT_EQ(countStarting(res.rrui, " Procesando el Empleado "), 1);
 }
 
-TEST(EmployeePass, EmployeeCodeWithAQuote) {
+TEST(EmployeePassRun, EmployeeCodeWithAQuote) {
   Fixture fx;
   fx.basicPolicy();
   addEmployee(fx, employee("D'ANGELO"));
@@ -439,7 +439,7 @@ TEST(EmployeePass, EmployeeCodeWithAQuote) {
   EXPECT_DOUBLE_EQ(fx.percentOf("E2"), 7.77);
 }
 
-TEST(EmployeePass, FilterWithASecondStatementIsRefused) {
+TEST(EmployeePassRun, FilterWithASecondStatementIsRefused) {
   const std::string filter = "1=1; DELETE FROM EMP";
   const std::string selection =
       "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND EMP.IND_P_LIQ <> '0' AND (" +
@@ -487,7 +487,7 @@ TEST(EmployeePass, FilterWithASecondStatementIsRefused) {
 
 // A filter that closes the selection's parentheses and opens its own would
 // reach retired and excluded employees: it must be a condition by itself.
-TEST(EmployeePass, FilterThatLeavesItsParenthesesIsRefused) {
+TEST(EmployeePassRun, FilterThatLeavesItsParenthesesIsRefused) {
   const char* filters[] = {
       "0) OR (1",
       "0) OR EMP.ESTADO <> ' ' OR (1",
@@ -523,7 +523,7 @@ TEST(EmployeePass, FilterThatLeavesItsParenthesesIsRefused) {
   EXPECT_EQ(fx.run(o).calculated, 1);
 }
 
-TEST(EmployeePass, NobodySelectedWritesTheClosingLineOnce) {
+TEST(EmployeePassRun, NobodySelectedWritesTheClosingLineOnce) {
   Fixture fx;
   fx.basicPolicy();
   addEmployee(fx, employee("E1"));
@@ -536,7 +536,7 @@ TEST(EmployeePass, NobodySelectedWritesTheClosingLineOnce) {
 
 // The name printed and exported: surnames, a blank and given names, cut at
 // 30 characters (never inside a character) and left-aligned.
-TEST(EmployeePass, NameIsCutAtThirtyCharacters) {
+TEST(EmployeePassRun, NameIsCutAtThirtyCharacters) {
   struct Case {
     const char* code;
     std::string surnames, names, exported;
@@ -566,7 +566,7 @@ TEST(EmployeePass, NameIsCutAtThirtyCharacters) {
 // ---------------------------------------------------------------------------
 // Skip rules: a skipped employee is neither exported nor updated.
 
-TEST(EmployeePass, SkipRules) {
+TEST(EmployeePassRun, SkipRules) {
   struct History {
     std::string hired, retired;
   };
@@ -656,7 +656,7 @@ TEST(EmployeePass, SkipRules) {
 // control employee in procedure 2 with the same income, whose shown
 // percentage is the "computed" one.
 
-TEST(EmployeePass, ResultOutcomes) {
+TEST(EmployeePassRun, ResultOutcomes) {
   enum Shown { Computed, Zero };
   struct Case {
     const char* id;
@@ -716,7 +716,7 @@ TEST(EmployeePass, ResultOutcomes) {
   }
 }
 
-TEST(EmployeePass, ExplanationRunUpdatesNobody) {
+TEST(EmployeePassRun, ExplanationRunUpdatesNobody) {
   Fixture fx;
   fx.basicPolicy();
   addEmployee(fx, employee("E1", "1"));

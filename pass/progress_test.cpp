@@ -10,7 +10,7 @@
 namespace srfs4::testing {
 namespace {
 
-TEST(EmployeeProgress, InteractiveRunCountsEmployeesOfTheSelection) {
+TEST(EmployeeProgressRun, InteractiveRunCountsEmployeesOfTheSelection) {
   Fixture f;
   f.basicPolicy();
   for (const char* code : {"P1", "P2", "P3"}) {
@@ -28,7 +28,7 @@ TEST(EmployeeProgress, InteractiveRunCountsEmployeesOfTheSelection) {
   EXPECT_EQ(ui.counts, expected);
 }
 
-TEST(EmployeeProgress, WebRunHasNoWindow) {
+TEST(EmployeeProgressRun, WebRunHasNoWindow) {
   Fixture f;
   f.basicPolicy();
   Fixture::Employee e;

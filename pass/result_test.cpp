@@ -56,7 +56,7 @@ struct ResultRun {
   }
 };
 
-TEST(ResultStep, StoresThePercentageAsShown) {
+TEST(ResultStepRun, StoresThePercentageAsShown) {
   struct Case {
     const char* id;
     std::string procedure, rule;
@@ -81,7 +81,7 @@ TEST(ResultStep, StoresThePercentageAsShown) {
   }
 }
 
-TEST(ResultStep, EmployeeInErrorIsDropped) {
+TEST(ResultStepRun, EmployeeInErrorIsDropped) {
   ResultRun t("2");
   t.r.wb.ERR = 1;
   t.result(12);
@@ -91,7 +91,7 @@ TEST(ResultStep, EmployeeInErrorIsDropped) {
 
 // "RetSinActEMPOrg" withholds the update only when it is "S" as written: a
 // lower-case "s" leaves the decision to the procedure-1 rule of the days.
-TEST(ResultStep, RetSinActEMPOrgSWithholdsTheUpdateWhateverTheRules) {
+TEST(ResultStepRun, RetSinActEMPOrgSWithholdsTheUpdateWhateverTheRules) {
   const struct {
     const char* original;
     bool updated;
@@ -117,7 +117,7 @@ TEST(ResultStep, RetSinActEMPOrgSWithholdsTheUpdateWhateverTheRules) {
 
 // The update writes only the percentage and the procedure: a change another
 // user made to the employee while the run was going is kept.
-TEST(ResultStep, UpdateKeepsOtherChangesToTheEmployee) {
+TEST(ResultStepRun, UpdateKeepsOtherChangesToTheEmployee) {
   ResultRun t("2");
   t.fx.sql("UPDATE EMP SET NOMBRES = 'CAMBIADO', TIPO_NOMINA = 'M' WHERE EMPLEADO = 'E1'");
   t.result(12.5);
@@ -126,7 +126,7 @@ TEST(ResultStep, UpdateKeepsOtherChangesToTheEmployee) {
   EXPECT_EQ(t.fx.scalar("SELECT TIPO_NOMINA FROM EMP WHERE EMPLEADO = 'E1'"), "M");
 }
 
-TEST(ResultStep, FailedUpdateIsLogged) {
+TEST(ResultStepRun, FailedUpdateIsLogged) {
   ResultRun t("2");
   t.fx.sql("DELETE FROM EMP WHERE EMPLEADO = 'E1'");  // removed by another user
   t.result(12.5);
@@ -135,7 +135,7 @@ TEST(ResultStep, FailedUpdateIsLogged) {
   EXPECT_EQ(last.rfind("No se pudo actualizar el Empleado E1 ", 0), 0u) << last;
 }
 
-TEST(ResultStep, ExplanationRunStoresNothing) {
+TEST(ResultStepRun, ExplanationRunStoresNothing) {
   ResultRun t("2");
   t.r.explainRun = true;
   t.result(12.5);

@@ -50,7 +50,7 @@ void attach(srfs4::Run& r, testing::Fixture& fx) {
   r.PrfDenomina_1 = 12;
 }
 
-TEST(RevisaAusencias, ReducesEveryDenominatorByTheAbsentShare) {
+TEST(RevisaAusenciasRun, ReducesEveryDenominatorByTheAbsentShare) {
   const struct {
     const char* id;
     std::string flag, hired, from, to;
@@ -93,7 +93,7 @@ TEST(RevisaAusencias, ReducesEveryDenominatorByTheAbsentShare) {
   }
 }
 
-TEST(RevisaAusencias, RepairsNonPositiveDayCountsBeforeDividing) {
+TEST(RevisaAusenciasRun, RepairsNonPositiveDayCountsBeforeDividing) {
   testing::Fixture fx;
   company(fx);
   fx.absence("E1", "900", "2026-03-02", "2026-03-31", 30);
@@ -116,7 +116,7 @@ TEST(RevisaAusencias, RepairsNonPositiveDayCountsBeforeDividing) {
   EXPECT_DOUBLE_EQ(r.wb.Denom_4, 5);
 }
 
-TEST(RevisaAusencias, PayrollTypeMissing) {
+TEST(RevisaAusenciasRun, PayrollTypeMissing) {
   for (const char* type : {"X", ""}) {
     testing::Fixture fx;
     company(fx);
@@ -132,7 +132,7 @@ TEST(RevisaAusencias, PayrollTypeMissing) {
   }
 }
 
-TEST(RevisaAusencias, RemembersTheLastPayrollTypeFound) {
+TEST(RevisaAusenciasRun, RemembersTheLastPayrollTypeFound) {
   testing::Fixture fx;
   company(fx);
   fx.absence("E1", "900", "2026-03-02", "2026-03-31", 30);
@@ -151,7 +151,7 @@ TEST(RevisaAusencias, RemembersTheLastPayrollTypeFound) {
   EXPECT_TRUE(fx.logLines().empty());
 }
 
-TEST(RevisaAusencias, LooksUpAgainAfterAMissingPayrollType) {
+TEST(RevisaAusenciasRun, LooksUpAgainAfterAMissingPayrollType) {
   testing::Fixture fx;
   company(fx);
   fx.absence("E1", "900", "2026-03-02", "2026-03-31", 30);

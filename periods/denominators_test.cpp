@@ -267,7 +267,7 @@ TEST(CalculaDenominadores, WithoutCutOffTheSplitCarriesOver) {
   EXPECT_DOUBLE_EQ(r.wb.DIAS, 180);  // the proportional count of this employee
 }
 
-TEST(RevisaAusencias, SwitchedOffChangesNothingButTheCounter) {
+TEST(RevisaAusenciasRun, SwitchedOffChangesNothingButTheCounter) {
   for (const char* flag : {" ", "", "N", "S"}) {
     srfs4::Run r;
     yearPeriod(r);

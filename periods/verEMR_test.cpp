@@ -31,7 +31,7 @@ void attach(srfs4::Run& r, testing::Fixture& fx) {
   r.Prf_TipCld = " ";
 }
 
-TEST(VerEMR, CountsEarlierPeriodsInsideTheWindow) {
+TEST(VerEMRRun, CountsEarlierPeriodsInsideTheWindow) {
   using Rows = std::vector<std::pair<std::string, std::string>>;
   const struct {
     const char* id;
@@ -97,7 +97,7 @@ TEST(VerEMR, CountsEarlierPeriodsInsideTheWindow) {
   }
 }
 
-TEST(VerEMR, TracesEveryRowDirectlyAndKeepsTheStatement) {
+TEST(VerEMRRun, TracesEveryRowDirectlyAndKeepsTheStatement) {
   testing::Fixture fx;
   fx.history("E1", "2025-03-01", "2025-12-31");
   fx.history("E1", "2026-02-01", "2026-02-28");
@@ -125,7 +125,7 @@ TEST(VerEMR, TracesEveryRowDirectlyAndKeepsTheStatement) {
   EXPECT_EQ(fx.logLines(), expected);
 }
 
-TEST(VerEMR, NoHistoryWritesTheFirstAndLastLinesOnly) {
+TEST(VerEMRRun, NoHistoryWritesTheFirstAndLastLinesOnly) {
   testing::Fixture fx;
   srfs4::Run r;
   attach(r, fx);
@@ -141,7 +141,7 @@ TEST(VerEMR, NoHistoryWritesTheFirstAndLastLinesOnly) {
   EXPECT_EQ(fx.logLines(), expected);
 }
 
-TEST(VerEMR, QuotesTheEmployeeCode) {
+TEST(VerEMRRun, QuotesTheEmployeeCode) {
   testing::Fixture fx;
   fx.history("O'NEIL", "2026-02-01", "2026-02-10");
   srfs4::Run r;
@@ -154,7 +154,7 @@ TEST(VerEMR, QuotesTheEmployeeCode) {
   EXPECT_DOUBLE_EQ(r.wb.DiaMulR, 10);
 }
 
-TEST(VerEMR, RefusedStatement) {
+TEST(VerEMRRun, RefusedStatement) {
   // Web run: the error goes to the log and the step ends with nothing counted.
   {
     testing::Fixture fx;

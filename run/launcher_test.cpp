@@ -44,7 +44,7 @@ long lineCount(const std::string& path) {
   return n;
 }
 
-TEST(LaunchRun, WebRunCountsEveryEmployeeAndFindsItsExport) {
+TEST(RunLauncher, WebRunCountsEveryEmployeeAndFindsItsExport) {
   Fixture fx;
   const RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   std::string conceptSeen;
@@ -69,7 +69,7 @@ TEST(LaunchRun, WebRunCountsEveryEmployeeAndFindsItsExport) {
 
 // A web run asked for its report gets it drawn after the run, beside the
 // export file; a report that cannot be written is the outcome's failure.
-TEST(LaunchRun, WebRunReportDrawnAfterTheRun) {
+TEST(RunLauncher, WebRunReportDrawnAfterTheRun) {
   Fixture fx;
   RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   s.reportAfterRun = true;
@@ -99,7 +99,7 @@ TEST(LaunchRun, WebRunReportDrawnAfterTheRun) {
   EXPECT_NE(failed.file("export"), "") << "the export file stays";
 }
 
-TEST(LaunchRun, InteractiveRunsListTheFilesOfTheirDestination) {
+TEST(RunLauncher, InteractiveRunsListTheFilesOfTheirDestination) {
   struct Case {
     const char* destination;
     std::vector<std::string> kinds;  // in order
@@ -126,7 +126,7 @@ TEST(LaunchRun, InteractiveRunsListTheFilesOfTheirDestination) {
   }
 }
 
-TEST(LaunchRun, SettingsThatCannotBeUsedRunNothing) {
+TEST(RunLauncher, SettingsThatCannotBeUsedRunNothing) {
   struct Case {
     const char* name;
     void (*change)(RunSettings&);
@@ -159,7 +159,7 @@ TEST(LaunchRun, SettingsThatCannotBeUsedRunNothing) {
   }
 }
 
-TEST(LaunchRun, EmployeeCodesSelectOnlyThem) {
+TEST(RunLauncher, EmployeeCodesSelectOnlyThem) {
   Fixture fx;
   RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   s.employees = {"E0001", "E0002", "E0001"};
@@ -171,7 +171,7 @@ TEST(LaunchRun, EmployeeCodesSelectOnlyThem) {
 // The user ends the run at the stop message of a refused log line: the
 // outcome says so with the message, and the employees finished before it are
 // committed (another connection sees them), not left in an open transaction.
-TEST(LaunchRun, EndedAtAStopMessageKeepsTheEmployeesFinishedBefore) {
+TEST(RunLauncher, EndedAtAStopMessageKeepsTheEmployeesFinishedBefore) {
   Fixture fx;
   RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   s.web = false;
@@ -195,7 +195,7 @@ TEST(LaunchRun, EndedAtAStopMessageKeepsTheEmployeesFinishedBefore) {
 
 // A connection that breaks in the middle of the run: the exception is the
 // outcome's, not the caller's.
-TEST(LaunchRun, ARunThatStopsPartWayIsTheOutcomesFailure) {
+TEST(RunLauncher, ARunThatStopsPartWayIsTheOutcomesFailure) {
   Fixture fx;
   const RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   FailingConnection db(fx.db());

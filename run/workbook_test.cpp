@@ -47,8 +47,12 @@ TEST(Workbook, ExportFieldsBecomeCells) {
   for (const Case& c : cases) {
     CellValue v = exportCell(c.column, c.field);
     EXPECT_EQ(v.kind, c.kind) << c.field;
-    if (c.kind == K::Number) EXPECT_EQ(v.number, c.number) << c.field;
-    if (c.kind == K::Text) EXPECT_EQ(v.text, c.text) << c.field;
+    if (c.kind == K::Number) {
+      EXPECT_EQ(v.number, c.number) << c.field;
+    }
+    if (c.kind == K::Text) {
+      EXPECT_EQ(v.text, c.text) << c.field;
+    }
   }
   CellValue d = exportCell(23, "01.03.2015");
   EXPECT_EQ(d.kind, K::Date);

@@ -23,16 +23,14 @@ trap stop_pg EXIT
 trap 'exit 130' INT TERM HUP
 SRFS4_TEST_POSTGRES="$(scripts/pg_server.sh start "$pg_dir/server")"
 export SRFS4_TEST_POSTGRES SRFS4_REQUIRE_POSTGRES=1
-# The end-to-end suites that run a second time with every fixture on
-# PostgreSQL: the same tests, the same expected figures.
-pg_suites='FixtureRun.*:DriverRun.*:EmployeePass.*:EmployeeProgress.*:ResultStep.*'
-pg_suites+=':calculationPipeline.*:DeductionsRun.*:DenominatorsRun.*:HealthDeduction.*'
-pg_suites+=':WorkerVariables.*:VerEMR.*:RevisaAusencias.*:SampleCompany.*:Demo.*'
-pg_suites+=':CmdRun.*:CmdRunFilter.*:Explain.*:ServeApi.*:HostDataModule.*:HostLibrary.*'
-pg_suites+=':HostSchema.*:HostSelect.CodesCompareWithTrailingBlanksIgnored:Golden.*'
+# The end-to-end suites run a second time with every fixture on PostgreSQL:
+# the same tests, the same expected figures. They are chosen by their name:
+# a suite whose name ends in "Run" (DriverRun, GoldenRun, ...) runs over a
+# fixture database and must pass on every backend.
+pg_suites='*Run.*'
 
 echo "== build (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRFS4_TESTS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRFS4_TESTS=ON -DSRFS4_WERROR=ON >/dev/null
 cmake --build build -j"$jobs" >build/build.log 2>&1 || { tail -n 60 build/build.log; exit 1; }
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
@@ -40,7 +38,7 @@ echo "== end-to-end suites again, every fixture on PostgreSQL"
 SRFS4_FIXTURE_BACKEND=postgresql build/srfs4_tests --gtest_filter="$pg_suites" --gtest_brief=1
 
 echo "== build with sanitizers (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSRFS4_TESTS=ON -DSRFS4_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSRFS4_TESTS=ON -DSRFS4_SANITIZE=ON -DSRFS4_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs" >build-asan/build.log 2>&1 || { tail -n 60 build-asan/build.log; exit 1; }
 echo "== tests with sanitizers"
 # fontconfig keeps its caches until the process ends; that is not our leak.

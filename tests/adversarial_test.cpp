@@ -238,9 +238,9 @@ TEST(HostileEmployeeList, CodesThatCompareEqualSelectEachEmployeeOnce) {
   EXPECT_EQ(lines[2].rfind("E0002|", 0), 0u);
 }
 
-class HostileRun : public ::testing::TestWithParam<std::size_t> {};
+class HostileCases : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(HostileRun, EndsNormallyWithFiniteFigures) {
+TEST_P(HostileCases, EndsNormallyWithFiniteFigures) {
   const HostileCase& c = kCases[GetParam()];
   SCOPED_TRACE(c.name);
   Fixture fx;
@@ -264,7 +264,7 @@ TEST_P(HostileRun, EndsNormallyWithFiniteFigures) {
   EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM EMP"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileRun, ::testing::Range<std::size_t>(0, std::size(kCases)),
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCases, ::testing::Range<std::size_t>(0, std::size(kCases)),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            std::string name;
                            for (char ch : std::string(kCases[info.param].name))

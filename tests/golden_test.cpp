@@ -1177,77 +1177,77 @@ const ProcedureOneRow kProcedureOneRows[] = {
     {"", false, true, "6.40", "1", 6.40, "2"},     // no rule: stored, moved to 2
 };
 
-TEST(Golden, SalaryOnlySixMonths) {
+TEST(GoldenRun, SalaryOnlySixMonths) {
   Fixture fx;
   caseSalaryOnlySixMonths(fx, true);
 }
 
-TEST(Golden, SalaryOnlySixMonthsInteractiveToArchivo) {
+TEST(GoldenRun, SalaryOnlySixMonthsInteractiveToArchivo) {
   Fixture fx;
   caseSalaryOnlySixMonths(fx, false);
 }
 
-TEST(Golden, ThirteenMonthPolicy) {
+TEST(GoldenRun, ThirteenMonthPolicy) {
   Fixture fx;
   caseThirteenMonthPolicy(fx);
 }
 
-TEST(Golden, ContributionsCapsAndBonusWithAndWithoutExemptCutDate) {
+TEST(GoldenRun, ContributionsCapsAndBonusWithAndWithoutExemptCutDate) {
   Fixture fx;
   caseContributionsCapsAndBonus(fx);
 }
 
-TEST(Golden, WorkerDeductionsAndHealthFromHireDate) {
+TEST(GoldenRun, WorkerDeductionsAndHealthFromHireDate) {
   Fixture fx;
   caseWorkerDeductionsAndHealth(fx);
 }
 
-TEST(Golden, CutOffSplitAndIntegralSalary) {
+TEST(GoldenRun, CutOffSplitAndIntegralSalary) {
   Fixture fx;
   caseCutOffSplitAndIntegralSalary(fx);
 }
 
-TEST(Golden, ProcedureOneAbsencesAndEarlierPeriod) {
+TEST(GoldenRun, ProcedureOneAbsencesAndEarlierPeriod) {
   Fixture fx;
   caseProcedureOneAbsencesAndHistory(fx);
 }
 
-TEST(Golden, DeclaredVariablesUnderTheSplitCap) {
+TEST(GoldenRun, DeclaredVariablesUnderTheSplitCap) {
   Fixture fx;
   caseDeclaredVariablesUnderTheSplitCap(fx);
 }
 
-TEST(Golden, FurtherIncomeGroupsAndNoOverallCap) {
+TEST(GoldenRun, FurtherIncomeGroupsAndNoOverallCap) {
   Fixture fx;
   caseFurtherIncomeGroupsAndNoOverallCap(fx);
 }
 
-TEST(Golden, IntegralBonusBaseNegativeHealthAndHalfUnit) {
+TEST(GoldenRun, IntegralBonusBaseNegativeHealthAndHalfUnit) {
   Fixture fx;
   caseIntegralBonusNegativeHealthHalfUnit(fx);
 }
 
-TEST(Golden, CalendarOf365Days) {
+TEST(GoldenRun, CalendarOf365Days) {
   Fixture fx;
   caseCalendarOf365Days(fx);
 }
 
-TEST(Golden, ProportionalRuleAbsencesAndHealthWindow) {
+TEST(GoldenRun, ProportionalRuleAbsencesAndHealthWindow) {
   Fixture fx;
   caseProportionalRuleAbsencesAndHealthWindow(fx);
 }
 
-TEST(Golden, UvtDivisorAndBaseNoRowCovers) {
+TEST(GoldenRun, UvtDivisorAndBaseNoRowCovers) {
   Fixture fx;
   caseUvtDivisorAndUncoveredBase(fx);
 }
 
-TEST(Golden, RoundingPoints) {
+TEST(GoldenRun, RoundingPoints) {
   Fixture fx;
   caseRoundingPoints(fx);
 }
 
-TEST(Golden, ProcedureOneRules) {
+TEST(GoldenRun, ProcedureOneRules) {
   for (const ProcedureOneRow& row : kProcedureOneRows) {
     Fixture fx;
     caseProcedureOneRule(fx, row);
@@ -1256,7 +1256,7 @@ TEST(Golden, ProcedureOneRules) {
 
 // Every employee of every case explained after the case's own run: each
 // explanation reads as figures (no log label or placeholder for a value).
-TEST(GoldenExplained, EveryEmployeeOfEveryCaseReadsAsFigures) {
+TEST(GoldenExplainedRun, EveryEmployeeOfEveryCaseReadsAsFigures) {
   const struct {
     const char* name;
     void (*run)(Fixture&);

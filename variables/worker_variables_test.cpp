@@ -27,7 +27,7 @@ struct VariablesBench : StepBench {
   }
 };
 
-TEST(WorkerVariables, WorkedExample) {
+TEST(WorkerVariablesRun, WorkedExample) {
   VariablesBench b;
   b.variable(1, 300'000);
   b.variable(3, 1);
@@ -47,7 +47,7 @@ TEST(WorkerVariables, WorkedExample) {
   EXPECT_EQ(b.r.wb.DedInvest, 0);
 }
 
-TEST(WorkerVariables, AllBranchesOffWritesTwoLines) {
+TEST(WorkerVariablesRun, AllBranchesOffWritesTwoLines) {
   VariablesBench b;
   b.r.wb.DedInvest = 7;
   VAR_TRAB(b.r);
@@ -59,7 +59,7 @@ TEST(WorkerVariables, AllBranchesOffWritesTwoLines) {
 }
 
 // Every conversion by PRF:VarAnual, from the variable and from a group.
-TEST(WorkerVariables, ConversionsByVarAnual) {
+TEST(WorkerVariablesRun, ConversionsByVarAnual) {
   enum Branch { Health, Housing, Dependents, Icetex, Research };
   struct Case {
     const char* id;
@@ -118,7 +118,7 @@ TEST(WorkerVariables, ConversionsByVarAnual) {
 // A group named whose accumulation gives nothing: prepaid health, ICETEX and
 // dependents fall to 0, housing keeps the variable as read (not converted)
 // and caps it.
-TEST(WorkerVariables, GroupWithoutPayments) {
+TEST(WorkerVariablesRun, GroupWithoutPayments) {
   VariablesBench b;
   for (const char* name :
        {"RetAgrupBaseSal", "RetAgrupBaseViv", "RetAgrupBaseDep", "RetAgrupBaseIcetex"})
@@ -138,7 +138,7 @@ TEST(WorkerVariables, GroupWithoutPayments) {
   EXPECT_EQ(b.r.wb.DedIcetex, 0);
 }
 
-TEST(WorkerVariables, NonPositiveHousingVariableKeepsItsValueUncapped) {
+TEST(WorkerVariablesRun, NonPositiveHousingVariableKeepsItsValueUncapped) {
   for (double value : {0.0, -250'000.0}) {
     SCOPED_TRACE(value);
     VariablesBench b;
@@ -153,7 +153,7 @@ TEST(WorkerVariables, NonPositiveHousingVariableKeepsItsValueUncapped) {
 }
 
 // The caps in UVT with their defaults and a configured value.
-TEST(WorkerVariables, CapsInUvt) {
+TEST(WorkerVariablesRun, CapsInUvt) {
   struct Case {
     const char* id;
     int number;         // 1 health, 2 housing, 4 ICETEX
@@ -189,7 +189,7 @@ TEST(WorkerVariables, CapsInUvt) {
   }
 }
 
-TEST(WorkerVariables, DeductionEqualToItsCapWritesNoCappingLine) {
+TEST(WorkerVariablesRun, DeductionEqualToItsCapWritesNoCappingLine) {
   VariablesBench b;
   b.variable(1, 512'000);
   b.r.PRF.Vrb_Sld = 1;
@@ -205,7 +205,7 @@ TEST(WorkerVariables, DeductionEqualToItsCapWritesNoCappingLine) {
 
 // The split-cap rule with none of the money caps configured: prepaid health
 // and dependents are not capped, housing and ICETEX are cut to 0.
-TEST(WorkerVariables, SplitCapRuleWithZeroCaps) {
+TEST(WorkerVariablesRun, SplitCapRuleWithZeroCaps) {
   VariablesBench b;
   for (int n = 1; n <= 4; ++n) b.variable(n, 90'000'000);
   b.r.PRF.Vrb_Sld = 1;
@@ -222,7 +222,7 @@ TEST(WorkerVariables, SplitCapRuleWithZeroCaps) {
   EXPECT_EQ(b.r.wb.DedIcetex, 0);
 }
 
-TEST(WorkerVariables, SplitCapRuleMoneyCaps) {
+TEST(WorkerVariablesRun, SplitCapRuleMoneyCaps) {
   VariablesBench b;
   b.param("Ret:TopSalud", "2000000");
   b.param("Ret:TopViv", "3000000");
@@ -243,7 +243,7 @@ TEST(WorkerVariables, SplitCapRuleMoneyCaps) {
   EXPECT_DOUBLE_EQ(b.r.wb.DedIcetex, 100);  // read again as money
 }
 
-TEST(WorkerVariables, DependentsCapKind) {
+TEST(WorkerVariablesRun, DependentsCapKind) {
   struct Case {
     const char* id;
     const char* kind;       // "Ret:TipoTopDep"
@@ -274,7 +274,7 @@ TEST(WorkerVariables, DependentsCapKind) {
   }
 }
 
-TEST(WorkerVariables, DependentsFromGroupAreCapped) {
+TEST(WorkerVariablesRun, DependentsFromGroupAreCapped) {
   VariablesBench b;
   b.param("RetAgrupBaseDep", "DEP");
   b.payInWindow("DEP", 20'000'000);
@@ -286,7 +286,7 @@ TEST(WorkerVariables, DependentsFromGroupAreCapped) {
 }
 
 // A deduction of one employee never reaches the next one whose branch is off.
-TEST(WorkerVariables, SecondEmployeeWithoutVariableGetsNothing) {
+TEST(WorkerVariablesRun, SecondEmployeeWithoutVariableGetsNothing) {
   VariablesBench b;
   b.variable(1, 300'000);
   b.variable(2, 100'000);
@@ -321,7 +321,7 @@ TEST(WorkerVariables, SecondEmployeeWithoutVariableGetsNothing) {
   EXPECT_EQ(b.r.wb.DedInvest, 0);
 }
 
-TEST(WorkerVariables, PrepaidHealthTraceLines) {
+TEST(WorkerVariablesRun, PrepaidHealthTraceLines) {
   VariablesBench b;
   b.variable(1, 600'000);
   b.r.PRF.Vrb_Sld = 1;
@@ -342,7 +342,7 @@ TEST(WorkerVariables, PrepaidHealthTraceLines) {
 }
 
 // The trace of each branch, line by line (direct lines included).
-TEST(WorkerVariables, BranchTraceLines) {
+TEST(WorkerVariablesRun, BranchTraceLines) {
   struct Case {
     const char* id;
     void (*setUp)(VariablesBench&);
@@ -432,7 +432,7 @@ TEST(WorkerVariables, BranchTraceLines) {
 }
 
 // The split-cap rule's own lines, and none while tracing is off.
-TEST(WorkerVariables, SplitCapTraceLines) {
+TEST(WorkerVariablesRun, SplitCapTraceLines) {
   for (int flag : {1, 0}) {
     SCOPED_TRACE(flag);
     VariablesBench b;
@@ -456,7 +456,7 @@ TEST(WorkerVariables, SplitCapTraceLines) {
   }
 }
 
-TEST(WorkerVariables, FailedLogAddsDirectAndThroughTheWriter) {
+TEST(WorkerVariablesRun, FailedLogAddsDirectAndThroughTheWriter) {
   VariablesBench b;
   b.faults.failLogLinesStarting = {" VARIABLE DEPENDIENTES ", " Nuevo TopDepend "};
   b.variable(3, 1);
