@@ -66,15 +66,18 @@ struct ExplainOptions {
   std::string year;
   std::string employee;
   bool raw = false;
+  Lang lang = Lang::english();
 };
 
 int explainCommand(const ExplainOptions& o) {
+  const Lang& lang = o.lang;
   ExplainRequest req;
+  req.lang = lang;
   std::string error;
-  if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error, Lang::english())) return fail(error);
-  if (blank(o.employee)) return fail("--employee names no employee");
+  if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error, lang)) return fail(error);
+  if (blank(o.employee)) return fail(tr(lang, "--employee names no employee"));
 
-  std::unique_ptr<Connection> db = openHostDatabase(o.db, Lang::english());
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
 
   req.conceptCode = o.conceptCode;
@@ -99,7 +102,8 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     auto cur = db.select("SELECT EMPLEADO, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
                          {Param::of(code)}, st);
     if (!cur || !cur->next(st)) {
-      e.status = st.ok() ? Status::error("no employee '" + code + "' in the table EMP") : st;
+      e.status =
+          st.ok() ? Status::error(trf(request.lang, "no employee '{}' in the table EMP", code)) : st;
       return e;
     }
     e.previousPercent = request.previousPercent.value_or(cur->real(1));
@@ -107,7 +111,8 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
 
   TempFolder folder;
   if (folder.path().empty()) {
-    e.status = Status::error("cannot create a temporary folder for the explanation run");
+    e.status = Status::error(
+        tr(request.lang, "cannot create a temporary folder for the explanation run"));
     return e;
   }
 
@@ -122,6 +127,7 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
   s.outDir = folder.path();
   s.web = true;
   s.explain = true;
+  s.lang = request.lang;
   RunHooks hooks;
   // The run's lines stay in the log, between these two.
   hooks.beforeRun = [&](Run& r) {
@@ -172,11 +178,16 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
 void addExplainCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ExplainOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "explain", "explain one employee's recalculation (an explanation run: nothing updated)");
+      "explain",
+      tr(lang, "explain one employee's recalculation (an explanation run: nothing updated)"));
   addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year, lang);
-  cmd->add_option("--employee", o->employee, "the employee's code (EMP.EMPLEADO)")->required();
-  cmd->add_flag("--raw", o->raw, "show each step's own trace lines under its figures");
-  cmd->callback([o, &action]() { action = [o]() { return explainCommand(*o); }; });
+  cmd->add_option("--employee", o->employee, tr(lang, "the employee's code (EMP.EMPLEADO)"))
+      ->required();
+  cmd->add_flag("--raw", o->raw, tr(lang, "show each step's own trace lines under its figures"));
+  cmd->callback([o, lang, &action]() {
+    o->lang = lang;
+    action = [o]() { return explainCommand(*o); };
+  });
 }
 
 }  // namespace srfs4::app

@@ -12,9 +12,11 @@
 #include "app/explain.h"
 #include "core/daynum.h"
 #include "core/decimal.h"
+#include "core/figure_text.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "host/host.h"
+#include "i18n/lang.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {
@@ -62,14 +64,15 @@ std::string pictured(const std::string& value, const char* pic) {
   return money(unpicture(value, pic));
 }
 
-std::string boundWords(const CapUse& c, const char* bound = "the cap bound",
-                       const char* notBound = "the cap did not bind") {
-  return c.bound() ? bound : notBound;
+std::string boundWords(const Lang& lang, const CapUse& c, const char* bound = N_("the cap bound"),
+                       const char* notBound = N_("the cap did not bind")) {
+  return tr(lang, c.bound() ? bound : notBound);
 }
 
 class Writer {
  public:
-  explicit Writer(bool raw) : raw_(raw) {}
+  Writer(bool raw, const Lang& lang) : raw_(raw), lang_(lang) {}
+  const Lang& lang() const { return lang_; }
   void title(const std::string& t) { out_ << "\n" << t << "\n"; }
   void item(const std::string& t) { out_ << "  " << t << "\n"; }
   // The log lines of the steps of these kinds (with --raw).
@@ -78,7 +81,7 @@ class Writer {
     for (const TraceStep& s : steps)
       for (int k : kinds)
         if (s.kind == k) {
-          out_ << "  log lines of this step:\n";
+          out_ << "  " << tr(lang_, "log lines of this step:") << "\n";
           for (const std::string& l : s.lines) out_ << "    | " << l << "\n";
         }
   }
@@ -86,25 +89,27 @@ class Writer {
 
  private:
   bool raw_;
+  Lang lang_;
   std::ostringstream out_;
 };
 
 // ---- The steps ----
 
 // How PROPDENO turned a policy denominator into a proportional one.
-std::string proportionalRule(const std::string& prop, const std::string& calendar) {
+std::string proportionalRule(const Lang& lang, const std::string& prop,
+                             const std::string& calendar) {
   std::string p = upper(clip(prop));
   if (upper(clip(calendar)) == "J")
-    return p == "P" ? "calendar J, RetDen1Prop P: days / 30"
-                    : "calendar J: days x policy months / 365";
-  if (p == "P") return "RetDen1Prop P: days x policy months / 360";
+    return p == "P" ? tr(lang, "calendar J, RetDen1Prop P: days / 30")
+                    : tr(lang, "calendar J: days x policy months / 365");
+  if (p == "P") return tr(lang, "RetDen1Prop P: days x policy months / 360");
   if (p == "PM")
-    return "RetDen1Prop PM: days x 13 / 360 when the policy says 13 and the days exceed 330, else "
-           "days / 30";
+    return tr(lang, "RetDen1Prop PM: days x 13 / 360 when the policy says 13 and the days exceed "
+                    "330, else days / 30");
   if (p == "PC")
-    return "RetDen1Prop PC: days x 13 / 360 when the policy says 13 and the days exceed 359, else "
-           "days / 30";
-  return "RetDen1Prop blank or other: the months worked, days / 30";
+    return tr(lang, "RetDen1Prop PC: days x 13 / 360 when the policy says 13 and the days exceed "
+                    "359, else days / 30");
+  return tr(lang, "RetDen1Prop blank or other: the months worked, days / 30");
 }
 
 // How far the employee got: the steps after a skip rule did not run.
@@ -122,42 +127,47 @@ bool reached(const Run& r, SkipRule rule) {
 }
 
 void employeeStep(Run& r, Writer& w) {
-  w.item("name: " + text(r.EMP.Apellidos) + " " + text(r.EMP.Nombres));
-  w.item("hired " + date(r.EMP.F_ANTIGUEDAD) + ", withholding procedure " +
-         text(r.LOC.PROCEDIMTO.empty() ? r.EMP.Procedimto : r.LOC.PROCEDIMTO) +
-         ", period ending " + date(r.LOC.F_FIN));
+  const Lang& L = w.lang();
+  w.item(trf(L, "name: {} {}", text(r.EMP.Apellidos), text(r.EMP.Nombres)));
+  w.item(trf(L, "hired {}, withholding procedure {}, period ending {}", date(r.EMP.F_ANTIGUEDAD),
+             text(r.LOC.PROCEDIMTO.empty() ? r.EMP.Procedimto : r.LOC.PROCEDIMTO),
+             date(r.LOC.F_FIN)));
   const bool history = sameText(r.Ret_VerEMR, "S");
-  w.item("employment history (Ret:VerEMR " + text(r.Ret_VerEMR) + "): " +
-         (!history ? std::string("not consulted")
-          : r.wb.DiaMulR > 0
-              ? number(r.wb.DiaMulR) + " days of earlier employment periods count in the window"
-              : std::string("no earlier employment period counts in the window")));
+  w.item(trf(L, "employment history (Ret:VerEMR {}): {}", text(r.Ret_VerEMR),
+             !history ? tr(L, "not consulted")
+             : r.wb.DiaMulR > 0
+                 ? trf(L, "{} days of earlier employment periods count in the window",
+                       number(r.wb.DiaMulR))
+                 : tr(L, "no earlier employment period counts in the window")));
   if (!reached(r, SkipRule::NotPaidHere)) return;
-  w.item("calculated elsewhere? PRf:NPAG " + text(r.PRf_NPAG));
+  w.item(trf(L, "calculated elsewhere? PRf:NPAG {}", text(r.PRf_NPAG)));
   if (!reached(r, SkipRule::Procedure1)) return;
-  w.item("procedure-1 rules: RetSemPm1Ps4 " + text(r.RetSemPm1Ps4) + ", RetSinActEMP as read " +
-         text(r.RetSinActEMPOrg) + ", RettopProc1 " + number(r.RettopProc1) + " days");
+  w.item(trf(L, "procedure-1 rules: RetSemPm1Ps4 {}, RetSinActEMP as read {}, RettopProc1 {} days",
+             text(r.RetSemPm1Ps4), text(r.RetSinActEMPOrg), number(r.RettopProc1)));
   if (!reached(r, SkipRule::TooFewDays)) return;
-  w.item("days of service (360-day count) from the hire date to the end of the period: " +
-         number(r.LOC.DIASLAB));
+  w.item(trf(L, "days of service (360-day count) from the hire date to the end of the period: {}",
+             number(r.LOC.DIASLAB)));
   if (r.RteTopDias > 0)
-    w.item("minimum days in the period RteTopDias " + number(r.RteTopDias) +
-           ": the employee has " + number(r.wb.daysInWindow) + " from " + date(r.wb.F_I));
+    w.item(trf(L, "minimum days in the period RteTopDias {}: the employee has {} from {}",
+               number(r.RteTopDias), number(r.wb.daysInWindow), date(r.wb.F_I)));
 }
 
 void denominatorStep(Run& r, Writer& w) {
+  const Lang& L = w.lang();
   const WorkBlock& wb = r.wb;
-  w.item("policy months: RetSemDenB " + number(r.PrfDenomina_1) + ", RetSemDenP " +
-         number(r.PrfDenomina_2) + ", RetSemDenS " + number(r.PrfDenomina_3) + ", RetSemDenD " +
-         number(r.PrfDenomina_4) + "; RetDen1Prop " + text(r.PrfDen1Prop) + ", calendar Prf:TipCld " +
-         text(r.Prf_TipCld));
+  w.item(trf(L, "policy months: RetSemDenB {}, RetSemDenP {}, RetSemDenS {}, RetSemDenD {}; "
+                "RetDen1Prop {}, calendar Prf:TipCld {}",
+             number(r.PrfDenomina_1), number(r.PrfDenomina_2), number(r.PrfDenomina_3),
+             number(r.PrfDenomina_4), text(r.PrfDen1Prop), text(r.Prf_TipCld)));
   const bool proportional = r.LOC.MOVDEN == 1;
   if (proportional)
-    w.item("proportional: hired " + date(r.EMP.F_ANTIGUEDAD) + ", after the period start " +
-           date(r.LOC.F_INI) + " (" + proportionalRule(r.PrfDen1Prop, r.Prf_TipCld) + ")");
+    w.item(trf(L, "proportional: hired {}, after the period start {} ({})",
+               date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_INI),
+               proportionalRule(L, r.PrfDen1Prop, r.Prf_TipCld)));
   else
-    w.item("not proportional: hired " + date(r.EMP.F_ANTIGUEDAD) + ", not after the period start " +
-           date(r.LOC.F_INI) + ", so the policy months stand");
+    w.item(trf(L, "not proportional: hired {}, not after the period start {}, so the policy "
+                  "months stand",
+               date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_INI)));
   const struct {
     const char* name;
     double value;
@@ -165,229 +175,266 @@ void denominatorStep(Run& r, Writer& w) {
     const char* use;
   } denominators[] = {
       {"Denom_1$", wb.Denom_1, static_cast<double>(r.LOC.DIASDEN1),
-       "months of the salary base: the period's base is divided by it"},
+       N_("months of the salary base: the period's base is divided by it")},
       {"Denom_2$", wb.Denom_2, static_cast<double>(r.LOC.DIASDEN2),
-       "months of contributions and declared deductions, for their caps"},
-      {"Denom_4$", wb.Denom_4, static_cast<double>(r.DIASDEN4), "months of the exempt-income cap"},
+       N_("months of contributions and declared deductions, for their caps")},
+      {"Denom_4$", wb.Denom_4, static_cast<double>(r.DIASDEN4),
+       N_("months of the exempt-income cap")},
   };
   for (const auto& d : denominators)
-    w.item(std::string(d.name) + " " + number(d.value) + "  (" + d.use + ")" +
-           (proportional ? ": " + number(d.days) + " days" : std::string()));
-  w.item("absence days in the window (group RteAgrup_Cpt_Au " + text(r.RteAgrup_Cpt_Au) + "): " +
-         number(wb.wDiaAus) +
-         (wb.wDiaAus > 0 ? ", the denominators are reduced in proportion" : ""));
+    w.item(proportional ? trf(L, "{} {}  ({}): {} days", d.name, number(d.value), tr(L, d.use),
+                              number(d.days))
+                        : trf(L, "{} {}  ({})", d.name, number(d.value), tr(L, d.use)));
+  w.item(wb.wDiaAus > 0
+             ? trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}, the "
+                      "denominators are reduced in proportion",
+                   text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus))
+             : trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}",
+                   text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus)));
   if (r.PrfFechaCorte > 0)
-    w.item("cut-off date RetFechaCorte " + date(r.PrfFechaCorte) + ": Denom11$ " +
-           number(wb.Denom11) + " before it, Denom12$ " + number(wb.Denom12) + " after it");
+    w.item(trf(L, "cut-off date RetFechaCorte {}: Denom11$ {} before it, Denom12$ {} after it",
+               date(r.PrfFechaCorte), number(wb.Denom11), number(wb.Denom12)));
 }
 
 void incomeStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
   // LOC:BASEVLR holds the income after the bonus step took its deduction off.
+  const Lang& L = w.lang();
   const double beforeBonus = r.LOC.BASEVLR + wb.wDedTIK;
-  w.item("salary group RetSemBas " + text(r.RetSemBas) + " from " + date(wb.F_I) + " to " +
-         date(r.LOC.F_FIN));
-  w.item("second group RetAgrupa_2 " + text(r.RetAgrupa_2) + ": W_VLRAG2$ " + money(wb.W_VLRAG2) +
-         " a month");
-  w.item("earned-income group RetSemDev " + text(r.RetSemDev) + ": W_VLRAGDEV$ " +
-         money(wb.W_VLRAGDEV) + "; interest group RetAgrupa_Int " + text(r.RetAgrupa_Int) +
-         ": W_VLRAGint$ " + money(wb.W_VLRAGint));
+  w.item(trf(L, "salary group RetSemBas {} from {} to {}", text(r.RetSemBas), date(wb.F_I),
+             date(r.LOC.F_FIN)));
+  w.item(trf(L, "second group RetAgrupa_2 {}: W_VLRAG2$ {} a month", text(r.RetAgrupa_2),
+             money(wb.W_VLRAG2)));
+  w.item(trf(L, "earned-income group RetSemDev {}: W_VLRAGDEV$ {}; interest group RetAgrupa_Int "
+                "{}: W_VLRAGint$ {}",
+             text(r.RetSemDev), money(wb.W_VLRAGDEV), text(r.RetAgrupa_Int),
+             money(wb.W_VLRAGint)));
   if (wb.integralShare > 0)
-    w.item("integral salary: the benefit share of " + number(wb.integralShare) +
-           " % is not income");
-  w.item("income of the period (LOC:BASEVLR): " + money(beforeBonus));
+    w.item(trf(L, "integral salary: the benefit share of {} % is not income",
+               number(wb.integralShare)));
+  w.item(trf(L, "income of the period (LOC:BASEVLR): {}", money(beforeBonus)));
 }
 
 void bonusStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
-  w.item("bonus group RetAgTik " + text(r.RetAgTik) + ": bonus deduction wDedTIK$ " +
-         money(wb.wDedTIK));
+  const Lang& L = w.lang();
+  w.item(trf(L, "bonus group RetAgTik {}: bonus deduction wDedTIK$ {}", text(r.RetAgTik),
+             money(wb.wDedTIK)));
   if (!blank(r.RetAgTik) && wb.DivisorTiket > 0)
-    w.item("caps of the bonus: months DivisorTiket$ " + number(wb.DivisorTiket) +
-           " (RetTipDivTik " + text(r.RetTipDivTik) + "), base cap TopBase$ " + money(wb.TopBase) +
-           " (" + text(r.RetSalTopeBas) + "), bonus cap TopTik$ " + money(wb.TopTik) + " (" +
-           text(r.RetSalTopeTik) + ")");
-  w.item("income after the bonus deduction: " + money(r.LOC.BASEVLR));
+    w.item(trf(L, "caps of the bonus: months DivisorTiket$ {} (RetTipDivTik {}), base cap "
+                  "TopBase$ {} ({}), bonus cap TopTik$ {} ({})",
+               number(wb.DivisorTiket), text(r.RetTipDivTik), money(wb.TopBase),
+               text(r.RetSalTopeBas), money(wb.TopTik), text(r.RetSalTopeTik)));
+  w.item(trf(L, "income after the bonus deduction: {}", money(r.LOC.BASEVLR)));
   if (r.decisions.skip == SkipRule::NoIncome)
-    w.item("no positive income: the employee is marked in error (ERR# " + number(wb.ERR) +
-           ") and the calculation stops here");
+    w.item(trf(L, "no positive income: the employee is marked in error (ERR# {}) and the "
+                  "calculation stops here",
+               number(wb.ERR)));
 }
 
 void contributionsStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
+  const Lang& L = w.lang();
   const CapUse& pct = r.decisions.voluntaryPercent;
-  w.item("voluntary pension and AFC (group RetSemPen " + text(r.RetSemPen) + "): " +
-         money(pct.applied ? pct.asked : wb.wDedObl));
-  w.item("mandatory pension and solidarity fund (group RetDed_STP " + text(r.RetDed_STP) + "): " +
-         money(wb.WdedSTP) + " (not income, no cap)");
+  w.item(trf(L, "voluntary pension and AFC (group RetSemPen {}): {}", text(r.RetSemPen),
+             money(pct.applied ? pct.asked : wb.wDedObl)));
+  w.item(trf(L, "mandatory pension and solidarity fund (group RetDed_STP {}): {} (not income, no "
+                "cap)",
+             text(r.RetDed_STP), money(wb.WdedSTP)));
   if (pct.applied)
-    w.item("cap of voluntary savings: PRF:Prc_Obl " + number(r.PRF.Prc_Obl) + " % of " +
-           money(wb.BASEVLR) + " = " + money(pct.cap) + " -> " + money(pct.allowed) + " (" +
-           boundWords(pct, "the percentage cap bound") + ")");
+    w.item(trf(L, "cap of voluntary savings: PRF:Prc_Obl {} % of {} = {} -> {} ({})",
+               number(r.PRF.Prc_Obl), money(wb.BASEVLR), money(pct.cap), money(pct.allowed),
+               boundWords(L, pct, N_("the percentage cap bound"))));
   else
-    w.item("no percentage cap (RetTopeDedObl " + text(r.RetTopeDedObl) + ", PRF:Prc_Obl " +
-           number(r.PRF.Prc_Obl) + ")");
+    w.item(trf(L, "no percentage cap (RetTopeDedObl {}, PRF:Prc_Obl {})", text(r.RetTopeDedObl),
+               number(r.PRF.Prc_Obl)));
 }
 
 void voluntaryCapStep(Run& r, Writer& w) {
+  const Lang& L = w.lang();
   const CapUse& c = r.decisions.voluntaryUvt;
-  w.item("voluntary pension and AFC before the cap: " + money(c.asked));
+  w.item(trf(L, "voluntary pension and AFC before the cap: {}", money(c.asked)));
   if (r.PrfFechaCorteE > 0)
-    w.item("cap: the money amount Ret:TopDed " + money(c.cap) + " (PrfFechaCorteE " +
-           date(r.PrfFechaCorteE) + ")");
+    w.item(trf(L, "cap: the money amount Ret:TopDed {} (PrfFechaCorteE {})", money(c.cap),
+               date(r.PrfFechaCorteE)));
   else
-    w.item("cap in UVT: TopDed " + number(r.TopDed > 0 ? r.TopDed : 3800) + " UVT x " +
-           money(r.RetVlrUVT) + " = " + money(c.cap));
-  w.item("voluntary pension and AFC allowed: " + money(c.allowed) + " (" +
-         boundWords(c, "the UVT cap bound") + ")");
+    w.item(trf(L, "cap in UVT: TopDed {} UVT x {} = {}", number(r.TopDed > 0 ? r.TopDed : 3800),
+               money(r.RetVlrUVT), money(c.cap)));
+  w.item(trf(L, "voluntary pension and AFC allowed: {} ({})", money(c.allowed),
+             boundWords(L, c, N_("the UVT cap bound"))));
 }
 
 void healthGroupStep(Run& r, Writer& w) {
-  w.item("health contributions shown in the trace (group PrfAgr_Ded_Sl " + text(r.PrfAgr_Ded_Sl) +
-         "): " + money(r.wb.wDed) + "; they enter no result");
+  w.item(trf(w.lang(), "health contributions shown in the trace (group PrfAgr_Ded_Sl {}): {}; "
+                       "they enter no result",
+             text(r.PrfAgr_Ded_Sl), money(r.wb.wDed)));
 }
 
 void exemptPercentStep(Run& r, Writer& w) {
-  w.item("exempt share of labour income: Prf:Exn_Sem " + number(r.PRF.Exn_Sem) + " %");
+  w.item(trf(w.lang(), "exempt share of labour income: Prf:Exn_Sem {} %", number(r.PRF.Exn_Sem)));
 }
 
 void healthStep(Run& r, Writer& w, const Explanation& e) {
+  const Lang& L = w.lang();
   const WorkBlock& wb = r.wb;
-  w.item("mandatory health (group PrfAgrup_Cpt_Sl " + text(r.PrfAgrup_Cpt_Sl) + ") from " +
-         date(r.Prf_Fechaini) + " to " + date(r.Prf_Fechafin) + ": of the period " +
-         pictured(r.RPT.BASESAL, "n-14.2b") + "; not income");
+  w.item(trf(L, "mandatory health (group PrfAgrup_Cpt_Sl {}) from {} to {}: of the period {}; not "
+                "income",
+             text(r.PrfAgrup_Cpt_Sl), date(r.Prf_Fechaini), date(r.Prf_Fechafin),
+             pictured(r.RPT.BASESAL, "n-14.2b")));
   const CapUse& cap = r.decisions.health;
   if (cap.applied)
-    w.item("cap RetTopeSalud x Denom_3$ = " + money(cap.cap) + " -> " + money(cap.allowed) + " (" +
-           boundWords(cap) + ")");
-  w.item("a month: " + money(wb.wDedsld) + " (months Denom_3$ " + number(wb.Denom_3) + ")");
+    w.item(trf(L, "cap RetTopeSalud x Denom_3$ = {} -> {} ({})", money(cap.cap),
+               money(cap.allowed), boundWords(L, cap)));
+  w.item(trf(L, "a month: {} (months Denom_3$ {})", money(wb.wDedsld), number(wb.Denom_3)));
   if (!r.decisions.healthVariable.empty())
-    w.item("a normal run stores it in the employee variable " + r.decisions.healthVariable +
-           (e.calculated ? " (not in this explanation run)" : ""));
+    w.item(e.calculated
+               ? trf(L, "a normal run stores it in the employee variable {} (not in this "
+                        "explanation run)",
+                     r.decisions.healthVariable)
+               : trf(L, "a normal run stores it in the employee variable {}",
+                     r.decisions.healthVariable));
 }
 
 // One declared deduction with its cap.
+// `what` is marked N_ (translated here); `capWords` names the cap's parameter.
 void declared(Run& r, Writer& w, const char* what, int variable, double allowed,
               const CapUse& cap, const std::string& capWords) {
+  const Lang& L = w.lang();
+  const std::string name = tr(L, what);
   if (variable <= 0) {
-    w.item(std::string(what) + ": no worker variable (number " + number(variable) + ")");
+    w.item(trf(L, "{}: no worker variable (number {})", name, number(variable)));
     return;
   }
   // The worker variable as the run read it (the host keeps the employee's).
-  std::string t = std::string(what) + " (variable " + number(variable) + ", value " +
-                  money(LEERVRBTRB(r, variable)) + "): ";
+  const std::string value = money(LEERVRBTRB(r, variable));
   if (!cap.applied && allowed <= 0) {
-    w.item(t + "none declared");
+    w.item(trf(L, "{} (variable {}, value {}): none declared", name, number(variable), value));
     return;
   }
   if (cap.applied)
-    t += money(cap.asked) + " for the period, cap " + money(cap.cap) + capWords + " -> " +
-         money(cap.allowed) + " (" + boundWords(cap) + ")";
+    w.item(trf(L, "{} (variable {}, value {}): {} for the period, cap {}{} -> {} ({})", name,
+               number(variable), value, money(cap.asked), money(cap.cap), capWords,
+               money(cap.allowed), boundWords(L, cap)));
   else
-    t += money(allowed);
-  w.item(t);
+    w.item(trf(L, "{} (variable {}, value {}): {}", name, number(variable), value, money(allowed)));
 }
 
 void workerVariablesStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
   const EmployeeDecisions& d = r.decisions;
+  const Lang& L = w.lang();
   const bool split = r.PrfFechaCorteE > 0;
-  declared(r, w, "prepaid health", r.PRF.Vrb_Sld, wb.DedSld, d.prepaidHealth,
-           split ? " (Ret:TopSalud)" : " (TopSalud, UVT for the period)");
-  declared(r, w, "housing-loan interest", r.PRF.N_Var_Trab, wb.DedViv, d.housing,
-           split ? " (Ret:TopViv)" : " (RetTopViv, UVT for the period)");
-  declared(r, w, "dependents", r.PRF.Vrb_Dep, wb.DedDep, d.dependents,
+  const std::string forThePeriod = tr(L, "UVT for the period");
+  declared(r, w, N_("prepaid health"), r.PRF.Vrb_Sld, wb.DedSld, d.prepaidHealth,
+           split ? " (Ret:TopSalud)" : " (TopSalud, " + forThePeriod + ")");
+  declared(r, w, N_("housing-loan interest"), r.PRF.N_Var_Trab, wb.DedViv, d.housing,
+           split ? " (Ret:TopViv)" : " (RetTopViv, " + forThePeriod + ")");
+  declared(r, w, N_("dependents"), r.PRF.Vrb_Dep, wb.DedDep, d.dependents,
            split ? " (Ret:TopDepend)" : " (TopDepend)");
   if (r.PRF.Vrb_Dep > 0 && wb.DedDep > 0)
-    w.item("  dependents: PorcDep " + number(r.PorcDep * 100) + " % of the gross income " +
-           money(r.LOC.ING_BRUT));
-  declared(r, w, "student-loan interest (ICETEX)", r.PRF.Vrb_Icetex, wb.DedIcetex, d.icetex,
+    w.item("  " + trf(L, "dependents: PorcDep {} % of the gross income {}",
+                      number(r.PorcDep * 100), money(r.LOC.ING_BRUT)));
+  declared(r, w, N_("student-loan interest (ICETEX)"), r.PRF.Vrb_Icetex, wb.DedIcetex, d.icetex,
            " (RetTopIcetex)");
-  w.item("research (variable " + number(r.PRF.Vrb_Invest) + "): " + money(wb.DedInvest));
-  w.item("declared deductions allowed, total: " +
-         money(wb.DedSld + wb.DedViv + wb.DedDep + wb.DedIcetex));
+  w.item(trf(L, "research (variable {}): {}", number(r.PRF.Vrb_Invest), money(wb.DedInvest)));
+  w.item(trf(L, "declared deductions allowed, total: {}",
+             money(wb.DedSld + wb.DedViv + wb.DedDep + wb.DedIcetex)));
 }
 
 void exemptStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
+  const Lang& L = w.lang();
   const CapUse& cap = r.decisions.exempt;
-  w.item("base of the exempt share (Rpt:BaseExc): " + pictured(r.RPT.BaseExc, "n15") +
-         " = income less contributions and deductions");
-  w.item(number(wb.wPrcExn * 100) + " % of the base: " + money(cap.applied ? cap.asked : wb.SalExcento));
-  if (wb.W_VlrExc > 0) w.item("the exempt group RetAgrupaExenta replaces it: " + money(wb.W_VlrExc));
+  w.item(trf(L, "base of the exempt share (Rpt:BaseExc): {} = income less contributions and "
+                "deductions",
+             pictured(r.RPT.BaseExc, "n15")));
+  w.item(trf(L, "{} % of the base: {}", number(wb.wPrcExn * 100),
+             money(cap.applied ? cap.asked : wb.SalExcento)));
+  if (wb.W_VlrExc > 0)
+    w.item(trf(L, "the exempt group RetAgrupaExenta replaces it: {}", money(wb.W_VlrExc)));
   if (!cap.applied) {
-    w.item("exempt income allowed (SalExcento$): " + money(wb.SalExcento) +
-           " (base not positive: no cap)");
+    w.item(trf(L, "exempt income allowed (SalExcento$): {} (base not positive: no cap)",
+               money(wb.SalExcento)));
     return;
   }
   if (r.PrfFechaCorteE > 0)
-    w.item("cap split at the cut-off date PrfFechaCorteE " + date(r.PrfFechaCorteE) + ": " +
-           money(r.PrfTopeExn1) + " + " + money(r.PrfTopeExn2) + " = " + money(cap.cap));
+    w.item(trf(L, "cap split at the cut-off date PrfFechaCorteE {}: {} + {} = {}",
+               date(r.PrfFechaCorteE), money(r.PrfTopeExn1), money(r.PrfTopeExn2),
+               money(cap.cap)));
   else
-    w.item("cap: " + money(cap.cap / (wb.Denom_4 != 0 ? wb.Denom_4 : 1)) + " a month x Denom_4$ " +
-           number(wb.Denom_4) + " = " + money(cap.cap));
-  w.item("exempt income allowed (SalExcento$): " + money(cap.allowed) + " (" + boundWords(cap) +
-         ")");
+    w.item(trf(L, "cap: {} a month x Denom_4$ {} = {}",
+               money(cap.cap / (wb.Denom_4 != 0 ? wb.Denom_4 : 1)), number(wb.Denom_4),
+               money(cap.cap)));
+  w.item(trf(L, "exempt income allowed (SalExcento$): {} ({})", money(cap.allowed),
+             boundWords(L, cap)));
 }
 
 void overallCapStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
+  const Lang& L = w.lang();
   const EmployeeDecisions& d = r.decisions;
-  w.item("income net of mandatory contributions and research (w_Base_Vorg$): " +
-         money(wb.w_Base_Vorg));
+  w.item(trf(L, "income net of mandatory contributions and research (w_Base_Vorg$): {}",
+             money(wb.w_Base_Vorg)));
   if (!d.overall.applied) {
-    w.item("deductions and exempt income, total (Rpt:TotalDeduc): " +
-           pictured(r.RPT.TOTALDEDUC, "n15"));
-    w.item("Prf:ProcDed " + number(r.Prf_ProcDed) + ": no overall cap");
+    w.item(trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}",
+               pictured(r.RPT.TOTALDEDUC, "n15")));
+    w.item(trf(L, "Prf:ProcDed {}: no overall cap", number(r.Prf_ProcDed)));
   } else {
-    w.item("deductions and exempt income, total (Rpt:TotalDeduc): " + money(d.overall.asked));
-    w.item("cap Prf:ProcDed " + number(r.Prf_ProcDed) + " % of w_Base_Vorg$: " +
-           money(d.overallPercentCap));
+    w.item(trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}",
+               money(d.overall.asked)));
+    w.item(trf(L, "cap Prf:ProcDed {} % of w_Base_Vorg$: {}", number(r.Prf_ProcDed),
+               money(d.overallPercentCap)));
     w.item(r.PrfFechaCorteE > 0
-               ? "cap: the money amount Ret:TopDedF " + money(r.TopDedF)
-               : "cap TopDedF " + number(r.RetVlrUVT > 0 ? r.TopDedF / r.RetVlrUVT : 0) +
-                     " UVT: " + money(r.TopDedF));
-    w.item("overall cap TOPDED$: " + money(d.overall.cap) +
-           (d.overallByUvt ? " (the UVT cap is the lower)" : " (the percentage cap is the lower)"));
-    w.item(d.overall.bound() ? "the overall cap bound: the total becomes " + money(d.overall.allowed)
-                             : "the overall cap did not bind: the total stays " +
-                                   money(d.overall.asked));
+               ? trf(L, "cap: the money amount Ret:TopDedF {}", money(r.TopDedF))
+               : trf(L, "cap TopDedF {} UVT: {}",
+                     number(r.RetVlrUVT > 0 ? r.TopDedF / r.RetVlrUVT : 0), money(r.TopDedF)));
+    w.item(d.overallByUvt
+               ? trf(L, "overall cap TOPDED$: {} (the UVT cap is the lower)", money(d.overall.cap))
+               : trf(L, "overall cap TOPDED$: {} (the percentage cap is the lower)",
+                     money(d.overall.cap)));
+    w.item(d.overall.bound()
+               ? trf(L, "the overall cap bound: the total becomes {}", money(d.overall.allowed))
+               : trf(L, "the overall cap did not bind: the total stays {}",
+                     money(d.overall.asked)));
   }
-  w.item("base of the period (Rpt:Base_grav): " + pictured(r.RPT.BASE_GRAV, "n15"));
+  w.item(trf(L, "base of the period (Rpt:Base_grav): {}", pictured(r.RPT.BASE_GRAV, "n15")));
 }
 
 void taxStep(Run& r, Writer& w) {
+  const Lang& L = w.lang();
   const WorkBlock& wb = r.wb;
-  w.item("base of the month (wBaseconvertir$): " + money(wb.wBaseconvertir) + " = " +
-         pictured(r.RPT.BASE_GRAV, "n15") + " / Denom_1$ " + number(wb.Denom_1));
-  w.item("base in UVT (wBaseTabla$): " + number(wb.wBaseTabla) + " = base of the month / " +
-         money(r.RetVlrUVTDiv) + ", rounded to 0.01");
+  w.item(trf(L, "base of the month (wBaseconvertir$): {} = {} / Denom_1$ {}",
+             money(wb.wBaseconvertir), pictured(r.RPT.BASE_GRAV, "n15"), number(wb.Denom_1)));
+  w.item(trf(L, "base in UVT (wBaseTabla$): {} = base of the month / {}, rounded to 0.01",
+             number(wb.wBaseTabla), money(r.RetVlrUVTDiv)));
   if (wb.w_TImp > 0) {
-    w.item("table class " + text(r.PRF.Clase_TImp) + ", row: rate " + number(r.TIM.TARIFA) + " %, " +
-           number(r.TIM.DESCUENTO) + " UVT subtracted, " + number(r.TIM.ADICION) + " UVT added");
-    w.item("tax in UVT (Impuesto$): " + number(wb.Impuesto) + " = (" + number(wb.wBaseTabla) +
-           " - " + number(wb.wDescuentoUVT) + ") x " + number(wb.wTasaMarginal) + " + " +
-           number(wb.wAdicionUVT));
-    w.item("new percentage: " + text(trimLeft(r.RPT.RFTE_ACT)) + " = tax / base x 100 (" +
-           number(wb.wTarifa) + ", shown with two decimals)");
+    w.item(trf(L, "table class {}, row: rate {} %, {} UVT subtracted, {} UVT added",
+               text(r.PRF.Clase_TImp), number(r.TIM.TARIFA), number(r.TIM.DESCUENTO),
+               number(r.TIM.ADICION)));
+    w.item(trf(L, "tax in UVT (Impuesto$): {} = ({} - {}) x {} + {}", number(wb.Impuesto),
+               number(wb.wBaseTabla), number(wb.wDescuentoUVT), number(wb.wTasaMarginal),
+               number(wb.wAdicionUVT)));
+    w.item(trf(L, "new percentage: {} = tax / base x 100 ({}, shown with two decimals)",
+               text(trimLeft(r.RPT.RFTE_ACT)), number(wb.wTarifa)));
   } else {
-    w.item("no row of the table class " + text(r.PRF.Clase_TImp) +
-           " covers the base: new percentage " + text(trimLeft(r.RPT.RFTE_ACT)));
+    w.item(trf(L, "no row of the table class {} covers the base: new percentage {}",
+               text(r.PRF.Clase_TImp), text(trimLeft(r.RPT.RFTE_ACT))));
   }
 }
 
 void resultStepText(Run& r, Writer& w, const Explanation& e) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", e.previousPercent);
-  w.item(std::string("previous percentage (EMP:Porc_Ret) ") + buf + ", new percentage " +
-         text(trimLeft(r.RPT.RFTE_ACT)) + ", procedure before " + text(r.LOC.PROCEDIMTO) +
-         ", after " + text(r.LOC.PROCEDIMTO2));
+  const Lang& L = w.lang();
+  w.item(trf(L, "previous percentage (EMP:Porc_Ret) {}, new percentage {}, procedure before {}, "
+                "after {}",
+             percentText(e.previousPercent), text(trimLeft(r.RPT.RFTE_ACT)),
+             text(r.LOC.PROCEDIMTO), text(r.LOC.PROCEDIMTO2)));
   if (e.wouldStore)
-    w.item("a normal run stores " + text(trimLeft(r.RPT.RFTE_ACT)) +
-           " and procedure 2 in the employee record; this explanation run stored nothing");
+    w.item(trf(L, "a normal run stores {} and procedure 2 in the employee record; this "
+                  "explanation run stored nothing",
+               text(trimLeft(r.RPT.RFTE_ACT))));
   else
-    w.item("a normal run does not update the employee record (RetSinActEMP " +
-           text(r.RetSinActEMP) + ", as read " + text(r.RetSinActEMPOrg) + ")");
+    w.item(trf(L, "a normal run does not update the employee record (RetSinActEMP {}, as read {})",
+               text(r.RetSinActEMP), text(r.RetSinActEMPOrg)));
 }
 
 // The parameters of the concept as the run's cache holds them, with their
@@ -397,8 +444,9 @@ void parameterList(Run& r, Writer& w) {
     if (p.name == "RetDebugEmp") continue;  // set by the explanation run itself
     std::optional<std::string> v = storedParameter(r, r.CPT.Concepto, p.name);
     if (!v) continue;
-    w.item(std::string(p.name) + " " + text(*v) + "  (" + std::string(unitWords(p.unit)) + "; " +
-           std::string(p.meaning) + ")");
+    // The table's words are shown in the reader's language when the catalog has them.
+    w.item(trf(w.lang(), "{} {}  ({}; {})", p.name, text(*v), w.lang().text(unitWords(p.unit)),
+               w.lang().text(p.meaning)));
   }
 }
 
@@ -414,43 +462,51 @@ std::vector<std::string> splitBars(const std::string& line) {
 
 std::string trimmedText(const std::string& s) { return clip(trimLeft(s)); }
 
-std::string skipWords(Run& r, SkipReason reason, const Explanation& e) {
+std::string skipWords(Run& r, SkipReason reason, const Explanation& e, const Lang& L) {
   switch (reason) {
     case SkipReason::None:
       return {};
     case SkipReason::PeriodError:
       if (!(r.RetVlrUVT > 0))
-        return "the run stopped before any employee: no UVT for the year " + text(r.SYF.ANO) +
-               " in ESSO";
-      return "the run stopped before any employee: the period is not usable (\"Fechas para el "
-             "recalculo MAL DEFINIDAS\")";
-    case SkipReason::NotSelected:
-      return "the employee is not in the run's selection: only active employees (state one "
-             "blank) not excluded from settlements (IND_P_LIQ other than 0) are selected" +
-             (e.notSelectedWhy.empty() ? std::string() : "; " + e.notSelectedWhy);
+        return trf(L, "the run stopped before any employee: no UVT for the year {} in ESSO",
+                   text(r.SYF.ANO));
+      // TRANSLATORS: the quoted words are the procedure's own message; keep them.
+      return tr(L, "the run stopped before any employee: the period is not usable (\"Fechas para "
+                   "el recalculo MAL DEFINIDAS\")");
+    case SkipReason::NotSelected: {
+      std::string why = tr(L, "the employee is not in the run's selection: only active employees "
+                              "(state one blank) not excluded from settlements (IND_P_LIQ other "
+                              "than 0) are selected");
+      return e.notSelectedWhy.empty() ? why : why + "; " + e.notSelectedWhy;
+    }
     case SkipReason::HiredAfter:
-      return "hired on " + date(r.EMP.F_ANTIGUEDAD) + ", on or after the last day of the period " +
-             date(r.LOC.F_FIN) + ", with no earlier employment period in the window (DIASLAB# " +
-             number(r.wb.DIASLAB) + "): nothing to calculate";
+      return trf(L, "hired on {}, on or after the last day of the period {}, with no earlier "
+                    "employment period in the window (DIASLAB# {}): nothing to calculate",
+                 date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_FIN), number(r.wb.DIASLAB));
     case SkipReason::NotPaidHere:
-      return "the parameter \"PRf:NPAG\" is " + text(r.PRf_NPAG) + " for the concept " +
-             text(r.CPT.Concepto) + ": the employee is calculated elsewhere, not by this run";
+      return trf(L, "the parameter \"PRf:NPAG\" is {} for the concept {}: the employee is "
+                    "calculated elsewhere, not by this run",
+                 text(r.PRf_NPAG), text(r.CPT.Concepto));
     case SkipReason::Procedure1:
-      return "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is " +
-             text(r.RetSemPm1Ps4) + ": this recalculation is for procedure-2 employees only";
+      return trf(L, "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is {}: this "
+                    "recalculation is for procedure-2 employees only",
+                 text(r.RetSemPm1Ps4));
     case SkipReason::TooFewDays:
-      return "only " + number(r.wb.daysInWindow) + " days of service in the period (360-day count " +
-             "from " + date(r.wb.F_I) + " to " + date(r.LOC.F_FIN) + "), fewer than \"RteTopDias\" " +
-             number(r.RteTopDias);
+      return trf(L, "only {} days of service in the period (360-day count from {} to {}), fewer "
+                    "than \"RteTopDias\" {}",
+                 number(r.wb.daysInWindow), date(r.wb.F_I), date(r.LOC.F_FIN),
+                 number(r.RteTopDias));
     case SkipReason::NoIncome:
       // The same error mark stands for an employee without months to divide by.
       if (r.LOC.BASEVLR > 0)
-        return "no months to divide the income of " + money(r.LOC.BASEVLR) + " by: Denom_1$ is " +
-               number(r.wb.Denom_1) + ", nothing to calculate; the stored percentage stays";
-      return "no income in the period: the income after the bonus deduction is " +
-             money(r.LOC.BASEVLR) + ", nothing to calculate";
+        return trf(L, "no months to divide the income of {} by: Denom_1$ is {}, nothing to "
+                      "calculate; the stored percentage stays",
+                   money(r.LOC.BASEVLR), number(r.wb.Denom_1));
+      return trf(L, "no income in the period: the income after the bonus deduction is {}, nothing "
+                    "to calculate",
+                 money(r.LOC.BASEVLR));
     case SkipReason::Unknown:
-      return "the employee's record could not be read by the run";
+      return tr(L, "the employee's record could not be read by the run");
   }
   return {};
 }
@@ -472,51 +528,61 @@ SkipReason skipReasonOf(const Run& r, bool calculated) {
 }
 
 std::string explanationText(const ExplainRequest& request, const Explanation& e, Run& r) {
-  Writer w(request.raw);
+  const Lang& L = request.lang;
+  Writer w(request.raw, L);
   TraceLog log(e.lines);
   const std::vector<TraceStep> steps = traceSteps(log);
   auto& out = w.stream();
-  out << "Explanation of employee " << clip(request.employee) << ": concept "
-      << clip(request.conceptCode) << ", period "
-      << (request.from > 0 ? isoDate(request.from) : std::string("(none)")) << " to "
-      << (request.to > 0 ? isoDate(request.to) : std::string("(none)")) << ", year "
-      << text(r.SYF.ANO) << ", UVT " << money(r.RetVlrUVT) << "\n";
-  out << "An explanation run: nothing was updated (employee record, employee variables); no export "
-         "file was left; its log lines stay in RRU between the lines \" EXPLICACION\" and \" FIN "
-         "EXPLICACION\".\n";
+  const std::string none = tr(L, "(none)");
+  out << trf(L, "Explanation of employee {}: concept {}, period {} to {}, year {}, UVT {}",
+             clip(request.employee), clip(request.conceptCode),
+             request.from > 0 ? date(request.from) : none,
+             request.to > 0 ? date(request.to) : none, text(r.SYF.ANO), money(r.RetVlrUVT))
+      << "\n";
+  // TRANSLATORS: " EXPLICACION" and " FIN EXPLICACION" are the log's own lines; keep them.
+  out << tr(L, "An explanation run: nothing was updated (employee record, employee variables); no "
+               "export file was left; its log lines stay in RRU between the lines \" EXPLICACION\" "
+               "and \" FIN EXPLICACION\".")
+      << "\n";
   if (!e.blockedWrites.empty())
-    out << "Note: " << e.blockedWrites.size()
-        << " write(s) of the run were refused by the explanation run (a step that does not honour "
-           "the explanation mark).\n";
+    out << trnf(L,
+                "Note: {} write of the run was refused by the explanation run (a step that does "
+                "not honour the explanation mark).",
+                "Note: {} writes of the run were refused by the explanation run (a step that does "
+                "not honour the explanation mark).",
+                static_cast<long long>(e.blockedWrites.size()), e.blockedWrites.size())
+        << "\n";
 
   if (e.calculated) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "\nNew withholding percentage %.2f (previous %.2f)",
-                  e.newPercent, e.previousPercent);
-    out << buf
-        << (e.wouldStore ? "; a normal run stores it.\n"
-                         : "; a normal run does not store it (see the result below).\n");
+    out << "\n"
+        << (e.wouldStore
+                ? trf(L, "New withholding percentage {} (previous {}); a normal run stores it.",
+                      percentText(e.newPercent), percentText(e.previousPercent))
+                : trf(L, "New withholding percentage {} (previous {}); a normal run does not store "
+                         "it (see the result below).",
+                      percentText(e.newPercent), percentText(e.previousPercent)))
+        << "\n";
   } else {
-    out << "\nNot calculated: " << skipWords(r, e.skip, e) << ".\n";
+    out << "\n" << trf(L, "Not calculated: {}.", skipWords(r, e.skip, e, L)) << "\n";
   }
   w.lines(steps, {kSetUp});
 
   const bool inLoop = e.skip != SkipReason::PeriodError && e.skip != SkipReason::NotSelected &&
                       e.skip != SkipReason::Unknown;
   if (inLoop) {
-    w.title("Employee: record, per-employee parameters and skip rules");
+    w.title(tr(L, "Employee: record, per-employee parameters and skip rules"));
     employeeStep(r, w);
     w.lines(steps, {kEmployee});
   }
   const bool pipeline = e.calculated || e.skip == SkipReason::NoIncome;
   if (pipeline) {
-    w.title("Denominators (calculaDenominadores)");
+    w.title(tr(L, "Denominators (calculaDenominadores)"));
     denominatorStep(r, w);
     w.lines(steps, {kDenominators});
-    w.title("Income bases (CalculabaseAcum)");
+    w.title(tr(L, "Income bases (CalculabaseAcum)"));
     incomeStep(r, w);
     w.lines(steps, {kIncome});
-    w.title("Bonus deduction (calculaTIKE)");
+    w.title(tr(L, "Bonus deduction (calculaTIKE)"));
     bonusStep(r, w);
     w.lines(steps, {kBonus});
   }
@@ -527,20 +593,20 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
       Step step;
       int kind;
     } rest[] = {
-        {"Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, "
-         "calculaTopDeducObl)",
+        {N_("Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, "
+            "calculaTopDeducObl)"),
          contributionsStep, kContributions},
-        {"Cap of voluntary contributions in UVT (TopeLegDeducciones)", voluntaryCapStep,
+        {N_("Cap of voluntary contributions in UVT (TopeLegDeducciones)"), voluntaryCapStep,
          kVoluntaryCap},
-        {"Health contributions (calculaDeducSL)", healthGroupStep, kHealthGroup},
-        {"Exempt percentage (VerPorcExc)", exemptPercentStep, kExemptPercent},
+        {N_("Health contributions (calculaDeducSL)"), healthGroupStep, kHealthGroup},
+        {N_("Exempt percentage (VerPorcExc)"), exemptPercentStep, kExemptPercent},
     };
     for (const auto& s : rest) {
-      w.title(s.title);
+      w.title(tr(L, s.title));
       s.step(r, w);
       w.lines(steps, {s.kind});
     }
-    w.title("Health deduction (DED_SAL)");
+    w.title(tr(L, "Health deduction (DED_SAL)"));
     healthStep(r, w, e);
     w.lines(steps, {kHealth});
     const struct {
@@ -548,31 +614,31 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
       Step step;
       int kind;
     } after[] = {
-        {"Worker-declared deductions (VAR_TRAB)", workerVariablesStep, kWorkerVariables},
-        {"Exempt income (CalculaSalExc)", exemptStep, kExempt},
-        {"Total deductions and the overall cap (TOPE_DEDUCC)", overallCapStep, kOverallCap},
-        {"Tax table and percentage (Ubica_RFT)", taxStep, kTaxTable},
+        {N_("Worker-declared deductions (VAR_TRAB)"), workerVariablesStep, kWorkerVariables},
+        {N_("Exempt income (CalculaSalExc)"), exemptStep, kExempt},
+        {N_("Total deductions and the overall cap (TOPE_DEDUCC)"), overallCapStep, kOverallCap},
+        {N_("Tax table and percentage (Ubica_RFT)"), taxStep, kTaxTable},
     };
     for (const auto& s : after) {
-      w.title(s.title);
+      w.title(tr(L, s.title));
       s.step(r, w);
       w.lines(steps, {s.kind});
     }
-    w.title("Result and employee update");
+    w.title(tr(L, "Result and employee update"));
     resultStepText(r, w, e);
     w.lines(steps, {kResult});
   }
   w.lines(steps, {kRunEnd});
 
   if (!e.exportLine.empty()) {
-    w.title("Export line (as a normal run writes it)");
+    w.title(tr(L, "Export line (as a normal run writes it)"));
     std::vector<std::string> names = splitBars(e.exportHeader), values = splitBars(e.exportLine);
     for (std::size_t i = 0; i < values.size(); ++i)
       w.item((i < names.size() ? trimmedText(names[i]) : std::to_string(i + 1)) + ": " +
              trimmedText(values[i]));
-    w.item("the line: " + e.exportLine);
+    w.item(trf(L, "the line: {}", e.exportLine));
   }
-  w.title("Parameters of the concept (the others take their fallback)");
+  w.title(tr(L, "Parameters of the concept (the others take their fallback)"));
   parameterList(r, w);
   // The employee code asked for and the texts of the run come from the
   // database: what is not UTF-8 is shown as U+FFFD.

@@ -11,15 +11,16 @@ namespace srfs4::app {
 
 std::string explainEmployee(const std::string& db, const CheckedRequest& request,
                             const std::string& employee, std::optional<double> previousPercent,
-                            std::string& error) {
+                            const Lang& lang, std::string& error) {
   error.clear();
   Status st;
   std::unique_ptr<Connection> own = openDatabase(db, false, st);
   if (!own) {
-    error = "Cannot open the database: " + st.text;
+    error = trf(lang, "Cannot open the database: {}", st.text);
     return {};
   }
   ExplainRequest q;
+  q.lang = lang;
   q.conceptCode = request.conceptCode;
   q.from = request.from;
   q.to = request.to;
@@ -36,24 +37,28 @@ std::string explainEmployee(const std::string& db, const CheckedRequest& request
 }
 
 std::string explainOnce(const std::string& db, WebRun& run, const std::string& employee,
-                        std::optional<double> previousPercent, std::string& error) {
+                        std::optional<double> previousPercent, const Lang& lang,
+                        std::string& error) {
   constexpr std::size_t kMaxKept = 200;  // explanations kept per run
   error.clear();
+  // Kept per language too: the same employee asked from a page in the other
+  // language gets the explanation in that language.
+  const std::string key = std::string(lang.code()) + ":" + employee;
   std::lock_guard<std::mutex> lock(run.explainMutex);
-  if (auto it = run.explained.find(employee); it != run.explained.end()) return it->second;
+  if (auto it = run.explained.find(key); it != run.explained.end()) return it->second;
   CheckedRequest q;
   {
     std::lock_guard<std::mutex> runLock(run.mutex);
     q = run.request;
   }
-  std::string text = explainEmployee(db, q, employee, previousPercent, error);
+  std::string text = explainEmployee(db, q, employee, previousPercent, lang, error);
   if (!error.empty()) return {};
   if (run.explainedOrder.size() >= kMaxKept) {
     run.explained.erase(run.explainedOrder.front());
     run.explainedOrder.pop_front();
   }
-  run.explained.emplace(employee, text);
-  run.explainedOrder.push_back(employee);
+  run.explained.emplace(key, text);
+  run.explainedOrder.push_back(key);
   return text;
 }
 

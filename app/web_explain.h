@@ -15,11 +15,13 @@ namespace srfs4::app {
 // percentage before that run. On failure returns "" and sets `error`.
 std::string explainEmployee(const std::string& db, const CheckedRequest& request,
                             const std::string& employee, std::optional<double> previousPercent,
-                            std::string& error);
+                            const Lang& lang, std::string& error);
 
-// The same, made once per run and employee: a second ask is answered with
-// the first explanation (no run, no log lines). Failures are not kept.
+// The same, made once per run, employee and language: a second ask is
+// answered with the first explanation (no run, no log lines). Failures are
+// not kept.
 std::string explainOnce(const std::string& db, WebRun& run, const std::string& employee,
-                        std::optional<double> previousPercent, std::string& error);
+                        std::optional<double> previousPercent, const Lang& lang,
+                        std::string& error);
 
 }  // namespace srfs4::app

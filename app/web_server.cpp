@@ -520,7 +520,7 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
   }
   if (!calculated) return sendError(res, 400, tr(lang, "The run did not calculate that employee."));
   std::string error;
-  std::string text = explainOnce(runs->database(), *run, employee, previous, error);
+  std::string text = explainOnce(runs->database(), *run, employee, previous, lang, error);
   if (!error.empty()) return sendError(res, 500, error);
   sendJson(res, 200, "{\"employee\":" + jsonString(employee) + ",\"explanation\":" + jsonString(text) + "}");
 }
