@@ -123,6 +123,7 @@ class Importer {
   bool readHeader(CsvReader& reader);
   bool stageRows(CsvReader& reader);
   bool flush();
+  bool stage(const std::string& ddl);
   bool indexStage();
   bool checkFile();
   bool store();
@@ -344,6 +345,16 @@ bool Importer::stageRows(CsvReader& reader) {
     if (++batchRows_ >= perBatch && !flush()) return false;
   }
   return flush();
+}
+
+bool Importer::stage(const std::string& ddl) {
+  Status st = db_.execute(ddl);
+  if (st.ok()) return true;
+  return fatal(pg_ ? trf(lang_,
+                         "cannot create the import's temporary table: {} (the role needs the "
+                         "TEMPORARY privilege on the database)",
+                         st.text)
+                   : trf(lang_, "cannot create the import's temporary table: {}", st.text));
 }
 
 // The checks and writes look staged rows up by their key, once for every
@@ -669,7 +680,7 @@ ImportReport Importer::run() {
   for (const ColumnDef* c : cols_) ddl += ", " + c->name + " " + columnType(db_.backend(), *c);
   ddl += pg_ ? ") ON COMMIT DROP" : ")";
   bool ok = exec(std::string("DROP TABLE IF EXISTS ") + (pg_ ? "pg_temp." : "temp.") + kStage) &&
-            exec(ddl) && stageRows(reader) && indexStage() && checkFile();
+            stage(ddl) && stageRows(reader) && indexStage() && checkFile();
   if (ok && r_.problemCount == 0) {
     ok = store();
     if (ok) warnings();
