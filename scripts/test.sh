@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/packages.sh test
 export TZ=UTC LC_ALL=C
-jobs=6
+jobs="$(nproc)"
 
 # A throwaway PostgreSQL server for the integration tests, stopped on every
 # way out. Without it the PostgreSQL tests fail here (they only skip when a
