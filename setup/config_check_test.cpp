@@ -1,6 +1,7 @@
 // The configuration check over a sound company and over the same company
 // with one thing broken at a time: each break gives its finding, with the
-// severity that says whether a run would store wrong results.
+// severity that says whether a run would store wrong results. The suites
+// named ...Run go over PostgreSQL too in the test command.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,7 +50,7 @@ CheckResult check(Fixture& fx, const std::string& from = "2026-01-01",
   return checkConfiguration(fx.db(), rq, Lang::english());
 }
 
-TEST(ConfigCheck, SoundCompanyHasNoErrorOrWarning) {
+TEST(SetupCheckRun, SoundCompanyHasNoErrorOrWarning) {
   Fixture fx;
   soundCompany(fx);
   CheckResult r = check(fx);
@@ -134,9 +135,9 @@ const BrokenCase kBroken[] = {
      Severity::Error, "RT01"},
 };
 
-class ConfigCheckBroken : public ::testing::TestWithParam<BrokenCase> {};
+class SetupCheckBrokenRun : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(ConfigCheckBroken, NamesTheCauseAndItsFix) {
+TEST_P(SetupCheckBrokenRun, NamesTheCauseAndItsFix) {
   const BrokenCase& c = GetParam();
   Fixture fx;
   soundCompany(fx);
@@ -159,10 +160,10 @@ TEST_P(ConfigCheckBroken, NamesTheCauseAndItsFix) {
     EXPECT_LE(static_cast<int>(r.findings[i - 1].severity), static_cast<int>(r.findings[i].severity));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigCheckBroken, ::testing::ValuesIn(kBroken),
+INSTANTIATE_TEST_SUITE_P(Cases, SetupCheckBrokenRun, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConfigCheck, EverythingMissingIsSaidWithoutFailing) {
+TEST(SetupCheckRun, EverythingMissingIsSaidWithoutFailing) {
   Fixture fx;  // the tables exist, and nothing is in them
   CheckResult r = check(fx);
   EXPECT_EQ(r.failure, "");
@@ -174,7 +175,7 @@ TEST(ConfigCheck, EverythingMissingIsSaidWithoutFailing) {
         << id;
 }
 
-TEST(ConfigCheck, NearestNameOnlyForSlips) {
+TEST(NearestName, OnlyForSlips) {
   const std::vector<std::string> known = {"RetSemBas", "RetSemDenB", "TopDed"};
   EXPECT_EQ(nearestName("RetSemBaz", known), "RetSemBas");
   EXPECT_EQ(nearestName("retsemdenb ", known), "RetSemDenB");
