@@ -283,17 +283,18 @@ int WebRuns::waitingBefore(const WebRun& run) const {
   return 0;
 }
 
-std::vector<std::pair<std::string, std::string>> WebRuns::concepts(std::string& error) const {
+std::vector<std::pair<std::string, std::string>> WebRuns::concepts(std::string& error,
+                                                                  const Lang& lang) const {
   std::vector<std::pair<std::string, std::string>> list;
   Status st;
   std::unique_ptr<Connection> db = openDatabase(db_, false, st);
   if (!db) {
-    error = "cannot open the database: " + st.text;
+    error = trf(lang, "Cannot open the database: {}", st.text);
     return list;
   }
   auto cur = db->select("SELECT CONCEPTO, NOMBRE FROM CPT ORDER BY CONCEPTO", {}, st);
   while (cur && cur->next(st)) list.emplace_back(clip(cur->text(0)), clip(cur->text(1)));
-  if (!st.ok()) error = "cannot read the policy concepts (CPT): " + st.text;
+  if (!st.ok()) error = trf(lang, "Cannot read the policy concepts (CPT): {}", st.text);
   return list;
 }
 

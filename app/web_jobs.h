@@ -117,7 +117,8 @@ class WebRuns {
   std::shared_ptr<WebRun> find(const std::string& id) const;
 
   // The policy concepts (CPT) as (code, name), read from the database.
-  std::vector<std::pair<std::string, std::string>> concepts(std::string& error) const;
+  std::vector<std::pair<std::string, std::string>> concepts(std::string& error,
+                                                            const Lang& lang) const;
 
   // How many runs are made before this one starts (the one in progress and
   // those queued ahead of it); 0 once it has started.

@@ -169,29 +169,30 @@ std::string runJson(const WebRun& run, int waiting) {
 
 }  // namespace
 
-std::string parseListen(const std::string& listen, std::string& host, int& port) {
+std::string parseListen(const std::string& listen, std::string& host, int& port,
+                        const Lang& lang) {
   std::string portText;
   if (!listen.empty() && listen.front() == '[') {
     std::size_t close = listen.find(']');
     if (close == std::string::npos || close + 1 >= listen.size() || listen[close + 1] != ':')
-      return "--listen '" + listen + "' is not [ADDRESS]:PORT";
+      return trf(lang, "--listen '{}' is not [ADDRESS]:PORT", listen);
     host = listen.substr(1, close - 1);
     portText = listen.substr(close + 2);
   } else {
     std::size_t colon = listen.rfind(':');
     if (colon == std::string::npos || colon == 0 || listen.find(':') != colon)
-      return "--listen '" + listen + "' is not ADDRESS:PORT";
+      return trf(lang, "--listen '{}' is not ADDRESS:PORT", listen);
     host = listen.substr(0, colon);
     portText = listen.substr(colon + 1);
   }
   if (host.empty() || portText.empty() || portText.size() > 5)
-    return "--listen '" + listen + "' is not ADDRESS:PORT";
+    return trf(lang, "--listen '{}' is not ADDRESS:PORT", listen);
   int p = 0;
   for (char c : portText) {
-    if (c < '0' || c > '9') return "--listen '" + listen + "': the port is not a number";
+    if (c < '0' || c > '9') return trf(lang, "--listen '{}': the port is not a number", listen);
     p = p * 10 + (c - '0');
   }
-  if (p > 65535) return "--listen '" + listen + "': the port is above 65535";
+  if (p > 65535) return trf(lang, "--listen '{}': the port is above 65535", listen);
   port = p;
   return {};
 }
@@ -278,18 +279,19 @@ std::string WebServer::url() const {
 std::string WebServer::bind() {
   Impl& m = *impl_;
   int port = 0;
-  std::string error = parseListen(m.options.listen, m.host, port);
+  const Lang& lang = m.options.lang;
+  std::string error = parseListen(m.options.listen, m.host, port, lang);
   if (!error.empty()) return error;
   if (!isLoopback(m.host) && m.options.token.empty())
-    return "listening on " + m.host +
-           " needs an access token: set SRFS4_TOKEN (or --token-file); without one only a "
-           "loopback address (127.0.0.1) is served";
-  if (m.options.db.empty()) return "--db is required";
+    return trf(lang, "listening on {} needs an access token: set SRFS4_TOKEN (or --token-file); "
+                     "without one only a loopback address (127.0.0.1) is served",
+               m.host);
+  if (m.options.db.empty()) return trf(lang, "{} is required", "--db");
   {
     // The database must open and hold the host tables before anything is served.
     Status st;
     std::unique_ptr<Connection> db = openDatabase(m.options.db, false, st);
-    if (!db) return "cannot open the database " + m.options.db + ": " + st.text;
+    if (!db) return trf(lang, "cannot open the database {}: {}", m.options.db, st.text);
     st = checkSchema(*db);
     if (!st.ok()) return st.text;
   }
@@ -309,7 +311,7 @@ std::string WebServer::bind() {
   error = m.http->bind(m.host, port);
   if (!error.empty()) {
     m.http.reset();
-    return "cannot listen on " + m.options.listen + ": " + error;
+    return trf(lang, "cannot listen on {}: {}", m.options.listen, error);
   }
   m.port = m.http->port();
   return {};
@@ -329,10 +331,12 @@ void WebServer::stop() {
 // Runs on the reading thread as soon as the headers are read: the Host
 // without a token, the token with one. A refused request's body is never read.
 bool WebServer::Impl::checkHeaders(const HttpRequest& req, HttpResponse& res) const {
+  const Lang lang = requestLanguage(req, options.lang);
   if (options.token.empty()) {
     if (knownHost(req.header("host"))) return false;
     res.status = 403;
-    res.content("refused: this server answers only under its own address\n", "text/plain; charset=utf-8");
+    res.content(tr(lang, "refused: this server answers only under its own address") + "\n",
+                "text/plain; charset=utf-8");
     return true;
   }
   // Opening the page once with ?token=... leaves the token in a cookie.
@@ -348,8 +352,9 @@ bool WebServer::Impl::checkHeaders(const HttpRequest& req, HttpResponse& res) co
   if (given.empty() && auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
   if (!given.empty() && sameSecret(given, options.token)) return false;
   res.status = 401;
-  res.content("refused: this server needs its access token; open the page once as "
-              "/?token=<token> or send \"Authorization: Bearer <token>\"\n",
+  res.content(tr(lang, "refused: this server needs its access token; open the page once as "
+                       "/?token=<token> or send \"Authorization: Bearer <token>\"") +
+                  "\n",
               "text/plain; charset=utf-8");
   return true;
 }
@@ -400,7 +405,7 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     return sendAsset(res, web_assets::app_js, web_assets::app_js_size, "text/javascript; charset=utf-8");
   if (get && path == "/api/concepts") {
     std::string error;
-    auto list = runs->concepts(error);
+    auto list = runs->concepts(error, lang);
     if (!error.empty()) return sendError(res, 500, error);
     std::vector<std::string> items;
     for (const auto& [code, name] : list) {

@@ -20,7 +20,8 @@ struct ServeOptions {
 
 // "127.0.0.1:8470", "localhost:80", "[::1]:8470" -> host and port. Returns
 // "" or what is wrong.
-std::string parseListen(const std::string& listen, std::string& host, int& port);
+std::string parseListen(const std::string& listen, std::string& host, int& port,
+                        const Lang& lang = Lang::english());
 
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool isLoopback(const std::string& host);
