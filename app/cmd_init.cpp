@@ -1,9 +1,11 @@
 // srfs4 init --db DB: creates every host table (and the run's indexes) in
-// a new or existing database; tables that exist are left as they are.
+// a new or existing database, and the tables of the runs' history; tables
+// that exist are left as they are.
 #include <iostream>
 #include <memory>
 
 #include "app/commands.h"
+#include "history/history_tables.h"
 #include "host/connection.h"
 
 namespace srfs4::app {
@@ -17,6 +19,9 @@ int initCommand(const std::string& dbName, const Lang& lang) {
   st = createSchema(*db);
   if (!st.ok()) return fail(st.text);
   st = checkSchema(*db);
+  if (!st.ok()) return fail(st.text);
+  // The program's own tables: the history of the runs.
+  st = history::ensureHistoryTables(*db, lang);
   if (!st.ok()) return fail(st.text);
   std::cout << trf(lang, "host tables ready in {}", db->describe()) << "\n";
   return kExitOk;

@@ -16,6 +16,7 @@
 #include "core/daynum.h"
 #include "core/figure_text.h"
 #include "core/text.h"
+#include "history/summary_text.h"
 #include "host/connection.h"
 #include "host/pg_connection.h"
 #include "host/host.h"
@@ -23,17 +24,12 @@
 
 namespace srfs4::app {
 
-namespace {
-
 std::string loginName() {
   if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr)
     return pw->pw_name;
   if (const char* u = std::getenv("USER"); u != nullptr) return u;
   return {};
 }
-
-
-}  // namespace
 
 std::vector<std::string> splitEmployees(const std::string& list) {
   std::vector<std::string> codes;
@@ -122,8 +118,20 @@ int runCommand(const RunOptions& o) {
         precheckRefusal(*db, check, {o.force, uo.interactiveInput}, ui, std::cerr, o.lang);
     return refusal.empty() ? Status::success() : Status::error(refusal);
   };
+  s.simulate = o.simulate;
+  // Recorded in the history under the user of the command line.
+  s.record = true;
+  s.dbName = o.db;
+  s.origin = "cli";
   const RunOutcome out = launchRun(*db, s, &ui, hooks);
+  if (out.runId != 0)
+    std::cout << (o.simulate ? trf(lang, "simulation {}", out.runId) : trf(lang, "run {}", out.runId))
+              << "\n";
   if (!out.ok()) return fail(out.failure());
+
+  if (o.simulate) std::cout << tr(lang, "simulation: nothing was stored in EMP or EMV") << "\n";
+  for (const std::string& line : history::summaryLines(out.summary, o.simulate, lang))
+    std::cout << line << "\n";
 
   std::cout << trf(lang, "employees calculated: {}", countText(out.calculated)) << "\n";
   if (out.calculated == 0)
@@ -156,6 +164,8 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
                   tr(lang, "output file of an interactive run (SYF:TMPFILE)"));
   cmd->add_flag("--web", o->web,
                 tr(lang, "run as the web process: no questions, export file in --out"));
+  cmd->add_flag("--simulate", o->simulate,
+                tr(lang, "the whole run (export, report, log) without storing anything in EMP or EMV"));
   cmd->add_option("--out", o->out, tr(lang, "output folder (default: the current folder)"));
   cmd->add_option("--user", o->user, tr(lang, "user name (default: the login name)"));
   auto* yes = cmd->add_flag("--yes", o->yes, tr(lang, "answer every question with yes"));

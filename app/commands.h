@@ -39,6 +39,8 @@ void addCheckCommand(CLI::App& app, Action& action, const Lang& lang);
 void addParamsCommand(CLI::App& app, Action& action, const Lang& lang);
 // srfs4 schema and srfs4 template.
 void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang);
+void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang);
+void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);

@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
   addCheckCommand(app, action, lang);
   addParamsCommand(app, action, lang);
   addSchemaCommand(app, action, lang);
+  addHistoryCommand(app, action, lang);
+  addUndoCommand(app, action, lang);
   std::string langOption;
   addLanguageOption(app, langOption, lang);
   if (std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {

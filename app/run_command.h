@@ -21,6 +21,7 @@ struct RunOptions {
   std::string dest;          // impresora | disco | archivo | metafile
   std::string tmpfile;
   bool web = false;
+  bool simulate = false;     // nothing stored; the outputs' names and the report say so
   std::string out;
   std::string user;
   bool yes = false, no = false;
@@ -38,6 +39,9 @@ struct RunOptions {
 // Runs the command: exit status 0 when the run went through, 2 (one line on
 // standard error) for unusable options or a database that cannot be opened.
 int runCommand(const RunOptions& o);
+
+// The user's login name (the default user of a run).
+std::string loginName();
 
 // "A, B,,C" -> {"A", "B", "C"}.
 std::vector<std::string> splitEmployees(const std::string& list);

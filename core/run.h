@@ -269,6 +269,8 @@ struct Run {
   Status err;                         // error state of the last host operation
   std::string fileError;              // the driver's own file-error text
   bool explainRun = false;            // an explanation run: nothing is updated or kept
+  bool simulation = false;            // a simulated run: nothing is stored (host/write_guard.h);
+                                      // the report header and the output names say so
 
   // ---- Records and globals ----
   EMP_Record EMP;

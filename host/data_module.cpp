@@ -150,6 +150,16 @@ bool failed(Run& r, bool logLine = false) {
 // The employee code as the host's keys take it.
 std::string employeeKey(const Run& r) { return clip(r.EMP.EMPLEADO); }
 
+// The health variable of the current employee was written: its value before
+// (nullopt when the write created it) and after, for the run's observer.
+void noteVariableWritten(Run& r, std::optional<std::string> before) {
+  EmployeeWrites& w = session(r).pending;
+  if (!w.variableWritten) w.valueBefore = std::move(before);  // the first value the run found
+  w.variableWritten = true;
+  w.variable = clip(r.EMV.VARIABLE);
+  w.valueAfter = clip(cutText(r.EMV.VALOR, 255));
+}
+
 }  // namespace
 
 void attachHost(Run& r) {
@@ -178,6 +188,8 @@ void checkCondition(Run& r, Table table, const std::string& condition) {
   }
   r.err = Status::success();
 }
+
+void observeEmployees(Run& r, EmployeeObserver* observer) { session(r).observer = observer; }
 
 void setSql(Run& r, Table table, const std::string& statement) {
   HostSession& s = session(r);
@@ -278,6 +290,13 @@ bool getEMP(Run& r) {
     e.Cod_Aux = padded(clip(cur->text(8)), 20);
     e.Rel_Laboral = clip(cur->text(9));
     e.Fact_Prest = cur->real(10);
+    // The record as read is what the employee's history keeps as "before".
+    HostSession& s = session(r);
+    s.pending = EmployeeWrites{};
+    s.pending.employee = clip(e.EMPLEADO);
+    s.pending.percentBefore = e.Porc_Ret;
+    s.pending.procedureBefore = clip(e.Procedimto);
+    s.variableRead.reset();
     r.err = Status::success();
     return true;
   }
@@ -304,6 +323,12 @@ bool putEMPResult(Run& r) {
   st.table = st.ok() ? "" : "EMP";
   r.err = st;
   failIfLost(r);
+  if (st.ok()) {
+    EmployeeWrites& w = session(r).pending;
+    w.recordWritten = true;
+    w.percentAfter = r.EMP.Porc_Ret;
+    w.procedureAfter = clip(fixed(r.EMP.Procedimto, 1));
+  }
   // A refused update is a lost result: counted, so that the run's end
   // does not report it as stored.
   return st.ok() || failed(r);
@@ -334,9 +359,11 @@ bool getEMV(Run& r) {
   auto cur = r.db->select(
       "SELECT VALOR, COD_AUX FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
       {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))}, st);
+  session(r).variableRead.reset();
   if (cur && cur->next(st)) {
     r.EMV.VALOR = cur->text(0);
     r.EMV.COD_AUX = clip(cur->text(1));
+    session(r).variableRead = r.EMV.VALOR;
     r.err = Status::success();
     return true;
   }
@@ -364,6 +391,7 @@ bool addEMV(Run& r) {
        Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
   st.table = st.ok() ? "" : "EMV";
   r.err = st;
+  if (st.ok()) noteVariableWritten(r, std::nullopt);
   return st.ok() || failed(r);
 }
 
@@ -383,6 +411,7 @@ bool putEMV(Run& r) {
                        kRecordNotFound);
   st.table = st.ok() ? "" : "EMV";
   r.err = st;
+  if (st.ok()) noteVariableWritten(r, session(r).variableRead);
   return st.ok() || failed(r);
 }
 
@@ -471,6 +500,28 @@ Status commitPending(Run& r) {
 
 void employeeDone(Run& r) {
   HostSession& s = session(r);
+  if (s.observer != nullptr) {
+    EmployeeWrites writes = std::move(s.pending);
+    s.pending = EmployeeWrites{};
+    // A transaction the database rolled back by itself took the writes
+    // with it (counted already): there is nothing to record.
+    transactionLost(r);
+    if (writes.any() && r.db != nullptr && s.writing) {
+      // The employee's history goes into the transaction of its writes; if
+      // it cannot be stored, neither may the writes.
+      Status st = s.observer->written(*r.db, writes);
+      if (!st.ok()) {
+        r.err = st;
+        noteFailedWrite(r, st);
+        failIfLost(r);
+        throw std::runtime_error("the history of employee " + writes.employee +
+                                 " could not be stored (" + st.text +
+                                 "); the employees saved before stay saved, the others are "
+                                 "unchanged");
+      }
+    }
+    s.observer->finished(r);
+  }
   if (!s.writing) return;
   if (++s.employeesInBatch < s.employeesPerCommit &&
       std::chrono::steady_clock::now() - s.batchStart < s.batchTime)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/connection.h"
+#include "host/employee_writes.h"
 
 namespace srfs4 {
 
@@ -106,6 +107,11 @@ class HostSession {
   std::chrono::milliseconds batchTime{100};
   std::chrono::steady_clock::time_point batchStart;  // when the open transaction began
   std::string commitFailure;   // why a commit of the run's writes failed ("" = none did)
+
+  // ---- The current employee's writes, for the run's observer ----
+  EmployeeObserver* observer = nullptr;
+  EmployeeWrites pending;              // what the current employee wrote so far
+  std::optional<std::string> variableRead;  // VALOR of the last getEMV (nullopt: none found)
 };
 
 }  // namespace srfs4

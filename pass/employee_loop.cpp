@@ -71,8 +71,10 @@ void processEmployee(Run& r) {
   bool web = isWebRun(r);
   if (web) progress(r, line(" Procesando el Empleado ", clip(r.EMP.EMPLEADO)));
 
-  if (!getEMP(r)) return;
+  // Reset before the read: an employee whose record cannot be read must not
+  // carry the previous employee's skip rule.
   r.decisions = EmployeeDecisions{};
+  if (!getEMP(r)) return;
 
   r.Ret_VerEMR = parameterText(r, "Ret:VerEMR", 4, Form::B);
   r.LOC.F_INI = r.GLO.F_I;

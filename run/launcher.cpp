@@ -5,8 +5,10 @@
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "history/run_recorder.h"
 #include "host/connection.h"
 #include "host/host.h"
+#include "host/write_guard.h"
 #include "run/driver.h"
 #include "run/output_names.h"
 #include "run/report.h"
@@ -110,21 +112,39 @@ std::string RunOutcome::failure(std::string_view logHint) const {
                 "room or choose another output folder and run it again",
                 calculated, outputFailure, calculated);
   if (!fileFailures.empty()) return trf(lang, "{}; see {}", fileFailures.front(), hint);
+  if (!historyFailure.empty()) return historyFailure;
   return {};
 }
 
 RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const RunHooks& hooks) {
   RunOutcome out;
   out.lang = settings.lang;
+  out.simulation = settings.simulate;
+  // A simulation reads everything and writes only its log lines.
+  LogOnlyConnection guard(db);
   Run r;
-  r.db = &db;
+  r.db = settings.simulate ? static_cast<Connection*>(&guard) : &db;
   r.ui = ui;
   attachHost(r);
+  // The run's record in the history (over the real connection), before the
+  // first employee; every employee it updates gets its line in the update's
+  // transaction.
+  std::unique_ptr<history::RunRecorder> recorder;
   try {
     out.setup = applySettings(r, settings);
     // An explanation run writes nothing but its log lines.
     if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db);
     if (out.setup.ok() && hooks.mayStart) out.setup = hooks.mayStart(r);
+    if (out.setup.ok() && settings.record && !settings.explain) {
+      const history::Who who{settings.recordedUser.empty() ? settings.user : settings.recordedUser,
+                             settings.origin};
+      recorder = history::RunRecorder::start(db, settings.dbName, history::describeRun(r, who),
+                                             settings.lang, out.setup);
+      if (recorder) {
+        recorder->attach(r);
+        out.runId = recorder->id();
+      }
+    }
     if (!out.setup.ok()) {
       abandonWrites(r);
       return out;
@@ -153,6 +173,14 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
   out.outputFailure = r.outputFailure;
   collectFiles(r, out, settings.lang);
+  if (recorder) {
+    // The history keeps the run's outcome and summary; a failed run keeps
+    // the one line that says why.
+    const std::string why = out.failure();
+    Status ended;
+    out.summary = recorder->finish(r, why.empty() ? history::kDone : history::kFailed, why, ended);
+    if (!ended.ok()) out.historyFailure = ended.text;
+  }
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "history/summary.h"
 #include "i18n/lang.h"
 #include "run/run_settings.h"
 
@@ -65,6 +66,12 @@ struct RunOutcome {
   std::string outputFailure;              // the first file that could not be written whole (not kept)
   std::vector<RunFile> files;             // written and present, in the order written
   std::vector<std::string> fileFailures;  // one line each: a file the run should have left and did not
+
+  // ---- The history (a run with RunSettings::record) ----
+  long long runId = 0;        // the run's id in the history (0: not recorded)
+  bool simulation = false;    // nothing was stored: the summary says what would have been
+  history::Summary summary;   // employees read, calculated, skipped by rule; changes; mean, median
+  std::string historyFailure; // the end of the run could not be stored in the history
 
   // The path of the first file of that kind, "" when none.
   std::string file(std::string_view kind) const;

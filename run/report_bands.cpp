@@ -83,6 +83,13 @@ std::vector<Text> headerBand(const ReportHeader& h, int page, int pages, bool ca
       plain(5677, 500, "Para el Año :"),
       plain(6417, 500, h.ano),
   };
+  // Under the title, where the header has room: a simulated run's pages can
+  // never pass for the record of stored percentages.
+  if (h.simulation) {
+    Text mark = plain(4250, 198, "SIMULACIÓN - no se guardó ningún porcentaje");
+    mark.title = true;
+    t.push_back(mark);
+  }
   if (!captions) return t;
   struct Caption {
     double y, x;

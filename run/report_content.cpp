@@ -31,6 +31,7 @@ ReportHeader reportHeader(const Run& r) {
   h.hora = pictureTime(r.GLO.HORA, "t4.");
   h.uvt = amount(picture(r.RetVlrUVT, "n10.2"), "n10.2", "n10.2");
   h.ano = clip(pictureText(r.SYF.ANO, "s4"));
+  h.simulation = r.simulation;
   return h;
 }
 

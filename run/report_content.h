@@ -17,6 +17,7 @@ namespace srfs4 {
 // The page header's values as printed.
 struct ReportHeader {
   std::string empresa, fecha, fi, ff, usuario, hora, uvt, ano;
+  bool simulation = false;  // a simulated run: the header says nothing was stored
 };
 ReportHeader reportHeader(const Run& r);
 

@@ -108,6 +108,27 @@ TEST_F(ReportTest, PageHeaderHoldsItsTextsAndValues) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+TEST_F(ReportTest, ASimulationSaysSoOnEveryPageHeader) {
+  if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
+  for (bool simulation : {false, true}) {
+    r.simulation = simulation;
+    r.previewPages.clear();
+    auto report = openReport(r, pdf_);
+    for (int i = 0; i < 40; ++i) {
+      employee("E" + std::to_string(100 + i));
+      report->printDetail(r);
+    }
+    report->finish(r);
+    report.reset();
+    ASSERT_GE(r.previewPages.size(), 2u);
+    for (int page = 1; page <= 2; ++page) {
+      const bool marked = pdfText(pdf_, page).find("SIMULACIÓN - no se guardó ningún porcentaje") !=
+                          std::string::npos;
+      EXPECT_EQ(marked, simulation) << "page " << page;
+    }
+  }
+}
+
 TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
   struct Case {

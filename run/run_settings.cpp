@@ -96,7 +96,9 @@ Status applySettings(Run& r, const RunSettings& s) {
   r.SYF.ANO = fixed(year, 4);
   r.GLO.FILTRADO = s.employees.empty() ? s.filter : employeeFilter(r, s.employees);
   r.GLO.USUARIO = s.user;
-  r.SYF.PATHKORVO = folder;
+  // A simulation's file names say so: the driver names the export and the
+  // report after SYF:PATHKORVO, which then ends in the mark instead of '/'.
+  r.SYF.PATHKORVO = s.simulate ? folder + kSimulationPrefix : folder;
   r.SYF.PROCESO_WEB = s.web ? "Zarn.exe" : "";
   r.SYF.PROCESO = fixed("SRFS4", 25);
 
@@ -104,6 +106,10 @@ Status applySettings(Run& r, const RunSettings& s) {
   // file of an interactive run (the dialog may change both).
   r.SYF.DESTINO = s.dest;
   r.SYF.TMPFILE = s.tmpfile.empty() ? folder + "SRFS4" + s.user : s.tmpfile;
+  if (s.simulate) {
+    std::size_t slash = r.SYF.TMPFILE.rfind('/');
+    r.SYF.TMPFILE.insert(slash == std::string::npos ? 0 : slash + 1, kSimulationPrefix);
+  }
 
   // Print settings.
   r.SYF.NCOPIAS = s.copies < 1 ? 1 : s.copies;
@@ -121,6 +127,7 @@ Status applySettings(Run& r, const RunSettings& s) {
   r.GLO.HORA = nowSeconds();
   readVSY(r);  // the system values and GLO:EMPRESA; the procedure reads them as found
   r.explainRun = s.explain;
+  r.simulation = s.simulate;
   return Status::success();
 }
 

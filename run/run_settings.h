@@ -33,7 +33,22 @@ struct RunSettings {
   bool explain = false;         // explanation run: nothing updated, no export left behind
   bool reportAfterRun = false;  // a web run: its report drawn from its results once it ended
   Lang lang = Lang::english();  // of the messages the run's caller shows (not the procedure's)
+  bool simulate = false;        // simulated run: everything as in a real run, with its log
+                                // lines, but nothing stored (the launcher runs it over a
+                                // LogOnlyConnection, host/write_guard.h); the export and
+                                // report names start with "SIMULACION-"
+  // The history (history/): a run with `record` set is recorded under
+  // `dbName` (the --db text: the SQLite file or the connection string, for
+  // the run lock), with who started it: `recordedUser` ("" = `user`) and
+  // `origin` ("cli" or "web").
+  bool record = false;
+  std::string dbName;
+  std::string recordedUser;
+  std::string origin = "cli";
 };
+
+// The mark a simulated run's output names start with.
+inline constexpr const char* kSimulationPrefix = "SIMULACION-";
 
 // Sets the run's host globals from the settings, reads the policy concept
 // record (CPT) and the system values (VSY). r.db must be set and attachHost

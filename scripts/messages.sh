@@ -16,7 +16,7 @@ common=(--from-code=UTF-8 --add-comments=TRANSLATORS: --sort-output --no-locatio
         --package-name=srfs4 --msgid-bugs-address="the srfs4 developers")
 sources() {
   local folders=()
-  for d in app i18n core host step company setup run pass periods income deductions variables tax; do
+  for d in app i18n core host step company setup run pass periods income deductions variables tax history; do
     [ -d "$d" ] && folders+=("$d")
   done
   find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' | LC_ALL=C sort

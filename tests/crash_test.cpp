@@ -2,7 +2,8 @@
 // over a large company. After every kill the database must pass SQLite's
 // integrity check, every employee must be either untouched or hold exactly
 // what a clean run gives it (percentage, procedure and health variable
-// together), and a new run must then complete normally.
+// together), the run's history must list exactly the employees it stored,
+// and a new run must then complete normally.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -94,6 +96,24 @@ std::map<std::string, std::string> results(const std::string& db) {
   while (emp && emp->next(st)) out[emp->text(0)] = emp->text(1) + " " + emp->text(2);
   auto emv = c->select("SELECT EMPLEADO, VARIABLE, VALOR FROM EMV ORDER BY EMPLEADO, VARIABLE", {}, st);
   while (emv && emv->next(st)) out[emv->text(0)] += " " + emv->text(1) + "=" + emv->text(2);
+  EXPECT_TRUE(st.ok()) << st.text;
+  return out;
+}
+
+// The employees the history says the last run stored, with the percentage
+// it stored (empty when the run was killed before its history began).
+std::map<std::string, std::string> historyOfLastRun(const std::string& db) {
+  std::map<std::string, std::string> out;
+  Status st;
+  auto c = openDatabase(db, false, st);
+  if (!c) return out;
+  std::vector<std::string> tables = c->tables(st);
+  if (std::find(tables.begin(), tables.end(), "SRFS4_CHANGE") == tables.end()) return out;
+  auto rows = c->select(
+      "SELECT EMPLEADO, PERCENT_AFTER FROM SRFS4_CHANGE "
+      "WHERE RUN_ID = (SELECT MAX(ID) FROM SRFS4_RUN) AND RECORD_WRITTEN = 1",
+      {}, st);
+  while (rows && rows->next(st)) out[rows->text(0)] = rows->text(1);
   EXPECT_TRUE(st.ok()) << st.text;
   return out;
 }
@@ -183,6 +203,25 @@ TEST(CrashConsistency, KilledRunsLeaveEveryEmployeeWholeOrUntouched) {
     }
     EXPECT_EQ(bad, 0);
     partial += updated > 0 && updated < differ;
+
+    // The history holds exactly the employees the run committed: each one
+    // it lists holds the clean run's result, with the percentage it says,
+    // and each employee that changed is listed.
+    const std::map<std::string, std::string> history = historyOfLastRun(work);
+    int unlisted = 0, wrong = 0;
+    for (const auto& [code, value] : now) {
+      auto listed = history.find(code);
+      if (listed == history.end()) {
+        if (value != before.at(code) && unlisted++ < 3)
+          ADD_FAILURE() << code << " was updated but its history line is missing";
+      } else if ((value != clean.at(code) ||
+                  std::stod(listed->second) != std::stod(value.substr(0, value.find(' ')))) &&
+                 wrong++ < 3) {
+        ADD_FAILURE() << code << " has a history line (" << listed->second << ") but holds '"
+                      << value << "'";
+      }
+    }
+    EXPECT_EQ(unlisted + wrong, 0);
   }
   std::printf("[          ] clean run %ld ms; %d of %d kills left part of the employees updated\n",
               static_cast<long>(cleanTime.count()), partial, kKills);

@@ -17,8 +17,10 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
+#include "history/run_recorder.h"
 #include "host/host_state.h"
 #include "host/host.h"
+#include "host/write_guard.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 
@@ -341,8 +343,10 @@ Fixture::Result Fixture::run(const Options& o) {
 
   ScriptedUi defaultUi;
   {
+    Connection& real = o.connection ? *o.connection : *db_;
+    LogOnlyConnection guard(real);
     Run r;
-    r.db = o.connection ? o.connection : db_.get();
+    r.db = o.simulate ? &guard : &real;
     r.ui = o.ui ? o.ui : (o.web ? nullptr : &defaultUi);
     attachHost(r);
     if (o.perCommit > 0) r.host->employeesPerCommit = o.perCommit;
@@ -357,7 +361,19 @@ Fixture::Result Fixture::run(const Options& o) {
     s.outDir = outDir;
     s.web = o.web;
     s.explain = o.explain;
+    s.simulate = o.simulate;
     res.setup = applySettings(r, s);
+    std::unique_ptr<history::RunRecorder> recorder;
+    if (res.setup.ok() && o.record) {
+      recorder = history::RunRecorder::start(
+          real, dbPath_, history::describeRun(r, history::Who{o.user, "test"}), Lang::english(),
+          res.recorded);
+      if (!recorder) res.setup = res.recorded;
+    }
+    if (recorder) {
+      recorder->attach(r);
+      res.runId = recorder->id();
+    }
     if (res.setup.ok()) {
       // A run that cannot go on (its connection lost, for one) ends with an
       // exception, as it does for the command line and the web process.
@@ -366,9 +382,14 @@ Fixture::Result Fixture::run(const Options& o) {
         finishWrites(r);
         if (o.catchFailure) res.failure = commitFailure(r);
       } catch (const std::exception& e) {
+        if (recorder) res.summary = recorder->finish(r, history::kFailed, e.what(), res.recorded);
+        recorder.reset();
         if (!o.catchFailure) throw;
         res.failure = e.what();
       }
+      if (recorder)
+        res.summary = recorder->finish(r, res.failure.empty() ? history::kDone : history::kFailed,
+                                       res.failure, res.recorded);
       res.exportPath = r.exportPath;
       res.calculated = r.wb.employeeCounter;
     } else {

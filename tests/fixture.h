@@ -11,6 +11,7 @@
 
 #include "core/run.h"
 #include "core/ui.h"
+#include "history/summary.h"
 #include "host/connection.h"
 
 namespace srfs4::testing {
@@ -156,6 +157,8 @@ class Fixture {
     std::string user = "tester";
     Ui* ui = nullptr;                 // interactive runs: defaults to a ScriptedUi
     bool explain = false;
+    bool simulate = false;            // over the write guard of simulated runs
+    bool record = false;              // recorded in the history, as the commands record a run
   };
   struct Result {
     std::vector<std::string> rru;     // RRU lines added by the run, in order (trailing blanks removed)
@@ -165,6 +168,9 @@ class Fixture {
     Status setup;                     // applySettings outcome
     std::string failure;              // catchFailure: the run stopped with this error ("" = it ended)
     long calculated = 0;              // employees calculated (the run's counter)
+    long long runId = 0;              // record: the run's id in the history
+    history::Summary summary;         // record: the run's summary of changes
+    Status recorded;                  // record: the start and end of the record
   };
   Result run(const Options& o);
   Result run() { return run(Options{}); }

@@ -1,0 +1,17 @@
+// The program's own tables, next to the host's: the record of every run
+// (SRFS4_RUN), what each real run changed per employee (SRFS4_CHANGE, written
+// in the transaction of the change itself), the employees a run left out and
+// why (SRFS4_SKIP) and a run's largest rises and falls (SRFS4_EXTREME).
+#pragma once
+
+#include "host/connection.h"
+#include "i18n/lang.h"
+
+namespace srfs4::history {
+
+// Creates the tables (and their indexes) when missing; existing ones are
+// left as they are. `init` calls it, and so does every command that reads or
+// writes the history, so that an older database gets them on first use.
+Status ensureHistoryTables(Connection& db, const Lang& lang);
+
+}  // namespace srfs4::history

@@ -1,0 +1,202 @@
+// The record of one run (see run_recorder.h) and the writes of the history's
+// run rows shared with the undo.
+#include "history/run_recorder.h"
+
+#include <random>
+
+#include "core/daynum.h"
+#include "core/text.h"
+#include "history/history_internal.h"
+#include "history/history_tables.h"
+
+namespace srfs4::history {
+
+namespace detail {
+
+namespace {
+
+// A text no other run's row holds, to find the row's id after the insert
+// in a way both databases answer the same.
+std::string uniqueToken() {
+  std::random_device device;
+  std::string token;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 8; ++i) {
+    uint32_t bits = device();
+    for (int j = 0; j < 4; ++j, bits >>= 4) token.push_back(kHex[bits & 15]);
+  }
+  return token;
+}
+
+Param optionalText(const std::string& text) {
+  return text.empty() ? Param::null() : Param::of(text);
+}
+
+Param optionalPercent(const std::optional<Percent>& p) {
+  return p ? Param::of(p->text()) : Param::null();
+}
+
+}  // namespace
+
+long long insertRun(Connection& db, const RunRecord& run, Status& st) {
+  const std::string token = uniqueToken();
+  st = db.execute(
+      "INSERT INTO SRFS4_RUN (TOKEN, KIND, UNDOES, CONCEPT, PERIOD_FROM, PERIOD_TO, TAX_YEAR, "
+      "SELECTION_FILTER, USER_NAME, ORIGIN, STARTED, OUTCOME, READ_COUNT, CALCULATED, SKIPPED, "
+      "UPDATED, WENT_UP, WENT_DOWN, STAYED) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, 0)",
+      {Param::of(token), Param::of(kindCode(run.kind)),
+       run.undoes ? Param::of(run.undoes) : Param::null(), optionalText(run.conceptCode),
+       optionalText(run.periodFrom), optionalText(run.periodTo), optionalText(run.taxYear),
+       optionalText(run.filter), Param::of(run.who.user), Param::of(run.who.origin),
+       Param::of(utcNow()), Param::of(kRunning)});
+  if (!st.ok()) return 0;
+  auto cur = db.select("SELECT ID FROM SRFS4_RUN WHERE TOKEN = ?", {Param::of(token)}, st);
+  if (!cur || !cur->next(st)) {
+    if (st.ok()) st = Status::error("the run's row was not found after it was added");
+    return 0;
+  }
+  return static_cast<long long>(cur->real(0));
+}
+
+Status storeEnd(Connection& db, long long id, const std::string& outcome,
+                const std::string& message, const Summary& s, const std::string& exportFile) {
+  Status st = db.execute(
+      "UPDATE SRFS4_RUN SET ENDED = ?, OUTCOME = ?, MESSAGE = ?, READ_COUNT = ?, CALCULATED = ?, "
+      "SKIPPED = ?, UPDATED = ?, WENT_UP = ?, WENT_DOWN = ?, STAYED = ?, MEAN_BEFORE = ?, "
+      "MEAN_AFTER = ?, MEDIAN_BEFORE = ?, MEDIAN_AFTER = ?, EXPORT_FILE = ? WHERE ID = ?",
+      {Param::of(utcNow()), Param::of(outcome), optionalText(message),
+       Param::of(static_cast<long long>(s.read)), Param::of(static_cast<long long>(s.calculated)),
+       Param::of(static_cast<long long>(s.skipped)), Param::of(static_cast<long long>(s.updated)),
+       Param::of(static_cast<long long>(s.up)), Param::of(static_cast<long long>(s.down)),
+       Param::of(static_cast<long long>(s.same)), optionalPercent(s.meanBefore),
+       optionalPercent(s.meanAfter), optionalPercent(s.medianBefore),
+       optionalPercent(s.medianAfter), optionalText(exportFile), Param::of(id)});
+  for (const auto& [why, codes] : s.skippedBy) {
+    for (const std::string& code : codes) {
+      if (!st.ok()) return st;
+      st = db.execute("INSERT INTO SRFS4_SKIP (RUN_ID, EMPLEADO, SKIP_RULE) VALUES (?, ?, ?)",
+                      {Param::of(id), Param::of(code), Param::of(omissionCode(why))});
+    }
+  }
+  auto extremes = [&](const char* direction, const std::vector<PercentChange>& list) {
+    long long place = 0;
+    for (const PercentChange& c : list) {
+      if (!st.ok()) return;
+      st = db.execute(
+          "INSERT INTO SRFS4_EXTREME (RUN_ID, DIRECTION, PLACE, EMPLEADO, PERCENT_BEFORE, "
+          "PERCENT_AFTER) VALUES (?, ?, ?, ?, ?, ?)",
+          {Param::of(id), Param::of(direction), Param::of(++place), Param::of(c.employee),
+           Param::of(c.before.text()), Param::of(c.after.text())});
+    }
+  };
+  extremes("rise", s.rises);
+  extremes("fall", s.falls);
+  return st;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Runs `body` in a transaction of its own, committed when it succeeds.
+template <class Body>
+Status inTransaction(Connection& db, Body body) {
+  Status st = db.begin();
+  if (!st.ok()) return st;
+  st = body();
+  if (st.ok()) st = db.commit();
+  if (!st.ok()) db.rollback();
+  return st;
+}
+
+}  // namespace
+
+RunRecord describeRun(const Run& r, const Who& who) {
+  RunRecord run;
+  run.kind = r.simulation ? RunKind::Simulation : RunKind::Real;
+  run.conceptCode = clip(r.CPT.Concepto);
+  run.periodFrom = r.GLO.F_I ? isoDate(r.GLO.F_I) : "";
+  run.periodTo = r.GLO.F_F ? isoDate(r.GLO.F_F) : "";
+  run.taxYear = clip(r.SYF.ANO);
+  run.filter = clip(r.GLO.FILTRADO);
+  run.who = who;
+  return run;
+}
+
+std::unique_ptr<RunRecorder> RunRecorder::start(Connection& db, const std::string& dbName,
+                                                const RunRecord& run, const Lang& lang,
+                                                Status& st) {
+  st = ensureHistoryTables(db, lang);
+  if (!st.ok()) return nullptr;
+  std::unique_ptr<RunLock> lock = RunLock::take(db, dbName, RunLock::Mode::Run, lang, st);
+  if (!lock) return nullptr;
+
+  long long id = 0;
+  st = inTransaction(db, [&] {
+    Status s;
+    id = detail::insertRun(db, run, s);
+    return s;
+  });
+  if (!st.ok()) {
+    st = Status::error(
+        trf(lang, "cannot record the run in the history (table SRFS4_RUN): {}", st.text));
+    return nullptr;
+  }
+  return std::unique_ptr<RunRecorder>(
+      new RunRecorder(db, std::move(lock), id, run.kind == RunKind::Simulation, lang));
+}
+
+RunRecorder::~RunRecorder() = default;
+
+void RunRecorder::attach(Run& r) {
+  lastCounter_ = r.wb.employeeCounter;
+  observeEmployees(r, this);
+}
+
+Status RunRecorder::written(Connection& db, const EmployeeWrites& w) {
+  if (w.recordWritten) builder_.updated();
+  // A simulation's writes were held back: there is nothing to undo.
+  if (simulation_) return Status::success();
+  return db.execute(
+      "INSERT INTO SRFS4_CHANGE (RUN_ID, EMPLEADO, RECORD_WRITTEN, PERCENT_BEFORE, PERCENT_AFTER, "
+      "PROCEDURE_BEFORE, PROCEDURE_AFTER, VARIABLE_WRITTEN, VARIABLE, VALUE_BEFORE, VALUE_AFTER) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {Param::of(id_), Param::of(w.employee), Param::of(w.recordWritten ? 1 : 0),
+       Param::of(w.percentBefore),
+       w.recordWritten ? Param::of(w.percentAfter) : Param::null(),
+       Param::of(w.procedureBefore),
+       w.recordWritten ? Param::of(w.procedureAfter) : Param::null(),
+       Param::of(w.variableWritten ? 1 : 0),
+       w.variableWritten ? Param::of(w.variable) : Param::null(),
+       w.variableWritten && w.valueBefore ? Param::of(*w.valueBefore) : Param::null(),
+       w.variableWritten ? Param::of(w.valueAfter) : Param::null()});
+}
+
+void RunRecorder::finished(const Run& r) {
+  const std::string employee = clip(r.EMP.EMPLEADO);
+  if (r.wb.employeeCounter > lastCounter_) {
+    // The shown percentages, as the export's two columns hold them.
+    builder_.calculated(employee, Percent::parse(r.RPT.RFTE_ANT).value_or(Percent{}),
+                        Percent::parse(r.RPT.RFTE_ACT).value_or(Percent{}));
+  } else {
+    builder_.skipped(employee, omissionOf(r.decisions.skip));
+  }
+  lastCounter_ = r.wb.employeeCounter;
+}
+
+Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::string& message,
+                            Status& st) {
+  Summary s = builder_.result();
+  observeEmployees(r, nullptr);
+  st = inTransaction(db_, [&] {
+    return detail::storeEnd(db_, id_, outcome, message, s, r.exportPath);
+  });
+  if (!st.ok())
+    st = Status::error(
+        trf(lang_, "the end of run {} could not be stored in the history: {}", id_, st.text));
+  lock_.reset();
+  return s;
+}
+
+}  // namespace srfs4::history

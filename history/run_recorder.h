@@ -1,0 +1,70 @@
+// The record of one run in the history: its row is stored (and committed)
+// before the first employee, each employee the run updates gets its line in
+// the transaction of the update itself, and the end stores the outcome and
+// the summary of changes. A run killed part way thus leaves its row marked
+// "running" and exactly the lines of the employees it committed.
+//
+// A simulated run is recorded the same way, with its summary, but has no
+// employee lines: it stores nothing that could be undone.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "history/run_lock.h"
+#include "history/run_record.h"
+#include "history/summary.h"
+#include "host/employee_writes.h"
+
+namespace srfs4::history {
+
+// What the history records of a run whose settings are applied: its kind
+// (a simulation or a real run), the policy concept, the period, the year,
+// the employee filter, and who started it.
+RunRecord describeRun(const Run& r, const Who& who);
+
+class RunRecorder : public EmployeeObserver {
+ public:
+  // Creates the history tables when missing, takes the run lock (shared
+  // with other runs; refused while an undo goes on), and stores the run's
+  // row. `db` is the run's real connection (not the simulation's guard);
+  // it must not be in a transaction. Null with `st` set when any of it fails:
+  // the run must not start.
+  static std::unique_ptr<RunRecorder> start(Connection& db, const std::string& dbName,
+                                            const RunRecord& run, const Lang& lang, Status& st);
+  ~RunRecorder() override;
+
+  long long id() const { return id_; }
+  bool simulation() const { return simulation_; }
+
+  // Makes the recorder the observer of the run's employees (after attachHost).
+  void attach(Run& r);
+
+  // The end of the run (after SRFS4 and its last commit): stores the
+  // outcome, the message (why it failed, "" when done) and the summary.
+  // Returns the summary; `st` says whether the end could be stored.
+  Summary finish(Run& r, const std::string& outcome, const std::string& message,
+                 Status& st);
+
+  // What the run has seen so far.
+  Summary summary() const { return builder_.result(); }
+
+  // EmployeeObserver
+  Status written(Connection& db, const EmployeeWrites& writes) override;
+  void finished(const Run& r) override;
+
+ private:
+  RunRecorder(Connection& db, std::unique_ptr<RunLock> lock, long long id, bool simulation,
+              const Lang& lang)
+      : db_(db), lock_(std::move(lock)), id_(id), simulation_(simulation), lang_(lang) {}
+
+  Connection& db_;
+  std::unique_ptr<RunLock> lock_;
+  long long id_;
+  bool simulation_;
+  Lang lang_;
+  SummaryBuilder builder_;
+  long lastCounter_ = 0;  // the run's employee counter after the previous employee
+};
+
+}  // namespace srfs4::history

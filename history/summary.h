@@ -1,0 +1,90 @@
+// The summary of what a run changed: employees read, calculated and left
+// out (by rule, with their codes), how many percentages went up, down or
+// stayed, the largest rises and falls in points, and the mean and median
+// before and after. Percentages are exact hundredths, as the export shows
+// them ("n5.2"), never binary floating point.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run.h"
+#include "i18n/lang.h"
+
+namespace srfs4::history {
+
+// A percentage in hundredths of a point: 8.50 % is 850.
+struct Percent {
+  int64_t hundredths = 0;
+
+  // From a text with two decimals as the report texts hold it ("   8.50",
+  // "1,234.56", "-0.25"); nullopt when it is not a number.
+  static std::optional<Percent> parse(std::string_view text);
+  // "8.50", "-0.25", "0.00".
+  std::string text() const;
+  auto operator<=>(const Percent&) const = default;
+};
+
+// A difference in points with its sign: "+1.70", "-0.25", "0.00".
+std::string pointsText(int64_t hundredths);
+
+// The rules that leave an employee out, as the summary groups them: the
+// procedure's own (SkipRule) and "an error" for a record that could not be
+// read or an employee dropped on the way.
+enum class Omission { HiredAfterPeriod, Procedure1, NPag, TooFewDays, NoIncome, Error };
+constexpr Omission kOmissions[] = {Omission::HiredAfterPeriod, Omission::Procedure1,
+                                   Omission::NPag,             Omission::TooFewDays,
+                                   Omission::NoIncome,         Omission::Error};
+// The code stored in the history: "hired-after-period", "procedure-1",
+// "npag", "too-few-days", "no-income", "error".
+std::string omissionCode(Omission o);
+std::optional<Omission> omissionOfCode(std::string_view code);
+// What the rule means, for people: "hired after the period", ...
+std::string omissionText(Omission o, const Lang& lang);
+Omission omissionOf(SkipRule rule);
+
+struct PercentChange {
+  std::string employee;
+  Percent before, after;
+  int64_t points() const { return after.hundredths - before.hundredths; }
+};
+
+struct Summary {
+  long read = 0;        // employees the selection gave
+  long calculated = 0;  // printed and exported
+  long skipped = 0;     // read but not calculated
+  long updated = 0;     // employee records written (in a simulation: that would be)
+  std::map<Omission, std::vector<std::string>> skippedBy;  // codes by rule, in run order
+  long up = 0, down = 0, same = 0;  // new percentage against the previous one
+  std::vector<PercentChange> rises, falls;  // the largest first, at most kExtremes each
+  // Over the calculated employees; empty when nobody was calculated.
+  std::optional<Percent> meanBefore, meanAfter, medianBefore, medianAfter;
+
+  static constexpr std::size_t kExtremes = 5;
+};
+
+// Builds a summary employee by employee, in the order of the run.
+class SummaryBuilder {
+ public:
+  void calculated(const std::string& employee, Percent before, Percent after);
+  void skipped(const std::string& employee, Omission why);
+  void updated() { ++summary_.updated; }
+  // The summary of everything seen so far.
+  Summary result() const;
+
+ private:
+  Summary summary_;
+  std::vector<int64_t> before_, after_;  // hundredths of each calculated employee
+  std::vector<PercentChange> rises_, falls_;  // kept short while the run goes on
+};
+
+// The mean (rounded half away from zero to hundredths) and the median (of an
+// even count, the mean of the two middle values, rounded the same way).
+Percent meanOf(const std::vector<int64_t>& hundredths);
+Percent medianOf(std::vector<int64_t> hundredths);
+
+}  // namespace srfs4::history

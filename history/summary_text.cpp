@@ -1,0 +1,192 @@
+// The history and the summary as text (see summary_text.h).
+#include "history/summary_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/daynum.h"
+#include "core/figure_text.h"
+#include "core/text.h"
+
+namespace srfs4::history {
+
+namespace {
+
+std::string codesList(const std::vector<std::string>& codes, std::size_t shown, const Lang& lang) {
+  std::string out;
+  for (std::size_t i = 0; i < codes.size() && i < shown; ++i) out += (i ? ", " : "") + codes[i];
+  if (codes.size() > shown) out += trf(lang, ", and {} more", codes.size() - shown);
+  return out;
+}
+
+std::string changesList(const std::vector<PercentChange>& list) {
+  std::string out;
+  for (const PercentChange& c : list)
+    out += (out.empty() ? "" : ", ") + c.employee + " " + c.before.text() + " -> " +
+           c.after.text() + " (" + pointsText(c.points()) + ")";
+  return out;
+}
+
+// Codes and values come from the tables as they are: bytes that are not
+// UTF-8 are shown as U+FFFD, never sent raw to the terminal.
+std::vector<std::string> shown(std::vector<std::string> lines) {
+  for (std::string& l : lines) l = validUtf8(l);
+  return lines;
+}
+
+// A period's day as the report writes it (dd.mm.yyyy).
+std::string dateOf(const std::string& iso) {
+  std::optional<int32_t> day = parseIsoDate(iso);
+  return day && *day != 0 ? dateText(*day) : iso;
+}
+
+std::string percentOr(const std::optional<Percent>& p) { return p ? p->text() : "-"; }
+
+std::string percentOf(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  std::optional<Percent> p = Percent::parse(text);
+  return p ? p->text() : text;
+}
+
+std::size_t characters(const std::string& s) {
+  std::size_t chars = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++chars;
+  return chars;
+}
+
+std::string padRight(std::string s, std::size_t width) {
+  std::size_t chars = characters(s);
+  if (chars < width) s.append(width - chars, ' ');
+  return s;
+}
+
+}  // namespace
+
+std::string kindText(RunKind kind, const Lang& lang) {
+  switch (kind) {
+    case RunKind::Real: return tr(lang, "run");
+    case RunKind::Simulation: return tr(lang, "simulation");
+    case RunKind::Undo: return tr(lang, "undo");
+  }
+  return tr(lang, "run");
+}
+
+std::string outcomeText(const std::string& outcome, const Lang& lang) {
+  if (outcome == kDone) return tr(lang, "done");
+  if (outcome == kFailed) return tr(lang, "failed");
+  if (outcome == kRunning) return tr(lang, "running");
+  if (outcome == "interrupted") return tr(lang, "interrupted");
+  return outcome;
+}
+
+std::vector<std::string> summaryLines(const Summary& s, bool simulation, const Lang& lang,
+                                      std::size_t codesShown) {
+  std::vector<std::string> out;
+  out.push_back(simulation
+                    ? trf(lang, "employees read: {}, calculated: {}, skipped: {}, would be updated: {}",
+                          countText(s.read), countText(s.calculated), countText(s.skipped),
+                          countText(s.updated))
+                    : trf(lang, "employees read: {}, calculated: {}, skipped: {}, updated: {}",
+                          countText(s.read), countText(s.calculated), countText(s.skipped),
+                          countText(s.updated)));
+  for (Omission o : kOmissions) {
+    auto it = s.skippedBy.find(o);
+    if (it == s.skippedBy.end() || it->second.empty()) continue;
+    out.push_back(trf(lang, "  skipped, {}: {} ({})", omissionText(o, lang), countText(static_cast<long long>(it->second.size())),
+                      codesList(it->second, codesShown, lang)));
+  }
+  out.push_back(trf(lang, "percentages: {} went up, {} went down, {} stayed", countText(s.up),
+                    countText(s.down), countText(s.same)));
+  if (!s.rises.empty()) out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises)));
+  if (!s.falls.empty()) out.push_back(trf(lang, "  largest falls in points: {}", changesList(s.falls)));
+  if (s.meanBefore)
+    out.push_back(trf(lang, "mean before {}, after {}; median before {}, after {}",
+                      percentOr(s.meanBefore), percentOr(s.meanAfter), percentOr(s.medianBefore),
+                      percentOr(s.medianAfter)));
+  return shown(std::move(out));
+}
+
+std::string runLine(const RunRecord& r, const Lang& lang) {
+  std::string line = std::to_string(r.id) + "  " + r.started + "  " + kindText(r.kind, lang);
+  if (r.kind == RunKind::Undo) line += trf(lang, " of run {}", r.undoes);
+  line += "  " + r.who.user + " (" + r.who.origin + ")";
+  if (!r.conceptCode.empty())
+    line += "  " + trf(lang, "{} {} to {}", r.conceptCode, dateOf(r.periodFrom), dateOf(r.periodTo));
+  if (r.kind == RunKind::Undo) {
+    line += "  " + trf(lang, "restored {}, left alone {}", countText(r.summary.updated),
+                       countText(r.summary.skipped));
+  } else {
+    line += "  " + trf(lang, "read {}, calculated {}, updated {}; up {}, down {}, same {}",
+                       countText(r.summary.read), countText(r.summary.calculated),
+                       countText(r.summary.updated), countText(r.summary.up),
+                       countText(r.summary.down), countText(r.summary.same));
+  }
+  line += "  " + outcomeText(r.outcome, lang);
+  if (!r.message.empty()) line += ": " + r.message;
+  return validUtf8(line);
+}
+
+std::vector<std::string> employeeTable(const std::string& employee,
+                                       const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
+                                       const Lang& lang) {
+  std::vector<std::string> out;
+  if (rows.empty()) {
+    out.push_back(trf(lang, "employee {}: no run of the history changed it", employee));
+    return shown(std::move(out));
+  }
+  // Row titles, then one column per run.
+  std::vector<std::vector<std::string>> columns;
+  columns.push_back({tr(lang, "run"), tr(lang, "period"), tr(lang, "stored on"), tr(lang, "by"),
+                     tr(lang, "percentage"), tr(lang, "procedure"), tr(lang, "health variable")});
+  for (const auto& [run, c] : rows) {
+    std::string title = std::to_string(run.id) + " " + kindText(run.kind, lang);
+    if (run.kind == RunKind::Undo) title += trf(lang, " of run {}", run.undoes);
+    std::string percentage =
+        c.recordWritten ? percentOf(c.percentBefore) + " -> " + percentOf(c.percentAfter)
+                        : trf(lang, "{} (kept)", percentOf(c.percentBefore));
+    std::string procedure =
+        c.recordWritten ? c.procedureBefore + " -> " + c.procedureAfter : c.procedureBefore;
+    std::string variable = "-";
+    if (c.variableWritten)
+      variable = c.variable + " " +
+                 (c.valueBefore ? clip(*c.valueBefore) : tr(lang, "(none)")) + " -> " +
+                 (c.valueAfter ? clip(*c.valueAfter) : tr(lang, "(none)"));
+    columns.push_back({title, trf(lang, "{} to {}", dateOf(run.periodFrom), dateOf(run.periodTo)),
+                       run.ended.empty() ? run.started : run.ended, run.who.user, percentage,
+                       procedure, variable});
+  }
+  std::vector<std::size_t> widths;
+  for (const auto& col : columns) {
+    std::size_t w = 0;
+    for (const std::string& cell : col) w = std::max(w, characters(cell));
+    widths.push_back(w);
+  }
+  out.push_back(trf(lang, "employee {}", employee));
+  for (std::size_t row = 0; row < columns[0].size(); ++row) {
+    std::string line;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      line += (c ? "  " : "") + padRight(columns[c][row], widths[c]);
+    out.push_back(clip(line));
+  }
+  return shown(std::move(out));
+}
+
+std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang) {
+  std::vector<std::string> lines;
+  if (out.undoneBefore != 0) {
+    lines.push_back(trf(lang, "run {} was already undone by run {}; nothing was changed", out.runId,
+                        out.undoneBefore));
+    return lines;
+  }
+  lines.push_back(trf(lang, "undo of run {}: run {}", out.runId, out.undoId));
+  lines.push_back(trf(lang, "employees restored: {}, left alone: {}",
+                      countText(static_cast<long long>(out.restored.size())),
+                      countText(static_cast<long long>(out.leftAlone.size()))));
+  for (const auto& [employee, why] : out.leftAlone)
+    lines.push_back(trf(lang, "  left alone {}: {}", employee, why));
+  return shown(std::move(lines));
+}
+
+}  // namespace srfs4::history

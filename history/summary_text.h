@@ -1,0 +1,37 @@
+// The history and the summary of changes as lines of text, for the command
+// line (the page and the printed report draw the same figures their way).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "history/run_record.h"
+#include "history/summary.h"
+#include "history/undo.h"
+#include "i18n/lang.h"
+
+namespace srfs4::history {
+
+// The summary, a few lines: counts, the skipped employees by rule (with at
+// most `codesShown` codes each), up/down/same, the largest rises and falls,
+// mean and median before and after.
+std::vector<std::string> summaryLines(const Summary& s, bool simulation, const Lang& lang,
+                                      std::size_t codesShown = 10);
+
+// One run on one line, its id first.
+std::string runLine(const RunRecord& run, const Lang& lang);
+
+// An employee's runs side by side: one column per run (period, date, who,
+// percentage, procedure and health variable before and after).
+std::vector<std::string> employeeTable(const std::string& employee,
+                                       const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
+                                       const Lang& lang);
+
+// What an undo did.
+std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang);
+
+// The kind and outcome of a run as the reader's language names them.
+std::string kindText(RunKind kind, const Lang& lang);
+std::string outcomeText(const std::string& outcome, const Lang& lang);
+
+}  // namespace srfs4::history
