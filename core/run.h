@@ -38,49 +38,86 @@ struct RunResults;      // run/run_results.h
 // not write for an employee keeps the previous employee's value. Each step
 // zeroes the values it owns when it starts.
 struct WorkBlock {
-  // Window and denominators (periods/)
-  double F_I = 0, F_F = 0;            // window start and end, REAL day numbers
-  double DENOMG = 0, DIAS = 0, Meses = 0;
-  double Denom_1 = 0, Denom_2 = 0, Denom_3 = 0, Denom_4 = 0;
-  double Denom11 = 0, Denom12 = 0, Denom21 = 0, Denom22 = 0;
-  double Denombase11 = 0, Denombase21 = 0;
+  // ---- Window and denominators (periods/) ----
+  // Days are day numbers held as REAL; months are counts of months (REAL).
+  double F_I = 0;                     // window start (day number): LOC:F_INI or the hire date
+  double F_F = 0;                     // window end (day number) handed to PROPDENO and VerEMR
+  double DENOMG = 0;                  // months handed to PROPDENO and made proportional by it
+  double DIAS = 0;                    // days of the last span counted (scratch of several steps)
+  double Meses = 0;                   // DIAS$ / 30 of the last half of a cut-off split (trace)
+  double Denom_1 = 0;                 // months the period's salary base is divided by
+  double Denom_2 = 0;                 // months of contributions and declared deductions (caps)
+  double Denom_3 = 0;                 // months the health total is divided by (health denominator)
+  double Denom_4 = 0;                 // months of the exempt-income cap
+  double Denom11 = 0, Denom12 = 0;    // Denom_1$ split at the cut-off date: months before (11)
+                                      // and after (12) it, scaled by Denom_1$ / 12
+  double Denom21 = 0, Denom22 = 0;    // the same for Denom_2$: 21 after the cut-off date scaled
+                                      // by Denom_1$ / 12, 22 = Denom_2$ - Denom21$
+  double Denombase11 = 0, Denombase21 = 0;  // months before and after the cut-off date (trace)
   int32_t cutOffOutside = 0;          // 1 = PrfFechaCorte leaves a side of the window empty: no split
   double DiaMulR = 0;                 // days of earlier employment periods in the window
-  double wDiaAus = 0;                 // absence days of the window
+  double wDiaAus = 0;                 // absence days of the window (may hold fractions)
   int32_t DiaAus = 0;                 // whole-number absence counter (set to 0, never raised)
   int32_t DIASLAB = 0;                // 1 = earlier employment periods fall in the window
   int32_t moverden3 = 0;              // 1 = Denom_3$ made proportional
   double daysInWindow = 0;            // 360-day days from F_I$ to LOC:F_FIN ("RteTopDias")
 
-  // Income bases and bonus (income/)
-  double W_VLR11 = 0, W_VLR12 = 0, W_VLRAG2 = 0, W_VLRAGDEV = 0, W_VLRAGint = 0;
+  // ---- Income bases and bonus (income/); money in pesos ----
+  double W_VLR11 = 0, W_VLR12 = 0;    // salary group before (11) and after (12) the cut-off date,
+                                      // less the integral share
+  double W_VLRAG2 = 0;                // group "RetAgrupa_2" a month (divided by Denom_1$)
+  double W_VLRAGDEV = 0;              // earned-income group "RetSemDev" of the window
+  double W_VLRAGint = 0;              // interest group "RetAgrupa_Int" of the window
   double integralShare = 0;           // "% Prestacional Integral" removed, in percent
-  double wDedTIK = 0, DivisorTiket = 0, wBaseTIK = 0, TopBase = 0, TopTik = 0;
+  double wDedTIK = 0;                 // bonus deduction taken off the income
+  double DivisorTiket = 0;            // months the bonus caps are multiplied by
+  double wBaseTIK = 0;                // income tested against the bonus base cap
+  double TopBase = 0;                 // bonus base cap: wBaseTIK$ above it cancels the deduction
+  double TopTik = 0;                  // bonus cap: the deduction is at most this
 
-  // Contributions and caps (deductions/)
-  double WdedSTP = 0, WdedSTP11 = 0, WdedSTP12 = 0;
-  int32_t salir = 0;
-  double wDedObl = 0, wDedObl11 = 0, wDedObl12 = 0;
-  double BASEVLR = 0, MxmObl = 0, MxmObl11 = 0, MxmObl12 = 0;
-  double wDed = 0, wDed11 = 0, wDed12 = 0;     // calculaDeducSL (trace only)
-  double wDedsld = 0;                           // mandatory health deduction
-  double TOPDED = 0;                            // overall cap in money
-  double w_Base_Vorg = 0;
-  double w_Base_V = 0;                          // printed by a trace line; no step sets it
-  int32_t ERR = 0;                              // 1 = employee without accumulated income
+  // ---- Contributions and caps (deductions/); money in pesos ----
+  double WdedSTP = 0;                 // mandatory pension and solidarity fund of the window
+  double WdedSTP11 = 0, WdedSTP12 = 0;  // the same before (11) and after (12) the cut-off (trace)
+  int32_t salir = 0;                  // 1 = VAL_FECHAS took a default for a missing window date
+  double wDedObl = 0;                 // voluntary pension and AFC, after their caps
+  double wDedObl11 = 0, wDedObl12 = 0;  // the same before (11) and after (12) the cut-off date
+  double BASEVLR = 0;                 // income the voluntary percentage cap is taken of
+  double MxmObl = 0;                  // percentage cap of the voluntary contributions
+  double MxmObl11 = 0, MxmObl12 = 0;  // the same for each side of the cut-off date
+  double wDed = 0, wDed11 = 0, wDed12 = 0;  // health group of calculaDeducSL, a month (trace only)
+  double wDedsld = 0;                 // mandatory health deduction a month
+  double TOPDED = 0;                  // overall cap of deductions and exempt income
+  double w_Base_Vorg = 0;             // income less mandatory pension, health and research:
+                                      // the base of the overall cap and of the final base
+  double w_Base_V = 0;                // printed by a trace line; no step sets it
+  int32_t ERR = 0;                    // 1 = employee without accumulated income
 
-  // Worker-declared deductions (variables/)
-  double DedViv = 0, DedSld = 0, DedDep = 0, DedIcetex = 0, DedInvest = 0;
-  double wSalud = 0, wVivieda = 0, wDepend = 0, wIcetex = 0;
+  // ---- Worker-declared deductions (variables/); money in pesos for the period ----
+  double DedViv = 0;                  // housing-loan interest
+  double DedSld = 0;                  // prepaid health
+  double DedDep = 0;                  // dependents
+  double DedIcetex = 0;               // ICETEX student-loan interest
+  double DedInvest = 0;               // research
+  double wSalud = 0, wVivieda = 0, wDepend = 0, wIcetex = 0;  // accumulations of the groups
+                                      // "RetAgrupBase*" that replace the declared values
 
-  // Exempt income and tax (tax/)
-  double wPrcExn = 0, wPrcExn11 = 0, wPrcExn12 = 0;
-  double SalExcento = 0, W_VlrExc = 0, MesesExc1 = 0, DenomExc1 = 0, DenomExc2 = 0;
-  double wBaseconvertir = 0, wBaseTabla = 0, Impuesto = 0;
-  int32_t w_TImp = 0;
-  double wTasaMarginal = 0, wDescuentoUVT = 0, wAdicionUVT = 0, wTarifa = 0;
+  // ---- Exempt income and tax (tax/) ----
+  double wPrcExn = 0;                 // exempt share as a fraction (Prf:Exn_Sem / 100)
+  double wPrcExn11 = 0, wPrcExn12 = 0;  // the same before (11) and after (12) the cut-off date
+  double SalExcento = 0;              // exempt income allowed (money)
+  double W_VlrExc = 0;                // exempt group "RetAgrupaExenta" of the window (money)
+  double MesesExc1 = 0;               // months up to the cut-off date of the exempt cap
+  double DenomExc1 = 0, DenomExc2 = 0;  // months of the exempt cap before and after that date
+  double wBaseconvertir = 0;          // taxable base of a month (money)
+  double wBaseTabla = 0;              // that base in UVT, rounded to 0.01
+  double Impuesto = 0;                // tax of the month in UVT
+  int32_t w_TImp = 0;                 // 1 = a row of the tax table covers the base
+  double wTasaMarginal = 0;           // rate of the row as a fraction
+  double wDescuentoUVT = 0;           // UVT subtracted by the row
+  double wAdicionUVT = 0;             // UVT added by the row
+  double wTarifa = 0;                 // tax / base x 100: the new percentage before its picture
 
-  // Employee pass (pass/)
+  // ---- Employee pass (pass/) ----
   int32_t employeeCounter = 0;        // employees that reached the printing step
   int32_t periodError = 0;            // 1 = period or UVT unusable
 };
