@@ -220,7 +220,8 @@ TEST(ReportLayout, HistogramBreaksTheBarOfZero) {
     SummaryInput in;
     in.newPercents = percents;
     int n = 0;
-    for (const Shape& s : summaryPages(in, kBodyWidth, 7100).front().shapes)
+    const auto pages = summaryPages(in, kBodyWidth, 7100);  // kept: the loop reads inside it
+    for (const Shape& s : pages.front().shapes)
       n += s.kind == Shape::Kind::Gap ? 1 : 0;
     return n;
   };
