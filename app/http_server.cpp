@@ -120,7 +120,8 @@ HttpResponse textResponse(int status, const std::string& text) {
 }
 
 // Reads the request line and the headers (`head`, without the blank line
-// after them). Returns 0, or the status of the refusal with `why`.
+// after them). Returns 0, or the status of the refusal with `why` (413, a
+// body over `maxBody`, without words: they are said in the request's language).
 int parseHead(std::string_view head, std::size_t maxBody, const Lang& lang, HttpRequest& req,
               std::size_t& bodyLength, bool& expectContinue, std::string& why) {
   std::vector<std::string_view> lines;
@@ -194,12 +195,8 @@ int parseHead(std::string_view head, std::size_t maxBody, const Lang& lang, Http
   }
   req.keepAlive = version == "HTTP/1.1" ? connection.find("close") == std::string::npos
                                         : connection.find("keep-alive") != std::string::npos;
-  if (bodyLength > maxBody) {
-    why = trf(lang, "Refused: the request is too large ({} bytes; this server takes at most {} KB).",
-              bodyLength, maxBody / 1024);
-    return 413;
-  }
-  return 0;
+  why.clear();
+  return bodyLength > maxBody ? 413 : 0;
 }
 
 std::string peerText(const sockaddr_storage& sa) {
@@ -287,6 +284,10 @@ struct HttpServer::Impl {
   Handler handler;
   std::vector<std::pair<std::string, std::string>> common;
   Lang lang = Lang::english();
+  Language language;
+
+  // The language of a request whose headers are read.
+  Lang langOf(const HttpRequest& req) const { return language ? language(req) : lang; }
   int listenFd = -1;
   int port = 0;
   int wake[2] = {-1, -1};   // stop() and the workers wake the loop through it
@@ -435,7 +436,12 @@ struct HttpServer::Impl {
       std::string_view head(c.in.data(), end);
       if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
       if (int status = parseHead(head, limits.maxBody, lang, req, length, expectContinue, why); status != 0)
-        return refuse(id, c, status, why);
+        return refuse(id, c, status,
+                      status != 413 ? why
+                                    : trf(langOf(req),
+                                          "Refused: the request is too large ({} bytes; this server takes at "
+                                          "most {} KB).",
+                                          length, limits.maxBody / 1024));
       HttpResponse res;
       if (check && check(req, res)) return respond(id, c, res, true);
       c.headed = true;
@@ -531,7 +537,8 @@ struct HttpServer::Impl {
       if (c.phase == Phase::Reading && (c.headed || !c.in.empty())) {
         // A request begun and not finished in time: said once, in one try.
         std::string bytes = serialize(
-            textResponse(408, trf(lang, "Refused: the request did not arrive whole within {} seconds.",
+            textResponse(408, trf(c.headed ? langOf(c.request) : lang,
+                                  "Refused: the request did not arrive whole within {} seconds.",
                                   limits.requestSeconds)),
             true, common);
         [[maybe_unused]] ssize_t w = ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -609,9 +616,11 @@ struct HttpServer::Impl {
 };
 
 HttpServer::HttpServer(HttpLimits limits, HeaderCheck check, Handler handler,
-                       std::vector<std::pair<std::string, std::string>> commonHeaders, Lang lang)
+                       std::vector<std::pair<std::string, std::string>> commonHeaders, Lang lang,
+                       Language language)
     : impl_(std::make_unique<Impl>()) {
   impl_->lang = lang;
+  impl_->language = std::move(language);
   impl_->limits = limits;
   impl_->check = std::move(check);
   impl_->handler = std::move(handler);

@@ -66,11 +66,15 @@ class HttpServer {
   using HeaderCheck = std::function<bool(const HttpRequest&, HttpResponse&)>;
   // Called on a worker with the whole request.
   using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  // The language of a request whose headers are read (quick, no input or output).
+  using Language = std::function<Lang(const HttpRequest&)>;
 
   // `lang`: the language of the server's own refusals (too slow, too large,
-  // too many connections, not HTTP).
+  // too many connections, not HTTP); `language`, when given, that of the
+  // refusals of a request whose headers are read (too large, body too slow).
   HttpServer(HttpLimits limits, HeaderCheck check, Handler handler,
-             std::vector<std::pair<std::string, std::string>> commonHeaders, Lang lang);
+             std::vector<std::pair<std::string, std::string>> commonHeaders, Lang lang,
+             Language language = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

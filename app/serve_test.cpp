@@ -902,14 +902,27 @@ TEST_F(ServeApiRun, MalformedRequestsAreRefused) {
   }
   EXPECT_EQ(runFolders(), 0u);
 
-  // In the server's language.
+  // In the request's language once its headers are read, else in the server's.
   TestServer es(f.dbPath(), out, "", "127.0.0.1:0", {}, Lang::spanish());
   ASSERT_EQ(es.error(), "");
-  RawClient raw(es.port(), "127.0.0.1");
-  raw.send("POST /api/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999\r\n\r\n");
-  bool closed = false;
-  std::string text = raw.readUntilClosed(10, closed);
-  EXPECT_NE(text.find("Rechazada: la solicitud es demasiado grande (99999999 bytes"), std::string::npos) << text;
+  struct Spoken {
+    int port;
+    std::string request, words;
+  } spoken[] = {
+      {s.port(), "POST /api/runs HTTP/1.1\r\n" + host + "Accept-Language: es-CO,es;q=0.9\r\nContent-Length: 99999999\r\n\r\n",
+       "Rechazada: la solicitud es demasiado grande (99999999 bytes"},
+      {es.port(), "POST /api/runs HTTP/1.1\r\n" + host + "Accept-Language: en\r\nContent-Length: 99999999\r\n\r\n",
+       "Refused: the request is too large (99999999 bytes"},
+      {es.port(), "GET / HTTP/1.1\r\nX-A: " + std::string(20000, 'a') + "\r\n\r\n",
+       "Rechazada: los encabezados de la solicitud pasan de 16 KB."},
+  };
+  for (const Spoken& k : spoken) {
+    RawClient raw(k.port, "127.0.0.1");
+    raw.send(k.request);
+    bool closed = false;
+    std::string text = raw.readUntilClosed(10, closed);
+    EXPECT_NE(text.find(k.words), std::string::npos) << k.words << ": " << text;
+  }
 }
 
 // The command line: what `srfs4 serve` refuses before it listens.

@@ -307,7 +307,7 @@ std::string WebServer::bind() {
           {"Content-Security-Policy",
            "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
            "form-action 'self'; base-uri 'none'"}},
-      m.options.lang);
+      m.options.lang, [&m](const HttpRequest& req) { return requestLanguage(req, m.options.lang); });
   error = m.http->bind(m.host, port);
   if (!error.empty()) {
     m.http.reset();
