@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <thread>
 
+#include "app/access_tokens.h"
 #include "app/commands.h"
 #include "app/web_server.h"
 #include "run/output_file.h"
@@ -25,36 +27,37 @@ struct ServeCommandOptions {
   std::string tokenFile;
 };
 
-constexpr std::size_t kMinTokenLength = 16;
-
-// The access token: the first line of --token-file, else SRFS4_TOKEN.
-bool readToken(const ServeCommandOptions& o, std::string& token, std::string& error,
-               const Lang& lang) {
-  token.clear();
+// The access tokens: --token-file (one shared token, or "name token" per
+// person), else the shared token of SRFS4_TOKEN.
+bool readTokens(const ServeCommandOptions& o, ServeOptions& s, std::string& error,
+                const Lang& lang) {
+  s.token.clear();
+  s.people.clear();
   if (!o.tokenFile.empty()) {
     std::ifstream in(o.tokenFile);
     if (!in) {
       error = trf(lang, "cannot read the token file {}", o.tokenFile);
       return false;
     }
-    std::getline(in, token);
-    while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
-    if (token.empty()) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().find_first_not_of(" \t\r\n") == std::string::npos) {
       error = trf(lang, "the token file {} is empty", o.tokenFile);
       return false;
     }
-  } else if (const char* env = std::getenv("SRFS4_TOKEN"); env != nullptr) {
-    token = env;
+    std::vector<AccessToken> tokens;
+    if (!parseTokenFile(text.str(), tokens, error, lang)) return false;
+    if (tokens.size() == 1 && tokens[0].person == kSharedToken)
+      s.token = tokens[0].token;
+    else
+      s.people = std::move(tokens);
+    return true;
   }
-  if (!token.empty() && token.size() < kMinTokenLength) {
-    error = trf(lang, "the access token must have at least {} characters", kMinTokenLength);
-    return false;
+  if (const char* env = std::getenv("SRFS4_TOKEN"); env != nullptr && *env != '\0') {
+    error = checkToken(env, lang);
+    if (!error.empty()) return false;
+    s.token = env;
   }
-  for (unsigned char c : token)
-    if (c <= 0x20 || c >= 0x7F || c == ';' || c == ',' || c == '"') {
-      error = tr(lang, "the access token may hold only visible ASCII characters other than ; , and \"");
-      return false;
-    }
   return true;
 }
 
@@ -65,7 +68,7 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   s.listen = o.listen;
   s.out = o.out;
   std::string error;
-  if (!readToken(o, s.token, error, lang)) return fail(error);
+  if (!readTokens(o, s, error, lang)) return fail(error);
   warnIfPasswordGiven(o.db, lang);
   if (!s.out.empty()) {
     if (std::string why = createPrivateFolder(s.out); !why.empty())
@@ -83,7 +86,7 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   error = server.bind();
   if (!error.empty()) return fail(error);
   std::cout << "srfs4 serve: "
-            << (s.token.empty()
+            << (s.token.empty() && s.people.empty()
                     ? trf(lang, "listening on {}", server.url())
                     : trf(lang, "listening on {} (access token required: open /?token=<token> once)",
                           server.url()))
@@ -113,7 +116,8 @@ void addServeCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--out", o->out,
                   tr(lang, "folder of the runs' output (default: the current folder)"));
   cmd->add_option("--token-file", o->tokenFile,
-                  tr(lang, "file whose first line is the access token (default: $SRFS4_TOKEN)"));
+                  tr(lang, "file of the access token, or of one \"name token\" line per person (default: "
+                           "$SRFS4_TOKEN)"));
   cmd->callback([o, lang, &action]() {
     action = [o, lang]() { return serveCommand(*o, lang); };
   });

@@ -21,6 +21,7 @@
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_server.h"
+#include "history/run_record.h"
 #include "core/daynum.h"
 #include "company/sample_company.h"
 #include "host/connection.h"
@@ -37,8 +38,8 @@ class TestServer {
  public:
   TestServer(const std::string& db, const std::string& out, const std::string& token = "",
              const std::string& listen = "127.0.0.1:0", HttpLimits limits = {},
-             Lang lang = Lang::english())
-      : server_(ServeOptions{db, listen, out, token, limits, lang}) {
+             Lang lang = Lang::english(), std::vector<AccessToken> people = {})
+      : server_(ServeOptions{db, listen, out, token, limits, lang, std::move(people)}) {
     error_ = server_.bind();
     if (error_.empty()) thread_ = std::thread([this]() { server_.serve(); });
   }
@@ -533,7 +534,7 @@ TEST_F(ServeApiRun, DownloadsOnlyByRunId) {
 TEST_F(ServeApiRun, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   // No token: only a loopback address is served.
   for (const char* listen : {"0.0.0.0:0", "192.168.1.10:8470", "[::]:0"}) {
-    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}, Lang::english()});
+    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}, Lang::english(), {}});
     std::string error = refused.bind();
     EXPECT_NE(error.find("needs an access token"), std::string::npos) << listen << ": " << error;
   }
@@ -573,6 +574,64 @@ TEST_F(ServeApiRun, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   auto started = c.Post("/api/runs", h, body, "application/x-www-form-urlencoded");
   ASSERT_TRUE(started);
   EXPECT_EQ(started->status, 202);
+}
+
+// Each analyst's own token opens the server, and the history records the
+// person, never the token; a single shared token is recorded as such.
+TEST_F(ServeApiRun, TheHistoryRecordsThePersonTheTokenBelongsTo) {
+  const std::string ana = "token-of-ana-0123456789", luis = "token-of-luis-0123456789";
+  const std::string shared = "one-token-for-everybody-01";
+  auto runWith = [&](TestServer& s, const std::string& token) {
+    httplib::Client c = s.client();
+    httplib::Headers h{{"Origin", s.origin()}, {"Authorization", "Bearer " + token}};
+    auto res = c.Post("/api/runs", h,
+                      form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
+                            {"employees", "E0001"}}),
+                      "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 202) << res->body;
+    const std::string id = jsonText(res->body, "id");
+    for (int i = 0; i < 1200; ++i) {
+      auto state = c.Get(("/api/runs/" + id).c_str(), h);
+      ASSERT_TRUE(state && state->status == 200);
+      const std::string now = jsonText(state->body, "state");
+      if (now != "running" && now != "queued") {
+        EXPECT_EQ(now, "done") << state->body;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "the run did not end";
+  };
+  {
+    TestServer s(f.dbPath(), out, "", "127.0.0.1:0", {}, Lang::english(),
+                 {{"ana", ana}, {"luis", luis}});
+    ASSERT_EQ(s.error(), "");
+    runWith(s, luis);
+    runWith(s, ana);
+  }
+  {
+    TestServer s(f.dbPath(), out, shared);
+    ASSERT_EQ(s.error(), "");
+    runWith(s, shared);
+  }
+  Status st;
+  std::vector<history::RunRecord> runs = history::listRuns(f.db(), st);
+  ASSERT_EQ(runs.size(), 3u) << st.text;
+  EXPECT_EQ(runs[0].who.user, "luis");
+  EXPECT_EQ(runs[1].who.user, "ana");
+  EXPECT_EQ(runs[2].who.user, kSharedToken);
+  for (const auto& run : runs) {
+    EXPECT_EQ(run.who.origin, "web");
+    EXPECT_EQ(run.kind, history::RunKind::Real);
+    EXPECT_EQ(run.outcome, history::kDone);
+  }
+  // No token anywhere in the history.
+  auto cur = f.db().select("SELECT * FROM SRFS4_RUN", {}, st);
+  while (cur && cur->next(st))
+    for (int c = 0; c < cur->columns(); ++c)
+      for (const std::string& token : {ana, luis, shared})
+        EXPECT_EQ(cur->text(c).find(token), std::string::npos) << cur->name(c);
 }
 
 // The server remembers the last runs only; the oldest finished ones go, and

@@ -412,6 +412,11 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.web = true;
       s.reportAfterRun = true;  // the report a web run does not print, from its results
       s.lang = lang;
+      // Recorded in the history under the person the page's token belongs to.
+      s.record = true;
+      s.dbName = db_;
+      s.origin = "web";
+      s.recordedUser = q.person;
       RunHooks hooks;
       hooks.beforeRun = [&](Run& r) {
         // The size of the selection, for the progress bar.

@@ -38,6 +38,7 @@ struct CheckedRequest {
   std::vector<std::string> codes;
   bool force = false;
   Lang lang = Lang::english();  // of the page that asked: the run's messages and check
+  std::string person;           // who asked (the token's holder), for the history
 };
 
 // Checks the texts of a request (dates, year, employee codes); the concept

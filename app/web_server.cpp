@@ -13,6 +13,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -30,15 +31,6 @@ namespace srfs4::app {
 namespace {
 
 constexpr const char* kCookie = "srfs4_token";
-
-// Compares without stopping at the first difference, so that the time a
-// refusal takes tells nothing about the token.
-bool sameSecret(const std::string& a, const std::string& b) {
-  unsigned char diff = a.size() == b.size() ? 0 : 1;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
-  return diff == 0;
-}
 
 std::string cookieValue(const HttpRequest& req, const std::string& name) {
   std::string all = req.header("cookie");
@@ -234,6 +226,23 @@ struct WebServer::Impl {
   }
 
   bool checkHeaders(const HttpRequest& req, HttpResponse& res) const;
+  // Every token that opens the server: the shared one and each person's.
+  std::vector<AccessToken> accessTokens() const {
+    std::vector<AccessToken> all = options.people;
+    if (!options.token.empty()) all.push_back({kSharedToken, options.token});
+    return all;
+  }
+  // Who the request's token belongs to (its cookie or its bearer token);
+  // kNoToken on a server without tokens; nullopt when it carries none of them.
+  std::optional<std::string> requestHolder(const HttpRequest& req) const {
+    const std::vector<AccessToken> tokens = accessTokens();
+    if (tokens.empty()) return std::string(kNoToken);
+    std::string given = cookieValue(req, kCookie);
+    std::string auth = req.header("authorization");
+    if (given.empty() && auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
+    if (given.empty()) return std::nullopt;
+    return tokenHolder(tokens, given);
+  }
   void handle(const HttpRequest& req, HttpResponse& res);
   void postRun(const HttpRequest& req, HttpResponse& res, const Lang& lang);
   void getPage(const HttpRequest& req, HttpResponse& res, const Lang& lang);
@@ -282,7 +291,7 @@ std::string WebServer::bind() {
   const Lang& lang = m.options.lang;
   std::string error = parseListen(m.options.listen, m.host, port, lang);
   if (!error.empty()) return error;
-  if (!isLoopback(m.host) && m.options.token.empty())
+  if (!isLoopback(m.host) && m.options.token.empty() && m.options.people.empty())
     return trf(lang, "listening on {} needs an access token: set SRFS4_TOKEN (or --token-file); "
                      "without one only a loopback address (127.0.0.1) is served",
                m.host);
@@ -332,7 +341,8 @@ void WebServer::stop() {
 // without a token, the token with one. A refused request's body is never read.
 bool WebServer::Impl::checkHeaders(const HttpRequest& req, HttpResponse& res) const {
   const Lang lang = requestLanguage(req, options.lang);
-  if (options.token.empty()) {
+  const std::vector<AccessToken> tokens = accessTokens();
+  if (tokens.empty()) {
     if (knownHost(req.header("host"))) return false;
     res.status = 403;
     res.content(tr(lang, "refused: this server answers only under its own address") + "\n",
@@ -341,16 +351,14 @@ bool WebServer::Impl::checkHeaders(const HttpRequest& req, HttpResponse& res) co
   }
   // Opening the page once with ?token=... leaves the token in a cookie.
   if (req.method == "GET" && req.path == "/" && req.hasParam("token") &&
-      sameSecret(req.param("token"), options.token)) {
+      tokenHolder(tokens, req.param("token"))) {
     res.status = 303;
-    res.set("Set-Cookie", std::string(kCookie) + "=" + options.token + "; Path=/; HttpOnly; SameSite=Strict");
+    res.set("Set-Cookie", std::string(kCookie) + "=" + req.param("token") +
+                              "; Path=/; HttpOnly; SameSite=Strict");
     res.set("Location", "/");
     return true;
   }
-  std::string given = cookieValue(req, kCookie);
-  std::string auth = req.header("authorization");
-  if (given.empty() && auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
-  if (!given.empty() && sameSecret(given, options.token)) return false;
+  if (requestHolder(req)) return false;
   res.status = 401;
   res.content(tr(lang, "refused: this server needs its access token; open the page once as "
                        "/?token=<token> or send \"Authorization: Bearer <token>\"") +
@@ -459,6 +467,8 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const L
   CheckedRequest q;
   std::string error = checkRequest(in, q, lang);
   if (!error.empty()) return sendError(res, 400, error);
+  // The history records who stored: the person the token belongs to.
+  q.person = requestHolder(req).value_or(kNoToken);
   int status = 0;
   std::shared_ptr<WebRun> run = runs->start(q, error, status);
   if (!run) return sendError(res, status, error);

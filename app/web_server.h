@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/access_tokens.h"
 #include "app/http_server.h"
 
 namespace srfs4::app {
@@ -16,6 +18,8 @@ struct ServeOptions {
   std::string token;                     // access token ("" = none; loopback only)
   HttpLimits limits;                     // deadlines, connections per address, workers
   Lang lang = Lang::english();           // of the server's own messages
+  std::vector<AccessToken> people;       // one token per person (the token file's "name token"
+                                         // lines); with `token`, any of them opens the server
 };
 
 // "127.0.0.1:8470", "localhost:80", "[::1]:8470" -> host and port. Returns

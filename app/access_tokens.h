@@ -1,0 +1,45 @@
+// The access tokens of `srfs4 serve` and who each one belongs to. The token
+// file holds either one line with a token that everybody shares, or one line
+// per person, "name token", so that the history says which analyst stored a
+// run. A token is never printed, logged or stored; only the name is.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "i18n/lang.h"
+
+namespace srfs4::app {
+
+struct AccessToken {
+  std::string person;  // the name the history records; kSharedToken for a shared token
+  std::string token;
+};
+
+// Who the history records for a run started with the one shared token, and
+// for a run of a server without a token (loopback only).
+inline constexpr const char* kSharedToken = "(shared token)";
+inline constexpr const char* kNoToken = "(no token)";
+
+constexpr std::size_t kMinTokenLength = 16;
+
+// Reads the text of a token file: blank lines and lines starting with '#'
+// are skipped; a file of one line holding only a token gives that token,
+// shared; otherwise every line is a name (which may hold blanks) and, last,
+// the person's token. Refused with the line's number: a token too short or
+// with characters a cookie cannot carry, a line without a name in a file of
+// several, a token or a name given twice, a file without any token.
+bool parseTokenFile(std::string_view text, std::vector<AccessToken>& out, std::string& error,
+                    const Lang& lang);
+
+// Checks one token (a shared one from the environment): "" or what is wrong.
+std::string checkToken(std::string_view token, const Lang& lang);
+
+// The person whose token `given` is, compared in constant time with every
+// token; nullopt when it is nobody's.
+std::optional<std::string> tokenHolder(const std::vector<AccessToken>& tokens,
+                                       const std::string& given);
+
+}  // namespace srfs4::app
