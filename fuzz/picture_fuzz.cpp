@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (std::size_t width : {1, 4, 12, 30, 40}) {
     const std::string pic = "s" + std::to_string(width);
-    FUZZ_CHECK(pictureText(text, pic).size() == width, pic);
+    FUZZ_CHECK(characterCount(pictureText(text, pic)) == width, pic);
   }
 
   if (size >= 4) dates(int32Of(data));

@@ -68,12 +68,21 @@ void numbers(std::string_view t) {
 
 void texts(std::string_view t) {
   const std::string what = shown(t);
+  // Widths are characters: a cut keeps a prefix of whole characters, and
+  // what the cut keeps of a valid text is valid.
+  const std::size_t chars = characterCount(t);
+  const std::string shownText = validUtf8(t);
+  FUZZ_CHECK(characterCount(shownText) == chars, what);
+  FUZZ_CHECK(validUtf8(shownText) == shownText, what);
   for (std::size_t width : {1, 4, 5, 15, 20, 35, 255}) {
     const std::string f = fixed(t, width);
-    FUZZ_CHECK(f.size() == width, what);
-    FUZZ_CHECK(t.substr(0, width) == std::string_view(f).substr(0, std::min(width, t.size())), what);
-    FUZZ_CHECK(padded(t, width).size() == std::max(width, t.size()), what);
-    FUZZ_CHECK(sub(t, 6, 4).size() == 4, what);
+    const std::string c = cutText(t, width);
+    FUZZ_CHECK(characterCount(f) == width, what);
+    FUZZ_CHECK(characterCount(c) == std::min(width, chars), what);
+    FUZZ_CHECK(t.substr(0, c.size()) == c && f.substr(0, c.size()) == c, what);
+    FUZZ_CHECK(validUtf8(cutText(shownText, width)) == cutText(shownText, width), what);
+    FUZZ_CHECK(characterCount(padded(t, width)) == std::max(width, chars), what);
+    FUZZ_CHECK(characterCount(sub(t, 6, 4)) == 4, what);
   }
   const std::string c = clip(t);
   FUZZ_CHECK(c.empty() || c.back() != ' ', what);
