@@ -1061,6 +1061,14 @@ TEST(ServeRequest, CodesAndJson) {
   EXPECT_EQ(q.conceptCode, "RT01");
   EXPECT_EQ(q.to, *parseIsoDate("2026-06-30"));
   EXPECT_EQ(q.codes.size(), 2u);
+  // A code's 20 are characters: 20 "Ñ" (40 bytes) fit, 21 do not.
+  std::string enies;
+  for (int i = 0; i < 20; ++i) enies += "Ñ";
+  EXPECT_EQ(checkRequest(RunRequest{"RT01", "", "", "", enies}, q, Lang::english()), "");
+  EXPECT_EQ(q.codes, std::vector<std::string>{enies});
+  EXPECT_NE(checkRequest(RunRequest{"RT01", "", "", "", enies + "Ñ"}, q, Lang::english())
+                .find("is longer than 20 characters"),
+            std::string::npos);
 
   EXPECT_EQ(jsonString("a\"b\\c\n<"), "\"a\\\"b\\\\c\\n\\u003c\"");
   EXPECT_EQ(jsonString("A\xC3\xB1O"), "\"A\xC3\xB1O\"");          // valid UTF-8 kept

@@ -46,7 +46,7 @@ bool isoDateText(const std::string& text, int32_t& day) {
 // through FNSQLFMT, but a code with quotes or control characters is no
 // employee's code and is refused outright.
 std::string codeProblem(const std::string& code, const Lang& lang) {
-  if (code.size() > kMaxCodeLength)
+  if (characterCount(code) > kMaxCodeLength)
     return trf(lang, "The employee code '{}' is refused: it is longer than {} characters.", code,
                kMaxCodeLength);
   for (unsigned char c : code) {

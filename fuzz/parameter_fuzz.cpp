@@ -25,7 +25,7 @@ void readAll(Run& r, std::string_view name, const std::string& what) {
   for (Form form : {Form::A, Form::B}) {
     for (std::size_t width : {1, 4, 5, 20, 35}) {
       const std::string t = parameterText(r, name, width, form);
-      FUZZ_CHECK(t.size() == width, what);
+      FUZZ_CHECK(characterCount(t) == width, what);
     }
     const double real = parameterReal(r, name, form);
     FUZZ_FINITE(real, what);
