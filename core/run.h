@@ -347,6 +347,8 @@ struct Run {
   std::string reportPath;             // the PDF of the report (interactive runs)
   std::string workbookPath;           // the workbook beside the export file, once written
   std::string workbookError;          // why the workbook could not be written
+  std::vector<std::string> outputFailureWords;  // ... as a message of the catalog with {}
+                                      // placeholders, then its values (run/file_message.h)
   std::string outputFailure;          // the first output file that could not be written
                                       // whole, as a sentence ("" = every file is complete)
   std::unique_ptr<RunResults> results;  // set by the caller: what the run keeps for afterwards

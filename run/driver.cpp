@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "pass/pass.h"
 #include "run/export_file.h"
+#include "run/file_message.h"
 #include "run/output_file.h"
 #include "run/report.h"
 #include "run/run_workbook.h"
@@ -123,8 +124,7 @@ bool spool(const std::string& pdf, int copies, const std::string& printer) {
 void printReport(Run& r, const Printing& printing) {
   if (printing.toFile) {
     if (std::string why = copyFile(r.reportPath, printing.file); !why.empty()) {
-      noteOutputFailure(r, "the printed file " + printing.file + " could not be written (" + why +
-                               ")");
+      noteOutputFailure(r, {N_("the printed file {} could not be written ({})"), {printing.file, why}});
       if (r.ui != nullptr)
         r.ui->message("No se pudo imprimir en el archivo " + printing.file, "Imprimir", false);
     }
@@ -160,7 +160,7 @@ int copyPageFiles(Run& r) {
     ++copied;
     std::string copy = base + picture(copied, "n03") + ".wmf";
     if (std::string why = copyFile(page, copy); !why.empty())
-      noteOutputFailure(r, "the page copy " + copy + " could not be written (" + why + ")");
+      noteOutputFailure(r, {N_("the page copy {} could not be written ({})"), {copy, why}});
   }
   if (copied > 0) {
     // The index file, in the export file's format (CR LF lines).
@@ -171,8 +171,7 @@ int copyPageFiles(Run& r) {
     out.write("#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n");
     for (int n = 1; n <= copied; ++n) out.write(base + picture(n, "n03") + ".wmf\r\n");
     if (!out.commit())
-      noteOutputFailure(r, "the page index " + index + " could not be written (" + out.reason() +
-                               ")");
+      noteOutputFailure(r, {N_("the page index {} could not be written ({})"), {index, out.reason()}});
   }
   return copied;
 }

@@ -7,6 +7,7 @@
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "run/file_message.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -77,8 +78,7 @@ void closeExportFile(Run& r) {
   bool created = f.ok() || !f.temporaryPath().empty();
   if (!f.commit()) {
     if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
-    noteOutputFailure(r, "the export file " + f.path() + " could not be written (" + f.reason() +
-                             ")");
+    noteOutputFailure(r, {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
   }
   r.exportFile.reset();
 }

@@ -61,9 +61,12 @@ void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
 void writeReportAfter(Run& r) {
   if (r.endRequested || !r.outputFailure.empty() || !isFile(r.exportPath)) return;
   const std::string path = besideExport(r.exportPath, ".pdf");
-  Status st = writeReportAfterRun(r, path);
+  FileMessage failure;
+  Status st = writeReportAfterRun(r, path, &failure);
   if (st.ok())
     r.reportPath = path;
+  else if (!failure.empty())
+    noteOutputFailure(r, failure);
   else
     noteOutputFailure(r, st.text);
 }
@@ -171,7 +174,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   out.lostTransaction = commitFailure(r);
   out.failedResults = failedResults(r, &out.firstFailedResult);
   out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
-  out.outputFailure = r.outputFailure;
+  out.outputFailure = outputFailureIn(r, settings.lang);
   collectFiles(r, out, settings.lang);
   if (recorder) {
     // The history keeps the run's outcome and summary; a failed run keeps

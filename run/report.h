@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "run/file_message.h"
 #include "host/connection.h"
 #include "run/report_content.h"
 #include "run/report_layout.h"
@@ -55,13 +56,16 @@ ReportInput reportInput(const Run& r, const ReportDetails& details);
 // Draws the report into `pdfPath` and, when `pictureStem` is not empty, one
 // PNG per page named STEM.pageNNN.png (listed in `pictures`). Every file is
 // complete under its name or not there; on failure the status says which
-// file and why. `pages` (when given) receives the number of pages drawn.
+// file and why (in English; `failure`, when given, receives the same as a
+// message of the catalog). `pages` (when given) receives the number of pages
+// drawn.
 Status drawReport(const ReportInput& in, const std::string& pdfPath,
                   const std::string& pictureStem, std::vector<std::string>* pictures,
-                  int* pages = nullptr);
+                  int* pages = nullptr, FileMessage* failure = nullptr);
 
 // The report of a run drawn after it from the details it kept
 // (r.results with keepDetails), for runs that print nothing meanwhile.
-Status writeReportAfterRun(const Run& r, const std::string& pdfPath);
+Status writeReportAfterRun(const Run& r, const std::string& pdfPath,
+                           FileMessage* failure = nullptr);
 
 }  // namespace srfs4

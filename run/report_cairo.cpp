@@ -215,11 +215,13 @@ class CairoReport : public Report {
     if (headerTaken_) in.header = header_;
     std::string stem = pdfPath_;
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0) stem.resize(stem.size() - 4);
-    Status st = drawReport(in, pdfPath_, stem, &r.previewPages, &pages_);
+    FileMessage failure;
+    Status st = drawReport(in, pdfPath_, stem, &r.previewPages, &pages_, &failure);
     complete_ = st.ok();
     if (!complete_) {
       pages_ = 0;
-      noteOutputFailure(r, st.text);
+      if (!failure.empty()) noteOutputFailure(r, failure);
+      else noteOutputFailure(r, st.text);
     }
   }
 
@@ -253,7 +255,7 @@ std::string cairoReason(cairo_status_t st) {
 }
 
 // One page as a picture at 100 dpi, written whole or not at all.
-std::string writePicture(const PageDrawing& page, const std::string& pngPath) {
+FileMessage writePicture(const PageDrawing& page, const std::string& pngPath) {
   int w = static_cast<int>(kPageWidth * kPixelsPerUnit);
   int h = static_cast<int>(kPageHeight * kPixelsPerUnit);
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -270,7 +272,7 @@ std::string writePicture(const PageDrawing& page, const std::string& pngPath) {
   cairo_surface_destroy(img);
   if (st != CAIRO_STATUS_SUCCESS) png.fail(cairoReason(st));
   if (!png.commit())
-    return "the report's page picture " + pngPath + " could not be written (" + png.reason() + ")";
+    return {N_("the report's page picture {} could not be written ({})"), {pngPath, png.reason()}};
   return {};
 }
 
@@ -292,11 +294,17 @@ ReportInput reportInput(const Run& r, const ReportDetails& details) {
 
 Status drawReport(const ReportInput& in, const std::string& pdfPath,
                   const std::string& pictureStem, std::vector<std::string>* pictures,
-                  int* pages) {
+                  int* pages, FileMessage* failure) {
   if (pages != nullptr) *pages = 0;
+  // A failure: said in English by the status, and as a message of the
+  // catalog to the caller that asks.
+  auto refuse = [&](const FileMessage& m) {
+    if (failure != nullptr) *failure = m;
+    return Status::error(m.english());
+  };
   OutputFile file(pdfPath);
   if (!file.ok())
-    return Status::error("the report " + pdfPath + " could not be created (" + file.reason() + ")");
+    return refuse({N_("the report {} could not be created ({})"), {pdfPath, file.reason()}});
   Drawer drawer(in);
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
       writeToOutput, &file, kPageWidth * kPointsPerUnit, kPageHeight * kPointsPerUnit);
@@ -304,11 +312,11 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath,
   setReportFontOptions(cr);
   cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
   // The PDF is given up at the first failure: nothing more is drawn.
-  auto failed = [&](const std::string& sentence) {
+  auto failed = [&](const FileMessage& m) {
     cairo_destroy(cr);
     cairo_surface_destroy(pdf);
     file.discard();
-    return Status::error(sentence);
+    return refuse(m);
   };
   auto pdfStatus = [&]() {
     cairo_status_t st = cairo_status(cr);
@@ -322,13 +330,13 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath,
     drawPage(cr, page);
     cairo_show_page(cr);
     if (cairo_status_t st = pdfStatus(); st != CAIRO_STATUS_SUCCESS)
-      return failed("the report " + pdfPath + " could not be drawn at page " +
-                    std::to_string(i + 1) + " (" + why(st) + ")");
+      return failed({N_("the report {} could not be drawn at page {} ({})"),
+                     {pdfPath, std::to_string(i + 1), why(st)}});
     if (pictureStem.empty()) continue;
     char number[16];
     std::snprintf(number, sizeof number, "%03d", i + 1);
     std::string pngPath = pictureStem + ".page" + number + ".png";
-    if (std::string problem = writePicture(page, pngPath); !problem.empty()) return failed(problem);
+    if (FileMessage problem = writePicture(page, pngPath); !problem.empty()) return failed(problem);
     if (pictures != nullptr) pictures->push_back(pngPath);
   }
   cairo_destroy(cr);
@@ -339,18 +347,18 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath,
   if (st != CAIRO_STATUS_SUCCESS) {
     std::string reason = why(st);
     file.discard();
-    return Status::error("the report " + pdfPath + " could not be written (" + reason + ")");
+    return refuse({N_("the report {} could not be written ({})"), {pdfPath, reason}});
   }
   if (!file.commit())
-    return Status::error("the report " + pdfPath + " could not be written (" + file.reason() + ")");
+    return refuse({N_("the report {} could not be written ({})"), {pdfPath, file.reason()}});
   if (pages != nullptr) *pages = drawer.pages();
   return Status::success();
 }
 
-Status writeReportAfterRun(const Run& r, const std::string& pdfPath) {
+Status writeReportAfterRun(const Run& r, const std::string& pdfPath, FileMessage* failure) {
   if (!r.results || !r.results->keepDetails)
     return Status::error("the run kept no details for a report");
-  return drawReport(reportInput(r, r.results->details), pdfPath, "", nullptr);
+  return drawReport(reportInput(r, r.results->details), pdfPath, "", nullptr, nullptr, failure);
 }
 
 std::unique_ptr<Report> openReport(Run& r, const std::string& pdfPath) {

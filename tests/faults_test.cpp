@@ -418,11 +418,14 @@ TEST(FaultFullDisk, CutExportOrReportIsNeverSuccessNorLeftUnderItsName) {
     const char* name;
     std::string extra;   // options after the output folder
     const char* about;   // the file the message names
+    const char* stored = "are stored in the database";
   };
   const Case cases[] = {
       {"export of a web-mode run", "", "the export file"},
       {"report of --dest disco", " --dest disco --tmpfile OUT/impreso", "the report"},
       {"report and copies of --dest metafile", " --dest metafile --tmpfile OUT/paginas", "the report"},
+      {"in Spanish", " --lang es", "no se pudo escribir el archivo de exportación",
+       "están guardados en la base de datos"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,11 +438,11 @@ TEST(FaultFullDisk, CutExportOrReportIsNeverSuccessNorLeftUnderItsName) {
     std::string args = runArgs(path, out);
     std::string extra = c.extra;
     if (auto at = extra.find("OUT"); at != std::string::npos) extra.replace(at, 3, out);
-    if (!extra.empty()) args.replace(args.find(" --web"), 6, "");
+    if (extra.find("--dest") != std::string::npos) args.replace(args.find(" --web"), 6, "");
     Outcome o = program(fx.dir(), args + extra);
     expectOneLineMessage(o, c.about);
     EXPECT_NE(o.err.find("No space left on device"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("are stored in the database"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.stored), std::string::npos) << o.err;
     EXPECT_TRUE(disk.entries().empty()) << "a file was left: " << disk.entries().front();
     EXPECT_GT(updatedEmployees(path), before) << "the employees' results were not kept";
   }
