@@ -88,7 +88,7 @@ int runCommand(const RunOptions& o) {
   if (!o.filter.empty()) warnIfSuperuser(*db, o.lang);
   // Ctrl-C or SIGTERM: the server stops the run's statement before the
   // program ends.
-  InterruptWatch interrupts([&db] { db->interrupt(); });
+  InterruptWatch interrupts([&db] { db->interrupt(); }, lang);
   TerminalUi ui(uo, std::cin, std::cerr);
 
   s.conceptCode = o.conceptCode;

@@ -14,8 +14,12 @@ constexpr int kWakeSignal = SIGUSR2;
 
 }  // namespace
 
-InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
-    : onInterrupt_(std::move(onInterrupt)) {
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt, const Lang& lang)
+    : onInterrupt_(std::move(onInterrupt)),
+      line_("srfs4: " +
+            tr(lang, "interrupted; the database is told to stop. The employees saved before stay "
+                     "saved, the others are unchanged") +
+            "\n") {
   sigemptyset(&watched_);
   sigaddset(&watched_, SIGINT);
   sigaddset(&watched_, SIGTERM);
@@ -49,10 +53,7 @@ void InterruptWatch::watch() {
       if (done_) return;
       continue;
     }
-    const char* line =
-        "srfs4: interrupted; the database is told to stop. The employees saved before stay "
-        "saved, the others are unchanged\n";
-    ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
+    ssize_t ignored = ::write(STDERR_FILENO, line_.data(), line_.size());
     (void)ignored;
     if (onInterrupt_) onInterrupt_();
     // The signal's own effect: the program ends as it would have.

@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
+
+#include "i18n/lang.h"
 
 namespace srfs4::app {
 
@@ -24,7 +27,8 @@ class InterruptWatch {
   // `onInterrupt` runs on the watch's thread when a signal comes, before
   // the program ends (it must be safe to call while the command runs: a
   // connection's interrupt()).
-  explicit InterruptWatch(std::function<void()> onInterrupt);
+  // `lang`: of the line said when the signal comes.
+  explicit InterruptWatch(std::function<void()> onInterrupt, const Lang& lang = Lang::english());
   // Stops watching; a signal that came meanwhile then takes its usual effect.
   ~InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
@@ -34,6 +38,7 @@ class InterruptWatch {
   void watch();
 
   std::function<void()> onInterrupt_;
+  std::string line_;  // made before any signal: the watching thread only writes it
   sigset_t watched_{};
   sigset_t previous_{};
   std::atomic<bool> done_{false};
