@@ -329,7 +329,7 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
 
   auto run = std::make_shared<WebRun>();
   run->request = request;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (ending_) {
     error = tr(request.lang, "The server is stopping; start the run again when it is back.");
     status = 503;
@@ -354,8 +354,12 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   runs_[run->id] = run;
   order_.push_back(run->id);
   forgetOld();
+  // The folders of the runs just forgotten go before the answer.
+  std::vector<fs::path> old = oldFolders();
   queue_.push_back(run);
+  lock.unlock();
   wake_.notify_one();
+  removeFolders(old);
   return run;
 }
 
