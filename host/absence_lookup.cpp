@@ -45,29 +45,27 @@ double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last,
   if (members == s.groups.end()) return 0;
   const std::string wantedType = absenceType(type);
 
-  Status st;
-  auto cur = r.db->select(
-      "SELECT CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO FROM AUS WHERE EMPLEADO = ?",
-      {Param::of(clip(r.EMP.EMPLEADO))}, st);
+  const std::vector<PrefetchedAus>* rows = nullptr;
+  if (!prefetchedAus(r, clip(r.EMP.EMPLEADO), rows)) return 0;  // r.err says why
+  const std::vector<PrefetchedAus> none;
   double days = 0;
-  while (cur && cur->next(st)) {
-    const std::string cpt = clip(cur->text(0));
+  for (const PrefetchedAus& row : rows ? *rows : none) {
+    const std::string& cpt = row.concept_;
     bool inGroup = std::any_of(members->second.begin(), members->second.end(),
                                [&](const GroupMember& m) { return m.code == cpt; });
-    if (!inGroup || absenceType(cur->text(4)) != wantedType) continue;
-    int32_t from = dayOfText(cur->text(1));
-    int32_t to = dayOfText(cur->text(2));
+    if (!inGroup || absenceType(row.type) != wantedType) continue;
+    int32_t from = dayOfText(row.from);
+    int32_t to = dayOfText(row.to);
     if (from <= 0) continue;
     if (to <= 0) to = from;
     if (to < from) continue;
     int32_t a = std::max(from, first), b = std::min(to, last);
     if (a > b) continue;
-    double rowDays = cur->real(3);
+    double rowDays = row.days;
     double length = static_cast<double>(to) - from + 1;
     double inside = static_cast<double>(b) - a + 1;
     days += inside == length ? rowDays : rowDays * inside / length;
   }
-  if (!st.ok()) r.err = Status::error(st.text, st.number, "AUS");
   return days;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/run.h"
+#include "host/employee_prefetch.h"
 #include "host/host_state.h"
 
 namespace srfs4::hostimpl {
@@ -37,6 +38,15 @@ void loadEsso(Run& r);
 // if it had no record. The driver's closing rolls back the open batch; the
 // employees committed before stay committed.
 void failIfLost(Run& r);
+
+// The rows of an employee in ACU, VTR and AUS, from the batch of the
+// employees the selection holds next (read in one query per table when the
+// batch starts). False when the read failed (r.err says why).
+bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAcu>& out);
+bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVtr>& out);
+// Absences stay in the batch (the steps ask for several ranges); `out` is
+// null when the employee has none.
+bool prefetchedAus(Run& r, const std::string& employee, const std::vector<PrefetchedAus>*& out);
 
 // Opens the run's write transaction when none is open; false (r.err set)
 // when it cannot be opened.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/connection.h"
+#include "host/employee_prefetch.h"
 #include "host/employee_writes.h"
 
 namespace srfs4 {
@@ -83,6 +84,9 @@ class HostSession {
   // ---- The current employee's worker variables (LEERVRBTRB) ----
   std::optional<std::string> vtrEmployee;  // clipped code whose variables are loaded
   std::map<int, double> vtr;               // NUMERO -> VALOR (the first row of a number)
+
+  // ---- The batch of upcoming employees' ACU, VTR and AUS rows ----
+  EmployeePrefetch prefetch;
 
   // ---- Statements set on the tables (setSql) ----
   RowSet empRows, emrRows, prfRows;

@@ -189,19 +189,15 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
   s.acu.clear();
   s.acuEmployee = code;
   if (!haveDb(r, "ACU")) return;
-  Status st;
-  auto cur = r.db->select("SELECT CONCEPTO, FECHA, VALOR FROM ACU WHERE EMPLEADO = ?",
-                          {Param::of(code)}, st);
-  while (cur && cur->next(st)) {
+  std::vector<PrefetchedAcu> rows;
+  if (!prefetchedAcu(r, code, rows)) return;  // r.err says why
+  for (const PrefetchedAcu& row : rows)
     // A row without a (valid) date lies in no range.
-    int32_t day = dayOfText(cur->text(1));
-    if (day > 0) s.acu[clip(cur->text(0))].push_back(AcuAmount{day, cur->real(2)});
-  }
+    if (row.day > 0) s.acu[row.concept_].push_back(AcuAmount{row.day, row.value});
   for (auto& [cptCode, amounts] : s.acu)
     std::stable_sort(amounts.begin(), amounts.end(),
                      [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; });
-  r.err = st.ok() ? Status::success() : Status::error(st.text, st.number, "ACU");
-  failIfLost(r);
+  r.err = Status::success();
 }
 
 namespace {
@@ -286,19 +282,14 @@ double LEERVRBTRB(Run& r, int number) {
   const std::string employee = clip(r.EMP.EMPLEADO);
   if (!s.vtrEmployee || *s.vtrEmployee != employee) {
     s.vtr.clear();
-    Status st;
-    auto cur = r.db->select("SELECT NUMERO, VALOR FROM VTR WHERE EMPLEADO = ?",
-                            {Param::of(employee)}, st);
-    while (cur && cur->next(st)) {
-      const double n = cur->real(0);
-      if (n >= 1 && n <= 255 && n == std::floor(n)) s.vtr.emplace(static_cast<int>(n), cur->real(1));
-    }
-    if (!st.ok()) {
-      s.vtr.clear();
+    std::vector<PrefetchedVtr> rows;
+    if (!prefetchedVtr(r, employee, rows)) {  // r.err says why
       s.vtrEmployee.reset();
-      r.err = Status::error(st.text, st.number, "VTR");
-      failIfLost(r);
       return 0;
+    }
+    for (const PrefetchedVtr& row : rows) {
+      const double n = row.number;
+      if (n >= 1 && n <= 255 && n == std::floor(n)) s.vtr.emplace(static_cast<int>(n), row.value);
     }
     s.vtrEmployee = employee;
   }

@@ -26,6 +26,7 @@
 #include "core/text.h"
 #include "host/connection.h"
 #include "company/sample_company.h"
+#include "host/employee_prefetch.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
 
@@ -163,18 +164,52 @@ TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
   ASSERT_TRUE(res.setup.ok()) << res.setup.text;
   ASSERT_EQ(res.failure, "");
   EXPECT_EQ(res.calculated, 5);
-  // One query per employee for its accumulations, however many groups and
-  // periods the steps sum; the policy tables once per run.
-  EXPECT_EQ(counting.selectsFrom["ACU"], 5);
+  // The accumulations, worker variables and absences of the employees in
+  // one query per table for the whole batch of employees, however many
+  // groups and periods the steps sum; the policy tables once per run.
+  EXPECT_EQ(counting.selectsFrom["ACU"], 1);
   EXPECT_EQ(counting.selectsFrom["EMP"], 1 + 5) << "the selection, then each employee's record";
   for (const char* once : {"PAR", "AGR", "TIM"}) EXPECT_EQ(counting.selectsFrom[once], 1) << once;
   EXPECT_LE(counting.selectsFrom["ESSO"], 1);
-  EXPECT_LE(counting.selectsFrom["VTR"], 5) << "an employee's worker variables in one query";
-  EXPECT_LE(counting.selectsFrom["AUS"], 5);
+  EXPECT_LE(counting.selectsFrom["VTR"], 1) << "the batch's worker variables in one query";
+  EXPECT_LE(counting.selectsFrom["AUS"], 1);
   // Every write of the run in one transaction of the batch.
   EXPECT_GT(counting.executes, 5);
   EXPECT_EQ(counting.commits, 1);
   for (int i = 1; i <= 5; ++i) EXPECT_NE(fx.percentOf("E0" + std::to_string(i)), 99.5);
+}
+
+// More employees than one batch of the per-employee reads: every employee
+// gets its own rows across the batches' edges (the same pay gives the same
+// percentage; a lost or borrowed row would not), one query per batch.
+TEST_P(EndToEnd, EmployeesOfSeveralBatchesEachGetTheirOwnRows) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  fx.basicPolicy();
+  const int count = 2 * static_cast<int>(EmployeePrefetch::kBatch) + 1;
+  fx.sql("BEGIN");
+  for (int i = 1; i <= count; ++i) {
+    Fixture::Employee e;
+    e.code = "B" + std::to_string(10000 + i);
+    e.percent = 99.5;
+    fx.employee(e);
+    for (const char* month : {"01", "02", "03", "04", "05", "06"})
+      fx.acu(e.code, "001", std::string("2026-") + month + "-15", 9'000'000 + (i % 2) * 1'000'000);
+    if (i % 3 == 0) fx.workerVariable(e.code, 7, 1);
+  }
+  fx.sql("COMMIT");
+  CountingConnection counting(fx.db());
+  Fixture::Options o;
+  o.connection = &counting;
+  Fixture::Result res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  EXPECT_EQ(res.calculated, count);
+  EXPECT_EQ(counting.selectsFrom["ACU"], 3);
+  const double even = fx.percentOf("B10002"), odd = fx.percentOf("B10001");
+  EXPECT_NE(even, odd);
+  EXPECT_NE(even, 99.5);
+  for (int i = 1; i <= count; ++i)
+    EXPECT_EQ(fx.percentOf("B" + std::to_string(10000 + i)), i % 2 ? odd : even) << i;
 }
 
 TEST_P(EndToEnd, SampleCompanyGivesTheSameResultsOnEveryBackend) {

@@ -1,0 +1,62 @@
+// The per-employee tables the run only reads (ACU, VTR, AUS), fetched for a
+// batch of the employees the selection holds next: one query per table per
+// batch instead of one per employee, so that a server far away is asked a
+// few times per thousand employees. Memory holds one batch. Internal to host/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/status.h"
+#include "host/connection.h"
+
+namespace srfs4 {
+
+struct PrefetchedAcu {
+  std::string concept_;  // clipped CONCEPTO
+  int32_t day = 0;       // FECHA (0: no valid date)
+  double value = 0;
+};
+
+struct PrefetchedVtr {
+  double number = 0;
+  double value = 0;
+};
+
+struct PrefetchedAus {
+  std::string concept_, type;  // clipped CONCEPTO, TIPO as stored
+  std::string from, to;        // F_INICIO, F_FIN as stored
+  double days = 0;
+};
+
+// Rows of one table for the employees of a batch, by clipped employee code,
+// in the order the database gave them for that employee.
+template <typename Row>
+struct PrefetchedTable {
+  bool loaded = false;
+  std::unordered_map<std::string, std::vector<Row>> rows;
+};
+
+struct EmployeePrefetch {
+  // Employees per batch: a few hundred keeps one batch's rows small (about a
+  // year of payroll each) and the statement within every backend's limit of
+  // bound parameters.
+  static constexpr std::size_t kBatch = 400;
+
+  std::unordered_set<std::string> codes;  // clipped codes of the batch
+  PrefetchedTable<PrefetchedAcu> acu;
+  PrefetchedTable<PrefetchedVtr> vtr;
+  PrefetchedTable<PrefetchedAus> aus;
+
+  bool covers(const std::string& code) const { return codes.count(code) > 0; }
+  void clear() { *this = EmployeePrefetch{}; }
+};
+
+// The statement that reads `columns` (EMPLEADO first) of `table` for `count`
+// employees: "SELECT EMPLEADO, ... FROM T WHERE EMPLEADO IN (?, ..., ?)".
+std::string batchSelect(const char* table, const char* columns, std::size_t count);
+
+}  // namespace srfs4
