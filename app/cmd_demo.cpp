@@ -103,6 +103,9 @@ int demoCommand(const DemoOptions& o) {
   s.web = true;
   s.lang = o.lang;
   s.reportAfterRun = true;  // the report a web run does not print, from its results
+  // A real run that stores percentages: recorded in the history like any other.
+  s.record = true;
+  s.dbName = dbName;
   const RunOutcome out = launchRun(*db, s, &ui);
   if (!out.ok()) return fail(out.failure("srfs4 log --db " + hidePasswords(dbName)));
   const std::string exportPath = out.file("export");
