@@ -32,8 +32,19 @@ bool someRunGoing(Connection& db, const std::string& dbName, const Lang& lang) {
 int historyCommand(const HistoryOptions& o, const Lang& lang) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
-  Status st = history::ensureHistoryTables(*db, lang);
-  if (!st.ok()) return fail(st.text);
+  // Reading creates nothing: a database no run has recorded has no history.
+  Status st;
+  if (!history::historyTablesExist(*db, st)) {
+    if (!st.ok()) return fail(trf(lang, "cannot read the history: {}", st.text));
+    if (o.run != 0)
+      return fail(
+          trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
+    std::cout << (o.employee.empty()
+                      ? tr(lang, "no run in the history yet")
+                      : trf(lang, "employee {}: no run of the history changed it", o.employee))
+              << "\n";
+    return kExitOk;
+  }
 
   if (!o.employee.empty()) {
     auto rows = history::employeeHistory(*db, o.employee, st);

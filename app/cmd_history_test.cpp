@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using testing::program;
 using testing::Ran;
 
-class CmdHistory : public ::testing::Test {
+class CmdHistoryRun : public ::testing::Test {
  protected:
   void SetUp() override {
     f.basicPolicy();
@@ -41,7 +41,7 @@ class CmdHistory : public ::testing::Test {
   std::string out, run, db;
 };
 
-TEST_F(CmdHistory, SimulateStoreUndo) {
+TEST_F(CmdHistoryRun, SimulateStoreUndo) {
   Ran sim = program(f.dir(), run + " --simulate");
   ASSERT_EQ(sim.status, 0) << sim.err;
   EXPECT_EQ(sim.out.rfind("simulation 1\n", 0), 0u) << sim.out;
@@ -88,7 +88,18 @@ TEST_F(CmdHistory, SimulateStoreUndo) {
   EXPECT_NE(one.out.find("employees read: 3, calculated: 2"), std::string::npos) << one.out;
 }
 
-TEST_F(CmdHistory, RefusalsAreOneLine) {
+TEST_F(CmdHistoryRun, ReadingAnEmptyHistoryCreatesNothing) {
+  Ran runs = program(f.dir(), "history" + db);
+  EXPECT_EQ(runs.status, 0) << runs.err;
+  EXPECT_EQ(runs.out, "no run in the history yet\n");
+  Ran employee = program(f.dir(), "history" + db + " --employee E1");
+  EXPECT_EQ(employee.out, "employee E1: no run of the history changed it\n");
+  Status st;
+  std::vector<std::string> tables = f.db().tables(st);
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), "SRFS4_RUN"), 0);
+}
+
+TEST_F(CmdHistoryRun, RefusalsAreOneLine) {
   ASSERT_EQ(program(f.dir(), run + " --simulate").status, 0);
   struct Case {
     std::string args;

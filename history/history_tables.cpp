@@ -53,6 +53,8 @@ bool haveTables(Connection& db, Status& st) {
 
 }  // namespace
 
+bool historyTablesExist(Connection& db, Status& st) { return haveTables(db, st); }
+
 Status ensureHistoryTables(Connection& db, const Lang& lang) {
   // Nothing to do when they are there: a command that only reads then
   // needs no write access and takes no lock.

@@ -14,4 +14,7 @@ namespace srfs4::history {
 // writes the history, so that an older database gets them on first use.
 Status ensureHistoryTables(Connection& db, const Lang& lang);
 
+// True when the history's tables are there (`st` says why it is not known).
+bool historyTablesExist(Connection& db, Status& st);
+
 }  // namespace srfs4::history
