@@ -97,7 +97,7 @@ std::vector<std::string> summaryLines(const Summary& s, bool simulation, const L
     out.push_back(trf(lang, "  skipped, {}: {} ({})", omissionText(o, lang), countText(static_cast<long long>(it->second.size())),
                       codesList(it->second, codesShown, lang)));
   }
-  out.push_back(trf(lang, "percentages: {} went up, {} went down, {} stayed", countText(s.up),
+  out.push_back(trf(lang, "percentages up: {}, down: {}, unchanged: {}", countText(s.up),
                     countText(s.down), countText(s.same)));
   if (!s.rises.empty()) out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises)));
   if (!s.falls.empty()) out.push_back(trf(lang, "  largest falls in points: {}", changesList(s.falls)));
