@@ -597,6 +597,10 @@ TEST_F(ServeApiRun, TheHistoryRecordsThePersonTheTokenBelongsTo) {
       const std::string now = jsonText(state->body, "state");
       if (now != "running" && now != "queued") {
         EXPECT_EQ(now, "done") << state->body;
+        // The page reads the run's id in the history and its summary.
+        EXPECT_NE(jsonText(state->body, "historyId"), "null") << state->body;
+        EXPECT_NE(state->body.find("\"summary\":{\"read\":1,\"calculated\":1,"), std::string::npos)
+            << state->body;
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -457,6 +457,8 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       std::lock_guard<std::mutex> lock(run->mutex);
       run->periodError = out.periodError;
       run->calculated = out.calculated;
+      run->historyId = out.runId;
+      run->summary = out.summary;
       run->exportPath = out.file("export");
       run->workbookPath = out.file("workbook");
       run->reportPath = out.file("report");

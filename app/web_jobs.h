@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "i18n/lang.h"
+#include "history/summary.h"
 #include "setup/config_check.h"
 
 namespace srfs4::app {
@@ -82,6 +83,8 @@ struct WebRun {
   std::string exportPath;               // set when the run is done and the file exists
   std::string workbookPath;             // the workbook beside it, once written
   std::string reportPath;               // the report drawn after the run, once written
+  long long historyId = 0;              // the run's id in the history (0: not recorded)
+  history::Summary summary;             // its summary of changes, once it has ended
 
   std::atomic<bool> threadEnded{false};   // the run has nothing left to do
 

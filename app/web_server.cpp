@@ -19,6 +19,7 @@
 
 #include "app/explain.h"
 #include "app/web_explain.h"
+#include "app/web_history.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_language.h"
@@ -153,6 +154,11 @@ std::string runJson(const WebRun& run, int waiting) {
     o.add("workbook", run.workbookPath.empty() ? "null"
                                                : jsonString("/api/runs/" + run.id + "/workbook"));
   }
+  // The run in the history, and what it changed, once it has ended.
+  o.add("historyId", run.historyId ? std::to_string(run.historyId) : "null");
+  o.add("summary", run.state == WebRun::State::Done || run.state == WebRun::State::Failed
+                       ? summaryJson(run.summary, run.request.lang)
+                       : "null");
   o.add("report", run.state != WebRun::State::Done || run.reportPath.empty()
                       ? "null"
                       : jsonString("/api/runs/" + run.id + "/report"));
