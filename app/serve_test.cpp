@@ -649,6 +649,15 @@ TEST_F(ServeApiRun, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {
     ASSERT_EQ(jsonText(wait(s, ids.back()), "state"), "done");
   }
   httplib::Client c = s.client();
+  // The page shows a run done before the server forgets the oldest runs and
+  // removes their folders (right after it): the last of them is waited for.
+  const std::string last = ids[2];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto res = c.Get(("/api/runs/" + last).c_str());
+    if (res && res->status == 404 && !fs::exists(out + "/run-" + last)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   for (int i = 0; i < 3; ++i) {
     auto res = c.Get(("/api/runs/" + ids[i]).c_str());
     ASSERT_TRUE(res);
