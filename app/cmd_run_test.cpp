@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "app/run_command.h"
 #include "host/host.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
+#include "tests/xlsx_reader.h"
 
 namespace srfs4::app {
 namespace {
@@ -123,6 +126,15 @@ TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {
   // The page of details and the summary page.
   EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf (2 páginas)"), std::string::npos)
       << ran.err;
+  // The workbook beside the export shows the run's summary from its history.
+  srfs4::testing::Xlsx x = srfs4::testing::readXlsx(out + "/R.xlsx");
+  const auto* settings = x.sheet("Parámetros y resumen");
+  ASSERT_NE(settings, nullptr);
+  std::vector<std::string> labels;
+  for (const auto& [ref, cell] : settings->cells)
+    if (ref[0] == 'A') labels.push_back(cell.value);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Empleados actualizados"), labels.end());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Porcentaje promedio"), labels.end());
 }
 
 TEST(CmdFilterRun, EmployeesBecomeAnInList) {

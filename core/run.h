@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,6 +353,9 @@ struct Run {
   std::string outputFailure;          // the first output file that could not be written
                                       // whole, as a sentence ("" = every file is complete)
   std::unique_ptr<RunResults> results;  // set by the caller: what the run keeps for afterwards
+  // The run's summary of changes so far, as (label, value) rows, when the
+  // caller keeps one (the run's history); empty: the files make their own.
+  std::function<std::vector<std::pair<std::string, std::string>>()> changeSummary;
 
   // ---- Run-scope values: parameters read once per run ----
   std::string RetDebugEmp;            // 20

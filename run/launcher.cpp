@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/write_guard.h"
 #include "run/driver.h"
+#include "run/history_summary_rows.h"
 #include "run/output_names.h"
 #include "run/report.h"
 #include "run/run_results.h"
@@ -146,6 +147,10 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
       if (recorder) {
         recorder->attach(r);
         out.runId = recorder->id();
+        // The workbook and the report show the history's summary of changes.
+        r.changeSummary = [rec = recorder.get(), simulation = settings.simulate]() {
+          return summaryRows(rec->summary(), simulation);
+        };
       }
     }
     if (!out.setup.ok()) {

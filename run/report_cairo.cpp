@@ -285,8 +285,12 @@ ReportInput reportInput(const Run& r, const ReportDetails& details) {
   in.changes = details.changes().rows();
   if (r.results) in.skipped = r.results->skipped;
   in.skippedCount = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
-  in.changes.insert(in.changes.begin(), {"Empleados leídos", countText(r.employeesRead)});
-  in.changes.insert(in.changes.begin() + 2, {"Empleados no calculados", countText(in.skippedCount)});
+  if (r.changeSummary) {
+    in.changes = r.changeSummary();
+  } else {
+    in.changes.insert(in.changes.begin(), {"Empleados leídos", countText(r.employeesRead)});
+    in.changes.insert(in.changes.begin() + 2, {"Empleados no calculados", countText(in.skippedCount)});
+  }
   fontsOf(r, in.font, in.titleFont);
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;

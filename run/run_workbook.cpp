@@ -70,10 +70,14 @@ void writeRunWorkbook(Run& r) {
   WorkbookContent content;
   content.exportPath = r.exportPath;
   content.settings = runSettingsRows(r);
-  content.summary = changeSummaryRows(r.exportPath);
-  const long skipped = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
-  content.summary.insert(content.summary.begin(), {"Empleados leídos", countText(r.employeesRead)});
-  content.summary.insert(content.summary.begin() + 2, {"Empleados no calculados", countText(skipped)});
+  if (r.changeSummary) {
+    content.summary = r.changeSummary();
+  } else {
+    content.summary = changeSummaryRows(r.exportPath);
+    const long skipped = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
+    content.summary.insert(content.summary.begin(), {"Empleados leídos", countText(r.employeesRead)});
+    content.summary.insert(content.summary.begin() + 2, {"Empleados no calculados", countText(skipped)});
+  }
   if (r.results) content.skipped = r.results->skipped;
   std::string path = workbookPathFor(r.exportPath);
   Status st = writeWorkbook(content, path);

@@ -1,0 +1,52 @@
+#include "run/history_summary_rows.h"
+
+#include "i18n/lang.h"
+
+namespace srfs4 {
+
+namespace {
+
+std::string changes(const std::vector<history::PercentChange>& list) {
+  std::string out;
+  for (const history::PercentChange& c : list) {
+    if (!out.empty()) out += ", ";
+    out += c.employee + " " + history::pointsText(c.points());
+  }
+  return out;
+}
+
+std::string beforeAfter(const std::optional<history::Percent>& before,
+                        const std::optional<history::Percent>& after) {
+  return before->text() + " antes, " + after->text() + " después";
+}
+
+}  // namespace
+
+std::vector<LabelValue> summaryRows(const history::Summary& s, bool simulation) {
+  const Lang es = Lang::spanish();
+  std::vector<LabelValue> rows;
+  if (simulation) rows.push_back({"Simulación", "no se guardó ningún porcentaje"});
+  rows.push_back({"Empleados leídos", countText(s.read)});
+  rows.push_back({"Empleados calculados", countText(s.calculated)});
+  rows.push_back({"Empleados no calculados", countText(s.skipped)});
+  for (history::Omission o : history::kOmissions) {
+    auto it = s.skippedBy.find(o);
+    if (it == s.skippedBy.end() || it->second.empty()) continue;
+    rows.push_back({"    " + history::omissionText(o, es),
+                    countText(static_cast<long>(it->second.size()))});
+  }
+  rows.push_back({simulation ? "Empleados que se actualizarían" : "Empleados actualizados",
+                  countText(s.updated)});
+  rows.push_back({"Porcentaje mayor que el anterior", countText(s.up)});
+  rows.push_back({"Porcentaje menor que el anterior", countText(s.down)});
+  rows.push_back({"Porcentaje igual al anterior", countText(s.same)});
+  if (!s.rises.empty()) rows.push_back({"Mayores aumentos (puntos)", changes(s.rises)});
+  if (!s.falls.empty()) rows.push_back({"Mayores disminuciones (puntos)", changes(s.falls)});
+  if (s.meanBefore && s.meanAfter)
+    rows.push_back({"Porcentaje promedio", beforeAfter(s.meanBefore, s.meanAfter)});
+  if (s.medianBefore && s.medianAfter)
+    rows.push_back({"Porcentaje mediano", beforeAfter(s.medianBefore, s.medianAfter)});
+  return rows;
+}
+
+}  // namespace srfs4
