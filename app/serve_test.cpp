@@ -648,12 +648,6 @@ TEST_F(ServeApiRun, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {
     ids.push_back(start(s, "E0001"));
     ASSERT_EQ(jsonText(wait(s, ids.back()), "state"), "done");
   }
-  // The runs' thread removes the forgotten folders just after it shows the
-  // last run done: wait for it (under a slow build it is a moment later).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (runFolders() > static_cast<std::size_t>(WebRuns::kMaxKept) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   httplib::Client c = s.client();
   // The page shows a run done before the server forgets the oldest runs and
   // removes their folders (right after it): the last of them is waited for.
