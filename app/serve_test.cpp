@@ -18,9 +18,12 @@
 #include <thread>
 #include <tuple>
 
+#include "app/web_history.h"
+#include "app/web_page_api.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_server.h"
+#include "history/run_lock.h"
 #include "history/run_record.h"
 #include "core/daynum.h"
 #include "company/sample_company.h"
@@ -1030,6 +1033,191 @@ TEST_F(ServeApiRun, CommandRefusesUnsafeSettings) {
     EXPECT_NE(text.find(k.words), std::string::npos) << k.args << ": " << text;
     EXPECT_EQ(text.find("listening on http"), std::string::npos) << text;
   }
+}
+
+// The page's way: a simulation stores nothing; storing it makes the same
+// run for real and says whether the results differ from the simulation; the
+// history lists both with their summaries and files; an undo puts back what
+// was stored, once.
+TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  auto simulate = [&](const std::vector<std::pair<std::string, std::string>>& more) {
+    std::vector<std::pair<std::string, std::string>> fields{
+        {"concept", kSampleConcept}, {"from", from}, {"to", to}};
+    fields.insert(fields.end(), more.begin(), more.end());
+    auto res = post(c, "/api/runs", form(fields), s.origin());
+    EXPECT_TRUE(res && res->status == 202) << (res ? res->body : "no answer");
+    return res && res->status == 202 ? wait(s, jsonText(res->body, "id")) : std::string();
+  };
+  const std::string before = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+
+  const std::string sim = simulate({{"simulate", "1"}});
+  ASSERT_EQ(jsonText(sim, "state"), "done") << sim;
+  EXPECT_EQ(jsonNumber(sim, "simulation"), "true");
+  EXPECT_NE(sim.find("would be updated"), std::string::npos) << sim;
+  EXPECT_EQ(sim.find("\"differ\""), std::string::npos);
+  EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), before);
+  const std::string simId = jsonText(sim, "id");
+  const std::string simHistory = jsonNumber(sim, "historyId");
+
+  // Storing names a simulation this server holds; an unknown one is refused.
+  auto unknown = post(c, "/api/runs",
+                      form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
+                            {"stores", "0123456789abcdef"}}),
+                      s.origin());
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 400);
+  EXPECT_NE(unknown->body.find("simulate again"), std::string::npos);
+
+  const std::string real = simulate({{"stores", simId}});
+  ASSERT_EQ(jsonText(real, "state"), "done") << real;
+  EXPECT_EQ(jsonNumber(real, "simulation"), "false");
+  EXPECT_NE(real.find("\"differ\":[]"), std::string::npos) << real.substr(0, 400);
+  const std::string runHistory = jsonNumber(real, "historyId");
+  const std::string stored = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  ASSERT_NE(stored, before) << "the sample run changes some percentage";
+
+  auto history = c.Get("/api/history");
+  ASSERT_TRUE(history && history->status == 200);
+  const std::string& h = history->body;
+  // Newest first: the real run, then the simulation, each with its files.
+  const std::size_t realAt = h.find("{\"id\":" + runHistory + ",\"kind\":\"run\"");
+  const std::size_t simAt = h.find("{\"id\":" + simHistory + ",\"kind\":\"simulation\"");
+  ASSERT_NE(realAt, std::string::npos) << h.substr(0, 400);
+  ASSERT_NE(simAt, std::string::npos) << h.substr(0, 400);
+  EXPECT_LT(realAt, simAt);
+  EXPECT_NE(h.find("\"export\":\"/api/runs/" + simId + "/export\""), std::string::npos);
+  EXPECT_NE(h.find("\"user\":\"(no token)\",\"origin\":\"web\""), std::string::npos);
+
+  // Undo: refused from another page, of a simulation, of an unknown run.
+  struct Refusal {
+    std::string run, origin;
+    int status;
+    std::string words;
+  };
+  for (const Refusal& r : std::vector<Refusal>{
+           {runHistory, "http://evil.example", 403, "own page"},
+           {simHistory, s.origin(), 409, "simulation"},
+           {"999999", s.origin(), 404, "no run 999999"}}) {
+    auto res = post(c, "/api/history/" + r.run + "/undo", "", r.origin);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, r.status) << r.run << " " << res->body;
+    EXPECT_NE(res->body.find(r.words), std::string::npos) << res->body;
+    EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), stored);
+  }
+  auto undone = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
+  ASSERT_TRUE(undone);
+  ASSERT_EQ(undone->status, 200) << undone->body;
+  EXPECT_NE(jsonNumber(undone->body, "restored"), "0");
+  EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), before);
+  auto again = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(jsonNumber(again->body, "undoId"), "0");
+  EXPECT_NE(again->body.find("already undone"), std::string::npos) << again->body;
+  auto after = c.Get("/api/history");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->body.find("\"kind\":\"undo\",\"kindText\":\"undo\",\"undoes\":" + runHistory),
+            std::string::npos);
+}
+
+// Data that changes between the simulation and the store: the real run
+// names the employees whose results are not the simulation's.
+TEST_F(ServeApiRun, StoringNamesTheEmployeesThatDifferFromTheSimulation) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  auto res = post(c, "/api/runs",
+                  form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
+                        {"employees", "E0001 E0002"}, {"simulate", "1"}}),
+                  s.origin());
+  ASSERT_TRUE(res && res->status == 202);
+  const std::string simId = jsonText(res->body, "id");
+  ASSERT_EQ(jsonNumber(wait(s, simId), "calculated"), "2");
+  // E0002 loses its payroll: the real run leaves it out.
+  ASSERT_TRUE(f.db().execute("DELETE FROM ACU WHERE EMPLEADO = 'E0002'").ok());
+  res = post(c, "/api/runs",
+             form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
+                   {"employees", "E0001 E0002"}, {"stores", simId}}),
+             s.origin());
+  ASSERT_TRUE(res && res->status == 202);
+  const std::string real = wait(s, jsonText(res->body, "id"));
+  EXPECT_NE(real.find("\"differ\":[\"E0002\"]"), std::string::npos) << real.substr(0, 600);
+}
+
+// While a run holds the run lock an undo from the page changes nothing.
+TEST_F(ServeApiRun, UndoWhileARunIsGoingChangesNothing) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  const std::string id = start(s, "E0001");
+  const std::string run = wait(s, id);
+  const std::string runHistory = jsonNumber(run, "historyId");
+  const std::string stored = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  Status st;
+  std::unique_ptr<Connection> other = openDatabase(f.dbPath(), false, st);
+  ASSERT_TRUE(other) << st.text;
+  {
+    auto lock = history::RunLock::take(*other, f.dbPath(), history::RunLock::Mode::Run,
+                                       Lang::english(), st);
+    ASSERT_TRUE(lock) << st.text;
+    auto res = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 409) << res->body;
+    EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), stored);
+  }
+  auto res = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << res->body;
+}
+
+// The period the page proposes: the twelve months up to the month of the
+// latest payroll row.
+TEST_F(ServeApiRun, ProposedPeriodEndsWithTheLatestPayrollMonth) {
+  struct Case {
+    std::string latest, from, to;
+  };
+  for (const Case& k : std::vector<Case>{{"2026-05-31", "2025-06-01", "2026-05-31"},
+                                         {"2024-02-10", "2023-03-01", "2024-02-29"},
+                                         {"2026-12-05", "2026-01-01", "2026-12-31"},
+                                         {"2026-01-15 00:00:00", "2025-02-01", "2026-01-31"},
+                                         {"", "", ""},
+                                         {"not a date", "", ""}}) {
+    ProposedPeriod p = periodOfLatest(k.latest);
+    EXPECT_EQ(p.from, k.from) << k.latest;
+    EXPECT_EQ(p.to, k.to) << k.latest;
+  }
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  ASSERT_TRUE(f.db().execute("DELETE FROM ACU WHERE FECHA > '2026-03-31'").ok());
+  const std::string latest = f.scalar("SELECT MAX(FECHA) FROM ACU").substr(0, 10);
+  auto res = c.Get("/api/period");
+  ASSERT_TRUE(res && res->status == 200);
+  ProposedPeriod want = periodOfLatest(latest);
+  EXPECT_EQ(jsonText(res->body, "to"), want.to) << res->body;
+  EXPECT_EQ(jsonText(res->body, "from"), want.from);
+  ASSERT_TRUE(f.db().execute("DELETE FROM ACU").ok());
+  res = c.Get("/api/period");
+  ASSERT_TRUE(res && res->status == 200);
+  EXPECT_EQ(jsonText(res->body, "to"), "");
+}
+
+TEST(ServeRequest, EmployeesThatDifferBetweenTwoExports) {
+  auto table = [](std::vector<std::vector<std::string>> rows) {
+    return ExportTable{{"EMPLEADO", "NOMBRE", "PORC ANTERIOR", "PORC ACTUAL"}, std::move(rows)};
+  };
+  const ExportTable sim = table({{"A", "a", "1.00", "2.00"}, {"B", "b", "1.00", "3.00"},
+                                 {"C", "c", "0.00", "0.00"}});
+  // Same, a changed percentage, one only stored, one only simulated.
+  EXPECT_EQ(differingEmployees(sim, sim), std::vector<std::string>{});
+  EXPECT_EQ(differingEmployees(sim, table({{"A", "a", "1.00", "2.00"}, {"B", "b", "1.00", "3.10"},
+                                           {"C", "c", "0.00", "0.00"}, {"D", "d", "0.00", "1.00"}})),
+            (std::vector<std::string>{"B", "D"}));
+  EXPECT_EQ(differingEmployees(sim, table({{"C", "c", "0.00", "0.00"}, {"A", "a", "1.00", "2.00"}})),
+            std::vector<std::string>{"B"});
 }
 
 TEST(ServeListen, AddressesAndLoopback) {

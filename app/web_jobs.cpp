@@ -146,6 +146,8 @@ std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& 
     return trf(lang, "The year '{}' is not a four-digit year.", in.year);
   out.year = in.year;
   out.force = in.force;
+  out.simulate = in.simulate;
+  out.compareTo = in.compareTo;
   out.codes = splitCodes(in.employees);
   if (out.codes.size() > kMaxCodes)
     return trf(lang, "The employee filter names more than {} employees.", countText(kMaxCodes));
@@ -388,6 +390,21 @@ std::shared_ptr<WebRun> WebRuns::find(const std::string& id) const {
   return it == runs_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<WebRun> WebRuns::byHistoryId(long long historyId) const {
+  if (historyId <= 0) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [id, run] : runs_) {
+    std::lock_guard<std::mutex> runLock(run->mutex);
+    if (run->historyId == historyId) return run;
+  }
+  return nullptr;
+}
+
+bool WebRuns::busy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return running_ || !queue_.empty();
+}
+
 void WebRuns::execute(std::shared_ptr<WebRun> run) {
   auto fail = [&](const std::string& why) {
     std::lock_guard<std::mutex> lock(run->mutex);
@@ -421,6 +438,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.dbName = db_;
       s.origin = "web";
       s.recordedUser = q.person;
+      s.simulate = q.simulate;
       RunHooks hooks;
       hooks.beforeRun = [&](Run& r) {
         // The size of the selection, for the progress bar.

@@ -29,6 +29,8 @@ struct RunRequest {
   std::string year;          // four digits or empty (the year of `to`)
   std::string employees;     // employee codes separated by commas, blanks or lines
   bool force = false;        // run even when the set-up check finds errors
+  bool simulate = false;     // nothing stored: the page's first run
+  std::string compareTo = {};  // the simulation (its web run id) this real run stores, or ""
 };
 
 // A request checked and converted: dates as day numbers, codes one by one.
@@ -40,6 +42,8 @@ struct CheckedRequest {
   bool force = false;
   Lang lang = Lang::english();  // of the page that asked: the run's messages and check
   std::string person;           // who asked (the token's holder), for the history
+  bool simulate = false;
+  std::string compareTo;        // a web run id, or ""
 };
 
 // Checks the texts of a request (dates, year, employee codes); the concept
@@ -129,6 +133,12 @@ class WebRuns {
   int waitingBefore(const WebRun& run) const;
 
   const std::string& database() const { return db_; }
+
+  // The remembered run recorded in the history under that id, or null.
+  std::shared_ptr<WebRun> byHistoryId(long long historyId) const;
+
+  // Whether a run is going or waiting (an undo must not overlap one).
+  bool busy() const;
 
   static constexpr int kMaxQueued = 20;   // runs waiting to start
   static constexpr int kMaxKept = 50;     // runs remembered (and folders kept)

@@ -10,6 +10,7 @@
 // kept off by the transport (app/http_server.cpp).
 #include "app/web_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "app/explain.h"
 #include "app/web_explain.h"
 #include "app/web_history.h"
+#include "app/web_page_api.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_language.h"
@@ -103,7 +105,10 @@ bool procedureMessage(const std::string& line) {
 }
 
 // `waiting`: the runs to be made before this one starts.
-std::string runJson(const WebRun& run, int waiting) {
+// `stored`: for a real run that stores a simulation, the simulation's
+// export file ("" otherwise).
+std::string runJson(const WebRun& run, int waiting, const Lang& lang,
+                    const std::string& simulationExport) {
   std::lock_guard<std::mutex> lock(run.mutex);
   JsonObject o;
   o.add("id", jsonString(run.id));
@@ -118,6 +123,7 @@ std::string runJson(const WebRun& run, int waiting) {
   for (const std::string& c : run.request.codes) codes.push_back(jsonString(c));
   q.add("employees", jsonArray(codes));
   o.add("request", q.text());
+  o.add("simulation", run.request.simulate ? "true" : "false");
   o.add("total", std::to_string(run.total));
   o.add("processed", std::to_string(run.processed));
   o.add("current", jsonString(run.current));
@@ -150,6 +156,13 @@ std::string runJson(const WebRun& run, int waiting) {
       rows.push_back(jsonArray(cells));
     }
     o.add("rows", jsonArray(rows));
+    o.add("summaryLines", summaryLinesJson(run.summary, run.request.simulate, lang));
+    if (!simulationExport.empty()) {
+      std::vector<std::string> differ;
+      for (const std::string& e : differingEmployees(readExportTable(simulationExport), t))
+        differ.push_back(jsonString(e));
+      o.add("differ", jsonArray(differ));
+    }
     o.add("export", jsonString("/api/runs/" + run.id + "/export"));
     o.add("workbook", run.workbookPath.empty() ? "null"
                                                : jsonString("/api/runs/" + run.id + "/workbook"));
@@ -431,6 +444,38 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     return sendJson(res, 200, "{\"concepts\":" + jsonArray(items) + "}");
   }
   if (post && path == "/api/runs") return postRun(req, res, lang);
+  if (get && path == "/chart.js")
+    return sendAsset(res, web_assets::chart_min_js, web_assets::chart_min_js_size,
+                     "text/javascript; charset=utf-8");
+  if (get && path == "/api/period") {
+    std::string error;
+    std::string json = periodJson(options.db, lang, error);
+    if (!error.empty()) return sendError(res, 500, error);
+    return sendJson(res, 200, json);
+  }
+  if (get && path == "/api/history") {
+    std::string error;
+    std::string json = historyJson(options.db, *runs, lang, error);
+    if (!error.empty()) return sendError(res, 500, error);
+    return sendJson(res, 200, json);
+  }
+  // POST /api/history/<id>/undo
+  const std::string historyPrefix = "/api/history/", undoSuffix = "/undo";
+  if (post && path.rfind(historyPrefix, 0) == 0 && path.size() > historyPrefix.size() + undoSuffix.size() &&
+      path.compare(path.size() - undoSuffix.size(), undoSuffix.size(), undoSuffix) == 0) {
+    const std::string digits = path.substr(historyPrefix.size(),
+                                           path.size() - historyPrefix.size() - undoSuffix.size());
+    if (digits.size() <= 15 && std::all_of(digits.begin(), digits.end(),
+                                           [](char c) { return c >= '0' && c <= '9'; })) {
+      if (!ownOrigin(req))
+        return sendError(res, 403,
+                         tr(lang, "Refused: runs can only be undone from this server's own page."));
+      std::string json;
+      const int status = undoJson(options.db, *runs, std::stoll(digits),
+                                  requestHolder(req).value_or(kNoToken), lang, json);
+      return sendJson(res, status, json);
+    }
+  }
 
   // /api/runs/<id>[/export|/workbook|/report|/log|/explain]
   const std::string prefix = "/api/runs/";
@@ -446,7 +491,15 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
         return sendError(res, 404,
                          rest.empty() ? tr(lang, "No such run (the server may have been restarted).")
                                       : tr(lang, "No such run."));
-      if (rest.empty()) return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run)));
+      if (rest.empty()) {
+        std::string simulationExport;
+        if (!run->request.compareTo.empty())
+          if (std::shared_ptr<WebRun> sim = runs->find(run->request.compareTo)) {
+            std::lock_guard<std::mutex> lock(sim->mutex);
+            simulationExport = sim->exportPath;
+          }
+        return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run), lang, simulationExport));
+      }
       if (file != nullptr) return getFile(run, *file, res, lang);
       if (rest == "/log") return getLog(run, res, lang);
       return postExplain(run, req, res, lang);
@@ -470,9 +523,15 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const L
   in.year = field(f, "year");
   in.employees = field(f, "employees");
   in.force = field(f, "force") == "1";
+  in.simulate = field(f, "simulate") == "1";
+  in.compareTo = field(f, "stores");
   CheckedRequest q;
   std::string error = checkRequest(in, q, lang);
   if (!error.empty()) return sendError(res, 400, error);
+  // A real run that stores a simulation names it by its run id.
+  if (!q.compareTo.empty() && (!isRunId(q.compareTo) || !runs->find(q.compareTo)))
+    return sendError(res, 400, tr(lang, "The simulation to store is not known to this server "
+                                        "(it may have been restarted): simulate again."));
   // The history records who stored: the person the token belongs to.
   q.person = requestHolder(req).value_or(kNoToken);
   int status = 0;

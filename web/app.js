@@ -34,7 +34,10 @@
     return m ? m[3] + "." + m[2] + "." + m[1] : "";
   }
   const POLL_MS = 400;
+  let lastForced = false;
   let current = null;     // { id, titles, rows }
+  let simulation = null;  // the last simulation shown: { id, request, force }
+  const charts = [];      // the Chart objects drawn, destroyed before new ones
   let sortState = { column: -1, descending: false };
 
   function showMessage(text) {
@@ -73,17 +76,37 @@
     }
   }
 
-  async function startRun(event) {
+  // A run from the form is a simulation: nothing is stored until the
+  // analyst has seen its changes and asks to store them.
+  function startRun(event) {
     event.preventDefault();
+    const body = new URLSearchParams();
+    for (const name of ["concept", "from", "to", "year", "employees"])
+      body.set(name, $(name).value.trim());
+    body.set("simulate", "1");
+    if (event.force) body.set("force", "1");
+    return postRun(body, !!event.force);
+  }
+
+  // Stores what the simulation shown calculated: the same settings, for real.
+  function storeSimulation() {
+    if (!simulation) return;
+    const q = simulation.request;
+    const body = new URLSearchParams({ concept: q.concept, from: q.from, to: q.to, year: q.year,
+                                       employees: (q.employees || []).join(","),
+                                       stores: simulation.id });
+    if (simulation.force) body.set("force", "1");
+    return postRun(body, simulation.force);
+  }
+
+  async function postRun(body, forced) {
     showMessage("");
     $("result").hidden = true;
     $("explanation").hidden = true;
     showCheck([]);
-    const body = new URLSearchParams();
-    for (const name of ["concept", "from", "to", "year", "employees"])
-      body.set(name, $(name).value.trim());
-    if (event.force) body.set("force", "1");
     $("start").disabled = true;
+    $("store").disabled = true;
+    lastForced = forced;
     try {
       const res = await fetch("/api/runs", { method: "POST", body, credentials: "same-origin" });
       const data = await readJson(res);
@@ -147,7 +170,9 @@
       return;
     }
     $("start").disabled = false;
+    $("store").disabled = false;
     showCheck(data.check || []);
+    loadHistory();
     if (data.state === "failed") {
       setProgress(0, 0, t("The run could not be made."));
       showMessage(data.failure || t("The run could not be made."));
@@ -162,8 +187,24 @@
     showResult(data);
   }
 
+  // "+1.70", "-0.25", "0.00": the new percentage less the previous one, in points.
+  function pointsText(before, after) {
+    const d = Math.round(after * 100) - Math.round(before * 100);
+    const sign = d > 0 ? "+" : d < 0 ? "-" : "";
+    const a = Math.abs(d);
+    return sign + Math.floor(a / 100) + "." + String(a % 100).padStart(2, "0");
+  }
+
   function showResult(data) {
-    current = { id: data.id, titles: data.titles || [], rows: data.rows || [] };
+    // The table: the export's columns with the difference in points after PORC ACTUAL.
+    const titles = (data.titles || []).slice();
+    if (titles.length > PCT_NEW) titles.splice(PCT_NEW + 1, 0, t("DIFFERENCE (POINTS)"));
+    const rows = (data.rows || []).map((r) => {
+      const out = r.slice();
+      if (out.length > PCT_NEW) out.splice(PCT_NEW + 1, 0, pointsText(number(r[PCT_OLD]), number(r[PCT_NEW])));
+      return out;
+    });
+    current = { id: data.id, titles, rows };
     sortState = { column: -1, descending: false };
     const proc = $("procedure-message");
     proc.textContent = (data.messages || []).map((m) => m.trim()).join("\n");
@@ -186,6 +227,7 @@
       $("workbook-link").setAttribute("download", "SRFS4-" + data.id + ".xlsx");
     }
     $("log-link").href = "/api/runs/" + data.id + "/log";
+    showChanges(data);
     drawHead();
     drawRows();
     $("result").hidden = false;
@@ -194,7 +236,7 @@
   // Columns: the export's own, in its order (PORC ANTERIOR and PORC ACTUAL
   // side by side), and one for the explanation.
   const TEXT_COLUMNS = new Set([0, 1, 2, 3]);
-  const PCT_NEW = 5, PCT_OLD = 4, DATE_COLUMN = 23;
+  const PCT_NEW = 5, PCT_OLD = 4, DIFF_COLUMN = 6, DATE_COLUMN = 24;
 
   function drawHead() {
     const row = $("head-row");
@@ -226,6 +268,7 @@
         const td = document.createElement("td");
         td.textContent = value;
         if (!TEXT_COLUMNS.has(i) && i !== DATE_COLUMN) td.className = "num";
+        if (i === DIFF_COLUMN) td.className += " diff" + (value[0] === "+" ? " up" : value[0] === "-" ? " down" : "");
         if (i === PCT_NEW) {
           const before = number(cells[PCT_OLD]), after = number(value);
           td.className += " pct" + (after > before ? " up" : after < before ? " down" : "");
@@ -286,16 +329,172 @@
     section.scrollIntoView({ block: "start" });
   }
 
-  // The usual window of a recalculation: the twelve months before the
-  // current month (a run in June 2026 reads June 2025 to May 2026).
-  function defaultPeriod() {
-    const now = new Date();
-    const iso = (d) => d.getFullYear() + "-" + String(d.getMonth() + 1).padStart(2, "0") + "-" +
-      String(d.getDate()).padStart(2, "0");
-    const first = new Date(now.getFullYear() - 1, now.getMonth(), 1);
-    const last = new Date(now.getFullYear(), now.getMonth(), 0);
-    if (!$("from").value) $("from").value = iso(first);
-    if (!$("to").value) $("to").value = iso(last);
+  // The period proposed: the last twelve months that hold payroll rows (the
+  // server reads the latest payroll date), so that a company whose payroll
+  // ends earlier is not recalculated over months it has no rows for.
+  async function defaultPeriod() {
+    try {
+      const res = await fetch("/api/period", { credentials: "same-origin", cache: "no-store" });
+      const data = await readJson(res);
+      if (!res.ok) throw new Error(data.error);
+      if (!$("from").value) $("from").value = data.from;
+      if (!$("to").value) $("to").value = data.to;
+      $("period-hint").textContent = data.latest
+        ? t("Proposed: the twelve months up to the latest payroll date, {}.", reportDate(data.latest))
+        : t("No payroll rows yet (table ACU is empty).");
+    } catch (e) {
+      showMessage(t("The payroll dates cannot be read: {}", e.message));
+    }
+  }
+
+  // What the run changed (or would change): the summary's lines, whether it
+  // was stored, and for a stored simulation the employees whose results
+  // differ from it.
+  function showChanges(data) {
+    const list = $("change-summary");
+    list.textContent = "";
+    for (const line of data.summaryLines || []) {
+      const li = document.createElement("li");
+      li.textContent = line.trim();
+      list.appendChild(li);
+    }
+    list.hidden = list.children.length === 0;
+    const sim = !!data.simulation;
+    $("simulation-note").hidden = !sim;
+    simulation = sim && data.calculated > 0 ? { id: data.id, request: data.request, force: lastForced } : null;
+    $("store-actions").hidden = !simulation;
+    const stored = $("stored-note");
+    stored.hidden = sim;
+    stored.className = "message stored";
+    if (!sim) {
+      const differ = data.differ || [];
+      if (!data.differ)
+        stored.textContent = t("Stored: the percentages of this run are in the database.");
+      else if (differ.length === 0)
+        stored.textContent = t("Stored: the results are the same as the simulation's.");
+      else {
+        stored.className = "message stored differ";
+        stored.textContent = tn("Stored, but {} employee's results differ from the simulation (the data changed in between): {}",
+                                "Stored, but {} employees' results differ from the simulation (the data changed in between): {}",
+                                differ.length, count(differ.length), differ.join(", "));
+      }
+    }
+    drawCharts(data.rows || [], data.titles || []);
+  }
+
+  // Two charts of the calculated employees: how the new percentages are
+  // spread (one bar per point), and each one's previous against new.
+  function drawCharts(rows, titles) {
+    while (charts.length) charts.pop().destroy();
+    const box = $("charts");
+    box.hidden = rows.length === 0 || typeof Chart === "undefined";
+    if (box.hidden) return;
+    const pairs = rows.map((r) => ({ x: number(r[PCT_OLD]), y: number(r[PCT_NEW]) }));
+    const top = Math.max(1, Math.ceil(Math.max(...pairs.map((p) => Math.max(p.x, p.y))) + 0.0001));
+    const counts = new Array(top).fill(0);
+    for (const p of pairs) counts[Math.min(top - 1, Math.floor(p.y))]++;
+    const labels = counts.map((_, i) => i + "–" + (i + 1));
+    const common = { animation: false, responsive: true, maintainAspectRatio: false };
+    charts.push(new Chart($("chart-distribution"), {
+      type: "bar",
+      data: { labels, datasets: [{ label: t("Employees"), data: counts, backgroundColor: "#2f6db5" }] },
+      options: { ...common, plugins: { legend: { display: false } },
+                 scales: { x: { title: { display: true, text: t("New percentage (%)") } },
+                           y: { beginAtZero: true, ticks: { precision: 0 },
+                                title: { display: true, text: t("Employees") } } } },
+    }));
+    charts.push(new Chart($("chart-compare"), {
+      type: "scatter",
+      data: { datasets: [
+        { label: t("Employees"), data: pairs, backgroundColor: "#2f6db5" },
+        { label: t("No change"), data: [{ x: 0, y: 0 }, { x: top, y: top }], type: "line",
+          borderColor: "#999", borderDash: [4, 4], pointRadius: 0, fill: false },
+      ] },
+      options: { ...common,
+                 scales: { x: { min: 0, max: top, title: { display: true, text: t("Previous percentage (%)") } },
+                           y: { min: 0, max: top, title: { display: true, text: t("New percentage (%)") } } } },
+    }));
+  }
+
+  // The runs of the history, newest first, with their summaries, the files
+  // this server still holds, and an undo for stored runs not undone yet.
+  async function loadHistory() {
+    let data;
+    try {
+      const res = await fetch("/api/history", { credentials: "same-origin", cache: "no-store" });
+      data = await readJson(res);
+      if (!res.ok) throw new Error(data.error);
+    } catch (e) {
+      $("history-message").textContent = t("The history cannot be read: {}", e.message);
+      $("history-message").hidden = false;
+      return;
+    }
+    const body = $("history-rows");
+    body.textContent = "";
+    for (const r of data.runs) {
+      const tr = document.createElement("tr");
+      tr.dataset.run = r.id;
+      tr.dataset.kind = r.kind;
+      const cell = (text, cls) => {
+        const td = document.createElement("td");
+        td.textContent = text;
+        if (cls) td.className = cls;
+        tr.appendChild(td);
+        return td;
+      };
+      cell(r.id, "num");
+      cell(r.kind === "undo" ? t("{} of run {}", r.kindText, r.undoes) : r.kindText);
+      cell(r.user);
+      cell(r.from || r.to ? (reportDate(r.from) || "–") + " – " + (reportDate(r.to) || "–") : "");
+      cell(r.started);
+      const outcome = cell(r.undoneBy > 0 ? t("{} (undone by run {})", r.outcomeText, r.undoneBy) : r.outcomeText);
+      if (r.message) outcome.title = r.message;
+      const summary = cell("", "run-summary");
+      for (const line of r.summaryLines) {
+        const div = document.createElement("div");
+        div.textContent = line.trim();
+        summary.appendChild(div);
+      }
+      const files = cell("");
+      for (const [kind, label, ext] of [["export", t("export"), ".txt"], ["workbook", t("workbook"), ".xlsx"],
+                                        ["report", t("report"), ".pdf"]]) {
+        if (!r.files[kind]) continue;
+        const a = document.createElement("a");
+        a.href = r.files[kind];
+        a.textContent = label;
+        a.setAttribute("download", "SRFS4-run-" + r.id + ext);
+        files.appendChild(a);
+        files.appendChild(document.createTextNode(" "));
+      }
+      const act = cell("");
+      if (r.kind === "run" && r.outcome === "done" && r.undoneBy === 0) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.className = "undo";
+        b.textContent = t("Undo");
+        b.addEventListener("click", () => undoRun(r.id));
+        act.appendChild(b);
+      }
+      body.appendChild(tr);
+    }
+    $("history-empty").hidden = data.runs.length > 0;
+  }
+
+  async function undoRun(id) {
+    if (!window.confirm(t("Undo run {}? Every employee whose percentage is still the one this run stored gets back the one before it.", id)))
+      return;
+    const box = $("history-message");
+    try {
+      const res = await fetch("/api/history/" + id + "/undo", { method: "POST", credentials: "same-origin" });
+      const data = await readJson(res);
+      box.textContent = res.ok ? data.lines.map((l) => l.trim()).join("\n") : (data.error || "HTTP " + res.status);
+      box.className = res.ok ? "message done" : "message";
+    } catch (e) {
+      box.textContent = t("The server cannot be reached: {}", e.message);
+      box.className = "message";
+    }
+    box.hidden = false;
+    loadHistory();
   }
 
   document.addEventListener("DOMContentLoaded", () => {
@@ -305,7 +504,10 @@
     $("run-form").addEventListener("submit", startRun);
     $("force").addEventListener("click", () =>
       startRun({ preventDefault() {}, force: true }));
+    $("store").addEventListener("click", storeSimulation);
+    $("history-refresh").addEventListener("click", loadHistory);
     defaultPeriod();
     loadConcepts();
+    loadHistory();
   });
 })();
