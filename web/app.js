@@ -390,7 +390,9 @@
     box.hidden = rows.length === 0 || typeof Chart === "undefined";
     if (box.hidden) return;
     const pairs = rows.map((r) => ({ x: number(r[PCT_OLD]), y: number(r[PCT_NEW]) }));
-    const top = Math.max(1, Math.ceil(Math.max(...pairs.map((p) => Math.max(p.x, p.y))) + 0.0001));
+    const highest = Math.max(...pairs.map((p) => Math.max(p.x, p.y)));
+    const top = Math.max(1, Math.ceil(highest + 0.0001));
+    const side = 2 * Math.ceil(top / 2);  // both axes of the comparison end on a tick
     const counts = new Array(top).fill(0);
     for (const p of pairs) counts[Math.min(top - 1, Math.floor(p.y))]++;
     const labels = counts.map((_, i) => i + "–" + (i + 1));
@@ -407,12 +409,12 @@
       type: "scatter",
       data: { datasets: [
         { label: t("Employees"), data: pairs, backgroundColor: "#2f6db5" },
-        { label: t("No change"), data: [{ x: 0, y: 0 }, { x: top, y: top }], type: "line",
+        { label: t("No change"), data: [{ x: 0, y: 0 }, { x: side, y: side }], type: "line",
           borderColor: "#999", borderDash: [4, 4], pointRadius: 0, fill: false },
       ] },
       options: { ...common,
-                 scales: { x: { min: 0, max: top, title: { display: true, text: t("Previous percentage (%)") } },
-                           y: { min: 0, max: top, title: { display: true, text: t("New percentage (%)") } } } },
+                 scales: { x: { min: 0, max: side, title: { display: true, text: t("Previous percentage (%)") } },
+                           y: { min: 0, max: side, title: { display: true, text: t("New percentage (%)") } } } },
     }));
   }
 

@@ -3,7 +3,9 @@
 // form filled and a run started, the table checked against the export file,
 // the export downloaded, one explanation opened, refused input shown. The
 // page's tests run once in English and once in Spanish (the browser's
-// language), with the texts each language shows.
+// language), with the texts each language shows. A run from the page is a
+// simulation first: its charts are looked at, it is stored, two employees'
+// percentages are read from the database, and the run is undone.
 //
 // Environment: SRFS4_BINARY (default ../../build/srfs4), CHROMIUM (default
 // /usr/bin/chromium), SRFS4_SCREENSHOT_DIR (default ./output).
@@ -40,6 +42,8 @@ const LANGUAGES = {
     notADate: "is not a date YYYY-MM-DD",
     quote: "holds a quote",
     noneCalculated: `No employee calculated (concept ${CONCEPT}, no date to 31.05.2026).`,
+    stored: "Stored: the results are the same as the simulation's.",
+    restored: /employees restored: \d+/,
     other: "es",
     otherHeading: "Recálculo semestral de la retención en la fuente",
   },
@@ -52,6 +56,8 @@ const LANGUAGES = {
     notADate: "no es una fecha AAAA-MM-DD",
     quote: "contiene una comilla",
     noneCalculated: `Ningún empleado calculado (concepto ${CONCEPT}, sin fecha a 31.05.2026).`,
+    stored: "Guardado: los resultados son los mismos de la simulación.",
+    restored: /empleados restaurados: \d+/,
     other: "en",
     otherHeading: "Semi-annual withholding recalculation",
   },
@@ -112,9 +118,10 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
   assert.equal(await page.getAttribute("html", "lang"), lang);
 
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
-  // The form proposes the twelve months before the current month.
-  assert.match(await page.inputValue("#from"), /^\d{4}-\d{2}-01$/);
-  assert.match(await page.inputValue("#to"), /^\d{4}-\d{2}-(28|29|30|31)$/);
+  // The form proposes the twelve months up to the sample's latest payroll month.
+  await page.locator("#period-hint").filter({ hasText: "31.05.2026" }).waitFor();
+  assert.equal(await page.inputValue("#from"), FROM);
+  assert.equal(await page.inputValue("#to"), TO);
   await page.selectOption("#concept", CONCEPT);
   await page.fill("#from", FROM);
   await page.fill("#to", TO);
@@ -189,6 +196,73 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
   assert.equal(await page.getAttribute("html", "lang"), say.other);
   await page.goto(url);
   assert.equal(await page.locator("h1").textContent(), say.otherHeading);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// The percentage stored in the employee record, as the export writes it.
+function storedPercent(db, code) {
+  const out = execFileSync("sqlite3", [db, `SELECT printf('%.2f', PORC_RET) FROM EMP WHERE EMPLEADO = '${code}'`]);
+  return out.toString().trim();
+}
+
+test(`${lang}: simulate, look at the charts, store, undo`, async () => {
+  const db = path.join(work, "demo.db");
+  const codes = ["E0001", "E0002"];
+  // Percentages the run will change: the demo stored its own already.
+  execFileSync("sqlite3", [db, "UPDATE EMP SET PORC_RET = 0.5 WHERE EMPLEADO IN ('E0001', 'E0002')"]);
+  const context = await browser.newContext({ locale: say.locale, viewport: { width: 1500, height: 1000 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  await page.goto(url);
+  await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  await page.selectOption("#concept", CONCEPT);
+  await page.fill("#employees", "");
+  await page.click("#start");
+  await page.locator("#progress-text", { hasText: say.done }).waitFor({ timeout: 60000 });
+
+  // The simulation stored nothing; the page says so and shows what would change.
+  assert.ok(await page.locator("#simulation-note").isVisible());
+  assert.ok((await page.locator("#change-summary li").count()) >= 3);
+  const simulated = {};
+  for (const code of codes) {
+    const cells = await page.locator(`#body-rows tr[data-employee="${code}"] td`).allTextContents();
+    assert.equal(cells[4], "0.50", code + " PORC ANTERIOR");
+    simulated[code] = cells[5];
+    const points = Math.round(Number(cells[5]) * 100) - 50;
+    assert.equal(cells[6], (points > 0 ? "+" : points < 0 ? "-" : "") +
+                 (Math.abs(points) / 100).toFixed(2), code + " difference in points");
+    assert.equal(storedPercent(db, code), "0.50", code + " not stored by the simulation");
+  }
+  assert.notEqual(simulated.E0001, "0.50", "the run changes E0001");
+
+  // The two charts, drawn by the embedded library (no request leaves the server).
+  await page.locator("#charts").waitFor();
+  for (const id of ["#chart-distribution", "#chart-compare"]) {
+    const box = await page.locator(id).boundingBox();
+    assert.ok(box && box.width > 200 && box.height > 100, id + " is drawn");
+  }
+  mkdirSync(shots, { recursive: true });
+  await page.locator("#charts").screenshot({ path: path.join(shots, `serve-charts-${lang}.png`) });
+
+  // Stored for real: the same percentages in the database.
+  await page.click("#store");
+  await page.locator("#stored-note", { hasText: say.stored }).waitFor({ timeout: 60000 });
+  assert.ok(await page.locator("#simulation-note").isHidden());
+  for (const code of codes) assert.equal(storedPercent(db, code), simulated[code], code + " stored");
+  await page.screenshot({ path: path.join(shots, `serve-stored-${lang}.png`), fullPage: true });
+
+  // The newest real run of the list is undone after a confirmation.
+  const newest = page.locator('#history-rows tr[data-kind="run"]').first();
+  await newest.locator("button.undo").waitFor();
+  page.once("dialog", (d) => d.accept());
+  await newest.locator("button.undo").click();
+  await page.locator("#history-message", { hasText: say.restored }).waitFor();
+  for (const code of codes) assert.equal(storedPercent(db, code), "0.50", code + " back after the undo");
+  await page.locator('#history-rows tr[data-kind="undo"]').first().waitFor();
+  await page.locator("#history").screenshot({ path: path.join(shots, `serve-history-${lang}.png`) });
   assert.deepEqual(problems, []);
   await context.close();
 });
