@@ -18,7 +18,6 @@
 #include <thread>
 #include <tuple>
 
-#include "app/web_history.h"
 #include "app/web_page_api.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
