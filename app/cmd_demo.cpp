@@ -74,17 +74,17 @@ int demoCommand(const DemoOptions& o) {
   if (!postgres && !removeSqliteFile(dbName, error, lang)) return fail(error);
 
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(dbName, true, st);
+  std::unique_ptr<Connection> db = openDatabase(dbName, true, st, lang);
   if (!db) return fail(trf(lang, "cannot open the database {}: {}", dbName, st.text));
-  st = createSchema(*db);
+  st = createSchema(*db, lang);
   if (!st.ok())
-    return fail(trf(lang, "cannot create the tables in {}: {}", db->describe(), st.text));
+    return fail(trf(lang, "cannot create the tables in {}: {}", db->describeIn(lang), st.text));
   if (postgres) {
     // A server database cannot be recreated here: it must be empty.
     auto cur = db->select("SELECT COUNT(*) FROM EMP", {}, st);
     if (!cur || !cur->next(st) || cur->real(0) > 0)
       return fail(trf(lang, "the database {} already holds employees; the demo needs an empty one",
-                      db->describe()));
+                      db->describeIn(lang)));
   }
 
   SamplePeriod period = samplePeriod();

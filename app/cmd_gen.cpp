@@ -34,7 +34,7 @@ int genCommand(const GenOptions& o, const Lang& lang) {
   if (!problem.empty()) return fail(problem);
 
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(o.db, true, st);
+  std::unique_ptr<Connection> db = openDatabase(o.db, true, st, lang);
   if (!db) return fail(trf(lang, "cannot open the database {}: {}", o.db, st.text));
 
   auto started = std::chrono::steady_clock::now();
@@ -50,7 +50,7 @@ int genCommand(const GenOptions& o, const Lang& lang) {
                    sum.employees, sum.acuRows, isoDate(sum.payrollFrom), isoDate(sum.periodTo),
                    sum.otherRows, o.seed, took)
             << "\n";
-  std::cout << trf(lang, "database: {}", db->describe()) << "\n";
+  std::cout << trf(lang, "database: {}", db->describeIn(lang)) << "\n";
   std::cout << trf(lang, "run: {}",
                    "srfs4 run --db DB --concept " + std::string(kSampleConcept) + " --from " +
                        isoDate(sum.periodFrom) + " --to " + isoDate(sum.periodTo) +

@@ -14,16 +14,16 @@ namespace {
 
 int initCommand(const std::string& dbName, const Lang& lang) {
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(dbName, true, st);
+  std::unique_ptr<Connection> db = openDatabase(dbName, true, st, lang);
   if (!db) return fail(trf(lang, "cannot open the database {}: {}", dbName, st.text));
-  st = createSchema(*db);
+  st = createSchema(*db, lang);
   if (!st.ok()) return fail(st.text);
-  st = checkSchema(*db);
+  st = checkSchema(*db, lang);
   if (!st.ok()) return fail(st.text);
   // The program's own tables: the history of the runs.
   st = history::ensureHistoryTables(*db, lang);
   if (!st.ok()) return fail(st.text);
-  std::cout << trf(lang, "host tables ready in {}", db->describe()) << "\n";
+  std::cout << trf(lang, "host tables ready in {}", db->describeIn(lang)) << "\n";
   return kExitOk;
 }
 

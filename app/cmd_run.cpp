@@ -79,8 +79,13 @@ int runCommand(const RunOptions& o) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   // Another run writing the same database is waited for, and said.
-  db->setLockWait(std::chrono::seconds(o.lockWait),
-                  [](const std::string& notice) { std::cerr << "srfs4: " << notice << "\n"; });
+  db->setLockWait(std::chrono::seconds(o.lockWait), [lang, &o](const std::string&) {
+    std::cerr << "srfs4: "
+              << trf(lang,
+                     "the database {} is being written by another program; waiting for it (up to {} s)",
+                     o.db, o.lockWait)
+              << "\n";
+  });
   Status st = db->setStatementTimeout(std::chrono::seconds(o.statementTimeout));
   if (!st.ok()) return fail(trf(lang, "cannot set the statement timeout: {}", st.text));
   // A filter of the user's own as a superuser could reach outside its

@@ -52,7 +52,7 @@ void warnIfSuperuser(const Connection& db, const Lang& lang) {
                    "warning: {} is a superuser; a filter could call functions that act outside "
                    "the read-only selection (dblink_exec, pg_terminate_backend): connect as a "
                    "role that may only read and write srfs4's tables (README, Security)",
-                   db.describe())
+                   db.describeIn(lang))
             << "\n";
 }
 
@@ -67,12 +67,12 @@ void warnIfPasswordGiven(const std::string& db, const Lang& lang) {
 
 std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang) {
   Status st;
-  std::unique_ptr<Connection> conn = openDatabase(db, false, st);
+  std::unique_ptr<Connection> conn = openDatabase(db, false, st, lang);
   if (!conn) {
     fail(trf(lang, "cannot open the database {}: {}", db, st.text));
     return nullptr;
   }
-  st = checkSchema(*conn);
+  st = checkSchema(*conn, lang);
   if (!st.ok()) {
     fail(st.text);
     return nullptr;

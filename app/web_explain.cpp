@@ -14,7 +14,7 @@ std::string explainEmployee(const std::string& db, const CheckedRequest& request
                             const Lang& lang, std::string& error) {
   error.clear();
   Status st;
-  std::unique_ptr<Connection> own = openDatabase(db, false, st);
+  std::unique_ptr<Connection> own = openDatabase(db, false, st, lang);
   if (!own) {
     error = trf(lang, "Cannot open the database: {}", st.text);
     return {};

@@ -289,7 +289,7 @@ std::vector<std::pair<std::string, std::string>> WebRuns::concepts(std::string& 
                                                                   const Lang& lang) const {
   std::vector<std::pair<std::string, std::string>> list;
   Status st;
-  std::unique_ptr<Connection> db = openDatabase(db_, false, st);
+  std::unique_ptr<Connection> db = openDatabase(db_, false, st, lang);
   if (!db) {
     error = trf(lang, "Cannot open the database: {}", st.text);
     return list;
@@ -307,7 +307,7 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   {
     // The concept must exist before anything is run.
     Status st;
-    std::unique_ptr<Connection> db = openDatabase(db_, false, st);
+    std::unique_ptr<Connection> db = openDatabase(db_, false, st, request.lang);
     if (!db) {
       error = trf(request.lang, "Cannot open the database: {}", st.text);
       status = 500;
@@ -414,10 +414,10 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
   const Lang lang = run->request.lang;
   try {
     Status st;
-    std::unique_ptr<Connection> own = openDatabase(db_, false, st);
+    std::unique_ptr<Connection> own = openDatabase(db_, false, st, lang);
     if (!own) {
       fail(trf(lang, "Cannot open the database: {}", st.text));
-    } else if (st = checkSchema(*own); !st.ok()) {
+    } else if (st = checkSchema(*own, lang); !st.ok()) {
       fail(st.text);
     } else {
       TapConnection db(*own, *run);

@@ -318,9 +318,9 @@ std::string WebServer::bind() {
   {
     // The database must open and hold the host tables before anything is served.
     Status st;
-    std::unique_ptr<Connection> db = openDatabase(m.options.db, false, st);
+    std::unique_ptr<Connection> db = openDatabase(m.options.db, false, st, lang);
     if (!db) return trf(lang, "cannot open the database {}: {}", m.options.db, st.text);
-    st = checkSchema(*db);
+    st = checkSchema(*db, lang);
     if (!st.ok()) return st.text;
   }
   m.runs = std::make_unique<WebRuns>(m.options.db, m.options.out, m.options.lang);

@@ -60,7 +60,7 @@ Status ensureHistoryTables(Connection& db, const Lang& lang) {
   // needs no write access and takes no lock.
   Status st;
   if (haveTables(db, st)) return Status::success();
-  if (!st.ok()) return Status::error(trf(lang, "cannot list the tables of {}: {}", db.describe(), st.text));
+  if (!st.ok()) return Status::error(trf(lang, "cannot list the tables of {}: {}", db.describeIn(lang), st.text));
 
   const bool outer = !db.inTransaction();
   if (outer) {
@@ -75,7 +75,7 @@ Status ensureHistoryTables(Connection& db, const Lang& lang) {
       Status again;
       if (outer && haveTables(db, again)) return Status::success();
       return Status::error(
-          trf(lang, "cannot create the history tables in {}: {}", db.describe(), st.text));
+          trf(lang, "cannot create the history tables in {}: {}", db.describeIn(lang), st.text));
     }
   }
   if (outer) {

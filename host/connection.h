@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/status.h"
+#include "i18n/lang.h"
 
 namespace srfs4 {
 
@@ -81,6 +82,8 @@ class Connection {
   virtual std::string backend() const = 0;
   // Which database this is, for messages; never holds a password.
   virtual std::string describe() const = 0;
+  // The same in the language of a command's messages.
+  virtual std::string describeIn(const Lang& lang) const { (void)lang; return describe(); }
   // Names of the tables that exist (upper case).
   virtual std::vector<std::string> tables(Status& st) = 0;
 
@@ -129,6 +132,7 @@ class ForwardingConnection : public Connection {
   std::string literal(std::string_view text) const override { return inner_.literal(text); }
   std::string backend() const override { return inner_.backend(); }
   std::string describe() const override { return inner_.describe(); }
+  std::string describeIn(const Lang& lang) const override { return inner_.describeIn(lang); }
   std::vector<std::string> tables(Status& st) override { return inner_.tables(st); }
   void setLockWait(std::chrono::seconds wait,
                    std::function<void(const std::string&)> notice) override {
@@ -150,7 +154,10 @@ class ForwardingConnection : public Connection {
 // Opens a database: a libpq connection string or URI (postgresql://...,
 // "host=... dbname=...") selects PostgreSQL, anything else is an SQLite file.
 // `create` allows a new SQLite file to be made (init, demo, gen).
-std::unique_ptr<Connection> openDatabase(const std::string& db, bool create, Status& st);
+// The failures srfs4 finds itself are said in `lang`; the server's own
+// messages stay as the server says them.
+std::unique_ptr<Connection> openDatabase(const std::string& db, bool create, Status& st,
+                                         const Lang& lang = Lang::english());
 
 // Every host table and its columns, key first, as the schema defines them.
 struct TableDef {
@@ -160,9 +167,9 @@ struct TableDef {
 const std::vector<TableDef>& hostTables();
 
 // Creates every host table (and the indexes the run needs) when missing.
-Status createSchema(Connection& db);
+Status createSchema(Connection& db, const Lang& lang = Lang::english());
 
 // Checks that every host table exists; the message names the first missing one.
-Status checkSchema(Connection& db);
+Status checkSchema(Connection& db, const Lang& lang = Lang::english());
 
 }  // namespace srfs4

@@ -501,6 +501,13 @@ class PgConnection : public Connection {
            PQuser(writer_) + "\" on " + (host.empty() ? "the local socket" : host) +
            (PQport(writer_) && *PQport(writer_) ? std::string(":") + PQport(writer_) : "");
   }
+  std::string describeIn(const Lang& lang) const override {
+    std::string host = PQhost(writer_) ? PQhost(writer_) : "";
+    const std::string where = (host.empty() ? tr(lang, "the local socket") : host) +
+                              (PQport(writer_) && *PQport(writer_) ? std::string(":") + PQport(writer_) : "");
+    return trf(lang, "PostgreSQL database \"{}\" as user \"{}\" on {}", std::string(PQdb(writer_)),
+               std::string(PQuser(writer_)), where);
+  }
 
   std::vector<std::string> tables(Status& st) override {
     std::vector<std::string> out;

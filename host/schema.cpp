@@ -175,7 +175,7 @@ std::vector<std::string> schemaStatements(const std::string& backend) {
   return out;
 }
 
-Status createSchema(Connection& db) {
+Status createSchema(Connection& db, const Lang& lang) {
   const bool ownTransaction = !db.inTransaction();
   if (ownTransaction) {
     Status st = db.begin();
@@ -185,37 +185,38 @@ Status createSchema(Connection& db) {
     Status st = db.executeScript(ddl);
     if (!st.ok()) {
       if (ownTransaction) db.rollback();
-      st.text = "cannot create the host tables in " + db.describe() + ": " + st.text;
+      st.text = trf(lang, "cannot create the host tables in {}: {}", db.describeIn(lang), st.text);
       return st;
     }
   }
   return ownTransaction ? db.commit() : Status::success();
 }
 
-Status checkSchema(Connection& db) {
+Status checkSchema(Connection& db, const Lang& lang) {
   Status st;
   std::vector<std::string> present = db.tables(st);
   if (!st.ok()) return st;
   for (const TableSchema& t : hostSchema()) {
     if (std::find(present.begin(), present.end(), t.name) == present.end())
-      return Status::error(db.describe() + " has no table " + t.name +
-                               "; create the host tables with: srfs4 init --db DB",
+      return Status::error(trf(lang, "{} has no table {}; create the host tables with: srfs4 init --db DB",
+                               db.describeIn(lang), t.name),
                            2, t.name);
     auto cur = db.select("SELECT * FROM " + t.name + " WHERE 1 = 0", {}, st);
     if (!cur) return st;
     for (const ColumnDef& c : t.columns) {
       if (cur->find(c.name) < 0)
-        return Status::error(db.describe() + ": table " + t.name + " has no column " + c.name +
-                                 "; it was not created by srfs4 init",
+        return Status::error(trf(lang, "{}: table {} has no column {}; it was not created by srfs4 init",
+                                 db.describeIn(lang), t.name, c.name),
                              2, t.name);
     }
   }
   return Status::success();
 }
 
-std::unique_ptr<Connection> openDatabase(const std::string& db, bool create, Status& st) {
+std::unique_ptr<Connection> openDatabase(const std::string& db, bool create, Status& st,
+                                         const Lang& lang) {
   if (isPostgresConnectionString(db)) return openPostgres(db, st);
-  return openSqlite(db, create, st);
+  return openSqlite(db, create, st, lang);
 }
 
 int Cursor::find(std::string_view column) const {

@@ -418,6 +418,9 @@ class SqliteConnection : public Connection {
 
   void interrupt() override { sqlite3_interrupt(db_); }
   std::string describe() const override { return "SQLite database " + path_; }
+  std::string describeIn(const Lang& lang) const override {
+    return trf(lang, "SQLite database {}", path_);
+  }
 
   std::vector<std::string> tables(Status& st) override {
     std::vector<std::string> out;
@@ -467,30 +470,31 @@ class SqliteConnection : public Connection {
 
 }  // namespace
 
-std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Status& st) {
+std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Status& st,
+                                       const Lang& lang) {
   st = Status::success();
   if (path.empty()) {
-    st = Status::error("no database given (use --db FILE)", 2);
+    st = Status::error(tr(lang, "no database given (use --db FILE)"), 2);
     return nullptr;
   }
   std::error_code ec;
   bool exists = std::filesystem::exists(path, ec);
   if (!exists && !create) {
-    st = Status::error("the database file " + path +
-                           " does not exist; create it with: srfs4 init --db " + path,
-                       2);
+    st = Status::error(
+        trf(lang, "the database file {} does not exist; create it with: srfs4 init --db {}", path, path),
+        2);
     return nullptr;
   }
   if (exists && std::filesystem::is_directory(path, ec)) {
-    st = Status::error(path + " is a folder, not a database file", 2);
+    st = Status::error(trf(lang, "{} is a folder, not a database file", path), 2);
     return nullptr;
   }
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    st = Status::error("cannot open the database file " + path + ": " +
-                           (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+    st = Status::error(trf(lang, "cannot open the database file {}: {}", path,
+                           db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
                        rc);
     sqlite3_close_v2(db);
     return nullptr;
@@ -505,8 +509,8 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
   if (rc != SQLITE_OK) {
     int code = sqlite3_errcode(db);
     st = Status::error(code == SQLITE_NOTADB
-                           ? path + " is not an SQLite database"
-                           : "cannot read the database file " + path + ": " + sqlite3_errmsg(db),
+                           ? trf(lang, "{} is not an SQLite database", path)
+                           : trf(lang, "cannot read the database file {}: {}", path, sqlite3_errmsg(db)),
                        code);
     sqlite3_close_v2(db);
     return nullptr;

@@ -13,6 +13,7 @@ namespace srfs4 {
 // connection waits up to 5 seconds for a lock held by another process and
 // uses write-ahead logging, so readers do not block the run's writes. A
 // connection belongs to one thread at a time (each run opens its own).
-std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Status& st);
+std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Status& st,
+                                       const Lang& lang = Lang::english());
 
 }  // namespace srfs4

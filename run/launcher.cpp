@@ -21,12 +21,12 @@ namespace {
 
 // A database the run cannot write (read-only, or locked by another writer
 // past the wait) would lose every result: it is refused before the run.
-Status checkWritable(Connection& db) {
+Status checkWritable(Connection& db, const Lang& lang) {
   Status st = db.begin();
   if (st.ok()) st = db.execute("DELETE FROM RRU WHERE 1 = 0");
   db.rollback();
   if (!st.ok())
-    return Status::error("the database " + db.describe() + " cannot be written: " + st.text);
+    return Status::error(trf(lang, "{} cannot be written: {}", db.describeIn(lang), st.text));
   return st;
 }
 
@@ -137,7 +137,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   try {
     out.setup = applySettings(r, settings);
     // An explanation run writes nothing but its log lines.
-    if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db);
+    if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db, settings.lang);
     if (out.setup.ok() && hooks.mayStart) out.setup = hooks.mayStart(r);
     if (out.setup.ok() && settings.record && !settings.explain) {
       const history::Who who{settings.recordedUser.empty() ? settings.user : settings.recordedUser,
