@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -22,6 +24,7 @@
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_server.h"
+#include "app/web_table.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
 #include "core/daynum.h"
@@ -225,10 +228,10 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   ASSERT_EQ(s.error(), "");
   httplib::Client c = s.client();
 
-  auto page = c.Get("/");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<form id=\"run-form\""), std::string::npos);
+  auto home = c.Get("/");
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->status, 200);
+  EXPECT_NE(home->body.find("<form id=\"run-form\""), std::string::npos);
   auto concepts = c.Get("/api/concepts");
   ASSERT_TRUE(concepts);
   EXPECT_NE(concepts->body.find(std::string("\"code\":\"") + kSampleConcept + "\""), std::string::npos);
@@ -260,10 +263,13 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   EXPECT_EQ(t.titles[4], "PORC ANTERIOR");
   EXPECT_EQ(t.titles[5], "PORC ACTUAL");
   ASSERT_EQ(static_cast<long>(t.rows.size()), calculated);
+  EXPECT_EQ(jsonNumber(status, "rowCount"), std::to_string(calculated));
+  auto page = c.Get(("/api/runs/" + id + "/rows?limit=1000").c_str());
+  ASSERT_TRUE(page && page->status == 200);
   for (const auto& row : t.rows) {
     std::vector<std::string> cells;
     for (const std::string& v : row) cells.push_back(jsonString(v));
-    EXPECT_NE(status.find(jsonArray(cells)), std::string::npos) << row[0];
+    EXPECT_NE(page->body.find(jsonArray(cells)), std::string::npos) << row[0];
     double stored = f.percentOf(row[0]);
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", stored);
@@ -357,10 +363,15 @@ TEST_F(ServeApiRun, TwoRunsAtOnceOverDifferentEmployees) {
   EXPECT_EQ(jsonNumber(sb, "total"), "3");
   EXPECT_EQ(jsonNumber(sa, "processed"), "2");
   EXPECT_EQ(jsonNumber(sb, "processed"), "3");
-  EXPECT_NE(sa.find("[\"E0001\","), std::string::npos);
-  EXPECT_EQ(sa.find("[\"E0003\","), std::string::npos);
-  EXPECT_NE(sb.find("[\"E0005\","), std::string::npos);
-  EXPECT_EQ(sb.find("[\"E0002\","), std::string::npos);
+  // Each run's rows are its own employees'.
+  httplib::Client c = s.client();
+  auto ra = c.Get(("/api/runs/" + a + "/rows").c_str());
+  auto rb = c.Get(("/api/runs/" + b + "/rows").c_str());
+  ASSERT_TRUE(ra && rb);
+  EXPECT_NE(ra->body.find("[\"E0001\","), std::string::npos);
+  EXPECT_EQ(ra->body.find("[\"E0003\","), std::string::npos);
+  EXPECT_NE(rb->body.find("[\"E0005\","), std::string::npos);
+  EXPECT_EQ(rb->body.find("[\"E0002\","), std::string::npos);
   // Each run wrote its own export file in its own folder.
   EXPECT_TRUE(fs::exists(out + "/run-" + a + "/SRFS4web.txt"));
   EXPECT_TRUE(fs::exists(out + "/run-" + b + "/SRFS4web.txt"));
@@ -1217,6 +1228,89 @@ TEST(ServeRequest, EmployeesThatDifferBetweenTwoExports) {
             (std::vector<std::string>{"B", "D"}));
   EXPECT_EQ(differingEmployees(sim, table({{"C", "c", "0.00", "0.00"}, {"A", "a", "1.00", "2.00"}})),
             std::vector<std::string>{"B"});
+}
+
+// The server sorts and pages the result table: each page is a slice of the
+// order asked for, and the pages together are the whole table.
+TEST_F(ServeApiRun, RowsAreSortedAndPagedByTheServer) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  const std::string id = start(s);
+  const std::string status = wait(s, id);
+  ASSERT_EQ(jsonText(status, "state"), "done");
+  const long total = std::stol(jsonNumber(status, "rowCount"));
+  ASSERT_GT(total, 40);
+  // Each page's rows as their field `column`.
+  auto column = [&](const std::string& query, std::size_t field) {
+    auto res = c.Get(("/api/runs/" + id + "/rows?" + query).c_str());
+    EXPECT_TRUE(res && res->status == 200) << query;
+    std::vector<std::string> values;
+    if (!res) return values;
+    EXPECT_EQ(jsonNumber(res->body, "total"), std::to_string(total));
+    const std::string& b = res->body;
+    for (std::size_t at = b.find("[\"", b.find("\"rows\"")); at != std::string::npos;
+         at = b.find("],[\"", at + 1)) {
+      std::size_t start = b.find('"', at) + 1;
+      for (std::size_t i = 0; i < field; ++i) start = b.find("\",\"", start) + 3;
+      values.push_back(b.substr(start, b.find('"', start) - start));
+    }
+    return values;
+  };
+  auto percent = [](const std::string& v) { return std::stod(v); };
+  // Highest new percentage first, in pages of 10 that join up.
+  std::vector<std::string> all;
+  for (long offset = 0; offset < total; offset += 10) {
+    auto part = column("sort=5&desc=1&limit=10&offset=" + std::to_string(offset), 5);
+    EXPECT_EQ(static_cast<long>(part.size()), std::min(10L, total - offset));
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(static_cast<long>(all.size()), total);
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
+                             [&](const auto& a, const auto& b) { return percent(a) > percent(b); }));
+  // Codes ascending; the difference in points, largest rise last.
+  auto codes = column("sort=0&limit=1000", 0);
+  EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+  auto byDifference = column("sort=diff&limit=1000", 0);
+  ASSERT_EQ(static_cast<long>(byDifference.size()), total);
+  const ExportTable t = readExportTable(out + "/run-" + id + "/SRFS4web.txt");
+  std::map<std::string, double> points;
+  for (const auto& row : t.rows) points[row[0]] = std::stod(row[5]) - std::stod(row[4]);
+  for (std::size_t i = 1; i < byDifference.size(); ++i)
+    EXPECT_LE(points[byDifference[i - 1]], points[byDifference[i]] + 1e-9) << byDifference[i];
+  // A page past the end is empty; bad numbers are refused.
+  EXPECT_TRUE(column("offset=100000", 0).empty());
+  for (const char* bad : {"offset=-1", "limit=abc", "sort=x", "offset=99999999999"}) {
+    auto res = c.Get(("/api/runs/" + id + "/rows?" + bad).c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << bad;
+  }
+}
+
+TEST(ServeRequest, ResultTableSortsNumbersDatesAndTexts) {
+  ResultTable t;
+  t.titles = {"EMPLEADO", "NOMBRE", "PRO ANTERIOR", "PRO ACTUAL", "PORC ANTERIOR", "PORC ACTUAL",
+              "BASE", "F. ANTIGUEDAD"};
+  t.lines = {"B|b|2|2|  1.00|  2.00|  1,000.00|01.02.2020|",
+             "A|a|2|2|  5.00|  2.00|    999.00|15.01.2021|",
+             "C|c|2|2|  0.00|  0.50|  1,000.00|31.12.2019|"};
+  struct Case {
+    int column;
+    bool descending;
+    std::vector<uint32_t> order;
+  };
+  for (const Case& k : std::vector<Case>{
+           {0, false, {1, 0, 2}},                   // codes
+           {6, false, {1, 0, 2}},                   // 999 before 1,000; ties in file order
+           {6, true, {0, 2, 1}},                    // ties keep file order descending too
+           {5, true, {0, 1, 2}},                    // 2.00, 2.00, 0.50
+           {7, false, {2, 0, 1}},                   // dates by year, month, day
+           {kDifferenceColumn, false, {1, 2, 0}},   // -3.00, +0.50, +1.00
+           {kNoSort, false, {0, 1, 2}},
+           {99, false, {0, 1, 2}}})
+    EXPECT_EQ(sortedOrder(t, k.column, k.descending), k.order) << k.column << " " << k.descending;
+  const auto pairs = percentPairs(t);
+  EXPECT_EQ(pairs[1], (std::pair<int64_t, int64_t>{500, 200}));
 }
 
 TEST(ServeListen, AddressesAndLoopback) {

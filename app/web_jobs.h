@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "i18n/lang.h"
+#include "app/web_table.h"
 #include "history/summary.h"
 #include "setup/config_check.h"
 
@@ -91,6 +92,9 @@ struct WebRun {
   history::Summary summary;             // its summary of changes, once it has ended
 
   std::atomic<bool> threadEnded{false};   // the run has nothing left to do
+
+  // The result table once read, and its last order (the page's sorting and paging).
+  mutable RunTable table;
 
   // The explanations given for this run's employees, by employee code, so
   // that asking again neither runs nor logs anything. `explainMutex` is held

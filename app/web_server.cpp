@@ -22,6 +22,7 @@
 #include "app/web_explain.h"
 #include "app/web_history.h"
 #include "app/web_page_api.h"
+#include "app/web_table.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_language.h"
@@ -145,21 +146,25 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
   o.add("logLines", std::to_string(run.rru.size()));
   if (run.state == WebRun::State::Done) {
     o.add("calculated", std::to_string(run.calculated));
-    ExportTable t = readExportTable(run.exportPath);
+    // The rows themselves are read page by page (/rows); the status gives
+    // their titles, their count and each one's previous and new percentage
+    // in hundredths, for the charts.
+    std::shared_ptr<const ResultTable> t = run.table.table(run.exportPath);
     std::vector<std::string> titles;
-    for (const std::string& s : t.titles) titles.push_back(jsonString(s));
+    for (const std::string& s : t->titles) titles.push_back(jsonString(s));
     o.add("titles", jsonArray(titles));
-    std::vector<std::string> rows;
-    for (const auto& row : t.rows) {
-      std::vector<std::string> cells;
-      for (const std::string& s : row) cells.push_back(jsonString(s));
-      rows.push_back(jsonArray(cells));
+    o.add("rowCount", std::to_string(t->lines.size()));
+    std::string pairs = "[";
+    for (const auto& [before, after] : percentPairs(*t)) {
+      if (pairs.size() > 1) pairs += ',';
+      pairs += "[" + std::to_string(before) + "," + std::to_string(after) + "]";
     }
-    o.add("rows", jsonArray(rows));
+    o.add("pairs", pairs + "]");
+    o.add("rows", "\"/api/runs/" + run.id + "/rows\"");
     o.add("summaryLines", summaryLinesJson(run.summary, run.request.simulate, lang));
     if (!simulationExport.empty()) {
       std::vector<std::string> differ;
-      for (const std::string& e : differingEmployees(readExportTable(simulationExport), t))
+      for (const std::string& e : differingEmployees(readExportTable(simulationExport), readExportTable(run.exportPath)))
         differ.push_back(jsonString(e));
       o.add("differ", jsonArray(differ));
     }
@@ -282,6 +287,8 @@ struct WebServer::Impl {
   void getFile(const std::shared_ptr<WebRun>& run, const RunFile& file, HttpResponse& res,
                const Lang& lang);
   void getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res, const Lang& lang);
+  void getRows(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
+               const Lang& lang);
   void postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
                    const Lang& lang);
 };
@@ -485,7 +492,8 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     const RunFile* file = nullptr;
     for (const RunFile& f : kRunFiles)
       if (rest == f.name) file = &f;
-    if ((get && (rest.empty() || file != nullptr || rest == "/log")) || (post && rest == "/explain")) {
+    if ((get && (rest.empty() || file != nullptr || rest == "/log" || rest == "/rows")) ||
+        (post && rest == "/explain")) {
       std::shared_ptr<WebRun> run = runs->find(id);
       if (!run)
         return sendError(res, 404,
@@ -502,6 +510,7 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
       }
       if (file != nullptr) return getFile(run, *file, res, lang);
       if (rest == "/log") return getLog(run, res, lang);
+      if (rest == "/rows") return getRows(run, req, res, lang);
       return postExplain(run, req, res, lang);
     }
   }
@@ -569,6 +578,52 @@ void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& r
   }
   res.set("Cache-Control", "no-store");
   res.content(text, "text/plain; charset=utf-8");
+}
+
+// A page of a finished run's rows: ?sort=<column>|diff&desc=1&offset=N&limit=M
+// (at most kMaxPageRows), sorted by the server so that the browser never
+// holds more than one page.
+void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
+                              HttpResponse& res, const Lang& lang) {
+  constexpr std::size_t kMaxPageRows = 1000;
+  auto count = [&](const char* name, std::size_t fallback, std::size_t most, std::size_t& out) {
+    const std::string text = req.param(name);
+    out = fallback;
+    if (text.empty()) return true;
+    if (text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    out = std::min<std::size_t>(std::stoul(text), most);
+    return true;
+  };
+  std::size_t offset = 0, limit = 0, column = 0;
+  int sort = kNoSort;
+  const std::string sortText = req.param("sort");
+  bool ok = count("offset", 0, 1u << 30, offset) && count("limit", 200, kMaxPageRows, limit);
+  if (sortText == "diff")
+    sort = kDifferenceColumn;
+  else if (!sortText.empty()) {
+    ok = ok && count("sort", 0, 1000, column);
+    sort = static_cast<int>(column);
+  }
+  if (!ok) return sendError(res, 400, tr(lang, "The page of rows asked for is not a number."));
+  std::string exportPath;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    if (run->state == WebRun::State::Done) exportPath = run->exportPath;
+  }
+  if (exportPath.empty()) return sendError(res, 409, tr(lang, "The run has not ended."));
+  std::size_t total = 0;
+  std::vector<std::string> rows;
+  for (const auto& row : run->table.page(exportPath, sort, req.param("desc") == "1", offset, limit, total)) {
+    std::vector<std::string> cells;
+    for (const std::string& v : row) cells.push_back(jsonString(v));
+    rows.push_back(jsonArray(cells));
+  }
+  JsonObject o;
+  o.add("total", std::to_string(total));
+  o.add("offset", std::to_string(offset));
+  o.add("rows", jsonArray(rows));
+  sendJson(res, 200, o.text());
 }
 
 // An employee's explanation: an explanation run (nothing updated) for that

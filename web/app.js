@@ -199,12 +199,8 @@
     // The table: the export's columns with the difference in points after PORC ACTUAL.
     const titles = (data.titles || []).slice();
     if (titles.length > PCT_NEW) titles.splice(PCT_NEW + 1, 0, t("DIFFERENCE (POINTS)"));
-    const rows = (data.rows || []).map((r) => {
-      const out = r.slice();
-      if (out.length > PCT_NEW) out.splice(PCT_NEW + 1, 0, pointsText(number(r[PCT_OLD]), number(r[PCT_NEW])));
-      return out;
-    });
-    current = { id: data.id, titles, rows };
+    // The server sorts the rows and sends them a page at a time.
+    current = { id: data.id, titles, rows: [], total: data.rowCount || 0, offset: 0 };
     sortState = { column: -1, descending: false };
     const proc = $("procedure-message");
     proc.textContent = (data.messages || []).map((m) => m.trim()).join("\n");
@@ -213,7 +209,8 @@
       : tn("{} employee calculated", "{} employees calculated", data.calculated, count(data.calculated));
     $("summary").textContent = t("{} (concept {}, {} to {}).", what, data.request.concept,
       reportDate(data.request.from) || t("no date"), reportDate(data.request.to) || t("no date"));
-    document.querySelector(".table-wrap").hidden = current.rows.length === 0;
+    document.querySelector(".table-wrap").hidden = current.total === 0;
+    $("pager").hidden = current.total <= PAGE_ROWS;
     $("export-link").href = data.export;
     $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
     $("report-item").hidden = !data.report;
@@ -229,14 +226,50 @@
     $("log-link").href = "/api/runs/" + data.id + "/log";
     showChanges(data);
     drawHead();
-    drawRows();
+    $("body-rows").textContent = "";
     $("result").hidden = false;
+    loadRows(0);
   }
 
   // Columns: the export's own, in its order (PORC ANTERIOR and PORC ACTUAL
   // side by side), and one for the explanation.
   const TEXT_COLUMNS = new Set([0, 1, 2, 3]);
   const PCT_NEW = 5, PCT_OLD = 4, DIFF_COLUMN = 6, DATE_COLUMN = 24;
+  const PAGE_ROWS = 200;
+
+  // One page of the rows in the order chosen, the difference column added.
+  async function loadRows(offset) {
+    const run = current;
+    const q = new URLSearchParams({ offset: String(Math.max(0, offset)), limit: String(PAGE_ROWS) });
+    const c = sortState.column;
+    if (c >= 0) {
+      q.set("sort", c === DIFF_COLUMN ? "diff" : String(c > DIFF_COLUMN ? c - 1 : c));
+      if (sortState.descending) q.set("desc", "1");
+    }
+    let data;
+    try {
+      const res = await fetch("/api/runs/" + run.id + "/rows?" + q, { credentials: "same-origin", cache: "no-store" });
+      data = await readJson(res);
+      if (!res.ok) throw new Error(data.error);
+    } catch (e) {
+      showMessage(t("The rows cannot be read: {}", e.message));
+      return;
+    }
+    if (current !== run) return;  // another run is shown meanwhile
+    run.offset = data.offset;
+    run.total = data.total;
+    run.rows = data.rows.map((r) => {
+      const out = r.slice();
+      if (out.length > PCT_NEW) out.splice(PCT_NEW + 1, 0, pointsText(number(r[PCT_OLD]), number(r[PCT_NEW])));
+      return out;
+    });
+    drawHead();
+    drawRows();
+    const last = Math.min(run.total, run.offset + run.rows.length);
+    $("pager-text").textContent = t("Rows {} to {} of {}", count(run.total ? run.offset + 1 : 0), count(last), count(run.total));
+    $("page-prev").disabled = run.offset === 0;
+    $("page-next").disabled = last >= run.total;
+  }
 
   function drawHead() {
     const row = $("head-row");
@@ -292,24 +325,11 @@
     return Number.isFinite(n) ? n : 0;
   }
 
-  // "dd.mm.yyyy" -> yyyymmdd, for sorting the dates.
-  function dateKey(text) {
-    const m = /^(\d\d)\.(\d\d)\.(\d{4})$/.exec(text);
-    return m ? Number(m[3] + m[2] + m[1]) : 0;
-  }
-
+  // Sorted by the server; the first page of the new order is shown.
   function sortBy(column) {
     if (sortState.column === column) sortState.descending = !sortState.descending;
     else sortState = { column, descending: false };
-    const key = TEXT_COLUMNS.has(column) ? (r) => r[column] || ""
-      : column === DATE_COLUMN ? (r) => dateKey(r[column]) : (r) => number(r[column]);
-    const sign = sortState.descending ? -1 : 1;
-    current.rows.sort((a, b) => {
-      const x = key(a), y = key(b);
-      return (x < y ? -1 : x > y ? 1 : 0) * sign;
-    });
-    drawHead();
-    drawRows();
+    loadRows(0);
   }
 
   async function explain(employee) {
@@ -379,18 +399,17 @@
                                 differ.length, count(differ.length), differ.join(", "));
       }
     }
-    drawCharts(data.rows || [], data.titles || []);
+    drawCharts((data.pairs || []).map(([before, after]) => ({ x: before / 100, y: after / 100 })));
   }
 
   // Two charts of the calculated employees: how the new percentages are
   // spread (one bar per point), and each one's previous against new.
-  function drawCharts(rows, titles) {
+  function drawCharts(pairs) {
     while (charts.length) charts.pop().destroy();
     const box = $("charts");
-    box.hidden = rows.length === 0 || typeof Chart === "undefined";
+    box.hidden = pairs.length === 0 || typeof Chart === "undefined";
     if (box.hidden) return;
-    const pairs = rows.map((r) => ({ x: number(r[PCT_OLD]), y: number(r[PCT_NEW]) }));
-    const highest = Math.max(...pairs.map((p) => Math.max(p.x, p.y)));
+    const highest = pairs.reduce((m, p) => Math.max(m, p.x, p.y), 0);
     const top = Math.max(1, Math.ceil(highest + 0.0001));
     const side = 2 * Math.ceil(top / 2);  // both axes of the comparison end on a tick
     const counts = new Array(top).fill(0);
@@ -508,6 +527,8 @@
       startRun({ preventDefault() {}, force: true }));
     $("store").addEventListener("click", storeSimulation);
     $("history-refresh").addEventListener("click", loadHistory);
+    $("page-prev").addEventListener("click", () => loadRows(current.offset - PAGE_ROWS));
+    $("page-next").addEventListener("click", () => loadRows(current.offset + PAGE_ROWS));
     defaultPeriod();
     loadConcepts();
     loadHistory();

@@ -1,0 +1,57 @@
+// The result table of a web run as the page reads it: the export file's
+// lines kept once per run, sorted and cut into pages by the server, so that
+// the browser holds one page of rows whatever the size of the company.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace srfs4::app {
+
+// The export file read back: its titles and its lines (unsplit, to keep
+// 100,000 employees in little memory).
+struct ResultTable {
+  std::vector<std::string> titles;
+  std::vector<std::string> lines;
+};
+std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath);
+
+// The fields of one line, blanks around each removed.
+std::vector<std::string> lineFields(const std::string& line);
+
+// The column to sort by: an export column, or the difference in points
+// between PORC ACTUAL and PORC ANTERIOR.
+inline constexpr int kDifferenceColumn = -2;
+inline constexpr int kNoSort = -1;
+
+// The order of the lines sorted by `column` (texts for the first four
+// columns and F. ANTIGUEDAD as a date, numbers for the others), ties in file order.
+std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descending);
+
+// Each line's previous and new percentage in hundredths (for the charts).
+std::vector<std::pair<int64_t, int64_t>> percentPairs(const ResultTable& t);
+
+// A run's table and its last order, made once and reused by the pages that
+// follow (one sort per click, not per page).
+class RunTable {
+ public:
+  // The rows of the page: at most `limit` from `offset` in the order asked.
+  // `total` is the number of lines. Empty table when the file is missing.
+  std::vector<std::vector<std::string>> page(const std::string& exportPath, int column,
+                                             bool descending, std::size_t offset,
+                                             std::size_t limit, std::size_t& total);
+  std::shared_ptr<const ResultTable> table(const std::string& exportPath);
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const ResultTable> table_;
+  int column_ = kNoSort;
+  bool descending_ = false;
+  std::vector<uint32_t> order_;
+};
+
+}  // namespace srfs4::app
