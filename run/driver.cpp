@@ -84,18 +84,20 @@ class Closing {
 };
 
 // Copies a file through an OutputFile: the copy is whole under its name or
-// not there. "" on success, else why (reading or writing).
-std::string copyFile(const std::string& from, const std::string& to) {
+// not there. Nothing on success; else why: the source could not be read, or
+// `cannotWrite` (a message with the copy's name and the reason).
+FileMessage copyFile(const std::string& from, const std::string& to, const char* cannotWrite) {
+  const FileMessage unreadable{N_("the file {} could not be copied to {}: it cannot be read"), {from, to}};
   std::ifstream in(from, std::ios::binary);
-  if (!in) return "cannot read " + from;
+  if (!in) return unreadable;
   OutputFile out(to);
   char chunk[64 * 1024];
   while (out.ok() && in) {
     in.read(chunk, sizeof chunk);
     if (in.gcount() > 0) out.write(std::string_view(chunk, static_cast<std::size_t>(in.gcount())));
   }
-  if (in.bad()) out.fail("cannot read " + from);
-  if (!out.commit()) return out.reason();
+  if (in.bad()) return unreadable;  // the temporary copy goes with `out`
+  if (!out.commit()) return {cannotWrite, {to, out.reason()}};
   return {};
 }
 
@@ -123,8 +125,10 @@ bool spool(const std::string& pdf, int copies, const std::string& printer) {
 // generic printer when printing to a file is on.
 void printReport(Run& r, const Printing& printing) {
   if (printing.toFile) {
-    if (std::string why = copyFile(r.reportPath, printing.file); !why.empty()) {
-      noteOutputFailure(r, {N_("the printed file {} could not be written ({})"), {printing.file, why}});
+    if (FileMessage failed =
+            copyFile(r.reportPath, printing.file, N_("the printed file {} could not be written ({})"));
+        !failed.empty()) {
+      noteOutputFailure(r, failed);
       if (r.ui != nullptr)
         r.ui->message("No se pudo imprimir en el archivo " + printing.file, "Imprimir", false);
     }
@@ -159,8 +163,7 @@ int copyPageFiles(Run& r) {
     in.close();
     ++copied;
     std::string copy = base + picture(copied, "n03") + ".wmf";
-    if (std::string why = copyFile(page, copy); !why.empty())
-      noteOutputFailure(r, {N_("the page copy {} could not be written ({})"), {copy, why}});
+    noteOutputFailure(r, copyFile(page, copy, N_("the page copy {} could not be written ({})")));
   }
   if (copied > 0) {
     // The index file, in the export file's format (CR LF lines).

@@ -23,7 +23,9 @@ std::string FileMessage::english() const {
 std::string FileMessage::in(const Lang& lang) const {
   if (message == nullptr) return {};
   try {
-    return formatted(lang.text(message), values);
+    std::vector<std::string> said;
+    for (const std::string& v : values) said.emplace_back(lang.text(v));
+    return formatted(lang.text(message), said);
   } catch (const fmt::format_error&) {
     return english();  // a translation whose placeholders do not fit
   }

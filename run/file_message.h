@@ -16,7 +16,9 @@ struct FileMessage {
   std::vector<std::string> values;
 
   bool empty() const { return message == nullptr; }
-  // The sentence in English (the code's text) or in `lang`.
+  // The sentence in English (the code's text) or in `lang`; a value that
+  // is itself a message of the catalog (a reason such as "unknown error")
+  // is said in `lang` too.
   std::string english() const;
   std::string in(const Lang& lang) const;
 };

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "i18n/lang.h"
+
 namespace srfs4 {
 
 namespace {
@@ -43,7 +45,7 @@ void syncFolder(const std::string& folder) {
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (path_.empty() || path_.back() == '/') {
-    reason_ = "the file has no name";
+    reason_ = N_("the file has no name");
     return;
   }
   // A folder under the final name would refuse the rename only at the end.
@@ -78,7 +80,7 @@ void OutputFile::failErrno(const char* step) {
 }
 
 void OutputFile::fail(std::string why) {
-  if (reason_.empty()) reason_ = why.empty() ? "unknown error" : std::move(why);
+  if (reason_.empty()) reason_ = why.empty() ? N_("unknown error") : std::move(why);
 }
 
 bool OutputFile::flush() {
@@ -89,7 +91,7 @@ bool OutputFile::flush() {
       if (errno == EINTR) continue;
       failErrno("write");
     } else if (n == 0) {
-      fail("the disk took no more bytes (write)");
+      fail(N_("the disk took no more bytes (write)"));
     } else {
       done += static_cast<std::size_t>(n);
     }

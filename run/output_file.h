@@ -32,7 +32,9 @@ class OutputFile {
 
   // False once anything failed.
   bool ok() const { return reason_.empty(); }
-  // What failed first ("No space left on device"); "" while ok().
+  // What failed first ("No space left on device"); "" while ok(). The
+  // reasons of its own are messages of the catalog (N_), said in a
+  // command's language where the reason is shown (FileMessage).
   const std::string& reason() const { return reason_; }
 
   // Appends the bytes (buffered); false when this or an earlier step failed.

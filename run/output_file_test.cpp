@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "run/file_message.h"
 #include "tests/temp_dir.h"
 
 namespace srfs4 {
@@ -135,6 +136,31 @@ TEST(OutputFile, UnusableNameIsSaidAtOnce) {
     EXPECT_NE(f.reason().find(reason), std::string::npos) << f.reason();
   }
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken"});
+}
+
+// The sentence about a file that failed says the file's own reasons in the
+// command's language; the system's words and the names stay as they are.
+TEST(OutputFile, ItsReasonsAreSaidInTheLanguageOfTheMessage) {
+  TempDir dir("srfs4-out");
+  OutputFile unnamed(dir.path() + "/");
+  OutputFile unknown(dir.path() + "/SRFS4web.txt");
+  unknown.fail("");
+  OutputFile missing(dir.path() + "/missing/SRFS4web.txt");
+  const struct {
+    const OutputFile& file;
+    const char *english, *spanish;
+  } cases[] = {
+      {unnamed, "the file has no name", "el archivo no tiene nombre"},
+      {unknown, "unknown error", "error desconocido"},
+      {missing, "No such file or directory on creation", "No such file or directory on creation"},
+  };
+  for (const auto& c : cases) {
+    const FileMessage m{N_("the export file {} could not be written ({})"), {"x.txt", c.file.reason()}};
+    EXPECT_EQ(m.in(Lang::english()),
+              std::string("the export file x.txt could not be written (") + c.english + ")");
+    EXPECT_EQ(m.in(Lang::spanish()),
+              std::string("no se pudo escribir el archivo de exportación x.txt (") + c.spanish + ")");
+  }
 }
 
 // A library that writes the file by name (a workbook): its file is synced,

@@ -19,27 +19,28 @@ namespace {
 
 // The user name becomes part of the web run's file name: it may not lead
 // out of the output folder or hold characters that a file name cannot.
-Status checkUser(const std::string& user) {
+Status checkUser(const std::string& user, const Lang& lang) {
   if (user.find('/') != std::string::npos || user.find('\\') != std::string::npos ||
       user.find("..") != std::string::npos)
-    return Status::error("user name '" + user +
-                         "' is refused: it may not hold '/', '\\' or '..' (it becomes part of "
-                         "the output file name)");
+    return Status::error(trf(lang,
+                             "user name '{}' is refused: it may not hold '/', '\\' or '..' (it "
+                             "becomes part of the output file name)",
+                             user));
   for (unsigned char c : user)
     if (c < 0x20 || c == 0x7F)
-      return Status::error("user name is refused: it holds a control character");
+      return Status::error(tr(lang, "user name is refused: it holds a control character"));
   return Status::success();
 }
 
 // The output folder with its final '/': it must exist and be writable.
-Status outputFolder(const std::string& dir, std::string& folder) {
+Status outputFolder(const std::string& dir, std::string& folder, const Lang& lang) {
   folder = dir.empty() ? std::string("./") : dir;
   if (folder.back() != '/') folder.push_back('/');
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Status::error("output folder '" + dir + "' does not exist or is not a folder");
+    return Status::error(trf(lang, "output folder '{}' does not exist or is not a folder", dir));
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return Status::error("output folder '" + dir + "' is not writable");
+    return Status::error(trf(lang, "output folder '{}' is not writable", dir));
   return Status::success();
 }
 
@@ -64,29 +65,30 @@ std::string employeeFilter(Run& r, const std::vector<std::string>& codes) {
 }
 
 Status applySettings(Run& r, const RunSettings& s) {
-  if (r.db == nullptr) return Status::error("no database for the run");
+  const Lang& lang = s.lang;
+  if (r.db == nullptr) return Status::error(tr(lang, "no database for the run"));
   if (!s.employees.empty() && !blank(s.filter))
-    return Status::error("give either an employee filter or employee codes, not both");
+    return Status::error(tr(lang, "give either an employee filter or employee codes, not both"));
 
-  Status st = checkUser(s.user);
+  Status st = checkUser(s.user, lang);
   if (!st.ok()) return st;
   std::string folder;
-  st = outputFolder(s.outDir, folder);
+  st = outputFolder(s.outDir, folder, lang);
   if (!st.ok()) return st;
 
   std::string year = s.year;
   if (year.empty() && s.to != 0) year = std::to_string(yearOf(s.to));
   if (!year.empty() && !isFourDigitYear(year))
-    return Status::error("year '" + s.year + "' is not a four-digit year");
+    return Status::error(trf(lang, "year '{}' is not a four-digit year", s.year));
 
   // The policy concept must exist in CPT.
   Status q;
   auto cur = r.db->select("SELECT CONCEPTO, NOMBRE FROM CPT WHERE RTRIM(CONCEPTO) = ?",
                           {Param::of(clip(s.conceptCode))}, q);
-  if (!q.ok() || !cur) return Status::error("cannot read the policy concepts (CPT): " + q.text);
+  if (!q.ok() || !cur) return Status::error(trf(lang, "cannot read the policy concepts (CPT): {}", q.text));
   if (clip(s.conceptCode).empty() || !cur->next(q)) {
-    if (!q.ok()) return Status::error("cannot read the policy concepts (CPT): " + q.text);
-    return Status::error("unknown policy concept '" + s.conceptCode + "' (not in table CPT)");
+    if (!q.ok()) return Status::error(trf(lang, "cannot read the policy concepts (CPT): {}", q.text));
+    return Status::error(trf(lang, "unknown policy concept '{}' (not in table CPT)", s.conceptCode));
   }
   r.CPT.Concepto = cur->text(0);
   r.CPT.Nombre = cur->text(1);
