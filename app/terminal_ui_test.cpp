@@ -122,7 +122,7 @@ TEST(TerminalUi, QuestionsAndProgressInEitherLanguage) {
   } cases[] = {
       {Lang::spanish(),
        {"Sigue Mostrando?: E001\n¿Aceptar? [S/n] s\n", "ERROR: RRU no se pudo\n",
-        "¿Continuar la ejecución? [S/n] s\n", "Reporte: /tmp/x.pdf (2 páginas)\n",
+        "¿Continuar el cálculo? [S/n] s\n", "Reporte: /tmp/x.pdf (2 páginas)\n",
         "¿Imprimir el reporte? [s/N] n\n", "Procesando el Empleado  3 de 4 (75%)"}},
       {Lang::english(),
        {"Sigue Mostrando?: E001\nOK? [Y/n] y\n", "ERROR: RRU no se pudo\n",

@@ -287,7 +287,7 @@ TEST(RunOutcomeFailure, SpeaksTheLanguageOfTheSettings) {
   o.failedLogLines = 2;
   o.firstFailedLogLine = Status::error("falla", 1, "RRU");
   EXPECT_EQ(o.failure(), "resultados guardados; no se pudieron escribir 2 líneas del log (el "
-                         "primero: falla en RRU): el log de la corrida está incompleto");
+                         "primero: falla en RRU): el log del cálculo está incompleto");
 }
 
 }  // namespace
