@@ -213,6 +213,20 @@ class ServeApiRun : public ::testing::Test {
     return {};
   }
 
+  // Every employee's stored percentage, two decimals, in code order.
+  std::string storedPercentages() {
+    Status st;
+    std::string all;
+    auto cur = f.db().select("SELECT EMPLEADO, PORC_RET FROM EMP ORDER BY EMPLEADO", {}, st);
+    while (cur && cur->next(st)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", cur->real(1));
+      all += cur->text(0) + "=" + text + " ";
+    }
+    EXPECT_TRUE(st.ok()) << st.text;
+    return all;
+  }
+
   std::size_t runFolders() const {
     std::size_t n = 0;
     for (const auto& e : fs::directory_iterator(out)) n += e.path().filename().string().rfind("run-", 0) == 0;
@@ -400,7 +414,7 @@ TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
 TEST_F(ServeApiRun, SetupErrorsStopTheRunUnlessForced) {
   f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'");
   f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetDed_STP'");
-  const std::string before = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  const std::string before = storedPercentages();
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   std::string refused = wait(s, start(s));
@@ -408,7 +422,7 @@ TEST_F(ServeApiRun, SetupErrorsStopTheRunUnlessForced) {
   EXPECT_NE(jsonText(refused, "failure").find("The set-up has 1 error"), std::string::npos) << refused;
   EXPECT_NE(refused.find("\"severity\":\"error\",\"problem\":\"RetSemBas"), std::string::npos) << refused;
   EXPECT_NE(refused.find("\"severity\":\"warning\",\"problem\":\"RetDed_STP"), std::string::npos) << refused;
-  EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), before);
+  EXPECT_EQ(storedPercentages(), before);
 
   httplib::Client c = s.client();
   auto res = post(c, "/api/runs",
@@ -1061,14 +1075,14 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
     EXPECT_TRUE(res && res->status == 202) << (res ? res->body : "no answer");
     return res && res->status == 202 ? wait(s, jsonText(res->body, "id")) : std::string();
   };
-  const std::string before = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  const std::string before = storedPercentages();
 
   const std::string sim = simulate({{"simulate", "1"}});
   ASSERT_EQ(jsonText(sim, "state"), "done") << sim;
   EXPECT_EQ(jsonNumber(sim, "simulation"), "true");
   EXPECT_NE(sim.find("would be updated"), std::string::npos) << sim;
   EXPECT_EQ(sim.find("\"differ\""), std::string::npos);
-  EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), before);
+  EXPECT_EQ(storedPercentages(), before);
   const std::string simId = jsonText(sim, "id");
   const std::string simHistory = jsonNumber(sim, "historyId");
 
@@ -1086,7 +1100,7 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
   EXPECT_EQ(jsonNumber(real, "simulation"), "false");
   EXPECT_NE(real.find("\"differ\":[]"), std::string::npos) << real.substr(0, 400);
   const std::string runHistory = jsonNumber(real, "historyId");
-  const std::string stored = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  const std::string stored = storedPercentages();
   ASSERT_NE(stored, before) << "the sample run changes some percentage";
 
   auto history = c.Get("/api/history");
@@ -1115,13 +1129,13 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, r.status) << r.run << " " << res->body;
     EXPECT_NE(res->body.find(r.words), std::string::npos) << res->body;
-    EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), stored);
+    EXPECT_EQ(storedPercentages(), stored);
   }
   auto undone = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
   ASSERT_TRUE(undone);
   ASSERT_EQ(undone->status, 200) << undone->body;
   EXPECT_NE(jsonNumber(undone->body, "restored"), "0");
-  EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), before);
+  EXPECT_EQ(storedPercentages(), before);
   auto again = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 200);
@@ -1165,7 +1179,7 @@ TEST_F(ServeApiRun, UndoWhileARunIsGoingChangesNothing) {
   const std::string id = start(s, "E0001");
   const std::string run = wait(s, id);
   const std::string runHistory = jsonNumber(run, "historyId");
-  const std::string stored = f.scalar("SELECT SUM(PORC_RET) FROM EMP");
+  const std::string stored = storedPercentages();
   Status st;
   std::unique_ptr<Connection> other = openDatabase(f.dbPath(), false, st);
   ASSERT_TRUE(other) << st.text;
@@ -1176,7 +1190,7 @@ TEST_F(ServeApiRun, UndoWhileARunIsGoingChangesNothing) {
     auto res = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 409) << res->body;
-    EXPECT_EQ(f.scalar("SELECT SUM(PORC_RET) FROM EMP"), stored);
+    EXPECT_EQ(storedPercentages(), stored);
   }
   auto res = post(c, "/api/history/" + runHistory + "/undo", "", s.origin());
   ASSERT_TRUE(res);
