@@ -348,6 +348,7 @@ struct Run {
   std::string reportPath;             // the PDF of the report (interactive runs)
   std::string workbookPath;           // the workbook beside the export file, once written
   std::string workbookError;          // why the workbook could not be written
+  std::vector<std::string> workbookErrorWords;  // ... as a message of the catalog, then its values
   std::vector<std::string> outputFailureWords;  // ... as a message of the catalog with {}
                                       // placeholders, then its values (run/file_message.h)
   std::string outputFailure;          // the first output file that could not be written

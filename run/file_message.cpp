@@ -31,6 +31,21 @@ std::string FileMessage::in(const Lang& lang) const {
   }
 }
 
+std::vector<std::string> FileMessage::words() const {
+  if (message == nullptr) return {};
+  std::vector<std::string> w{message};
+  w.insert(w.end(), values.begin(), values.end());
+  return w;
+}
+
+std::string wordsIn(const std::vector<std::string>& words, const std::string& english, const Lang& lang) {
+  if (words.empty()) return english;
+  FileMessage m;
+  m.message = words.front().c_str();
+  m.values.assign(words.begin() + 1, words.end());
+  return m.in(lang);
+}
+
 void noteOutputFailure(Run& r, const FileMessage& m) {
   if (!r.outputFailure.empty() || m.empty()) return;
   r.outputFailure = m.english();

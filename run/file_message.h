@@ -21,7 +21,12 @@ struct FileMessage {
   // is said in `lang` too.
   std::string english() const;
   std::string in(const Lang& lang) const;
+  // The message then its values, to keep in a Run; wordsIn() says them.
+  std::vector<std::string> words() const;
 };
+
+// Words kept by words() in `lang`; `english` when there are none.
+std::string wordsIn(const std::vector<std::string>& words, const std::string& english, const Lang& lang);
 
 // Keeps the first output failure of the run: r.outputFailure in English,
 // r.outputFailureWords for the command to say it in its language.

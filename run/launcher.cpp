@@ -47,7 +47,8 @@ void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
   if (isFile(r.workbookPath)) out.files.push_back({"workbook", r.workbookPath});
   if (!r.workbookError.empty())
     out.fileFailures.push_back(
-        trf(lang, "{}; the export file {} is complete", r.workbookError, r.exportPath));
+        trf(lang, "{}; the export file {} is complete",
+            wordsIn(r.workbookErrorWords, r.workbookError, lang), r.exportPath));
   if (isFile(r.reportPath)) out.files.push_back({"report", r.reportPath});
   if (dest == Destination::MetaFile) {
     const std::string base = clip(r.SYF.TMPFILE);

@@ -80,11 +80,13 @@ void writeRunWorkbook(Run& r) {
   }
   if (r.results) content.skipped = r.results->skipped;
   std::string path = workbookPathFor(r.exportPath);
-  Status st = writeWorkbook(content, path);
+  FileMessage failure;
+  Status st = writeWorkbook(content, path, &failure);
   if (st.ok()) {
     r.workbookPath = path;
   } else {
     r.workbookError = st.text;
+    r.workbookErrorWords = failure.words();
     direct(r, "No se pudo escribir el libro ", path, " ", st.text);
   }
 }

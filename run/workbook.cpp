@@ -316,13 +316,15 @@ CellValue exportCell(std::size_t column, const std::string& field) {
   return v;
 }
 
-Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath) {
+Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath,
+                     FileMessage* failure) {
   // Written under a temporary name in the same folder and renamed once
   // whole (OutputFile): a reader never sees half a workbook.
   OutputFile out(xlsxPath);
   auto failed = [&](const std::string& why) {
     out.fail(why);
     out.discard();
+    if (failure != nullptr) *failure = {N_("the workbook {} could not be written: {}"), {xlsxPath, out.reason()}};
     return Status::error("the workbook " + xlsxPath + " could not be written: " + out.reason());
   };
   if (!out.ok()) return failed(out.reason());

@@ -10,6 +10,7 @@
 
 #include "core/decimal.h"
 #include "host/connection.h"
+#include "run/file_message.h"
 #include "run/run_summary.h"
 
 namespace srfs4 {
@@ -29,7 +30,10 @@ std::string workbookPathFor(const std::string& exportPath);
 // under a temporary name in the same folder and renamed at the end. Fails
 // (nothing left behind) when the export file cannot be read or the
 // workbook cannot be written.
-Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath);
+// A failure is also given as a message of the catalog in `failure`, for a
+// command to say it in its language.
+Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath,
+                     FileMessage* failure = nullptr);
 
 // The value of an export field as the workbook holds it.
 struct CellValue {

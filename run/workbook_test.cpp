@@ -166,9 +166,16 @@ TEST(Workbook, FailuresLeaveNothingBehind) {
   for (const Case& c : cases) {
     WorkbookContent content;
     content.exportPath = c.exportPath;
-    Status st = writeWorkbook(content, c.xlsx);
+    FileMessage failure;
+    Status st = writeWorkbook(content, c.xlsx, &failure);
     EXPECT_FALSE(st.ok()) << c.what;
     EXPECT_NE(st.text.find(c.xlsx), std::string::npos) << st.text;
+    // The same failure, kept as words, in either language.
+    EXPECT_EQ(wordsIn(failure.words(), "", Lang::english()), st.text);
+    EXPECT_EQ(wordsIn(failure.words(), "", Lang::spanish())
+                  .rfind("no se pudo escribir el libro de cálculo " + c.xlsx + ": ", 0),
+              0u)
+        << wordsIn(failure.words(), "", Lang::spanish());
     EXPECT_FALSE(fs::exists(c.xlsx)) << c.what;
   }
   std::size_t files = 0;
