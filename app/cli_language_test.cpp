@@ -80,6 +80,11 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
        "srfs4: concepto de política desconocido 'NOPE' (no está en la tabla CPT)\n"},
       {"LANG=C", "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --web", 2,
        "srfs4: unknown policy concept 'NOPE' (not in table CPT)\n"},
+      // A run is a "cálculo" in every Spanish message.
+      {"LANG=es_CO.UTF-8", "$SRFS4 init --db h.db >/dev/null && $SRFS4 history --db h.db --runs", 0,
+       "todavía no hay cálculos en el historial"},
+      {"LANG=C", "$SRFS4 init --db h.db >/dev/null && $SRFS4 history --db h.db --runs", 0,
+       "no run in the history yet"},
       {"LANG=es_CO.UTF-8", "$SRFS4 log --db x.db --tail -1", 2,
        "srfs4: --tail debe ser 0 o más líneas\n"},
       {"LANG=C", "$SRFS4 log --db x.db --tail -1", 2, "srfs4: --tail must be 0 or more lines\n"},
