@@ -319,7 +319,10 @@ void Fixture::basicPolicy() {
 }
 
 Fixture::Result Fixture::run(const Options& o) {
-  last_ = o;
+  {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    last_ = o;
+  }
   Result res;
   // The run's own connection reads its lines back: another thread may be
   // using the fixture's connection for a run of its own.
@@ -333,13 +336,16 @@ Fixture::Result Fixture::run(const Options& o) {
   const long long lastRru = lastId("RRU");
   const long long lastRrui = lastId("RRUI");
 
-  // A fresh output folder for every run.
+  // A fresh output folder for every run, also for two runs at once.
   std::string outDir;
-  for (int n = 1;; ++n) {
-    outDir = dir_ + "/out" + std::to_string(n);
-    if (!fs::exists(outDir)) break;
+  {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    for (int n = 1;; ++n) {
+      outDir = dir_ + "/out" + std::to_string(n);
+      if (!fs::exists(outDir)) break;
+    }
+    fs::create_directories(outDir);
   }
-  fs::create_directories(outDir);
 
   ScriptedUi defaultUi;
   {

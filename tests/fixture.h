@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -187,6 +188,9 @@ class Fixture {
   std::string dir_, dbPath_;
   std::string admin_, pgName_;        // PostgreSQL: the server and the fixture's database
   std::unique_ptr<Connection> db_;
+  // Runs of one fixture may go on two threads at once (concurrent-run
+  // tests): the last options and the choice of an output folder are shared.
+  std::mutex runMutex_;
   Options last_;
 };
 
