@@ -59,8 +59,9 @@ bool parseTokenFile(std::string_view text, std::vector<AccessToken>& out, std::s
   std::set<std::string> names, tokens;
   for (const Line& l : lines) {
     std::size_t blank = l.text.find_last_of(" \t");
-    std::string person =
-        blank == std::string_view::npos ? std::string() : std::string(trimmed(l.text.substr(0, blank)));
+    std::string person = blank == std::string_view::npos
+                             ? std::string()
+                             : std::string(trimmed(l.text.substr(0, blank)));
     std::string token(blank == std::string_view::npos ? l.text : l.text.substr(blank + 1));
     if (person.empty()) {
       if (lines.size() > 1) {
@@ -75,7 +76,8 @@ bool parseTokenFile(std::string_view text, std::vector<AccessToken>& out, std::s
       return false;
     }
     if (!tokens.insert(token).second) {
-      error = trf(lang, "line {} of the token file: that token is already another person's", l.number);
+      error =
+          trf(lang, "line {} of the token file: that token is already another person's", l.number);
       return false;
     }
     if (!names.insert(person).second) {

@@ -51,8 +51,9 @@ void translateHelp(CLI::App& app, const Lang& lang) {
 }
 
 void addLanguageOption(CLI::App& app, std::string& value, const Lang& lang) {
-  std::string text = tr(lang, "language of the messages: es (español) or en (English); "
-                              "default: LANGUAGE, LC_ALL, LC_MESSAGES, LANG");
+  std::string text = tr(lang,
+                        "language of the messages: es (español) or en (English); "
+                        "default: LANGUAGE, LC_ALL, LC_MESSAGES, LANG");
   app.add_option("--lang", value, text)->type_name("es|en");
   for (CLI::App* sub : app.get_subcommands({})) {
     sub->add_option("--lang", value, text)->type_name("es|en");

@@ -2,9 +2,8 @@
 // since their --help texts are written in it.
 #pragma once
 
-#include <string>
-
 #include <CLI/CLI.hpp>
+#include <string>
 
 #include "i18n/lang.h"
 

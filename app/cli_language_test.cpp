@@ -1,13 +1,11 @@
 // The language of the command line: chosen from --lang or the environment
 // (without any locale installed), the same messages in Spanish and English,
 // and the catalog check that keeps every message of the code translated.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "tests/program.h"
 #include "tests/temp_dir.h"
@@ -58,7 +56,8 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
       {"LANG=C", "$SRFS4 log --db missing.db", 2, "srfs4: cannot open the database missing.db: "},
       // The database's own refusals, and the description of a database.
       {"LANG=es_CO.UTF-8", "$SRFS4 log --db missing.db", 2,
-       "el archivo de base de datos missing.db no existe; créelo con: srfs4 init --db missing.db\n"},
+       "el archivo de base de datos missing.db no existe; créelo con: srfs4 init --db "
+       "missing.db\n"},
       {"LANG=C", "$SRFS4 log --db missing.db", 2,
        "the database file missing.db does not exist; create it with: srfs4 init --db missing.db\n"},
       {"LANG=es_CO.UTF-8", "mkdir -p folder.db && $SRFS4 log --db folder.db", 2,
@@ -68,7 +67,8 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
       {"LANG=C", "echo not a database, only text > text.db && $SRFS4 log --db text.db", 2,
        "text.db is not an SQLite database\n"},
       {"LANG=es_CO.UTF-8", ": > empty.db && $SRFS4 log --db empty.db", 2,
-       "srfs4: a la base de datos SQLite empty.db le falta la tabla EMP; cree las tablas del sistema "
+       "srfs4: a la base de datos SQLite empty.db le falta la tabla EMP; cree las tablas del "
+       "sistema "
        "con: srfs4 init --db BD\n"},
       {"LANG=C", ": > empty.db && $SRFS4 log --db empty.db", 2,
        "srfs4: SQLite database empty.db has no table EMP; create the host tables with: srfs4 init "
@@ -76,7 +76,8 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
       {"LANG=es_CO.UTF-8", "$SRFS4 init --db nueva.db", 0,
        "tablas del sistema listas en la base de datos SQLite nueva.db\n"},
       {"LANG=C", "$SRFS4 init --db new.db", 0, "host tables ready in SQLite database new.db\n"},
-      {"LANG=es_CO.UTF-8", "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --web", 2,
+      {"LANG=es_CO.UTF-8",
+       "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --web", 2,
        "srfs4: concepto de política desconocido 'NOPE' (no está en la tabla CPT)\n"},
       {"LANG=C", "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --web", 2,
        "srfs4: unknown policy concept 'NOPE' (not in table CPT)\n"},
@@ -118,7 +119,8 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
       {"LANG=C", "$SRFS4 log", 2, "srfs4: --db is required (see srfs4 --help)\n"},
       {"LANG=es_CO.UTF-8", "$SRFS4 log --db", 2, "srfs4: --db necesita un valor (vea"},
       {"LANG=C", "$SRFS4 log --lang", 2, "srfs4: --lang needs a value (see"},
-      {"LANG=es_CO.UTF-8", "$SRFS4 log --db x.db de_mas", 2, "srfs4: argumentos inesperados: de_mas"},
+      {"LANG=es_CO.UTF-8", "$SRFS4 log --db x.db de_mas", 2,
+       "srfs4: argumentos inesperados: de_mas"},
       {"LANG=es_CO.UTF-8", "$SRFS4 log --db x.db --tail abc", 2, "srfs4: --tail no admite 'abc'"},
       {"LANG=C", "$SRFS4 log --db x.db --tail abc", 2, "srfs4: --tail does not take 'abc'"},
       {"LANG=es_CO.UTF-8", "$SRFS4", 2, "srfs4: falta el comando (vea srfs4 --help)\n"},
@@ -171,8 +173,9 @@ TEST(CliLanguage, TheCatalogCheckCatchesUntranslatedAndStaleMessages) {
   EXPECT_EQ(r.status, 0) << r.out;
 
   // A new message in the code, not yet in the catalogs.
-  write("app/a.cpp", "void f(const Lang& l) { tr(l, \"the first message\"); "
-                     "trf(l, \"{} new\", 1); }\n");
+  write("app/a.cpp",
+        "void f(const Lang& l) { tr(l, \"the first message\"); "
+        "trf(l, \"{} new\", 1); }\n");
   r = script("check");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("po/srfs4.pot is stale"), std::string::npos) << r.out;

@@ -12,12 +12,12 @@
 
 #include "app/commands.h"
 #include "app/terminal_ui.h"
+#include "company/sample_company.h"
 #include "core/daynum.h"
 #include "core/figure_text.h"
 #include "host/connection.h"
-#include "host/pg_connection.h"
-#include "company/sample_company.h"
 #include "host/host.h"
+#include "host/pg_connection.h"
 #include "run/launcher.h"
 
 namespace srfs4::app {
@@ -25,7 +25,7 @@ namespace srfs4::app {
 namespace {
 
 struct DemoOptions {
-  std::string db;              // "" = demo.db in `out`
+  std::string db;  // "" = demo.db in `out`
   std::string out = "demo-out";
   Lang lang = Lang::english();
 };
@@ -67,8 +67,9 @@ int demoCommand(const DemoOptions& o) {
     std::filesystem::create_directories(o.out, ec);
     if (ec) return fail(trf(lang, "cannot create the folder {}", o.out + ": " + ec.message()));
   }
-  std::string dbName = o.db.empty() ? (std::filesystem::path(o.out.empty() ? "." : o.out) / "demo.db").string()
-                                    : o.db;
+  std::string dbName =
+      o.db.empty() ? (std::filesystem::path(o.out.empty() ? "." : o.out) / "demo.db").string()
+                   : o.db;
   bool postgres = isPostgresConnectionString(dbName);
   std::string error;
   if (!postgres && !removeSqliteFile(dbName, error, lang)) return fail(error);
@@ -146,8 +147,9 @@ void addDemoCommand(CLI::App& app, Action& action, const Lang& lang) {
   CLI::App* cmd = app.add_subcommand(
       "demo", tr(lang, "build a sample company and run the June recalculation on it"));
   cmd->add_option("--db", o->db,
-                  tr(lang, "database to create (default: demo.db in --out); an SQLite file is "
-                           "replaced"));
+                  tr(lang,
+                     "database to create (default: demo.db in --out); an SQLite file is "
+                     "replaced"));
   cmd->add_option("--out", o->out, tr(lang, "output folder (default: demo-out)"));
   cmd->callback([o, lang, &action]() {
     o->lang = lang;

@@ -1,11 +1,10 @@
 // srfs4 demo: builds the sample company, runs the June recalculation in web
 // mode and sums it up; the export file and the stored results show that the
 // sample company's cases went the way the rules send them.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,7 +42,6 @@ std::string trim(const std::string& s) {
 
 class DemoRun : public ::testing::Test {
  protected:
-
   // The export file named in the summary.
   static std::string exportPath(const std::string& summary) {
     std::string marker = "export file: ";
@@ -77,7 +75,8 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("employees calculated: 46\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("new withholding percentage: lowest 0.00, median "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("new withholding percentage: lowest 0.00, median "), std::string::npos)
+      << o.out;
   EXPECT_NE(o.out.find("report: " + out + "/SRFS4demo.pdf (drawn after the web run)\n"),
             std::string::npos)
       << o.out;
@@ -86,11 +85,14 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
 
   std::vector<std::string> lines = exportLines(o.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0],
-            "EMPLEADO|NOMBRE|PRO ANTERIOR|PRO ACTUAL|PORC ANTERIOR|PORC ACTUAL|BASE TOTAL DEV|DED. SIN TOPE|"
-            "DED. CON TOPE|SALUD OBLIGATORIA|DED INVESTIGACION|DED. VIVIENDA|DED. SALUD|DED. DEPENDIENTE|"
-            "DED. ICETEX|BASE |SAL EXCENTO|TOTAL DEDUCCIONES|TOPE DEDUCCIONES|TOTAL DED. FINAL|BASE GRAVABLE|"
-            "BASE MES|BASE UVT|F. ANTIGUEDAD|DIV DEV|");
+  EXPECT_EQ(
+      lines[0],
+      "EMPLEADO|NOMBRE|PRO ANTERIOR|PRO ACTUAL|PORC ANTERIOR|PORC ACTUAL|BASE TOTAL DEV|DED. SIN "
+      "TOPE|"
+      "DED. CON TOPE|SALUD OBLIGATORIA|DED INVESTIGACION|DED. VIVIENDA|DED. SALUD|DED. DEPENDIENTE|"
+      "DED. ICETEX|BASE |SAL EXCENTO|TOTAL DEDUCCIONES|TOPE DEDUCCIONES|TOTAL DED. FINAL|BASE "
+      "GRAVABLE|"
+      "BASE MES|BASE UVT|F. ANTIGUEDAD|DIV DEV|");
   EXPECT_EQ(lines[0].size(), 323u);
   EXPECT_EQ(lines.size(), 47u);  // the header and one line per calculated employee
 
@@ -101,7 +103,8 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
     rows[f[0]] = f;
   }
   // Not calculated: hired on the last day, no income, retired, not liquidated.
-  for (const char* code : {"E0033", "E0045", "E0048", "E0049"}) EXPECT_EQ(rows.count(code), 0u) << code;
+  for (const char* code : {"E0033", "E0045", "E0048", "E0049"})
+    EXPECT_EQ(rows.count(code), 0u) << code;
   // Calculated although its payroll type is unknown (absences are then not counted).
   EXPECT_EQ(rows.count("E0047"), 1u);
 
@@ -115,7 +118,7 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
   const struct {
     const char* code;
     const char* months;
-  } divisors[] = {{"E0003", "13.00"}, {"E0030", "9.00"}, {"E0031", "3.50"}, {"E0035", "10.03"},
+  } divisors[] = {{"E0003", "13.00"}, {"E0030", "9.00"},  {"E0031", "3.50"}, {"E0035", "10.03"},
                   {"E0037", "13.00"}, {"E0010", "11.92"}, {"E0036", "9.90"}};
   for (const auto& d : divisors) EXPECT_EQ(trim(rows[d.code][24]), d.months) << d.code;
 
@@ -131,7 +134,8 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
   auto db = srfs4::openDatabase(out + "/demo.db", false, st);
   ASSERT_TRUE(db) << st.text;
   auto stored = [&](const std::string& code) {
-    auto cur = db->select("SELECT PORC_RET, PROCEDIMTO FROM EMP WHERE EMPLEADO = ?", {srfs4::Param::of(code)}, st);
+    auto cur = db->select("SELECT PORC_RET, PROCEDIMTO FROM EMP WHERE EMPLEADO = ?",
+                          {srfs4::Param::of(code)}, st);
     if (!cur || !cur->next(st)) return std::string("?");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f %s", cur->real(0), cur->text(1).c_str());
@@ -160,7 +164,8 @@ TEST_F(DemoRun, WritesTheWorkbookBesideTheExport) {
   for (int row = 0; row < 40; ++row) {
     auto a = settings->cells.find(srfs4::testing::cellRef(row, 0));
     auto b = settings->cells.find(srfs4::testing::cellRef(row, 1));
-    if (a != settings->cells.end() && b != settings->cells.end()) values[a->second.value] = b->second.value;
+    if (a != settings->cells.end() && b != settings->cells.end())
+      values[a->second.value] = b->second.value;
   }
   EXPECT_EQ(values["Concepto de la política"].substr(0, 4), "RTF2");
   EXPECT_EQ(values["Período del"], "01.06.2025");
@@ -176,9 +181,11 @@ TEST_F(DemoRun, WritesTheWorkbookBesideTheExport) {
   for (int row = 1; skipped->cells.count(srfs4::testing::cellRef(row, 0)) > 0; ++row)
     rows.push_back(skipped->cells.at(srfs4::testing::cellRef(row, 0)).value + " | " +
                    skipped->cells.at(srfs4::testing::cellRef(row, 2)).value);
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "E0033 | Ingresó el último día del período o después, sin un período anterior en él",
-                      "E0045 | Sin ingresos en el período"}));
+  EXPECT_EQ(
+      rows,
+      (std::vector<std::string>{
+          "E0033 | Ingresó el último día del período o después, sin un período anterior en él",
+          "E0045 | Sin ingresos en el período"}));
 }
 
 TEST_F(DemoRun, StartsAfreshEveryTime) {

@@ -102,8 +102,9 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     auto cur = db.select("SELECT EMPLEADO, PORC_RET FROM EMP WHERE RTRIM(EMPLEADO) = ?",
                          {Param::of(code)}, st);
     if (!cur || !cur->next(st)) {
-      e.status =
-          st.ok() ? Status::error(trf(request.lang, "no employee '{}' in the table EMP", code)) : st;
+      e.status = st.ok()
+                     ? Status::error(trf(request.lang, "no employee '{}' in the table EMP", code))
+                     : st;
       return e;
     }
     e.previousPercent = request.previousPercent.value_or(cur->real(1));
@@ -111,8 +112,8 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
 
   TempFolder folder;
   if (folder.path().empty()) {
-    e.status = Status::error(
-        tr(request.lang, "cannot create a temporary folder for the explanation run"));
+    e.status =
+        Status::error(tr(request.lang, "cannot create a temporary folder for the explanation run"));
     return e;
   }
 

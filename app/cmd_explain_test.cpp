@@ -1,6 +1,5 @@
 // srfs4 explain as a command: its output and exit status.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "tests/fixture.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/commands.h"
-#include "core/daynum.h"
 #include "company/company_generator.h"
-#include "host/connection.h"
 #include "company/sample_company.h"
+#include "core/daynum.h"
+#include "host/connection.h"
 
 namespace srfs4::app {
 
@@ -41,12 +41,14 @@ int genCommand(const GenOptions& o, const Lang& lang) {
   GeneratorSummary sum;
   st = generateCompany(*db, g, &sum);
   if (!st.ok()) return fail(st.text);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   char took[32];
   std::snprintf(took, sizeof took, "%.1f", seconds);
-  std::cout << trf(lang, "generated company: {} employees, {} payroll rows (ACU) from {} to {}, {} "
-                         "other rows, seed {}, in {} s",
+  std::cout << trf(lang,
+                   "generated company: {} employees, {} payroll rows (ACU) from {} to {}, {} "
+                   "other rows, seed {}, in {} s",
                    sum.employees, sum.acuRows, isoDate(sum.payrollFrom), isoDate(sum.periodTo),
                    sum.otherRows, o.seed, took)
             << "\n";
@@ -72,11 +74,10 @@ void addGenCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--months", o->months,
                   tr(lang, "months of payroll, ending with the window's last month (default 18)"));
   cmd->add_option("--seed", o->seed,
-                  tr(lang, "seed of the random data (default 1); the same seed gives the same "
-                           "company"));
-  cmd->callback([o, lang, &action]() {
-    action = [o, lang]() { return genCommand(*o, lang); };
-  });
+                  tr(lang,
+                     "seed of the random data (default 1); the same seed gives the same "
+                     "company"));
+  cmd->callback([o, lang, &action]() { action = [o, lang]() { return genCommand(*o, lang); }; });
 }
 
 }  // namespace srfs4::app

@@ -1,18 +1,16 @@
 // srfs4 gen: writes a generated company that `srfs4 run` recalculates,
 // refuses a second company in the same database, and refuses unusable
 // arguments with exit status 2 and one line.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include "host/connection.h"
 #include "tests/program.h"
@@ -41,13 +39,16 @@ TEST_F(GenCommand, WritesACompanyThatRuns) {
   Output gen = runProgram("gen --db " + db + " --employees 20 --seed 3");
   ASSERT_EQ(gen.status, 0) << gen.out;
   EXPECT_EQ(gen.out.rfind("generated company: 20 employees, ", 0), 0u) << gen.out;
-  EXPECT_NE(gen.out.find("payroll rows (ACU) from 2024-12-01 to 2026-05-31"), std::string::npos) << gen.out;
-  EXPECT_NE(gen.out.find("run: srfs4 run --db DB --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web"),
-            std::string::npos)
+  EXPECT_NE(gen.out.find("payroll rows (ACU) from 2024-12-01 to 2026-05-31"), std::string::npos)
+      << gen.out;
+  EXPECT_NE(
+      gen.out.find("run: srfs4 run --db DB --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web"),
+      std::string::npos)
       << gen.out;
 
-  Output run = runProgram("run --db " + db + " --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web --out " +
-                          dir_ + " --user gen");
+  Output run = runProgram("run --db " + db +
+                          " --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web --out " + dir_ +
+                          " --user gen");
   ASSERT_EQ(run.status, 0) << run.out;
   // Nearly everybody is calculated: a few may be hired at the window's end,
   // have left or be excluded from settlements.
@@ -75,8 +76,10 @@ TEST_F(GenCommand, RefusesBadArgumentsInOneLine) {
       {"gen --db " + db + " --employees 0", "--employees must be between 1 and 10000000, not 0"},
       {"gen --db " + db + " --employees -3", "--employees must be between 1 and 10000000, not -3"},
       {"gen --db " + db + " --employees many", "many"},
-      {"gen --db " + db + " --employees 20 --months 0", "--months must be between 1 and 240, not 0"},
-      {"gen --db " + db + " --employees 20 --months 300", "--months must be between 1 and 240, not 300"},
+      {"gen --db " + db + " --employees 20 --months 0",
+       "--months must be between 1 and 240, not 0"},
+      {"gen --db " + db + " --employees 20 --months 300",
+       "--months must be between 1 and 240, not 300"},
       {"gen --db " + db + " --employees 20 --seed x", "x"},
       {"gen --db " + db + " --employees 20 --size 3", "--size"},
       {"gen --db " + dir_ + " --employees 20", "folder"},
@@ -113,7 +116,8 @@ TEST_F(GenCommand, GivesTheSameCompanyOnPostgresql) {
     ASSERT_EQ(gen.status, 0) << gen.out;
     std::string out = dir_ + "/out" + std::to_string(i);
     std::filesystem::create_directories(out);
-    Output run = runProgram("run --db '" + dbs[i] + "' --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web --out " +
+    Output run = runProgram("run --db '" + dbs[i] +
+                            "' --concept RTF2 --from 2025-06-01 --to 2026-05-31 --web --out " +
                             out + " --user gen");
     ASSERT_EQ(run.status, 0) << run.out;
     exported[i] = readFile(out + "/SRFS4gen.txt");

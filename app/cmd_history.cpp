@@ -48,7 +48,8 @@ int historyCommand(const HistoryOptions& o, const Lang& lang) {
 
   if (!o.employee.empty()) {
     auto rows = history::employeeHistory(*db, o.employee, st);
-    if (!st.ok()) return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
+    if (!st.ok())
+      return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
     for (const std::string& line : history::employeeTable(o.employee, rows, lang))
       std::cout << line << "\n";
     return kExitOk;
@@ -56,7 +57,8 @@ int historyCommand(const HistoryOptions& o, const Lang& lang) {
 
   if (o.run != 0) {
     std::optional<history::RunRecord> run = history::readRun(*db, o.run, st);
-    if (!st.ok()) return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
+    if (!st.ok())
+      return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
     if (!run)
       return fail(
           trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
@@ -69,12 +71,14 @@ int historyCommand(const HistoryOptions& o, const Lang& lang) {
            history::summaryLines(run->summary, run->kind == history::RunKind::Simulation, lang))
         std::cout << line << "\n";
     }
-    if (!run->exportFile.empty()) std::cout << trf(lang, "export file: {}", run->exportFile) << "\n";
+    if (!run->exportFile.empty())
+      std::cout << trf(lang, "export file: {}", run->exportFile) << "\n";
     return kExitOk;
   }
 
   std::vector<history::RunRecord> runs = history::listRuns(*db, st);
-  if (!st.ok()) return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
+  if (!st.ok())
+    return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
   if (runs.empty()) std::cout << tr(lang, "no run in the history yet") << "\n";
   bool unfinished = false;
   for (const auto& run : runs) unfinished = unfinished || run.outcome == history::kRunning;
@@ -95,11 +99,11 @@ void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang) {
       tr(lang, "the runs and what they stored: every run, one run's summary, or one employee"));
   cmd->add_option("--db", o->db, tr(lang, "SQLite file or PostgreSQL connection string"))
       ->required();
-  auto* runs =
-      cmd->add_flag("--runs", o->runs, tr(lang, "every run, one a line, its id first (the default)"));
+  auto* runs = cmd->add_flag("--runs", o->runs,
+                             tr(lang, "every run, one a line, its id first (the default)"));
   auto* run = cmd->add_option("--run", o->run, tr(lang, "one run with its summary of changes"));
-  auto* employee = cmd->add_option("--employee", o->employee,
-                                   tr(lang, "one employee's semesters side by side"));
+  auto* employee =
+      cmd->add_option("--employee", o->employee, tr(lang, "one employee's semesters side by side"));
   runs->excludes(run)->excludes(employee);
   run->excludes(employee);
   cmd->callback([o, lang, &action] { action = [o, lang] { return historyCommand(*o, lang); }; });

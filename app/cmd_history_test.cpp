@@ -1,9 +1,8 @@
 // srfs4 run --simulate, srfs4 history and srfs4 undo through the program
 // itself: the ids printed, the summary, the runs one a line, an employee's
 // semesters, an undo and its second time, and the refusals in one line.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "tests/fixture.h"
 #include "tests/program.h"
@@ -26,7 +25,8 @@ class CmdHistoryRun : public ::testing::Test {
       e.percent = 12.34;
       f.employee(e);
       for (int m = 1; m <= 6; ++m)
-        f.acu(code, "001", "2026-0" + std::to_string(m) + "-15", code[1] == '1' ? 9'000'000 : 30'000'000);
+        f.acu(code, "001", "2026-0" + std::to_string(m) + "-15",
+              code[1] == '1' ? 9'000'000 : 30'000'000);
     }
     srfs4::testing::Fixture::Employee late;
     late.code = "L1";
@@ -34,7 +34,8 @@ class CmdHistoryRun : public ::testing::Test {
     f.employee(late);
     out = f.dir() + "/salida";
     fs::create_directories(out);
-    run = "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --user ana --out '" + out + "'";
+    run = "run --db '" + f.dbPath() +
+          "' --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --user ana --out '" + out + "'";
     db = " --db '" + f.dbPath() + "'";
   }
   srfs4::testing::Fixture f;
@@ -65,7 +66,8 @@ TEST_F(CmdHistoryRun, SimulateStoreUndo) {
   ASSERT_EQ(runs.status, 0) << runs.err;
   EXPECT_NE(runs.out.find("1  "), std::string::npos);
   EXPECT_NE(runs.out.find("\n2  "), std::string::npos) << runs.out;
-  EXPECT_NE(runs.out.find("simulation  ana (cli)  RT01 01.01.2026 to 30.06.2026"), std::string::npos)
+  EXPECT_NE(runs.out.find("simulation  ana (cli)  RT01 01.01.2026 to 30.06.2026"),
+            std::string::npos)
       << runs.out;
 
   Ran undo = program(f.dir(), "undo" + db + " --run 2 --user luis");

@@ -1,10 +1,9 @@
 // srfs4 init, import and log through the real program: exit status, the one
 // line of an error, the log's tail.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "host/connection.h"
 #include "tests/fixture.h"
@@ -104,24 +103,32 @@ TEST(CmdImport, ListsManyProblemsUnderTheirLineAndSaysWhatItChanged) {
   std::ofstream(fx.dir() + "/many.csv") << csv;
   Ran r = program(fx.dir(), "import " + db + " --table ACU '" + fx.dir() + "/many.csv'");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.rfind("srfs4: " + fx.dir() + "/many.csv: 23 problems in the file, nothing was imported\n", 0), 0u)
+  EXPECT_EQ(
+      r.err.rfind(
+          "srfs4: " + fx.dir() + "/many.csv: 23 problems in the file, nothing was imported\n", 0),
+      0u)
       << r.err;
-  EXPECT_NE(r.err.find("\n  line 2, column FECHA: '2026-01-0x' is not a date YYYY-MM-DD\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n  line 2, column FECHA: '2026-01-0x' is not a date YYYY-MM-DD\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("\n  ... and 3 more\n"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 22) << r.err;
 
   // Success: the count on standard output, then what was changed or may be wrong.
-  std::ofstream(fx.dir() + "/acu.csv") << "EMPLEADO;CONCEPTO;FECHA;VALOR\n E9 ;001;31/01/2026;1.500,50\n";
-  r = program(fx.dir(), "import " + db + " --table ACU --date-format dd/mm/yyyy '" + fx.dir() + "/acu.csv'");
+  std::ofstream(fx.dir() + "/acu.csv")
+      << "EMPLEADO;CONCEPTO;FECHA;VALOR\n E9 ;001;31/01/2026;1.500,50\n";
+  r = program(fx.dir(),
+              "import " + db + " --table ACU --date-format dd/mm/yyyy '" + fx.dir() + "/acu.csv'");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "imported 1 row into ACU\n"
-            "note: 1 code had blanks around them and was stored without them (first: line 2, column "
-            "EMPLEADO: ' E9 ')\n"
-            "warning: 1 employee of the file is not in EMP (E9): its rows are stored, but a run only "
-            "calculates the employees of EMP; import EMP first or check the code\n");
-  r = program(fx.dir(), "import " + db + " --table ACU --mode replace --date-format dd/mm/yyyy '" + fx.dir() +
-                            "/acu.csv' --lang es");
+  EXPECT_EQ(
+      r.out,
+      "imported 1 row into ACU\n"
+      "note: 1 code had blanks around them and was stored without them (first: line 2, column "
+      "EMPLEADO: ' E9 ')\n"
+      "warning: 1 employee of the file is not in EMP (E9): its rows are stored, but a run only "
+      "calculates the employees of EMP; import EMP first or check the code\n");
+  r = program(fx.dir(), "import " + db + " --table ACU --mode replace --date-format dd/mm/yyyy '" +
+                            fx.dir() + "/acu.csv' --lang es");
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
             "se importó 1 fila en ACU después de borrar 1 fila guardada de los meses del archivo");
   EXPECT_EQ(fx.scalar("SELECT VALOR FROM ACU"), "1500.5");

@@ -26,9 +26,9 @@ int logCommand(const LogOptions& o, const Lang& lang) {
   Status st;
   std::vector<std::string> lines;
   std::unique_ptr<Cursor> cur =
-      o.tailGiven ? db->select("SELECT LINEA FROM RRU ORDER BY ID DESC LIMIT ?",
-                               {Param::of(o.tail)}, st)
-                  : db->select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
+      o.tailGiven
+          ? db->select("SELECT LINEA FROM RRU ORDER BY ID DESC LIMIT ?", {Param::of(o.tail)}, st)
+          : db->select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
   while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
   if (!st.ok()) return fail(trf(lang, "cannot read the log (table RRU): {}", st.text));
   if (o.tailGiven) std::reverse(lines.begin(), lines.end());
@@ -43,7 +43,8 @@ int logCommand(const LogOptions& o, const Lang& lang) {
 
 void addLogCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<LogOptions>();
-  CLI::App* cmd = app.add_subcommand("log", tr(lang, "print the log lines of the runs (table RRU)"));
+  CLI::App* cmd =
+      app.add_subcommand("log", tr(lang, "print the log lines of the runs (table RRU)"));
   cmd->add_option("--db", o->db, tr(lang, "SQLite file or PostgreSQL connection string"))
       ->required();
   CLI::Option* tail = cmd->add_option("--tail", o->tail, tr(lang, "print only the last N lines"));

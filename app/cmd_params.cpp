@@ -27,10 +27,12 @@ std::string typeAndWidth(const ParameterInfo& p, const Lang& lang) {
 
 int paramsCommand(const ParamsOptions& o, const Lang& lang) {
   if (!o.db.empty() && o.conceptCode.empty())
-    return fail(tr(lang, "--db needs --concept: the values in force are those of one policy concept"));
+    return fail(
+        tr(lang, "--db needs --concept: the values in force are those of one policy concept"));
   for (const std::string& n : o.names)
     if (findParameter(n) == nullptr)
-      return fail(trf(lang, "the recalculation reads no parameter \"{}\"; srfs4 params lists them all", n));
+      return fail(
+          trf(lang, "the recalculation reads no parameter \"{}\"; srfs4 params lists them all", n));
   CompanyFacts facts;
   std::unique_ptr<Connection> db;
   if (!o.db.empty()) {

@@ -8,9 +8,9 @@
 
 #include "app/commands.h"
 #include "app/preset_command.h"
+#include "company/presets.h"
 #include "core/daynum.h"
 #include "host/connection.h"
-#include "company/presets.h"
 
 namespace srfs4::app {
 
@@ -52,13 +52,14 @@ int presetCommand(const PresetOptions& o, std::ostream& out, const Lang& lang) {
   PresetOutcome res = applyPreset(*db, req);
   if (!res.status.ok()) return fail(res.status.text);
 
-  out << trf(lang, "preset: rules of {} for concept {}, year {} (UVT {}, {}), caps for a period of "
-                   "{} months",
+  out << trf(lang,
+             "preset: rules of {} for concept {}, year {} (UVT {}, {}), caps for a period of "
+             "{} months",
              res.law, o.conceptCode, year, numberText(res.uvt), res.uvtSource, req.months)
       << "\n";
   for (const PresetItem& i : res.items) {
-    out << "  " << stateWord(i.state, lang) << ": " << i.where << " " << i.name << " = "
-        << i.value << "\n"
+    out << "  " << stateWord(i.state, lang) << ": " << i.where << " " << i.name << " = " << i.value
+        << "\n"
         << "      " << i.meaning << "\n";
     if (i.state == PresetItem::State::Replaced)
       out << "      " << trf(lang, "the database held: {}", i.current) << "\n";
@@ -66,8 +67,9 @@ int presetCommand(const PresetOptions& o, std::ostream& out, const Lang& lang) {
       out << "      " << trf(lang, "the database holds: {}", i.current) << "\n";
   }
   if (!res.written) {
-    out << trf(lang, "nothing written: the values marked {} were set by the user; "
-                     "give --force to overwrite them",
+    out << trf(lang,
+               "nothing written: the values marked {} were set by the user; "
+               "give --force to overwrite them",
                stateWord(PresetItem::State::Differs, lang))
         << "\n";
     return kExitDifferences;

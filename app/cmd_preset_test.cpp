@@ -1,7 +1,6 @@
 // srfs4 preset: what it prints, its exit status when values the user set
 // differ, and --force.
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 

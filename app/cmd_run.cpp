@@ -2,8 +2,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,8 +18,8 @@
 #include "core/text.h"
 #include "history/summary_text.h"
 #include "host/connection.h"
-#include "host/pg_connection.h"
 #include "host/host.h"
+#include "host/pg_connection.h"
 #include "run/launcher.h"
 
 namespace srfs4::app {
@@ -54,7 +54,8 @@ int runCommand(const RunOptions& o) {
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
     if (dest.empty())
-      return fail(trf(lang, "--dest '{}' is not one of impresora, disco, archivo, metafile", o.dest));
+      return fail(
+          trf(lang, "--dest '{}' is not one of impresora, disco, archivo, metafile", o.dest));
   }
   std::vector<std::string> codes;
   if (!o.employees.empty()) {
@@ -64,8 +65,9 @@ int runCommand(const RunOptions& o) {
   if (o.copies < 1) return fail(tr(lang, "--copies must be at least 1"));
 
   TerminalUi::Options uo;
-  uo.answers = o.yes ? TerminalUi::Answers::Yes
-                     : o.no ? TerminalUi::Answers::No : TerminalUi::Answers::Ask;
+  uo.answers = o.yes  ? TerminalUi::Answers::Yes
+               : o.no ? TerminalUi::Answers::No
+                      : TerminalUi::Answers::Ask;
   uo.destination = dest;
   uo.tmpfile = o.tmpfile;
   uo.lang = o.lang;
@@ -75,16 +77,18 @@ int runCommand(const RunOptions& o) {
         tr(lang, "no output device: give --dest (or --web); standard input is not a terminal"));
 
   if (o.lockWait < 0) return fail(tr(lang, "--lock-wait must be 0 or more seconds"));
-  if (o.statementTimeout < 0) return fail(tr(lang, "--statement-timeout must be 0 or more seconds"));
+  if (o.statementTimeout < 0)
+    return fail(tr(lang, "--statement-timeout must be 0 or more seconds"));
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   // Another run writing the same database is waited for, and said.
   db->setLockWait(std::chrono::seconds(o.lockWait), [lang, &o](const std::string&) {
-    std::cerr << "srfs4: "
-              << trf(lang,
-                     "the database {} is being written by another program; waiting for it (up to {} s)",
-                     o.db, o.lockWait)
-              << "\n";
+    std::cerr
+        << "srfs4: "
+        << trf(lang,
+               "the database {} is being written by another program; waiting for it (up to {} s)",
+               o.db, o.lockWait)
+        << "\n";
   });
   Status st = db->setStatementTimeout(std::chrono::seconds(o.statementTimeout));
   if (!st.ok()) return fail(trf(lang, "cannot set the statement timeout: {}", st.text));
@@ -130,7 +134,8 @@ int runCommand(const RunOptions& o) {
   s.origin = "cli";
   const RunOutcome out = launchRun(*db, s, &ui, hooks);
   if (out.runId != 0)
-    std::cout << (o.simulate ? trf(lang, "simulation {}", out.runId) : trf(lang, "run {}", out.runId))
+    std::cout << (o.simulate ? trf(lang, "simulation {}", out.runId)
+                             : trf(lang, "run {}", out.runId))
               << "\n";
   if (!out.ok()) return fail(out.failure());
 
@@ -159,8 +164,8 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year, lang);
   auto* filter =
       cmd->add_option("--filter", o->filter, tr(lang, "SQL condition selecting employees"));
-  auto* employees = cmd->add_option("--employees", o->employees,
-                                    tr(lang, "employee codes, separated by commas"));
+  auto* employees =
+      cmd->add_option("--employees", o->employees, tr(lang, "employee codes, separated by commas"));
   filter->excludes(employees);
   employees->excludes(filter);
   cmd->add_option("--dest", o->dest,
@@ -169,8 +174,9 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
                   tr(lang, "output file of an interactive run (SYF:TMPFILE)"));
   cmd->add_flag("--web", o->web,
                 tr(lang, "run as the web process: no questions, export file in --out"));
-  cmd->add_flag("--simulate", o->simulate,
-                tr(lang, "the whole run (export, report, log) without storing anything in EMP or EMV"));
+  cmd->add_flag(
+      "--simulate", o->simulate,
+      tr(lang, "the whole run (export, report, log) without storing anything in EMP or EMV"));
   cmd->add_option("--out", o->out, tr(lang, "output folder (default: the current folder)"));
   cmd->add_option("--user", o->user, tr(lang, "user name (default: the login name)"));
   auto* yes = cmd->add_flag("--yes", o->yes, tr(lang, "answer every question with yes"));
@@ -184,11 +190,13 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_flag("--landscape", o->landscape, tr(lang, "landscape report (taller page body)"));
   cmd->add_option("--printer", o->printer, tr(lang, "printer for lp (default: the system's)"));
   cmd->add_option("--lock-wait", o->lockWait,
-                  tr(lang, "seconds to wait for another program writing the same SQLite database "
-                           "(default 120)"));
+                  tr(lang,
+                     "seconds to wait for another program writing the same SQLite database "
+                     "(default 120)"));
   cmd->add_option("--statement-timeout", o->statementTimeout,
-                  tr(lang, "seconds a PostgreSQL statement (the employee selection) may run, 0 = "
-                           "no limit (default 600)"));
+                  tr(lang,
+                     "seconds a PostgreSQL statement (the employee selection) may run, 0 = "
+                     "no limit (default 600)"));
   cmd->callback([o, lang, &action]() {
     o->lang = lang;
     action = [o]() { return runCommand(*o); };

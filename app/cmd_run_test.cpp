@@ -1,11 +1,8 @@
 // srfs4 run: options refused before the run (exit 2, one line), a web run
 // and an interactive run through the real program, the employee filter.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "app/run_command.h"
 #include "host/host.h"
@@ -31,8 +28,8 @@ class CmdRun : public ::testing::Test {
     e.code = "E1";
     e.percent = 4.5;
     f.employee(e);
-    for (const char* day : {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15",
-                            "2026-06-15"})
+    for (const char* day :
+         {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15", "2026-06-15"})
       f.acu("E1", "001", day, 9000000);
     out = f.dir() + "/salida";
     fs::create_directories(out);
@@ -48,15 +45,15 @@ TEST_F(CmdRun, RefusedBeforeTheRunWithOneLine) {
     std::string args;
     const char* words;
   } cases[] = {
-      {"malformed from", "run --db '" + f.dbPath() +
-                             "' --concept RT01 --from 2026-13-01 --to 2026-06-30 --web",
+      {"malformed from",
+       "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-13-01 --to 2026-06-30 --web",
        "--from"},
-      {"malformed to", "run --db '" + f.dbPath() +
-                           "' --concept RT01 --from 2026-01-01 --to 30/06/2026 --web",
+      {"malformed to",
+       "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-01-01 --to 30/06/2026 --web",
        "--to"},
-      {"unknown concept", "run --db '" + f.dbPath() +
-                              "' --concept ZZ99 --from 2026-01-01 --to 2026-06-30 --web --out '" +
-                              out + "'",
+      {"unknown concept",
+       "run --db '" + f.dbPath() +
+           "' --concept ZZ99 --from 2026-01-01 --to 2026-06-30 --web --out '" + out + "'",
        "ZZ99"},
       {"unknown option", base + "--web --colour red", "colour"},
       {"filter and employees", base + "--web --filter \"1=1\" --employees A", "excludes"},
@@ -86,8 +83,8 @@ TEST_F(CmdRun, WebRunWritesTheExportInTheOutputFolder) {
 }
 
 TEST_F(CmdRun, MissingDatesArePassedOnToTheProcedure) {
-  Ran ran = program(f.dir(), "run --db '" + f.dbPath() + "' --concept RT01 --web --out '" + out +
-                                 "' --user ana");
+  Ran ran = program(
+      f.dir(), "run --db '" + f.dbPath() + "' --concept RT01 --web --out '" + out + "' --user ana");
   EXPECT_EQ(ran.status, 0) << ran.err;
 }
 

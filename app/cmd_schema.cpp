@@ -23,11 +23,12 @@ int schemaCommand(const std::string& table, const Lang& lang) {
     return fail(trf(lang, "unknown table '{}'; the host tables are {}", table, names));
   }
   std::cout << text << "\n"
-            << tr(lang, "kind: code = compared with trailing blanks ignored; date = YYYY-MM-DD "
-                        "(import --date-format reads dd/mm/yyyy); number = decimal point (a "
-                        "decimal comma in files separated by ';'). key: a row cannot be stored "
-                        "without it, and import --mode update finds the stored row by it. width: "
-                        "the most characters it holds.")
+            << tr(lang,
+                  "kind: code = compared with trailing blanks ignored; date = YYYY-MM-DD "
+                  "(import --date-format reads dd/mm/yyyy); number = decimal point (a "
+                  "decimal comma in files separated by ';'). key: a row cannot be stored "
+                  "without it, and import --mode update finds the stored row by it. width: "
+                  "the most characters it holds.")
             << "\n";
   return kExitOk;
 }
@@ -37,8 +38,9 @@ bool writeNew(const std::string& path, const std::string& content, const Lang& l
               std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = errno == EEXIST ? trf(lang, "{} exists already: choose an empty folder or remove it", path)
-                            : trf(lang, "cannot create {}: {}", path, std::strerror(errno));
+    error = errno == EEXIST
+                ? trf(lang, "{} exists already: choose an empty folder or remove it", path)
+                : trf(lang, "cannot create {}: {}", path, std::strerror(errno));
     return false;
   }
   std::size_t done = 0;
@@ -71,7 +73,8 @@ int templateCommand(const std::string& out, const std::string& conceptCode, cons
   const std::vector<TemplateFile> files = templateFiles(conceptCode, lang);
   for (const TemplateFile& f : files) {
     if (std::filesystem::exists(out + "/" + f.name))
-      return fail(trf(lang, "{} exists already: choose an empty folder or remove it", out + "/" + f.name));
+      return fail(
+          trf(lang, "{} exists already: choose an empty folder or remove it", out + "/" + f.name));
   }
   std::string error;
   for (const TemplateFile& f : files)
@@ -90,18 +93,21 @@ void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang) {
   CLI::App* cmd = app.add_subcommand(
       "schema", tr(lang, "list the columns of the host tables: kind, width, key and meaning"));
   cmd->add_option("table", *table, tr(lang, "one table (EMP, ACU, PAR, ...); all when left out"));
-  cmd->callback([table, lang, &action] { action = [table, lang] { return schemaCommand(*table, lang); }; });
+  cmd->callback(
+      [table, lang, &action] { action = [table, lang] { return schemaCommand(*table, lang); }; });
 
   auto out = std::make_shared<std::string>();
   auto conceptCode = std::make_shared<std::string>("RS26");
   CLI::App* tpl = app.add_subcommand(
       "template",
-      tr(lang, "write starter CSV files (EMP, ACU, AGR, PAR, VTR, VSY, ESSO, PRF and a README) of "
-               "a small company whose first run, after srfs4 preset --law 2026, calculates every "
-               "employee"));
+      tr(lang,
+         "write starter CSV files (EMP, ACU, AGR, PAR, VTR, VSY, ESSO, PRF and a README) of "
+         "a small company whose first run, after srfs4 preset --law 2026, calculates every "
+         "employee"));
   tpl->add_option("--out", *out,
-                  tr(lang, "folder for the files (created when missing; files there are never "
-                           "overwritten)"))
+                  tr(lang,
+                     "folder for the files (created when missing; files there are never "
+                     "overwritten)"))
       ->required();
   tpl->add_option("--concept", *conceptCode, tr(lang, "policy concept code of the parameters"))
       ->default_str("RS26");

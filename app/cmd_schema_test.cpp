@@ -1,9 +1,8 @@
 // srfs4 schema and srfs4 template through the real program: the column
 // reference, and the starter files that take a new company from init to a
 // first run that calculates every employee with the percentage the rules give.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "app/table_reference.h"
 #include "tests/fixture.h"
@@ -27,9 +26,11 @@ TEST(CmdSchema, EveryTableAndColumnIsDescribed) {
   Ran r = program(fx.dir(), "schema acu");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ACU: Accumulated payroll"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  EMPLEADO      code          20     key    employee code\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  EMPLEADO      code          20     key    employee code\n"),
+            std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  VALOR         number                      amount, pesos\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  VALOR         number                      amount, pesos\n"),
+            std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("EMP:"), std::string::npos) << "one table only";
   r = program(fx.dir(), "schema");
@@ -37,7 +38,8 @@ TEST(CmdSchema, EveryTableAndColumnIsDescribed) {
     EXPECT_NE(("\n" + r.out).find("\n" + t.name + ": "), std::string::npos) << t.name;
   r = program(fx.dir(), "schema NOPE");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("unknown table 'NOPE'; the host tables are EMP, EMR"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unknown table 'NOPE'; the host tables are EMP, EMR"), std::string::npos)
+      << r.err;
 }
 
 class CmdTemplate : public ::testing::TestWithParam<Backend> {};
@@ -68,8 +70,10 @@ TEST_P(CmdTemplate, StarterFilesTakeACompanyFromInitToACorrectFirstRun) {
   // The configuration check finds nothing to fix.
   r = program(fx.dir(), "check" + db + " --concept RS26 --from 2025-06-01 --to 2026-05-31");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("check of concept RS26: nothing to say"), std::string::npos) << r.out << r.err;
-  r = program(fx.dir(), "run" + db + " --concept RS26 --from 2025-06-01 --to 2026-05-31 --web --out '" +
+  EXPECT_NE(r.out.find("check of concept RS26: nothing to say"), std::string::npos)
+      << r.out << r.err;
+  r = program(fx.dir(), "run" + db +
+                            " --concept RS26 --from 2025-06-01 --to 2026-05-31 --web --out '" +
                             fx.dir() + "'");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("employees calculated: 4"), std::string::npos) << r.out;
@@ -96,7 +100,9 @@ TEST_P(CmdTemplate, StarterFilesTakeACompanyFromInitToACorrectFirstRun) {
     const char* percent;
   } expected[] = {{"T001", "4.68"}, {"T002", "2.81"}, {"T003", "0.00"}, {"T004", "11.90"}};
   for (const auto& e : expected) {
-    EXPECT_EQ(fx.scalar(std::string("SELECT PROCEDIMTO FROM EMP WHERE EMPLEADO = '") + e.code + "'"), "2") << e.code;
+    EXPECT_EQ(
+        fx.scalar(std::string("SELECT PROCEDIMTO FROM EMP WHERE EMPLEADO = '") + e.code + "'"), "2")
+        << e.code;
     char shown[16];
     std::snprintf(shown, sizeof shown, "%.2f", fx.percentOf(e.code));
     EXPECT_EQ(std::string(shown), e.percent) << e.code;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "app/access_tokens.h"
@@ -88,7 +88,8 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   std::cout << "srfs4 serve: "
             << (s.token.empty() && s.people.empty()
                     ? trf(lang, "listening on {}", server.url())
-                    : trf(lang, "listening on {} (access token required: open /?token=<token> once)",
+                    : trf(lang,
+                          "listening on {} (access token required: open /?token=<token> once)",
                           server.url()))
             << std::endl;
   std::thread serving([&server]() { server.serve(); });
@@ -111,16 +112,16 @@ void addServeCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--db", o->db, tr(lang, "database: SQLite file or PostgreSQL connection string"))
       ->required();
   cmd->add_option("--listen", o->listen,
-                  tr(lang, "address and port (default 127.0.0.1:8470; port 0 = any free port); any "
-                           "non-loopback address needs an access token"));
+                  tr(lang,
+                     "address and port (default 127.0.0.1:8470; port 0 = any free port); any "
+                     "non-loopback address needs an access token"));
   cmd->add_option("--out", o->out,
                   tr(lang, "folder of the runs' output (default: the current folder)"));
   cmd->add_option("--token-file", o->tokenFile,
-                  tr(lang, "file of the access token, or of one \"name token\" line per person (default: "
-                           "$SRFS4_TOKEN)"));
-  cmd->callback([o, lang, &action]() {
-    action = [o, lang]() { return serveCommand(*o, lang); };
-  });
+                  tr(lang,
+                     "file of the access token, or of one \"name token\" line per person (default: "
+                     "$SRFS4_TOKEN)"));
+  cmd->callback([o, lang, &action]() { action = [o, lang]() { return serveCommand(*o, lang); }; });
 }
 
 }  // namespace srfs4::app

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/commands.h"
-#include "host/pg_connection.h"
 #include "core/daynum.h"
+#include "host/pg_connection.h"
 
 namespace srfs4::app {
 

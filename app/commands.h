@@ -9,12 +9,11 @@
 // a database that cannot be opened, with one line saying what is wrong.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "host/connection.h"
 #include "i18n/lang.h"

@@ -125,7 +125,8 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
             if (q == '\n') ++line_;
             field.push_back(static_cast<char>(q));
             if (field.size() > kMaxField) {
-              error = trf(lang_, "line {}: a quoted field longer than {} bytes (is a quote not closed?)",
+              error = trf(lang_,
+                          "line {}: a quoted field longer than {} bytes (is a quote not closed?)",
                           opened, kMaxField);
               return Next::Error;
             }
@@ -155,8 +156,10 @@ CsvReader::Next CsvReader::next(CsvRecord& rec, std::string& error) {
         if (!error.empty()) return Next::Error;
         if (!field.empty() && field.back() == '\r') field.pop_back();
         if (field.find('"') != std::string::npos) {
-          error = trf(lang_, "line {}: a quote inside an unquoted field (put the field in quotes and double it)",
-                      line_);
+          error = trf(
+              lang_,
+              "line {}: a quote inside an unquoted field (put the field in quotes and double it)",
+              line_);
           return Next::Error;
         }
         if (!field.empty()) anyContent = true;
@@ -192,14 +195,20 @@ bool parseCsv(const std::string& text, std::vector<CsvRecord>& records, std::str
         return true;
       },
       Lang::english());
-  if (separator) reader.setSeparator(separator);
-  else if (!reader.detectSeparator(error)) return false;
+  if (separator)
+    reader.setSeparator(separator);
+  else if (!reader.detectSeparator(error))
+    return false;
   CsvRecord rec;
   for (;;) {
     switch (reader.next(rec, error)) {
-      case CsvReader::Next::Record: records.push_back(rec); break;
-      case CsvReader::Next::End: return true;
-      case CsvReader::Next::Error: return false;
+      case CsvReader::Next::Record:
+        records.push_back(rec);
+        break;
+      case CsvReader::Next::End:
+        return true;
+      case CsvReader::Next::Error:
+        return false;
     }
   }
 }

@@ -122,7 +122,7 @@ struct ExplainRequest {
   // page explains a run that has already stored its results); nullopt: the
   // percentage the employee record holds now.
   std::optional<double> previousPercent;
-  Lang lang = Lang::english();   // of the explanation's words (its figures and the log's stay)
+  Lang lang = Lang::english();  // of the explanation's words (its figures and the log's stay)
 };
 
 struct Explanation {

@@ -39,7 +39,6 @@ std::string logTableOf(const std::string& sql) {
   return {};
 }
 
-
 Status ExplainConnection::execute(const std::string& sql, const std::vector<Param>& params) {
   std::string table = logTableOf(sql);
   if (table.empty()) {

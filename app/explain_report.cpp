@@ -104,11 +104,13 @@ std::string proportionalRule(const Lang& lang, const std::string& prop,
                     : tr(lang, "calendar J: days x policy months / 365");
   if (p == "P") return tr(lang, "RetDen1Prop P: days x policy months / 360");
   if (p == "PM")
-    return tr(lang, "RetDen1Prop PM: days x 13 / 360 when the policy says 13 and the days exceed "
-                    "330, else days / 30");
+    return tr(lang,
+              "RetDen1Prop PM: days x 13 / 360 when the policy says 13 and the days exceed "
+              "330, else days / 30");
   if (p == "PC")
-    return tr(lang, "RetDen1Prop PC: days x 13 / 360 when the policy says 13 and the days exceed "
-                    "359, else days / 30");
+    return tr(lang,
+              "RetDen1Prop PC: days x 13 / 360 when the policy says 13 and the days exceed "
+              "359, else days / 30");
   return tr(lang, "RetDen1Prop blank or other: the months worked, days / 30");
 }
 
@@ -155,8 +157,9 @@ void employeeStep(Run& r, Writer& w) {
 void denominatorStep(Run& r, Writer& w) {
   const Lang& L = w.lang();
   const WorkBlock& wb = r.wb;
-  w.item(trf(L, "policy months: RetSemDenB {}, RetSemDenP {}, RetSemDenS {}, RetSemDenD {}; "
-                "RetDen1Prop {}, calendar Prf:TipCld {}",
+  w.item(trf(L,
+             "policy months: RetSemDenB {}, RetSemDenP {}, RetSemDenS {}, RetSemDenD {}; "
+             "RetDen1Prop {}, calendar Prf:TipCld {}",
              number(r.PrfDenomina_1), number(r.PrfDenomina_2), number(r.PrfDenomina_3),
              number(r.PrfDenomina_4), text(r.PrfDen1Prop), text(r.Prf_TipCld)));
   const bool proportional = r.LOC.MOVDEN == 1;
@@ -165,8 +168,9 @@ void denominatorStep(Run& r, Writer& w) {
                date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_INI),
                proportionalRule(L, r.PrfDen1Prop, r.Prf_TipCld)));
   else
-    w.item(trf(L, "not proportional: hired {}, not after the period start {}, so the policy "
-                  "months stand",
+    w.item(trf(L,
+               "not proportional: hired {}, not after the period start {}, so the policy "
+               "months stand",
                date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_INI)));
   const struct {
     const char* name;
@@ -185,12 +189,12 @@ void denominatorStep(Run& r, Writer& w) {
     w.item(proportional ? trf(L, "{} {}  ({}): {} days", d.name, number(d.value), tr(L, d.use),
                               number(d.days))
                         : trf(L, "{} {}  ({})", d.name, number(d.value), tr(L, d.use)));
-  w.item(wb.wDiaAus > 0
-             ? trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}, the "
-                      "denominators are reduced in proportion",
-                   text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus))
-             : trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}",
-                   text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus)));
+  w.item(wb.wDiaAus > 0 ? trf(L,
+                              "absence days in the window (group RteAgrup_Cpt_Au {}): {}, the "
+                              "denominators are reduced in proportion",
+                              text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus))
+                        : trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}",
+                              text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus)));
   if (r.PrfFechaCorte > 0)
     w.item(trf(L, "cut-off date RetFechaCorte {}: Denom11$ {} before it, Denom12$ {} after it",
                date(r.PrfFechaCorte), number(wb.Denom11), number(wb.Denom12)));
@@ -205,10 +209,10 @@ void incomeStep(Run& r, Writer& w) {
              date(r.LOC.F_FIN)));
   w.item(trf(L, "second group RetAgrupa_2 {}: W_VLRAG2$ {} a month", text(r.RetAgrupa_2),
              money(wb.W_VLRAG2)));
-  w.item(trf(L, "earned-income group RetSemDev {}: W_VLRAGDEV$ {}; interest group RetAgrupa_Int "
-                "{}: W_VLRAGint$ {}",
-             text(r.RetSemDev), money(wb.W_VLRAGDEV), text(r.RetAgrupa_Int),
-             money(wb.W_VLRAGint)));
+  w.item(trf(L,
+             "earned-income group RetSemDev {}: W_VLRAGDEV$ {}; interest group RetAgrupa_Int "
+             "{}: W_VLRAGint$ {}",
+             text(r.RetSemDev), money(wb.W_VLRAGDEV), text(r.RetAgrupa_Int), money(wb.W_VLRAGint)));
   if (wb.integralShare > 0)
     w.item(trf(L, "integral salary: the benefit share of {} % is not income",
                number(wb.integralShare)));
@@ -221,14 +225,16 @@ void bonusStep(Run& r, Writer& w) {
   w.item(trf(L, "bonus group RetAgTik {}: bonus deduction wDedTIK$ {}", text(r.RetAgTik),
              money(wb.wDedTIK)));
   if (!blank(r.RetAgTik) && wb.DivisorTiket > 0)
-    w.item(trf(L, "caps of the bonus: months DivisorTiket$ {} (RetTipDivTik {}), base cap "
-                  "TopBase$ {} ({}), bonus cap TopTik$ {} ({})",
+    w.item(trf(L,
+               "caps of the bonus: months DivisorTiket$ {} (RetTipDivTik {}), base cap "
+               "TopBase$ {} ({}), bonus cap TopTik$ {} ({})",
                number(wb.DivisorTiket), text(r.RetTipDivTik), money(wb.TopBase),
                text(r.RetSalTopeBas), money(wb.TopTik), text(r.RetSalTopeTik)));
   w.item(trf(L, "income after the bonus deduction: {}", money(r.LOC.BASEVLR)));
   if (r.decisions.skip == SkipRule::NoIncome)
-    w.item(trf(L, "no positive income: the employee is marked in error (ERR# {}) and the "
-                  "calculation stops here",
+    w.item(trf(L,
+               "no positive income: the employee is marked in error (ERR# {}) and the "
+               "calculation stops here",
                number(wb.ERR)));
 }
 
@@ -238,8 +244,9 @@ void contributionsStep(Run& r, Writer& w) {
   const CapUse& pct = r.decisions.voluntaryPercent;
   w.item(trf(L, "voluntary pension and AFC (group RetSemPen {}): {}", text(r.RetSemPen),
              money(pct.applied ? pct.asked : wb.wDedObl)));
-  w.item(trf(L, "mandatory pension and solidarity fund (group RetDed_STP {}): {} (not income, no "
-                "cap)",
+  w.item(trf(L,
+             "mandatory pension and solidarity fund (group RetDed_STP {}): {} (not income, no "
+             "cap)",
              text(r.RetDed_STP), money(wb.WdedSTP)));
   if (pct.applied)
     w.item(trf(L, "cap of voluntary savings: PRF:Prc_Obl {} % of {} = {} -> {} ({})",
@@ -265,8 +272,9 @@ void voluntaryCapStep(Run& r, Writer& w) {
 }
 
 void healthGroupStep(Run& r, Writer& w) {
-  w.item(trf(w.lang(), "health contributions shown in the trace (group PrfAgr_Ded_Sl {}): {}; "
-                       "they enter no result",
+  w.item(trf(w.lang(),
+             "health contributions shown in the trace (group PrfAgr_Ded_Sl {}): {}; "
+             "they enter no result",
              text(r.PrfAgr_Ded_Sl), money(r.wb.wDed)));
 }
 
@@ -277,28 +285,29 @@ void exemptPercentStep(Run& r, Writer& w) {
 void healthStep(Run& r, Writer& w, const Explanation& e) {
   const Lang& L = w.lang();
   const WorkBlock& wb = r.wb;
-  w.item(trf(L, "mandatory health (group PrfAgrup_Cpt_Sl {}) from {} to {}: of the period {}; not "
-                "income",
+  w.item(trf(L,
+             "mandatory health (group PrfAgrup_Cpt_Sl {}) from {} to {}: of the period {}; not "
+             "income",
              text(r.PrfAgrup_Cpt_Sl), date(r.Prf_Fechaini), date(r.Prf_Fechafin),
              pictured(r.RPT.BASESAL, "n-14.2b")));
   const CapUse& cap = r.decisions.health;
   if (cap.applied)
-    w.item(trf(L, "cap RetTopeSalud x Denom_3$ = {} -> {} ({})", money(cap.cap),
-               money(cap.allowed), boundWords(L, cap)));
+    w.item(trf(L, "cap RetTopeSalud x Denom_3$ = {} -> {} ({})", money(cap.cap), money(cap.allowed),
+               boundWords(L, cap)));
   w.item(trf(L, "a month: {} (months Denom_3$ {})", money(wb.wDedsld), number(wb.Denom_3)));
   if (!r.decisions.healthVariable.empty())
-    w.item(e.calculated
-               ? trf(L, "a normal run stores it in the employee variable {} (not in this "
-                        "explanation run)",
-                     r.decisions.healthVariable)
-               : trf(L, "a normal run stores it in the employee variable {}",
-                     r.decisions.healthVariable));
+    w.item(e.calculated ? trf(L,
+                              "a normal run stores it in the employee variable {} (not in this "
+                              "explanation run)",
+                              r.decisions.healthVariable)
+                        : trf(L, "a normal run stores it in the employee variable {}",
+                              r.decisions.healthVariable));
 }
 
 // One declared deduction with its cap.
 // `what` is marked N_ (translated here); `capWords` names the cap's parameter.
-void declared(Run& r, Writer& w, const char* what, int variable, double allowed,
-              const CapUse& cap, const std::string& capWords) {
+void declared(Run& r, Writer& w, const char* what, int variable, double allowed, const CapUse& cap,
+              const std::string& capWords) {
   const Lang& L = w.lang();
   const std::string name = tr(L, what);
   if (variable <= 0) {
@@ -332,8 +341,8 @@ void workerVariablesStep(Run& r, Writer& w) {
   declared(r, w, N_("dependents"), r.PRF.Vrb_Dep, wb.DedDep, d.dependents,
            split ? " (Ret:TopDepend)" : " (TopDepend)");
   if (r.PRF.Vrb_Dep > 0 && wb.DedDep > 0)
-    w.item("  " + trf(L, "dependents: PorcDep {} % of the gross income {}",
-                      number(r.PorcDep * 100), money(r.LOC.ING_BRUT)));
+    w.item("  " + trf(L, "dependents: PorcDep {} % of the gross income {}", number(r.PorcDep * 100),
+                      money(r.LOC.ING_BRUT)));
   declared(r, w, N_("student-loan interest (ICETEX)"), r.PRF.Vrb_Icetex, wb.DedIcetex, d.icetex,
            " (RetTopIcetex)");
   w.item(trf(L, "research (variable {}): {}", number(r.PRF.Vrb_Invest), money(wb.DedInvest)));
@@ -345,8 +354,9 @@ void exemptStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
   const Lang& L = w.lang();
   const CapUse& cap = r.decisions.exempt;
-  w.item(trf(L, "base of the exempt share (Rpt:BaseExc): {} = income less contributions and "
-                "deductions",
+  w.item(trf(L,
+             "base of the exempt share (Rpt:BaseExc): {} = income less contributions and "
+             "deductions",
              pictured(r.RPT.BaseExc, "n15")));
   w.item(trf(L, "{} % of the base: {}", number(wb.wPrcExn * 100),
              money(cap.applied ? cap.asked : wb.SalExcento)));
@@ -359,8 +369,7 @@ void exemptStep(Run& r, Writer& w) {
   }
   if (r.PrfFechaCorteE > 0)
     w.item(trf(L, "cap split at the cut-off date PrfFechaCorteE {}: {} + {} = {}",
-               date(r.PrfFechaCorteE), money(r.PrfTopeExn1), money(r.PrfTopeExn2),
-               money(cap.cap)));
+               date(r.PrfFechaCorteE), money(r.PrfTopeExn1), money(r.PrfTopeExn2), money(cap.cap)));
   else
     w.item(trf(L, "cap: {} a month x Denom_4$ {} = {}",
                money(cap.cap / (wb.Denom_4 != 0 ? wb.Denom_4 : 1)), number(wb.Denom_4),
@@ -380,8 +389,8 @@ void overallCapStep(Run& r, Writer& w) {
                pictured(r.RPT.TOTALDEDUC, "n15")));
     w.item(trf(L, "Prf:ProcDed {}: no overall cap", number(r.Prf_ProcDed)));
   } else {
-    w.item(trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}",
-               money(d.overall.asked)));
+    w.item(
+        trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}", money(d.overall.asked)));
     w.item(trf(L, "cap Prf:ProcDed {} % of w_Base_Vorg$: {}", number(r.Prf_ProcDed),
                money(d.overallPercentCap)));
     w.item(r.PrfFechaCorteE > 0
@@ -392,10 +401,10 @@ void overallCapStep(Run& r, Writer& w) {
                ? trf(L, "overall cap TOPDED$: {} (the UVT cap is the lower)", money(d.overall.cap))
                : trf(L, "overall cap TOPDED$: {} (the percentage cap is the lower)",
                      money(d.overall.cap)));
-    w.item(d.overall.bound()
-               ? trf(L, "the overall cap bound: the total becomes {}", money(d.overall.allowed))
-               : trf(L, "the overall cap did not bind: the total stays {}",
-                     money(d.overall.asked)));
+    w.item(
+        d.overall.bound()
+            ? trf(L, "the overall cap bound: the total becomes {}", money(d.overall.allowed))
+            : trf(L, "the overall cap did not bind: the total stays {}", money(d.overall.asked)));
   }
   w.item(trf(L, "base of the period (Rpt:Base_grav): {}", pictured(r.RPT.BASE_GRAV, "n15")));
 }
@@ -424,13 +433,15 @@ void taxStep(Run& r, Writer& w) {
 
 void resultStepText(Run& r, Writer& w, const Explanation& e) {
   const Lang& L = w.lang();
-  w.item(trf(L, "previous percentage (EMP:Porc_Ret) {}, new percentage {}, procedure before {}, "
-                "after {}",
-             percentText(e.previousPercent), text(trimLeft(r.RPT.RFTE_ACT)),
-             text(r.LOC.PROCEDIMTO), text(r.LOC.PROCEDIMTO2)));
+  w.item(trf(L,
+             "previous percentage (EMP:Porc_Ret) {}, new percentage {}, procedure before {}, "
+             "after {}",
+             percentText(e.previousPercent), text(trimLeft(r.RPT.RFTE_ACT)), text(r.LOC.PROCEDIMTO),
+             text(r.LOC.PROCEDIMTO2)));
   if (e.wouldStore)
-    w.item(trf(L, "a normal run stores {} and procedure 2 in the employee record; this "
-                  "explanation run stored nothing",
+    w.item(trf(L,
+               "a normal run stores {} and procedure 2 in the employee record; this "
+               "explanation run stored nothing",
                text(trimLeft(r.RPT.RFTE_ACT))));
   else
     w.item(trf(L, "a normal run does not update the employee record (RetSinActEMP {}, as read {})",
@@ -471,39 +482,47 @@ std::string skipWords(Run& r, SkipReason reason, const Explanation& e, const Lan
         return trf(L, "the run stopped before any employee: no UVT for the year {} in ESSO",
                    text(r.SYF.ANO));
       // TRANSLATORS: the quoted words are the procedure's own message; keep them.
-      return tr(L, "the run stopped before any employee: the period is not usable (\"Fechas para "
-                   "el recalculo MAL DEFINIDAS\")");
+      return tr(L,
+                "the run stopped before any employee: the period is not usable (\"Fechas para "
+                "el recalculo MAL DEFINIDAS\")");
     case SkipReason::NotSelected: {
-      std::string why = tr(L, "the employee is not in the run's selection: only active employees "
-                              "(state one blank) not excluded from settlements (IND_P_LIQ other "
-                              "than 0) are selected");
+      std::string why = tr(L,
+                           "the employee is not in the run's selection: only active employees "
+                           "(state one blank) not excluded from settlements (IND_P_LIQ other "
+                           "than 0) are selected");
       return e.notSelectedWhy.empty() ? why : why + "; " + e.notSelectedWhy;
     }
     case SkipReason::HiredAfter:
-      return trf(L, "hired on {}, on or after the last day of the period {}, with no earlier "
-                    "employment period in the window (DIASLAB# {}): nothing to calculate",
+      return trf(L,
+                 "hired on {}, on or after the last day of the period {}, with no earlier "
+                 "employment period in the window (DIASLAB# {}): nothing to calculate",
                  date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_FIN), number(r.wb.DIASLAB));
     case SkipReason::NotPaidHere:
-      return trf(L, "the parameter \"PRf:NPAG\" is {} for the concept {}: the employee is "
-                    "calculated elsewhere, not by this run",
+      return trf(L,
+                 "the parameter \"PRf:NPAG\" is {} for the concept {}: the employee is "
+                 "calculated elsewhere, not by this run",
                  text(r.PRf_NPAG), text(r.CPT.Concepto));
     case SkipReason::Procedure1:
-      return trf(L, "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is {}: this "
-                    "recalculation is for procedure-2 employees only",
+      return trf(L,
+                 "the employee is in withholding procedure 1 and \"RetSemPm1Ps4\" is {}: this "
+                 "recalculation is for procedure-2 employees only",
                  text(r.RetSemPm1Ps4));
     case SkipReason::TooFewDays:
-      return trf(L, "only {} days of service in the period (360-day count from {} to {}), fewer "
-                    "than \"RteTopDias\" {}",
+      return trf(L,
+                 "only {} days of service in the period (360-day count from {} to {}), fewer "
+                 "than \"RteTopDias\" {}",
                  number(r.wb.daysInWindow), date(r.wb.F_I), date(r.LOC.F_FIN),
                  number(r.RteTopDias));
     case SkipReason::NoIncome:
       // The same error mark stands for an employee without months to divide by.
       if (r.LOC.BASEVLR > 0)
-        return trf(L, "no months to divide the income of {} by: Denom_1$ is {}, nothing to "
-                      "calculate; the stored percentage stays",
+        return trf(L,
+                   "no months to divide the income of {} by: Denom_1$ is {}, nothing to "
+                   "calculate; the stored percentage stays",
                    money(r.LOC.BASEVLR), number(r.wb.Denom_1));
-      return trf(L, "no income in the period: the income after the bonus deduction is {}, nothing "
-                    "to calculate",
+      return trf(L,
+                 "no income in the period: the income after the bonus deduction is {}, nothing "
+                 "to calculate",
                  money(r.LOC.BASEVLR));
     case SkipReason::Unknown:
       return tr(L, "the employee's record could not be read by the run");
@@ -517,12 +536,18 @@ SkipReason skipReasonOf(const Run& r, bool calculated) {
   if (calculated) return SkipReason::None;
   if (r.wb.periodError == 1) return SkipReason::PeriodError;
   switch (r.decisions.skip) {
-    case SkipRule::HiredAfter: return SkipReason::HiredAfter;
-    case SkipRule::NotPaidHere: return SkipReason::NotPaidHere;
-    case SkipRule::Procedure1: return SkipReason::Procedure1;
-    case SkipRule::TooFewDays: return SkipReason::TooFewDays;
-    case SkipRule::NoIncome: return SkipReason::NoIncome;
-    case SkipRule::None: break;
+    case SkipRule::HiredAfter:
+      return SkipReason::HiredAfter;
+    case SkipRule::NotPaidHere:
+      return SkipReason::NotPaidHere;
+    case SkipRule::Procedure1:
+      return SkipReason::Procedure1;
+    case SkipRule::TooFewDays:
+      return SkipReason::TooFewDays;
+    case SkipRule::NoIncome:
+      return SkipReason::NoIncome;
+    case SkipRule::None:
+      break;
   }
   return r.employeesRead == 0 ? SkipReason::NotSelected : SkipReason::Unknown;
 }
@@ -536,13 +561,14 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
   const std::string none = tr(L, "(none)");
   out << trf(L, "Explanation of employee {}: concept {}, period {} to {}, year {}, UVT {}",
              clip(request.employee), clip(request.conceptCode),
-             request.from > 0 ? date(request.from) : none,
-             request.to > 0 ? date(request.to) : none, text(r.SYF.ANO), money(r.RetVlrUVT))
+             request.from > 0 ? date(request.from) : none, request.to > 0 ? date(request.to) : none,
+             text(r.SYF.ANO), money(r.RetVlrUVT))
       << "\n";
   // TRANSLATORS: " EXPLICACION" and " FIN EXPLICACION" are the log's own lines; keep them.
-  out << tr(L, "An explanation run: nothing was updated (employee record, employee variables); no "
-               "export file was left; its log lines stay in RRU between the lines \" EXPLICACION\" "
-               "and \" FIN EXPLICACION\".")
+  out << tr(L,
+            "An explanation run: nothing was updated (employee record, employee variables); no "
+            "export file was left; its log lines stay in RRU between the lines \" EXPLICACION\" "
+            "and \" FIN EXPLICACION\".")
       << "\n";
   if (!e.blockedWrites.empty())
     out << trnf(L,
@@ -558,8 +584,9 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
         << (e.wouldStore
                 ? trf(L, "New withholding percentage {} (previous {}); a normal run stores it.",
                       percentText(e.newPercent), percentText(e.previousPercent))
-                : trf(L, "New withholding percentage {} (previous {}); a normal run does not store "
-                         "it (see the result below).",
+                : trf(L,
+                      "New withholding percentage {} (previous {}); a normal run does not store "
+                      "it (see the result below).",
                       percentText(e.newPercent), percentText(e.previousPercent)))
         << "\n";
   } else {

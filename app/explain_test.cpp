@@ -3,17 +3,16 @@
 // run's export line, nothing updated, and the reason of every skip rule.
 #include "app/explain.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "app/explain_capture.h"
+#include "company/presets.h"
 #include "core/daynum.h"
 #include "core/text.h"
-#include "company/presets.h"
 #include "host/host.h"
 #include "tests/explanation_check.h"
 #include "tests/fixture.h"
@@ -183,7 +182,8 @@ TEST(ExplainRun, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
        {"Denominators (calculaDenominadores)", "not proportional", "Denom_1$ 6",
         "Exempt income (CalculaSalExc)", "Total deductions and the overall cap (TOPE_DEDUCC)",
         "prepaid health (variable 1, value 900,000): 5,400,000 for the period", "(the cap bound)",
-        "(previous 3.25); a normal run stores it.", "housing-loan interest: no worker variable (number 0)",
+        "(previous 3.25); a normal run stores it.",
+        "housing-loan interest: no worker variable (number 0)",
         "the overall cap did not bind: the total stays", "table class T1, row: rate",
         "new percentage: ", "a normal run stores"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;

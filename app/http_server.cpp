@@ -9,16 +9,13 @@
 // before the client has read the answer).
 #include "app/http_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,7 +25,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace srfs4::app {
@@ -40,8 +40,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr int kPollMillis = 200;      // how often deadlines are looked at
-constexpr int kAcceptBatch = 64;      // connections taken per turn of the loop
+constexpr int kPollMillis = 200;        // how often deadlines are looked at
+constexpr int kAcceptBatch = 64;        // connections taken per turn of the loop
 constexpr rlim_t kReservedFiles = 128;  // files kept for the runs (databases, exports)
 
 int hexValue(char c) {
@@ -66,23 +66,40 @@ std::string_view trimmed(std::string_view s) {
 
 const char* reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 202: return "Accepted";
-    case 303: return "See Other";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Content Too Large";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
+    case 200:
+      return "OK";
+    case 202:
+      return "Accepted";
+    case 303:
+      return "See Other";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 413:
+      return "Content Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
   }
   return "Status";
 }
@@ -97,7 +114,8 @@ std::string headerSafe(const std::string& v) {
 
 std::string serialize(const HttpResponse& res, bool close,
                       const std::vector<std::pair<std::string, std::string>>& common) {
-  std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + reasonPhrase(res.status) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(res.status) + " " + reasonPhrase(res.status) + "\r\n";
   auto own = [&](const std::string& name) {
     std::string l = lowerCase(name);
     return std::any_of(res.headers.begin(), res.headers.end(),
@@ -137,12 +155,13 @@ int parseHead(std::string_view head, std::size_t maxBody, const Lang& lang, Http
   std::string_view first = lines.front();
   std::size_t sp1 = first.find(' ');
   std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : first.find(' ', sp1 + 1);
-  if (sp2 == std::string_view::npos || first.find(' ', sp2 + 1) != std::string_view::npos) return 400;
+  if (sp2 == std::string_view::npos || first.find(' ', sp2 + 1) != std::string_view::npos)
+    return 400;
   req.method = std::string(first.substr(0, sp1));
   std::string_view target = first.substr(sp1 + 1, sp2 - sp1 - 1);
   std::string_view version = first.substr(sp2 + 1);
-  if (req.method.empty() ||
-      !std::all_of(req.method.begin(), req.method.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+  if (req.method.empty() || !std::all_of(req.method.begin(), req.method.end(),
+                                         [](char c) { return c >= 'A' && c <= 'Z'; }))
     return 400;
   if (version != "HTTP/1.1" && version != "HTTP/1.0") {
     why = tr(lang, "Refused: only HTTP/1.1 and HTTP/1.0 are served.");
@@ -163,8 +182,9 @@ int parseHead(std::string_view head, std::size_t maxBody, const Lang& lang, Http
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     std::size_t colon = line.find(':');
-    if (line.empty() || line.front() == ' ' || line.front() == '\t' || colon == std::string_view::npos ||
-        colon == 0 || trimmed(line.substr(0, colon)).size() != colon) {
+    if (line.empty() || line.front() == ' ' || line.front() == '\t' ||
+        colon == std::string_view::npos || colon == 0 ||
+        trimmed(line.substr(0, colon)).size() != colon) {
       why = tr(lang, "Refused: a header line is malformed.");
       return 400;
     }
@@ -207,7 +227,8 @@ std::string peerText(const sockaddr_storage& sa) {
   } else if (sa.ss_family == AF_INET6) {
     const auto* a = reinterpret_cast<const sockaddr_in6*>(&sa);
     if (IN6_IS_ADDR_V4MAPPED(&a->sin6_addr))
-      inet_ntop(AF_INET, reinterpret_cast<const unsigned char*>(&a->sin6_addr) + 12, text, sizeof text);
+      inet_ntop(AF_INET, reinterpret_cast<const unsigned char*>(&a->sin6_addr) + 12, text,
+                sizeof text);
     else
       inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
   }
@@ -290,7 +311,7 @@ struct HttpServer::Impl {
   Lang langOf(const HttpRequest& req) const { return language ? language(req) : lang; }
   int listenFd = -1;
   int port = 0;
-  int wake[2] = {-1, -1};   // stop() and the workers wake the loop through it
+  int wake[2] = {-1, -1};  // stop() and the workers wake the loop through it
   std::atomic<bool> stopping{false};
 
   // Shared by the loop and the workers.
@@ -315,8 +336,8 @@ struct HttpServer::Impl {
     int fd = -1;
     std::string peer;
     Phase phase = Phase::Reading;
-    std::string in;             // bytes read and not yet taken as a request
-    bool headed = false;        // the current request's headers are read
+    std::string in;       // bytes read and not yet taken as a request
+    bool headed = false;  // the current request's headers are read
     std::size_t bodyAt = 0, bodyLength = 0;
     HttpRequest request;
     std::string out;
@@ -426,7 +447,8 @@ struct HttpServer::Impl {
       }
       if (end == std::string::npos ? c.in.size() > limits.maxHeader : end > limits.maxHeader)
         return refuse(id, c, 431,
-                      trf(lang, "Refused: the request's headers are longer than {} KB.", limits.maxHeader / 1024));
+                      trf(lang, "Refused: the request's headers are longer than {} KB.",
+                          limits.maxHeader / 1024));
       if (end == std::string::npos) return;
       HttpRequest req;
       req.peer = c.peer;
@@ -435,13 +457,15 @@ struct HttpServer::Impl {
       std::string why;
       std::string_view head(c.in.data(), end);
       if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
-      if (int status = parseHead(head, limits.maxBody, lang, req, length, expectContinue, why); status != 0)
+      if (int status = parseHead(head, limits.maxBody, lang, req, length, expectContinue, why);
+          status != 0)
         return refuse(id, c, status,
-                      status != 413 ? why
-                                    : trf(langOf(req),
-                                          "Refused: the request is too large ({} bytes; this server takes at "
-                                          "most {} KB).",
-                                          length, limits.maxBody / 1024));
+                      status != 413
+                          ? why
+                          : trf(langOf(req),
+                                "Refused: the request is too large ({} bytes; this server takes at "
+                                "most {} KB).",
+                                length, limits.maxBody / 1024));
       HttpResponse res;
       if (check && check(req, res)) return respond(id, c, res, true);
       c.headed = true;
@@ -477,7 +501,8 @@ struct HttpServer::Impl {
     for (int k = 0; k < kAcceptBatch; ++k) {
       sockaddr_storage sa{};
       socklen_t len = sizeof sa;
-      int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      int fd =
+          ::accept4(listenFd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
@@ -486,14 +511,18 @@ struct HttpServer::Impl {
       }
       std::string peer = peerText(sa);
       if (conns.size() >= maxConnections) {
-        refuseConnection(fd, tr(lang, "Refused: the server has too many connections open; try again in a moment."));
+        refuseConnection(
+            fd,
+            tr(lang, "Refused: the server has too many connections open; try again in a moment."));
         continue;
       }
       int& open = perPeer[peer];
       if (open >= limits.perAddress) {
-        refuseConnection(fd, trf(lang, "Refused: too many connections from your address ({} open); close some "
-                                       "and try again.",
-                                 open));
+        refuseConnection(
+            fd, trf(lang,
+                    "Refused: too many connections from your address ({} open); close some "
+                    "and try again.",
+                    open));
         continue;
       }
       ++open;
@@ -677,10 +706,12 @@ void HttpServer::serve() {
   // for the runs' own files.
   m.maxConnections = static_cast<std::size_t>(std::max(1, m.limits.maxConnections));
   if (rlimit rl{}; ::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-    m.maxConnections = std::min<std::size_t>(
-        m.maxConnections, rl.rlim_cur > 2 * kReservedFiles ? rl.rlim_cur - kReservedFiles : rl.rlim_cur / 2);
+    m.maxConnections = std::min<std::size_t>(m.maxConnections, rl.rlim_cur > 2 * kReservedFiles
+                                                                   ? rl.rlim_cur - kReservedFiles
+                                                                   : rl.rlim_cur / 2);
   std::vector<std::thread> workers;
-  for (int i = 0; i < std::max(1, m.limits.workers); ++i) workers.emplace_back([&m]() { m.work(); });
+  for (int i = 0; i < std::max(1, m.limits.workers); ++i)
+    workers.emplace_back([&m]() { m.work(); });
   m.loop();
   {
     std::lock_guard<std::mutex> lock(m.mutex);

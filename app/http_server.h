@@ -20,13 +20,13 @@
 namespace srfs4::app {
 
 struct HttpRequest {
-  std::string method;    // "GET", "POST", ...
-  std::string path;      // the target up to '?', as sent (not decoded)
-  std::string query;     // after '?', as sent
+  std::string method;  // "GET", "POST", ...
+  std::string path;    // the target up to '?', as sent (not decoded)
+  std::string query;   // after '?', as sent
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
   std::string body;
-  std::string peer;      // the client's address
-  bool keepAlive = true; // the client keeps the connection for more requests
+  std::string peer;       // the client's address
+  bool keepAlive = true;  // the client keeps the connection for more requests
 
   // The value of a header ("" when absent); `name` in lower case.
   std::string header(const std::string& name) const;
@@ -48,14 +48,14 @@ struct HttpResponse {
 std::string urlDecode(const std::string& text);
 
 struct HttpLimits {
-  std::size_t maxHeader = 16 * 1024;     // request line and headers
-  std::size_t maxBody = 512 * 1024;      // a body
-  int requestSeconds = 10;     // a whole request (headers and body), counted from the
-                               // moment the server waits for it: idle connections close too
-  int writeSeconds = 30;       // a response write that makes no progress this long ends
-  int perAddress = 32;         // connections open at once from one client address
-  int maxConnections = 1000;   // connections open at once (lowered to the file limit)
-  int workers = 8;             // threads that answer complete requests
+  std::size_t maxHeader = 16 * 1024;  // request line and headers
+  std::size_t maxBody = 512 * 1024;   // a body
+  int requestSeconds = 10;            // a whole request (headers and body), counted from the
+                                      // moment the server waits for it: idle connections close too
+  int writeSeconds = 30;              // a response write that makes no progress this long ends
+  int perAddress = 32;                // connections open at once from one client address
+  int maxConnections = 1000;          // connections open at once (lowered to the file limit)
+  int workers = 8;                    // threads that answer complete requests
 };
 
 class HttpServer {

@@ -58,11 +58,11 @@ struct ImportOptions {
 };
 
 struct ImportReport {
-  Status status;                      // failure: one line saying what and what to do
-  std::vector<std::string> problems;  // each bad row found (at most kMaxProblems)
-  long problemCount = 0;              // every bad row found, listed or not
-  std::vector<std::string> notes;     // what was changed or may be wrong (stored anyway)
-  long rows = 0;                      // rows of the file stored
+  Status status;                             // failure: one line saying what and what to do
+  std::vector<std::string> problems;         // each bad row found (at most kMaxProblems)
+  long problemCount = 0;                     // every bad row found, listed or not
+  std::vector<std::string> notes;            // what was changed or may be wrong (stored anyway)
+  long rows = 0;                             // rows of the file stored
   long added = 0, updated = 0, removed = 0;  // by mode: new rows, updated, deleted first
   char separator = ',';
 };

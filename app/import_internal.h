@@ -37,12 +37,12 @@ class ImportSource {
   bool readRaw(std::string& out);
   std::istream& in_;
   const Lang* lang_ = nullptr;
-  void* cd_ = nullptr;    // iconv_t when converting
+  void* cd_ = nullptr;  // iconv_t when converting
   std::string from_;
-  std::string pending_;   // bytes read and not yet converted
-  std::string head_;      // the start of the file, read by open()
+  std::string pending_;  // bytes read and not yet converted
+  std::string head_;     // the start of the file, read by open()
   bool ended_ = false;
-  long line_ = 1;         // line of the converted text, for errors
+  long line_ = 1;  // line of the converted text, for errors
 };
 
 // CSV records read one at a time from text delivered in pieces.

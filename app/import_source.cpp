@@ -61,8 +61,9 @@ bool ImportSource::open(const std::string& encoding, const Lang& lang, std::stri
   if (starts("\xEF\xBB\xBF", 3)) {
     head_.erase(0, 3);
     if (!encoding.empty() && !isUtf8Name(encoding)) {
-      error = tr(lang, "the file starts with the mark of UTF-8 text: it is UTF-8 already; "
-                       "import it without --encoding");
+      error = tr(lang,
+                 "the file starts with the mark of UTF-8 text: it is UTF-8 already; "
+                 "import it without --encoding");
       return false;
     }
   } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
@@ -109,8 +110,10 @@ bool ImportSource::read(std::string& out, std::string& error) {
   line_ += static_cast<long>(std::count(out.begin() + static_cast<long>(before), out.end(), '\n'));
   pending_.erase(0, pending_.size() - inLeft);
   if (err == EILSEQ || (err == EINVAL && !got)) {
-    error = trf(*lang_, "line {}: the byte {} is not {} text: name the file's real encoding with --encoding",
-                line_, hexByte(static_cast<unsigned char>(pending_.empty() ? 0 : pending_[0])), from_);
+    error =
+        trf(*lang_,
+            "line {}: the byte {} is not {} text: name the file's real encoding with --encoding",
+            line_, hexByte(static_cast<unsigned char>(pending_.empty() ? 0 : pending_[0])), from_);
     return false;
   }
   if (err != 0 && err != EINVAL && err != E2BIG) {

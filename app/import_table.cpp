@@ -79,8 +79,8 @@ std::string describeKey(const std::string& table, const std::vector<std::string>
   if (table == "ACU")
     return trf(lang, "employee {}, concept {}, date {}", v("EMPLEADO"), v("CONCEPTO"), v("FECHA"));
   if (table == "AUS")
-    return trf(lang, "the absence of employee {}, concept {} from {}", v("EMPLEADO"),
-               v("CONCEPTO"), v("F_INICIO"));
+    return trf(lang, "the absence of employee {}, concept {} from {}", v("EMPLEADO"), v("CONCEPTO"),
+               v("F_INICIO"));
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i)
     s += (i ? ", " : "") + names[i] + " " + shownNumber(values[i]);
@@ -96,9 +96,12 @@ bool hostNumber(const std::string& text) {
   if (text[i] == '+' || text[i] == '-') ++i;
   std::size_t digits = 0, points = 0;
   for (; i < end; ++i) {
-    if (std::isdigit(static_cast<unsigned char>(text[i]))) ++digits;
-    else if (text[i] == '.' && ++points == 1) continue;
-    else return false;
+    if (std::isdigit(static_cast<unsigned char>(text[i])))
+      ++digits;
+    else if (text[i] == '.' && ++points == 1)
+      continue;
+    else
+      return false;
   }
   return digits > 0;
 }
@@ -217,8 +220,10 @@ bool Importer::readHeader(CsvReader& reader) {
   CsvReader::Next n = reader.next(header, error);
   if (n == CsvReader::Next::Error) return fatal(error);
   if (n == CsvReader::Next::End)
-    return fatal(trf(lang_, "the file is empty: its first line must name the columns (srfs4 schema {} lists them)",
-                     table_->name));
+    return fatal(
+        trf(lang_,
+            "the file is empty: its first line must name the columns (srfs4 schema {} lists them)",
+            table_->name));
   const int at = header.line;
   // Spreadsheets write empty columns after the last one: they name nothing.
   while (header.fields.size() > 1 && blank(header.fields.back())) header.fields.pop_back();
@@ -249,8 +254,9 @@ bool Importer::readHeader(CsvReader& reader) {
   }
   for (const std::string& k : table_->required)
     if (!inFile(findColumn(*table_, k)))
-      return fatal(trf(lang_, "line {}: the key column {} of table {} is missing: every row needs it",
-                       at, k, table_->name));
+      return fatal(trf(lang_,
+                       "line {}: the key column {} of table {} is missing: every row needs it", at,
+                       k, table_->name));
   return true;
 }
 
@@ -259,7 +265,8 @@ bool Importer::flush() {
   std::string row = "(?";
   for (std::size_t i = 0; i < cols_.size(); ++i) row += ", ?";
   row += ")";
-  std::string sql = std::string("INSERT INTO ") + kStage + " (LINE, " + columnList("") + ") VALUES ";
+  std::string sql =
+      std::string("INSERT INTO ") + kStage + " (LINE, " + columnList("") + ") VALUES ";
   for (int i = 0; i < batchRows_; ++i) sql += (i ? ", " : "") + row;
   Status st = db_.execute(sql, batch_);
   batch_.clear();
@@ -284,8 +291,9 @@ bool Importer::stageRows(CsvReader& reader) {
                    "line {}: {} fields, but the header names {} columns", n, rec.line, n,
                    cols_.size()) +
               (rec.fields.size() > cols_.size() && r_.separator == ','
-                   ? " " + tr(lang_, "(a number with a decimal comma must be in quotes in a file "
-                                     "separated by commas)")
+                   ? " " + tr(lang_,
+                              "(a number with a decimal comma must be in quotes in a file "
+                              "separated by commas)")
                    : std::string()));
       continue;
     }
@@ -313,7 +321,8 @@ bool Importer::stageRows(CsvReader& reader) {
       }
       std::string control;
       if (std::size_t pos = controlAt(raw, control, lang_); pos > 0) {
-        problem(where + trf(lang_, "{} holds {} (character {}); texts may not hold control characters",
+        problem(where + trf(lang_,
+                            "{} holds {} (character {}); texts may not hold control characters",
                             quoted(raw), control, pos));
         good = false;
         continue;
@@ -321,16 +330,15 @@ bool Importer::stageRows(CsvReader& reader) {
       Param p;
       std::string expected;
       bool trimmed = false;
-      const bool required =
-          std::find(table_->required.begin(), table_->required.end(), c.name) != table_->required.end();
+      const bool required = std::find(table_->required.begin(), table_->required.end(), c.name) !=
+                            table_->required.end();
       if (!convertField(c, required, fields_, raw, p, expected, trimmed)) {
         const bool empty = required && blank(raw);  // `expected` then says it is empty
         problem(where + (empty ? expected : quoted(raw) + " " + expected));
         good = false;
         continue;
       }
-      if (trimmed && ++trimmedCodes_ == 1)
-        firstTrimmed_ = where + quoted(raw);
+      if (trimmed && ++trimmedCodes_ == 1) firstTrimmed_ = where + quoted(raw);
       if (table_->name == "ACU" && c.name == "FECHA" && p.kind == Param::Kind::Text) {
         std::optional<int32_t> day = parseIsoDate(p.text);
         if (day && *day > 0) months_.insert(yearOf(*day) * 12 + monthOf(*day) - 1);
@@ -388,8 +396,9 @@ bool Importer::checkFile() {
       Status st;
       if (cur->next(st) && cur->real(0) > 0)
         problem(trf(lang_, "{} already holds its row (the run reads only the first row)", t),
-                tr(lang_, "import the file with --mode update to change the stored row's values, "
-                          "or --mode replace to put the file's row in its place"));
+                tr(lang_,
+                   "import the file with --mode update to change the stored row's values, "
+                   "or --mode replace to put the file's row in its place"));
     }
     return true;
   }
@@ -401,7 +410,8 @@ bool Importer::checkFile() {
   for (const ColumnDef* k : rules_.key) {
     const bool anyCase = t == "PAR" && k->name == "NOMBRE";
     keys += (keys.empty() ? "" : ", ") + (anyCase ? "UPPER(I." + k->name + ")" : "I." + k->name);
-    shownKeys += (shownKeys.empty() ? "" : ", ") + (anyCase ? "MIN(I." + k->name + ")" : "I." + k->name);
+    shownKeys +=
+        (shownKeys.empty() ? "" : ", ") + (anyCase ? "MIN(I." + k->name + ")" : "I." + k->name);
   }
   std::vector<std::string> names;
   for (const ColumnDef* k : rules_.key) names.push_back(k->name);
@@ -434,11 +444,13 @@ bool Importer::checkFile() {
                      " I GROUP BY " + all + " HAVING COUNT(*) > 1 ORDER BY MIN(I.LINE)");
     if (!cur) return false;
     while (cur->next(st))
-      problem(repeated(trf(lang_, "the same row ({})", describeKey(t, names, values(*cur, 0, nk), lang_)),
+      problem(repeated(trf(lang_, "the same row ({})",
+                           describeKey(t, names, values(*cur, 0, nk), lang_)),
                        static_cast<long>(cur->real(nk)), static_cast<long>(cur->real(nk + 1)),
                        static_cast<long>(cur->real(nk + 2)), lang_),
-              tr(lang_, "a payroll row repeated counts its amount twice: remove the repeated "
-                        "rows, or import with --allow-duplicates when they are really paid twice"));
+              tr(lang_,
+                 "a payroll row repeated counts its amount twice: remove the repeated "
+                 "rows, or import with --allow-duplicates when they are really paid twice"));
     if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   }
 
@@ -458,22 +470,25 @@ bool Importer::checkFile() {
   }
   std::string keyCols;
   for (const ColumnDef* k : rules_.key) keyCols += ", I." + k->name;
-  auto cur = query("SELECT I.LINE" + keyCols + " FROM " + stage + " I WHERE EXISTS (SELECT 1 FROM " +
-                   t + " WHERE " + cond + ") ORDER BY I.LINE");
+  auto cur = query("SELECT I.LINE" + keyCols + " FROM " + stage +
+                   " I WHERE EXISTS (SELECT 1 FROM " + t + " WHERE " + cond + ") ORDER BY I.LINE");
   if (!cur) return false;
   while (cur->next(st)) {
     const std::string desc = describeKey(t, names, values(*cur, 1, nk), lang_);
     if (rules_.uniqueKey)
       problem(trf(lang_, "line {}: {} is already in {}", cur->text(0), desc, t),
-              tr(lang_, "import with --mode update to change the stored rows (or --mode replace "
-                        "to load the whole table again)"));
+              tr(lang_,
+                 "import with --mode update to change the stored rows (or --mode replace "
+                 "to load the whole table again)"));
     else
       problem(trf(lang_, "line {}: the same row is already in {} ({})", cur->text(0), t, desc),
-              t == "ACU" ? tr(lang_, "importing a payroll file twice counts its amounts twice: "
-                                     "use --mode replace to load the months of the file again, "
-                                     "or --allow-duplicates when the rows are really paid twice")
-                         : tr(lang_, "use --mode update to replace the stored rows, or "
-                                     "--allow-duplicates when the rows are really meant twice"));
+              t == "ACU" ? tr(lang_,
+                              "importing a payroll file twice counts its amounts twice: "
+                              "use --mode replace to load the months of the file again, "
+                              "or --allow-duplicates when the rows are really paid twice")
+                         : tr(lang_,
+                              "use --mode update to replace the stored rows, or "
+                              "--allow-duplicates when the rows are really meant twice"));
   }
   if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   return true;
@@ -487,14 +502,15 @@ bool Importer::store() {
   long n = 0;
   if (o_.mode == ImportMode::Replace) {
     if (staged_ == 0 && t != "ACU")
-      return fatal(trf(lang_, "the file has no rows: --mode replace would empty {}; nothing was changed", t));
+      return fatal(trf(
+          lang_, "the file has no rows: --mode replace would empty {}; nothing was changed", t));
     if (t == "ACU") {
       // Only the months the file covers: a monthly payroll file loads its
       // months again without touching the others.
       for (int m : months_) {
         const int32_t first = dayNumber(m / 12, m % 12 + 1, 1);
-        const int32_t last = m % 12 == 11 ? dayNumber(m / 12 + 1, 1, 1) - 1
-                                          : dayNumber(m / 12, m % 12 + 2, 1) - 1;
+        const int32_t last =
+            m % 12 == 11 ? dayNumber(m / 12 + 1, 1, 1) - 1 : dayNumber(m / 12, m % 12 + 2, 1) - 1;
         if (!exec("DELETE FROM ACU WHERE FECHA >= ? AND FECHA <= ?",
                   {Param::of(isoDate(first)), Param::of(isoDate(last))}, &n))
           return false;
@@ -543,8 +559,8 @@ bool Importer::store() {
         if (!cur || !cur->next(st)) return fatal(trf(lang_, "cannot read {}: {}", t, st.text));
         r_.updated = static_cast<long>(cur->real(0));
       }
-      if (!exec(insertAll + " WHERE NOT EXISTS (SELECT 1 FROM " + t + " WHERE " +
-                    keyMatch(t, "I") + ") ORDER BY I.LINE",
+      if (!exec(insertAll + " WHERE NOT EXISTS (SELECT 1 FROM " + t + " WHERE " + keyMatch(t, "I") +
+                    ") ORDER BY I.LINE",
                 {}, &n))
         return false;
       r_.added = n;
@@ -569,20 +585,25 @@ bool Importer::store() {
 // with their fix), said here at once.
 void Importer::parameterWarnings() {
   Status st;
-  auto cur = db_.select(std::string("SELECT LINE, NOMBRE, ") + (inFile(findColumn(*table_, "VALOR")) ? "VALOR" : "''") +
-                            " FROM " + kStage + " ORDER BY LINE",
+  auto cur = db_.select(std::string("SELECT LINE, NOMBRE, ") +
+                            (inFile(findColumn(*table_, "VALOR")) ? "VALOR" : "''") + " FROM " +
+                            kStage + " ORDER BY LINE",
                         {}, st);
   long shown = 0, more = 0;
   auto note = [&](const std::string& text) {
-    if (++shown <= 10) r_.notes.push_back(trf(lang_, "warning: {}", text));
-    else ++more;
+    if (++shown <= 10)
+      r_.notes.push_back(trf(lang_, "warning: {}", text));
+    else
+      ++more;
   };
   while (cur && cur->next(st)) {
     const std::string line = cur->text(0);
     const std::string name = cur->text(1), value = cur->text(2);
     const ParameterInfo* p = findParameter(name);
     if (!p) {
-      note(trf(lang_, "line {}: the procedure reads no parameter named {} (srfs4 check suggests the nearest name)",
+      note(trf(lang_,
+               "line {}: the procedure reads no parameter named {} (srfs4 check suggests the "
+               "nearest name)",
                line, quoted(name)));
       continue;
     }
@@ -593,7 +614,8 @@ void Importer::parameterWarnings() {
                quoted(value)));
     const std::string kept = clip(value);
     if (!numeric && p->width > 0 && clip(fixed(kept, static_cast<std::size_t>(p->width))) != kept)
-      note(trnf(lang_, "line {}: {} = {} is longer than the {} character the run reads: it reads {}",
+      note(trnf(lang_,
+                "line {}: {} = {} is longer than the {} character the run reads: it reads {}",
                 "line {}: {} = {} is longer than the {} characters the run reads: it reads {}",
                 p->width, line, p->name, quoted(value), p->width,
                 quoted(clip(fixed(kept, static_cast<std::size_t>(p->width))))));
@@ -611,7 +633,8 @@ void Importer::warnings() {
                             "(first: {})",
                             trimmedCodes_, trimmedCodes_, firstTrimmed_));
   // Rows of employees the run will never select.
-  if (table_->name != "EMP" && findColumn(*table_, "EMPLEADO") && inFile(findColumn(*table_, "EMPLEADO"))) {
+  if (table_->name != "EMP" && findColumn(*table_, "EMPLEADO") &&
+      inFile(findColumn(*table_, "EMPLEADO"))) {
     Status st;
     auto cur = db_.select("SELECT DISTINCT I.EMPLEADO FROM " + std::string(kStage) +
                               " I WHERE NOT EXISTS (SELECT 1 FROM EMP WHERE EMP.EMPLEADO = "
@@ -637,7 +660,8 @@ void Importer::warnings() {
 }
 
 ImportReport Importer::run() {
-  table_ = findTable(clip(o_.table.substr(std::min(o_.table.find_first_not_of(' '), o_.table.size()))));
+  table_ =
+      findTable(clip(o_.table.substr(std::min(o_.table.find_first_not_of(' '), o_.table.size()))));
   if (!table_) {
     std::string names;
     for (const TableSchema& s : hostSchema()) names += (names.empty() ? "" : ", ") + s.name;
@@ -650,7 +674,8 @@ ImportReport Importer::run() {
     return r_;
   }
   if (!knownDateFormat(o_.dateFormat)) {
-    fatal(trf(lang_, "unknown date format '{}': use yyyy-mm-dd, dd/mm/yyyy, mm/dd/yyyy or dd-mm-yyyy",
+    fatal(trf(lang_,
+              "unknown date format '{}': use yyyy-mm-dd, dd/mm/yyyy, mm/dd/yyyy or dd-mm-yyyy",
               o_.dateFormat));
     return r_;
   }
@@ -703,11 +728,11 @@ ImportReport Importer::run() {
     return r_;
   }
   // One problem is said in one line; more are counted here and listed apart.
-  std::string summary = r_.problemCount == 1
-                            ? r_.problems.front() + tr(lang_, "; nothing was imported")
-                            : trnf(lang_, "{} problem in the file, nothing was imported",
-                                   "{} problems in the file, nothing was imported",
-                                   r_.problemCount, r_.problemCount);
+  std::string summary =
+      r_.problemCount == 1
+          ? r_.problems.front() + tr(lang_, "; nothing was imported")
+          : trnf(lang_, "{} problem in the file, nothing was imported",
+                 "{} problems in the file, nothing was imported", r_.problemCount, r_.problemCount);
   for (const std::string& h : hints_) summary += "; " + h;
   r_.status = Status::error(summary);
   return r_;

@@ -115,8 +115,9 @@ std::string dateHint(const std::string& v, const std::string& format, const Lang
   std::string expected = trf(lang, "is not a date {}", upper(shape));
   if ((format.empty() || format == "yyyy-mm-dd") && v.size() >= 8 &&
       (v.find('/') != std::string::npos || (v.size() == 10 && v[2] == '-')))
-    expected += " " + trf(lang, "(for dates written day first, such as 31/01/2026, use --date-format {})",
-                          v.find('/') != std::string::npos ? "dd/mm/yyyy" : "dd-mm-yyyy");
+    expected +=
+        " " + trf(lang, "(for dates written day first, such as 31/01/2026, use --date-format {})",
+                  v.find('/') != std::string::npos ? "dd/mm/yyyy" : "dd-mm-yyyy");
   else if (v.size() == 10 && v[4] == '-' && !format.empty() && format != "yyyy-mm-dd")
     expected += " " + tr(lang, "(the file's dates look like YYYY-MM-DD: leave out --date-format)");
   return expected;
@@ -126,10 +127,14 @@ std::string dateHint(const std::string& v, const std::string& format, const Lang
 
 bool parseImportMode(const std::string& text, ImportMode& mode) {
   const std::string t = upper(text);
-  if (t == "ADD") mode = ImportMode::Add;
-  else if (t == "UPDATE") mode = ImportMode::Update;
-  else if (t == "REPLACE") mode = ImportMode::Replace;
-  else return false;
+  if (t == "ADD")
+    mode = ImportMode::Add;
+  else if (t == "UPDATE")
+    mode = ImportMode::Update;
+  else if (t == "REPLACE")
+    mode = ImportMode::Replace;
+  else
+    return false;
   return true;
 }
 
@@ -143,7 +148,11 @@ std::size_t invalidUtf8At(const std::string& s, unsigned char& byte) {
   for (std::size_t i = 0; i < s.size();) {
     ++chars;
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
     bool ok = n > 0 && i + n <= s.size();
     uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
     for (std::size_t k = 1; ok && k < n; ++k) {
@@ -177,10 +186,14 @@ std::size_t controlAt(const std::string& s, std::string& name, const Lang& lang)
       code = static_cast<unsigned char>(s[i + 1]);
     if (code == 0x100) continue;
     char buf[16];
-    if (code == 0) name = "NUL";
-    else if (code == '\t') name = tr(lang, "a tab");
-    else if (code == '\n' || code == '\r') name = tr(lang, "a line break");
-    else std::snprintf(buf, sizeof buf, "U+%04X", code), name = buf;
+    if (code == 0)
+      name = "NUL";
+    else if (code == '\t')
+      name = tr(lang, "a tab");
+    else if (code == '\n' || code == '\r')
+      name = tr(lang, "a line break");
+    else
+      std::snprintf(buf, sizeof buf, "U+%04X", code), name = buf;
     return chars;
   }
   return 0;
@@ -219,16 +232,21 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
       }
       const bool whole = c.kind == ColumnKind::Integer;
       std::string plain;
-      const bool shaped = rules.decimalMark == ',' ? commaNumber(v, whole, plain)
-                                                   : pointNumber(v, whole, plain);
+      const bool shaped =
+          rules.decimalMark == ',' ? commaNumber(v, whole, plain) : pointNumber(v, whole, plain);
       errno = 0;
       const double d = shaped ? std::strtod(plain.c_str(), nullptr) : 0;
       if (!shaped || !std::isfinite(d) || errno == ERANGE) {
-        if (whole) expected = tr(lang, "is not a whole number");
+        if (whole)
+          expected = tr(lang, "is not a whole number");
         else if (rules.decimalMark == ',')
-          expected = tr(lang, "is not a number such as 1.234.567,89 (in this file the comma marks the decimals)");
+          expected = tr(
+              lang,
+              "is not a number such as 1.234.567,89 (in this file the comma marks the decimals)");
         else
-          expected = tr(lang, "is not a number such as 1234567.89 (a decimal point, no thousands separators)");
+          expected =
+              tr(lang,
+                 "is not a number such as 1234567.89 (a decimal point, no thousands separators)");
         return false;
       }
       if (whole) {

@@ -17,8 +17,9 @@ constexpr int kWakeSignal = SIGUSR2;
 InterruptWatch::InterruptWatch(std::function<void()> onInterrupt, const Lang& lang)
     : onInterrupt_(std::move(onInterrupt)),
       line_("srfs4: " +
-            tr(lang, "interrupted; the database is told to stop. The employees saved before stay "
-                     "saved, the others are unchanged") +
+            tr(lang,
+               "interrupted; the database is told to stop. The employees saved before stay "
+               "saved, the others are unchanged") +
             "\n") {
   sigemptyset(&watched_);
   sigaddset(&watched_, SIGINT);

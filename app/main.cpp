@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     std::cerr << "srfs4: " << error << "\n";
     return kExitUsage;
   }
-  CLI::App app{tr(lang, "srfs4: semi-annual recalculation of the income-tax withholding percentage "
-                        "(second withholding procedure)")};
+  CLI::App app{tr(lang,
+                  "srfs4: semi-annual recalculation of the income-tax withholding percentage "
+                  "(second withholding procedure)")};
   translateHelp(app, lang);
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string(SRFS4_VERSION),

@@ -13,27 +13,27 @@ namespace srfs4::app {
 
 struct RunOptions {
   std::string db;
-  std::string conceptCode;   // --concept
-  std::string from, to;      // YYYY-MM-DD; empty = no date (0)
+  std::string conceptCode;  // --concept
+  std::string from, to;     // YYYY-MM-DD; empty = no date (0)
   std::string year;
   std::string filter;
-  std::string employees;     // codes separated by commas
-  std::string dest;          // impresora | disco | archivo | metafile
+  std::string employees;  // codes separated by commas
+  std::string dest;       // impresora | disco | archivo | metafile
   std::string tmpfile;
   bool web = false;
-  bool simulate = false;     // nothing stored; the outputs' names and the report say so
+  bool simulate = false;  // nothing stored; the outputs' names and the report say so
   std::string out;
   std::string user;
   bool yes = false, no = false;
-  bool force = false;        // run even when the set-up check finds errors
+  bool force = false;  // run even when the set-up check finds errors
   int copies = 1;
   std::string font;
   int fontSize = 8;
   bool landscape = false;
   std::string printer;
   Lang lang = Lang::english();  // of the program's messages (--lang, the locale)
-  int lockWait = 120;            // --lock-wait: seconds to wait for another writer (SQLite)
-  int statementTimeout = 600;    // --statement-timeout: seconds a statement may run (PostgreSQL)
+  int lockWait = 120;           // --lock-wait: seconds to wait for another writer (SQLite)
+  int statementTimeout = 600;   // --statement-timeout: seconds a statement may run (PostgreSQL)
 };
 
 // Runs the command: exit status 0 when the run went through, 2 (one line on

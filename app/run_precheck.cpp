@@ -19,8 +19,9 @@ std::string precheckRefusal(Connection& db, CheckRequest request, const Precheck
     return {};
   }
   if (choice.interactive &&
-      ui.confirm(trnf(lang, "The set-up has {} error: the run would store wrong results or none. "
-                            "Go on all the same?",
+      ui.confirm(trnf(lang,
+                      "The set-up has {} error: the run would store wrong results or none. "
+                      "Go on all the same?",
                       "The set-up has {} errors: the run would store wrong results or none. "
                       "Go on all the same?",
                       errors, errors),

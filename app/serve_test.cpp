@@ -1,34 +1,33 @@
 // The HTTP API of srfs4 serve over the sample company: runs started, followed
 // and read back; refused origins, hosts, tokens and input.
-#include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <tuple>
 
-#include "app/web_page_api.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
+#include "app/web_page_api.h"
 #include "app/web_server.h"
 #include "app/web_table.h"
+#include "company/sample_company.h"
+#include "core/daynum.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
-#include "core/daynum.h"
-#include "company/sample_company.h"
 #include "host/connection.h"
 #include "tests/fixture.h"
 #include "tests/workbook_check.h"
@@ -91,7 +90,8 @@ class RawClient {
 
   bool connected() const { return connected_; }
   bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
   // True when the server has closed the connection or sent something
   // (without waiting).
@@ -229,7 +229,8 @@ class ServeApiRun : public ::testing::Test {
 
   std::size_t runFolders() const {
     std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator(out)) n += e.path().filename().string().rfind("run-", 0) == 0;
+    for (const auto& e : fs::directory_iterator(out))
+      n += e.path().filename().string().rfind("run-", 0) == 0;
     return n;
   }
 
@@ -248,7 +249,8 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   EXPECT_NE(home->body.find("<form id=\"run-form\""), std::string::npos);
   auto concepts = c.Get("/api/concepts");
   ASSERT_TRUE(concepts);
-  EXPECT_NE(concepts->body.find(std::string("\"code\":\"") + kSampleConcept + "\""), std::string::npos);
+  EXPECT_NE(concepts->body.find(std::string("\"code\":\"") + kSampleConcept + "\""),
+            std::string::npos);
 
   std::string id = start(s);
   ASSERT_EQ(id.size(), 16u);
@@ -259,7 +261,8 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   // Every employee of the selection was processed, and the progress lines said so.
   std::string total = jsonNumber(status, "total");
   EXPECT_EQ(jsonNumber(status, "processed"), total);
-  EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM RRUI WHERE LINEA LIKE ' Procesando el Empleado %'"), total);
+  EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM RRUI WHERE LINEA LIKE ' Procesando el Empleado %'"),
+            total);
   EXPECT_GT(std::stol(total), 40);
   long calculated = std::stol(jsonNumber(status, "calculated"));
   EXPECT_GT(calculated, 40);
@@ -269,7 +272,8 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   auto exported = c.Get(("/api/runs/" + id + "/export").c_str());
   ASSERT_TRUE(exported);
   ASSERT_EQ(exported->status, 200);
-  EXPECT_NE(exported->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+  EXPECT_NE(exported->get_header_value("Content-Disposition").find("attachment"),
+            std::string::npos);
   std::string file = f.dir() + "/downloaded.txt";
   std::ofstream(file, std::ios::binary) << exported->body;
   ExportTable t = readExportTable(file);
@@ -311,10 +315,12 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   ASSERT_TRUE(explained);
   EXPECT_EQ(explained->status, 200) << explained->body;
   EXPECT_NE(explained->body.find("Explanation of employee " + first), std::string::npos);
-  auto foreign = post(c, "/api/runs/" + id + "/explain", form({{"employee", first}}), "http://evil.example");
+  auto foreign =
+      post(c, "/api/runs/" + id + "/explain", form({{"employee", first}}), "http://evil.example");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
-  auto unknown = post(c, "/api/runs/" + id + "/explain", form({{"employee", "NOBODY"}}), s.origin());
+  auto unknown =
+      post(c, "/api/runs/" + id + "/explain", form({{"employee", "NOBODY"}}), s.origin());
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
   EXPECT_EQ(f.percentOf(first), std::stod(t.rows.front()[5]));  // the explanation updated nothing
@@ -324,11 +330,13 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   for (const auto& row : t.rows) {
     if (row[4] == row[5]) continue;
     changedShown = true;
-    auto changed = post(c, "/api/runs/" + id + "/explain", form({{"employee", row[0]}}), s.origin());
+    auto changed =
+        post(c, "/api/runs/" + id + "/explain", form({{"employee", row[0]}}), s.origin());
     ASSERT_TRUE(changed);
     ASSERT_EQ(changed->status, 200) << changed->body;
     EXPECT_NE(changed->body.find("(previous " + row[4] + ")"), std::string::npos)
-        << row[0] << " " << row[4] << "\n" << changed->body.substr(0, 600);
+        << row[0] << " " << row[4] << "\n"
+        << changed->body.substr(0, 600);
     break;
   }
   EXPECT_TRUE(changedShown) << "the sample run changes some employee's percentage";
@@ -394,7 +402,8 @@ TEST_F(ServeApiRun, TwoRunsAtOnceOverDifferentEmployees) {
 TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
-  const std::string dates = " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado";
+  const std::string dates =
+      " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado";
 
   std::string noDate = wait(s, start(s, "", "", ""));  // no first day
   EXPECT_EQ(jsonText(noDate, "state"), "done");
@@ -419,9 +428,12 @@ TEST_F(ServeApiRun, SetupErrorsStopTheRunUnlessForced) {
   ASSERT_EQ(s.error(), "");
   std::string refused = wait(s, start(s));
   EXPECT_EQ(jsonText(refused, "state"), "failed") << refused;
-  EXPECT_NE(jsonText(refused, "failure").find("The set-up has 1 error"), std::string::npos) << refused;
-  EXPECT_NE(refused.find("\"severity\":\"error\",\"problem\":\"RetSemBas"), std::string::npos) << refused;
-  EXPECT_NE(refused.find("\"severity\":\"warning\",\"problem\":\"RetDed_STP"), std::string::npos) << refused;
+  EXPECT_NE(jsonText(refused, "failure").find("The set-up has 1 error"), std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("\"severity\":\"error\",\"problem\":\"RetSemBas"), std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("\"severity\":\"warning\",\"problem\":\"RetDed_STP"), std::string::npos)
+      << refused;
   EXPECT_EQ(storedPercentages(), before);
 
   httplib::Client c = s.client();
@@ -476,11 +488,13 @@ TEST_F(ServeApiRun, PageAndMessagesSpeakTheRequestsLanguage) {
   struct Case {
     std::string path, cookie, accept, lang, heading;
   } cases[] = {
-      {"/", "", "es-CO,es;q=0.9,en;q=0.8", "es", "Recálculo semestral de la retención en la fuente"},
+      {"/", "", "es-CO,es;q=0.9,en;q=0.8", "es",
+       "Recálculo semestral de la retención en la fuente"},
       {"/", "", "en-US,en;q=0.9", "en", "Semi-annual withholding recalculation"},
       {"/", "", "", "en", "Semi-annual withholding recalculation"},
       {"/", "srfs4_lang=en", "es-CO", "en", "Semi-annual withholding recalculation"},
-      {"/?lang=es", "srfs4_lang=en", "en", "es", "Recálculo semestral de la retención en la fuente"},
+      {"/?lang=es", "srfs4_lang=en", "en", "es",
+       "Recálculo semestral de la retención en la fuente"},
   };
   for (const Case& k : cases) {
     httplib::Headers h;
@@ -522,7 +536,8 @@ TEST_F(ServeApiRun, RefusesRunsFromOtherPagesAndOtherHosts) {
   std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}});
   for (const std::string& origin :
        {std::string(), std::string("http://evil.example"), std::string("null"),
-        "http://127.0.0.1:" + std::to_string(s.port() + 1), "http://localhost:" + std::to_string(s.port())}) {
+        "http://127.0.0.1:" + std::to_string(s.port() + 1),
+        "http://localhost:" + std::to_string(s.port())}) {
     auto res = post(c, "/api/runs", body, origin);
     ASSERT_TRUE(res) << origin;
     EXPECT_EQ(res->status, 403) << origin;
@@ -547,10 +562,11 @@ TEST_F(ServeApiRun, DownloadsOnlyByRunId) {
   ASSERT_EQ(s.error(), "");
   std::ofstream(out + "/secret.txt") << "not for the web";
   httplib::Client c = s.client();
-  for (const char* path : {"/api/runs/0123456789abcdef/export", "/api/runs/../secret.txt",
-                           "/api/runs/0123456789abcdef/workbook", "/api/runs/0123456789abcdef/report",
-                           "/secret.txt", "/api/runs/0123456789abcdef/../../secret.txt",
-                           "/api/runs/run-0123/export", "/%2e%2e/secret.txt"}) {
+  for (const char* path :
+       {"/api/runs/0123456789abcdef/export", "/api/runs/../secret.txt",
+        "/api/runs/0123456789abcdef/workbook", "/api/runs/0123456789abcdef/report", "/secret.txt",
+        "/api/runs/0123456789abcdef/../../secret.txt", "/api/runs/run-0123/export",
+        "/%2e%2e/secret.txt"}) {
     auto res = c.Get(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;
@@ -593,7 +609,8 @@ TEST_F(ServeApiRun, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   EXPECT_EQ(withCookie->status, 200);
 
   // A run without the token is refused, with it (and the own origin) it starts.
-  std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", "E0001"}});
+  std::string body =
+      form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", "E0001"}});
   auto refused = post(c, "/api/runs", body, s.origin());
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
@@ -611,10 +628,10 @@ TEST_F(ServeApiRun, TheHistoryRecordsThePersonTheTokenBelongsTo) {
   auto runWith = [&](TestServer& s, const std::string& token) {
     httplib::Client c = s.client();
     httplib::Headers h{{"Origin", s.origin()}, {"Authorization", "Bearer " + token}};
-    auto res = c.Post("/api/runs", h,
-                      form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
-                            {"employees", "E0001"}}),
-                      "application/x-www-form-urlencoded");
+    auto res = c.Post(
+        "/api/runs", h,
+        form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", "E0001"}}),
+        "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 202) << res->body;
     const std::string id = jsonText(res->body, "id");
@@ -716,11 +733,15 @@ TEST_F(ServeApiRun, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
   struct Kept {
     std::string name;
     bool folder;
-  } others[] = {{"run-notarunid", true}, {"run-0123456789ABCDEF", true}, {"run-fedcba9876543210", false},
+  } others[] = {{"run-notarunid", true},
+                {"run-0123456789ABCDEF", true},
+                {"run-fedcba9876543210", false},
                 {"exports", true}};
   for (const Kept& k : others) {
-    if (k.folder) fs::create_directories(out + "/" + k.name);
-    else std::ofstream(out + "/" + k.name) << "a file";
+    if (k.folder)
+      fs::create_directories(out + "/" + k.name);
+    else
+      std::ofstream(out + "/" + k.name) << "a file";
     fs::last_write_time(out + "/" + k.name, now - std::chrono::hours(5000));
   }
   fs::create_directory_symlink(earlier.front(), out + "/run-aaaaaaaaaaaaaaaa");
@@ -728,7 +749,8 @@ TEST_F(ServeApiRun, StartingRemovesTheOldestRunFoldersOfEarlierServers) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(fs::exists(earlier[i])) << earlier[i];
-  for (std::size_t i = 5; i < earlier.size(); ++i) EXPECT_TRUE(fs::exists(earlier[i])) << earlier[i];
+  for (std::size_t i = 5; i < earlier.size(); ++i)
+    EXPECT_TRUE(fs::exists(earlier[i])) << earlier[i];
   for (const Kept& k : others) EXPECT_TRUE(fs::exists(out + "/" + k.name)) << k.name;
   EXPECT_TRUE(fs::is_symlink(out + "/run-aaaaaaaaaaaaaaaa"));
 
@@ -779,7 +801,8 @@ TEST_F(ServeApiRun, RunsAskedAtOnceAreMadeOneAtATime) {
   std::string marks;
   for (const std::string& line : f.logLines()) {
     if (line.rfind("  iniciando ", 0) == 0) marks += 'B';
-    if (line.rfind(" Concepto ", 0) == 0 && line.find(" LOC:HINI ") != std::string::npos) marks += 'E';
+    if (line.rfind(" Concepto ", 0) == 0 && line.find(" LOC:HINI ") != std::string::npos)
+      marks += 'E';
   }
   EXPECT_EQ(marks, "BEBEBEBE");
 }
@@ -819,7 +842,8 @@ TEST_F(ServeApiRun, BigListsOfEmployeesStartARun) {
     std::snprintf(code, sizeof code, "NOBODY%014d", i);
     list += "\n" + std::string(code);
   }
-  std::string body = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", list}});
+  std::string body =
+      form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", list}});
   ASSERT_GT(body.size(), 100u * 1024);
   httplib::Client c = s.client();
   auto res = post(c, "/api/runs", body, s.origin());
@@ -839,9 +863,10 @@ TEST_F(ServeApiRun, BigListsOfEmployeesStartARun) {
       {"a body over the limit", std::string(600 * 1024, 'E'), 413, "the request is too large (6"},
   };
   for (const Case& k : cases) {
-    auto refused = post(c, "/api/runs",
-                        form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", k.employees}}),
-                        s.origin());
+    auto refused = post(
+        c, "/api/runs",
+        form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", k.employees}}),
+        s.origin());
     ASSERT_TRUE(refused) << k.name;
     EXPECT_EQ(refused->status, k.status) << k.name;
     EXPECT_NE(refused->body.find(k.words), std::string::npos) << k.name << ": " << refused->body;
@@ -859,7 +884,8 @@ TEST_F(ServeApiRun, SlowAndIdleClientsDoNotHoldUpOthers) {
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<RawClient>(s.port(), "127.0.0." + std::to_string(2 + i % 20)));
     ASSERT_TRUE(slow.back()->connected()) << i;
-    if (i % 2 == 0) slow.back()->send("GET /api/concepts HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n");
+    if (i % 2 == 0)
+      slow.back()->send("GET /api/concepts HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n");
   }
   httplib::Client c("127.0.0.1", s.port());
   c.set_connection_timeout(5, 0);
@@ -887,8 +913,10 @@ TEST_F(ServeApiRun, RequestsMustArriveWholeWithinTheDeadline) {
   } cases[] = {
       {"idle", "", "", ""},
       {"headers a byte at a time", "GET / HTTP/1.1\r\n" + host, std::string(100, 'X'), "408"},
-      {"body never sent", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 50\r\n\r\n", "", "408"},
-      {"half the body", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 50\r\n\r\nconcept=", "", "408"},
+      {"body never sent", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 50\r\n\r\n", "",
+       "408"},
+      {"half the body",
+       "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 50\r\n\r\nconcept=", "", "408"},
   };
   for (const Case& k : cases) {
     RawClient raw(s.port(), "127.0.0.1");
@@ -932,7 +960,8 @@ TEST_F(ServeApiRun, ConnectionsPerAddressAreCapped) {
   std::string text = extra.readUntilClosed(10, closed);
   EXPECT_TRUE(closed);
   EXPECT_NE(text.find("503"), std::string::npos) << text;
-  EXPECT_NE(text.find("too many connections from your address (4 open)"), std::string::npos) << text;
+  EXPECT_NE(text.find("too many connections from your address (4 open)"), std::string::npos)
+      << text;
 
   httplib::Client c = s.client();
   auto other = c.Get("/app.js");
@@ -947,7 +976,8 @@ TEST_F(ServeApiRun, ConnectionsPerAddressAreCapped) {
     RawClient again(s.port(), "127.0.0.7");
     again.send(get);
     answer = again.readUntilClosed(10, closed);
-    if (answer.find("200 OK") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (answer.find("200 OK") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer;
 }
@@ -981,12 +1011,14 @@ TEST_F(ServeApiRun, MalformedRequestsAreRefused) {
       {"not HTTP", "HELLO\r\n\r\n", "400 Bad Request"},
       {"absolute target", "GET http://x/ HTTP/1.1\r\n" + host + "\r\n", "not a path"},
       {"HTTP/2 text", "GET / HTTP/2.0\r\n" + host + "\r\n", "505"},
-      {"chunked body", "POST /api/runs HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", "501"},
-      {"two lengths", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n",
+      {"chunked body", "POST /api/runs HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
+       "501"},
+      {"two lengths",
+       "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n",
        "two different Content-Length"},
       {"folded header", "GET / HTTP/1.1\r\n" + host + "X-A: 1\r\n  2\r\n\r\n", "malformed"},
-      {"headers too long", "GET / HTTP/1.1\r\n" + host + "X-A: " + std::string(20000, 'a') + "\r\n\r\n",
-       "431"},
+      {"headers too long",
+       "GET / HTTP/1.1\r\n" + host + "X-A: " + std::string(20000, 'a') + "\r\n\r\n", "431"},
       {"body too large", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 99999999\r\n\r\n",
        "too large (99999999 bytes; this server takes at most 512 KB)"},
   };
@@ -1008,9 +1040,13 @@ TEST_F(ServeApiRun, MalformedRequestsAreRefused) {
     int port;
     std::string request, words;
   } spoken[] = {
-      {s.port(), "POST /api/runs HTTP/1.1\r\n" + host + "Accept-Language: es-CO,es;q=0.9\r\nContent-Length: 99999999\r\n\r\n",
+      {s.port(),
+       "POST /api/runs HTTP/1.1\r\n" + host +
+           "Accept-Language: es-CO,es;q=0.9\r\nContent-Length: 99999999\r\n\r\n",
        "Rechazada: la solicitud es demasiado grande (99999999 bytes"},
-      {es.port(), "POST /api/runs HTTP/1.1\r\n" + host + "Accept-Language: en\r\nContent-Length: 99999999\r\n\r\n",
+      {es.port(),
+       "POST /api/runs HTTP/1.1\r\n" + host +
+           "Accept-Language: en\r\nContent-Length: 99999999\r\n\r\n",
        "Refused: the request is too large (99999999 bytes"},
       {es.port(), "GET / HTTP/1.1\r\nX-A: " + std::string(20000, 'a') + "\r\n\r\n",
        "Rechazada: los encabezados de la solicitud pasan de 16 KB."},
@@ -1028,7 +1064,8 @@ TEST_F(ServeApiRun, MalformedRequestsAreRefused) {
 TEST_F(ServeApiRun, CommandRefusesUnsafeSettings) {
   auto runServe = [&](const std::string& env, const std::string& args, int& status) {
     std::string db = args.find("--db ") == std::string::npos ? "--db '" + f.dbPath() + "' " : "";
-    std::string cmd = env + " " + std::string(SRFS4_BINARY) + " serve " + db + args + " </dev/null 2>&1";
+    std::string cmd =
+        env + " " + std::string(SRFS4_BINARY) + " serve " + db + args + " </dev/null 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string text;
     char buf[512];
@@ -1048,7 +1085,8 @@ TEST_F(ServeApiRun, CommandRefusesUnsafeSettings) {
       {"SRFS4_TOKEN=", "--token-file '" + f.dir() + "/short-token'", "at least 16 characters"},
       {"SRFS4_TOKEN=", "--token-file '" + f.dir() + "/none'", "cannot read the token file"},
       {"SRFS4_TOKEN=", "--listen 127.0.0.1", "is not ADDRESS:PORT"},
-      {"SRFS4_TOKEN=", "--listen 127.0.0.1:0 --db '" + f.dir() + "/missing.db'", "cannot open the database"},
+      {"SRFS4_TOKEN=", "--listen 127.0.0.1:0 --db '" + f.dir() + "/missing.db'",
+       "cannot open the database"},
   };
   for (const Case& k : cases) {
     int status = 0;
@@ -1088,7 +1126,9 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
 
   // Storing names a simulation this server holds; an unknown one is refused.
   auto unknown = post(c, "/api/runs",
-                      form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
+                      form({{"concept", kSampleConcept},
+                            {"from", from},
+                            {"to", to},
                             {"stores", "0123456789abcdef"}}),
                       s.origin());
   ASSERT_TRUE(unknown);
@@ -1121,10 +1161,9 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
     int status;
     std::string words;
   };
-  for (const Refusal& r : std::vector<Refusal>{
-           {runHistory, "http://evil.example", 403, "own page"},
-           {simHistory, s.origin(), 409, "simulation"},
-           {"999999", s.origin(), 404, "no run 999999"}}) {
+  for (const Refusal& r : std::vector<Refusal>{{runHistory, "http://evil.example", 403, "own page"},
+                                               {simHistory, s.origin(), 409, "simulation"},
+                                               {"999999", s.origin(), 404, "no run 999999"}}) {
     auto res = post(c, "/api/history/" + r.run + "/undo", "", r.origin);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, r.status) << r.run << " " << res->body;
@@ -1154,8 +1193,11 @@ TEST_F(ServeApiRun, StoringNamesTheEmployeesThatDifferFromTheSimulation) {
   ASSERT_EQ(s.error(), "");
   httplib::Client c = s.client();
   auto res = post(c, "/api/runs",
-                  form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
-                        {"employees", "E0001 E0002"}, {"simulate", "1"}}),
+                  form({{"concept", kSampleConcept},
+                        {"from", from},
+                        {"to", to},
+                        {"employees", "E0001 E0002"},
+                        {"simulate", "1"}}),
                   s.origin());
   ASSERT_TRUE(res && res->status == 202);
   const std::string simId = jsonText(res->body, "id");
@@ -1163,8 +1205,11 @@ TEST_F(ServeApiRun, StoringNamesTheEmployeesThatDifferFromTheSimulation) {
   // E0002 loses its payroll: the real run leaves it out.
   ASSERT_TRUE(f.db().execute("DELETE FROM ACU WHERE EMPLEADO = 'E0002'").ok());
   res = post(c, "/api/runs",
-             form({{"concept", kSampleConcept}, {"from", from}, {"to", to},
-                   {"employees", "E0001 E0002"}, {"stores", simId}}),
+             form({{"concept", kSampleConcept},
+                   {"from", from},
+                   {"to", to},
+                   {"employees", "E0001 E0002"},
+                   {"stores", simId}}),
              s.origin());
   ASSERT_TRUE(res && res->status == 202);
   const std::string real = wait(s, jsonText(res->body, "id"));
@@ -1233,15 +1278,18 @@ TEST(ServeRequest, EmployeesThatDifferBetweenTwoExports) {
   auto table = [](std::vector<std::vector<std::string>> rows) {
     return ExportTable{{"EMPLEADO", "NOMBRE", "PORC ANTERIOR", "PORC ACTUAL"}, std::move(rows)};
   };
-  const ExportTable sim = table({{"A", "a", "1.00", "2.00"}, {"B", "b", "1.00", "3.00"},
-                                 {"C", "c", "0.00", "0.00"}});
+  const ExportTable sim =
+      table({{"A", "a", "1.00", "2.00"}, {"B", "b", "1.00", "3.00"}, {"C", "c", "0.00", "0.00"}});
   // Same, a changed percentage, one only stored, one only simulated.
   EXPECT_EQ(differingEmployees(sim, sim), std::vector<std::string>{});
-  EXPECT_EQ(differingEmployees(sim, table({{"A", "a", "1.00", "2.00"}, {"B", "b", "1.00", "3.10"},
-                                           {"C", "c", "0.00", "0.00"}, {"D", "d", "0.00", "1.00"}})),
+  EXPECT_EQ(differingEmployees(sim, table({{"A", "a", "1.00", "2.00"},
+                                           {"B", "b", "1.00", "3.10"},
+                                           {"C", "c", "0.00", "0.00"},
+                                           {"D", "d", "0.00", "1.00"}})),
             (std::vector<std::string>{"B", "D"}));
-  EXPECT_EQ(differingEmployees(sim, table({{"C", "c", "0.00", "0.00"}, {"A", "a", "1.00", "2.00"}})),
-            std::vector<std::string>{"B"});
+  EXPECT_EQ(
+      differingEmployees(sim, table({{"C", "c", "0.00", "0.00"}, {"A", "a", "1.00", "2.00"}})),
+      std::vector<std::string>{"B"});
 }
 
 // The server sorts and pages the result table: each page is a slice of the
@@ -1280,8 +1328,9 @@ TEST_F(ServeApiRun, RowsAreSortedAndPagedByTheServer) {
     all.insert(all.end(), part.begin(), part.end());
   }
   ASSERT_EQ(static_cast<long>(all.size()), total);
-  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
-                             [&](const auto& a, const auto& b) { return percent(a) > percent(b); }));
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [&](const auto& a, const auto& b) {
+    return percent(a) > percent(b);
+  }));
   // Codes ascending; the difference in points, largest rise last.
   auto codes = column("sort=0&limit=1000", 0);
   EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
@@ -1303,8 +1352,8 @@ TEST_F(ServeApiRun, RowsAreSortedAndPagedByTheServer) {
 
 TEST(ServeRequest, ResultTableSortsNumbersDatesAndTexts) {
   ResultTable t;
-  t.titles = {"EMPLEADO", "NOMBRE", "PRO ANTERIOR", "PRO ACTUAL", "PORC ANTERIOR", "PORC ACTUAL",
-              "BASE", "F. ANTIGUEDAD"};
+  t.titles = {"EMPLEADO",      "NOMBRE",      "PRO ANTERIOR", "PRO ACTUAL",
+              "PORC ANTERIOR", "PORC ACTUAL", "BASE",         "F. ANTIGUEDAD"};
   t.lines = {"B|b|2|2|  1.00|  2.00|  1,000.00|01.02.2020|",
              "A|a|2|2|  5.00|  2.00|    999.00|15.01.2021|",
              "C|c|2|2|  0.00|  0.50|  1,000.00|31.12.2019|"};
@@ -1313,15 +1362,15 @@ TEST(ServeRequest, ResultTableSortsNumbersDatesAndTexts) {
     bool descending;
     std::vector<uint32_t> order;
   };
-  for (const Case& k : std::vector<Case>{
-           {0, false, {1, 0, 2}},                   // codes
-           {6, false, {1, 0, 2}},                   // 999 before 1,000; ties in file order
-           {6, true, {0, 2, 1}},                    // ties keep file order descending too
-           {5, true, {0, 1, 2}},                    // 2.00, 2.00, 0.50
-           {7, false, {2, 0, 1}},                   // dates by year, month, day
-           {kDifferenceColumn, false, {1, 2, 0}},   // -3.00, +0.50, +1.00
-           {kNoSort, false, {0, 1, 2}},
-           {99, false, {0, 1, 2}}})
+  for (const Case& k :
+       std::vector<Case>{{0, false, {1, 0, 2}},  // codes
+                         {6, false, {1, 0, 2}},  // 999 before 1,000; ties in file order
+                         {6, true, {0, 2, 1}},   // ties keep file order descending too
+                         {5, true, {0, 1, 2}},   // 2.00, 2.00, 0.50
+                         {7, false, {2, 0, 1}},  // dates by year, month, day
+                         {kDifferenceColumn, false, {1, 2, 0}},  // -3.00, +0.50, +1.00
+                         {kNoSort, false, {0, 1, 2}},
+                         {99, false, {0, 1, 2}}})
     EXPECT_EQ(sortedOrder(t, k.column, k.descending), k.order) << k.column << " " << k.descending;
   const auto pairs = percentPairs(t);
   EXPECT_EQ(pairs[1], (std::pair<int64_t, int64_t>{500, 200}));
@@ -1333,11 +1382,16 @@ TEST(ServeListen, AddressesAndLoopback) {
     int port;
     bool ok;
   } cases[] = {
-      {"127.0.0.1:8470", "127.0.0.1", 8470, true}, {"localhost:0", "localhost", 0, true},
-      {"[::1]:8470", "::1", 8470, true},            {"0.0.0.0:80", "0.0.0.0", 80, true},
-      {"127.0.0.1", "", 0, false},                  {":8470", "", 0, false},
-      {"127.0.0.1:http", "", 0, false},             {"127.0.0.1:70000", "", 0, false},
-      {"::1:8470", "", 0, false},                   {"[::1]8470", "", 0, false},
+      {"127.0.0.1:8470", "127.0.0.1", 8470, true},
+      {"localhost:0", "localhost", 0, true},
+      {"[::1]:8470", "::1", 8470, true},
+      {"0.0.0.0:80", "0.0.0.0", 80, true},
+      {"127.0.0.1", "", 0, false},
+      {":8470", "", 0, false},
+      {"127.0.0.1:http", "", 0, false},
+      {"127.0.0.1:70000", "", 0, false},
+      {"::1:8470", "", 0, false},
+      {"[::1]8470", "", 0, false},
   };
   for (const Case& k : cases) {
     std::string host;
@@ -1365,7 +1419,8 @@ TEST(ServeRequest, CodesAndJson) {
   EXPECT_EQ(checkRequest(RunRequest{"RT01", "", "", "", ""}, q, Lang::english()), "");
   EXPECT_EQ(q.from, 0);
   EXPECT_EQ(checkRequest(RunRequest{" RT01 ", "2026-01-01", "2026-06-30", "2026", "E1 E2"}, q,
-                         Lang::english()), "");
+                         Lang::english()),
+            "");
   EXPECT_EQ(q.conceptCode, "RT01");
   EXPECT_EQ(q.to, *parseIsoDate("2026-06-30"));
   EXPECT_EQ(q.codes.size(), 2u);
@@ -1379,8 +1434,8 @@ TEST(ServeRequest, CodesAndJson) {
             std::string::npos);
 
   EXPECT_EQ(jsonString("a\"b\\c\n<"), "\"a\\\"b\\\\c\\n\\u003c\"");
-  EXPECT_EQ(jsonString("A\xC3\xB1O"), "\"A\xC3\xB1O\"");          // valid UTF-8 kept
-  EXPECT_EQ(jsonString("A\xF1O"), "\"A\\ufffdO\"");                 // Latin-1 byte replaced
+  EXPECT_EQ(jsonString("A\xC3\xB1O"), "\"A\xC3\xB1O\"");  // valid UTF-8 kept
+  EXPECT_EQ(jsonString("A\xF1O"), "\"A\\ufffdO\"");       // Latin-1 byte replaced
   EXPECT_EQ(jsonString(std::string("x\0y", 3)), "\"x\\u0000y\"");
   JsonObject o;
   o.add("a", "1");

@@ -43,8 +43,9 @@ std::string money(double v) {
 }
 
 std::string empFile() {
-  std::string s = "EMPLEADO,APELLIDOS,NOMBRES,F_ANTIGUEDAD,PROCEDIMTO,PORC_RET,TIPO_NOMINA,"
-                  "CLAVE_ACUM,COD_AUX,REL_LABORAL,FACT_PREST\n";
+  std::string s =
+      "EMPLEADO,APELLIDOS,NOMBRES,F_ANTIGUEDAD,PROCEDIMTO,PORC_RET,TIPO_NOMINA,"
+      "CLAVE_ACUM,COD_AUX,REL_LABORAL,FACT_PREST\n";
   for (const StarterEmployee& e : kEmployees) {
     char pct[16];
     std::snprintf(pct, sizeof pct, "%.2f", e.percent);
@@ -64,11 +65,13 @@ std::string acuFile() {
     for (int k = 0; k < 12; ++k) {
       const int year = k < 7 ? 2025 : 2026;
       const int month = (5 + k) % 12 + 1;
-      const int32_t last = (month == 12 ? dayNumber(year + 1, 1, 1) : dayNumber(year, month + 1, 1)) - 1;
+      const int32_t last =
+          (month == 12 ? dayNumber(year + 1, 1, 1) : dayNumber(year, month + 1, 1)) - 1;
       if (hired > last) continue;
       const std::string date = isoDate(last);
       auto row = [&](const char* payrollConcept, double value, const std::string& day) {
-        if (value > 0) s += std::string(e.code) + "," + payrollConcept + "," + day + "," + money(value) + "\n";
+        if (value > 0)
+          s += std::string(e.code) + "," + payrollConcept + "," + day + "," + money(value) + "\n";
       };
       const double minimum = year == 2025 ? kMinimumWage2025 : kMinimumWage2026;
       row("001", e.salary, date);
@@ -106,21 +109,39 @@ struct StarterParameter {
   const char* value;
 };
 constexpr StarterParameter kParameters[] = {
-    {"RetSemBas", "BSAL"},        {"RetSemPm1Ps1", "I"},      {"RetSemPm1Ps2", "E"},
-    {"RetSemDenB", "13"},         {"RetSemDenP", "12"},       {"RetSemDenS", "12"},
-    {"RetSemDenD", "12"},         {"RetDen1Prop", "PM"},      {"Prf:TipCld", "C"},
-    {"RetSinDivDen", "N"},        {"Ret:VerEMR", "N"},        {"RetSinActEMP", "N"},
-    {"RetSemPm1Ps4", "A"},        {"RettopProc1", "360"},     {"PRf:NPAG", "N"},
-    {"RteBaseMes", "N"},          {"RetDed_STP", "AFPS"},     {"RetSemPen", "VOLU"},
-    {"RetTopeDedObl", "S"},       {"PrfAgr_Ded_Sl", "SALU"},  {"PrfAgrup_Cpt_Sl", "SALU"},
-    {"Prf:VaribSldObl", "SALUD_OBLIGATORIA"},                 {"PRF:VarAnual", "N"},
-    {"PRF:Vrb_Dep", "3"},         {"Ret:DenDep", "DV"},       {"Ret:TipoTopDep", "U"},
+    {"RetSemBas", "BSAL"},
+    {"RetSemPm1Ps1", "I"},
+    {"RetSemPm1Ps2", "E"},
+    {"RetSemDenB", "13"},
+    {"RetSemDenP", "12"},
+    {"RetSemDenS", "12"},
+    {"RetSemDenD", "12"},
+    {"RetDen1Prop", "PM"},
+    {"Prf:TipCld", "C"},
+    {"RetSinDivDen", "N"},
+    {"Ret:VerEMR", "N"},
+    {"RetSinActEMP", "N"},
+    {"RetSemPm1Ps4", "A"},
+    {"RettopProc1", "360"},
+    {"PRf:NPAG", "N"},
+    {"RteBaseMes", "N"},
+    {"RetDed_STP", "AFPS"},
+    {"RetSemPen", "VOLU"},
+    {"RetTopeDedObl", "S"},
+    {"PrfAgr_Ded_Sl", "SALU"},
+    {"PrfAgrup_Cpt_Sl", "SALU"},
+    {"Prf:VaribSldObl", "SALUD_OBLIGATORIA"},
+    {"PRF:VarAnual", "N"},
+    {"PRF:Vrb_Dep", "3"},
+    {"Ret:DenDep", "DV"},
+    {"Ret:TipoTopDep", "U"},
     {"Prf:TipExe", "PORCENTAJE"},
 };
 
 std::string parFile(const std::string& conceptCode) {
   std::string s = "CONCEPTO,NOMBRE,VALOR\n";
-  for (const StarterParameter& p : kParameters) s += conceptCode + "," + p.name + "," + p.value + "\n";
+  for (const StarterParameter& p : kParameters)
+    s += conceptCode + "," + p.name + "," + p.value + "\n";
   return s;
 }
 
@@ -134,12 +155,16 @@ std::string readme(const std::string& c, const Lang& lang) {
           c) +
       "\n\n"
       "  srfs4 init   --db company.db\n"
-      "  srfs4 preset --db company.db --concept " + c + " --law 2026 --year 2026\n";
+      "  srfs4 preset --db company.db --concept " +
+      c + " --law 2026 --year 2026\n";
   for (const char* t : {"EMP", "ACU", "AGR", "PAR", "VTR", "VSY", "ESSO"})
     s += std::string("  srfs4 import --db company.db --table ") + t + " " + t + ".csv\n";
   s += "  srfs4 import --db company.db --table PRF --mode update PRF.csv\n"
-       "  srfs4 check  --db company.db --concept " + c + period + "\n"
-       "  srfs4 run    --db company.db --concept " + c + period + " --web --out .\n\n";
+       "  srfs4 check  --db company.db --concept " +
+       c + period +
+       "\n"
+       "  srfs4 run    --db company.db --concept " +
+       c + period + " --web --out .\n\n";
   s += tr(lang,
           "The preset writes the policy record PRF with the law's tax-table class and "
           "percentages; PRF.csv then says which worker variables hold prepaid health and housing "
@@ -190,7 +215,8 @@ std::vector<TemplateFile> templateFiles(const std::string& c, const Lang& lang) 
            ",30,I,MI EMPRESA S.A.S.\n"},
       // The UVT of the year before (the preset writes the run's year).
       {"ESSO.csv", "ESSO", "add", "TABLA,CLAVE,VALOR\nUVT,2025,49799\n"},
-      {"PRF.csv", "PRF", "update", "CLASE_TIMP,VRB_SLD,N_VAR_TRAB,PRC_OBL,EXN_SEM\n2020,1,2,30,25\n"},
+      {"PRF.csv", "PRF", "update",
+       "CLASE_TIMP,VRB_SLD,N_VAR_TRAB,PRC_OBL,EXN_SEM\n2020,1,2,30,25\n"},
   };
 }
 

@@ -17,28 +17,30 @@ struct ColumnWords {
 };
 
 constexpr TableWords kTables[] = {
-    {"EMP", N_("Employees, one row each. A run selects the active ones (ESTADO one blank, IND_P_LIQ "
-            "not 0) and writes their new percentage.")},
+    {"EMP",
+     N_("Employees, one row each. A run selects the active ones (ESTADO one blank, IND_P_LIQ "
+        "not 0) and writes their new percentage.")},
     {"EMR", N_("Employment history: one row per period of service; read when the parameter "
-            "Ret:VerEMR is S.")},
+               "Ret:VerEMR is S.")},
     {"EMV", N_("Employee variables the run writes (the monthly health deduction, named by "
-            "Prf:VaribSldObl).")},
+               "Prf:VaribSldObl).")},
     {"PRF", N_("The policy record: one row, the run reads the first. Import it with --mode update "
-            "once srfs4 preset has written it.")},
+               "once srfs4 preset has written it.")},
     {"CPT", N_("Policy concepts: the codes a run names with --concept.")},
     {"TNM", N_("Payroll types; the absence adjustment looks the employee's type up here.")},
     {"TIM", N_("Withholding table rows in UVT, by class (srfs4 preset writes those of the law).")},
     {"VSY", N_("System values: one row, the run reads the first.")},
     {"RRU", N_("The log: one line per row, written by the runs (srfs4 log shows it).")},
     {"RRUI", N_("Progress lines of the web page's runs.")},
-    {"PAR", N_("Policy parameters as texts, per policy concept; CONCEPTO * holds defaults for every "
-            "concept. srfs4 params lists the names the run reads.")},
+    {"PAR",
+     N_("Policy parameters as texts, per policy concept; CONCEPTO * holds defaults for every "
+        "concept. srfs4 params lists the names the run reads.")},
     {"ESSO", N_("Values by table and key; the UVT of a year is TABLA UVT, CLAVE the year.")},
     {"AGR", N_("Concept groups: which payroll concepts each group adds up, and with what sign.")},
     {"ACU", N_("Accumulated payroll: one row per concept paid to an employee on a date.")},
     {"AUS", N_("Absences of the employees.")},
     {"VTR", N_("Worker variables: what each employee declared (prepaid health, housing interest, "
-            "dependents, ...), by number.")},
+               "dependents, ...), by number.")},
 };
 
 constexpr ColumnWords kColumns[] = {
@@ -46,14 +48,17 @@ constexpr ColumnWords kColumns[] = {
     {"EMP", "APELLIDOS", N_("surnames, as the report and the export show them")},
     {"EMP", "NOMBRES", N_("first names")},
     {"EMP", "F_ANTIGUEDAD", N_("hire date; procedure-2 employees need one")},
-    {"EMP", "PROCEDIMTO", N_("withholding procedure, 1 or 2; the run writes 2 with the percentage")},
+    {"EMP", "PROCEDIMTO",
+     N_("withholding procedure, 1 or 2; the run writes 2 with the percentage")},
     {"EMP", "PORC_RET", N_("withholding percentage in force; the run writes the new one")},
     {"EMP", "TIPO_NOMINA", N_("payroll type, a code of TNM")},
     {"EMP", "CLAVE_ACUM", N_("accumulation key handed to the payroll library (any code, e.g. 1)")},
     {"EMP", "COD_AUX", N_("auxiliary code (the national id), copied to the employee variables")},
     {"EMP", "REL_LABORAL", N_("labour relation; equal to VSY.REL_SALIN marks an integral salary")},
-    {"EMP", "FACT_PREST", N_("own benefit share of an integral salary, percent (0 = VSY.PORC_SAL_INT)")},
-    {"EMP", "ESTADO", N_("state: one blank = active; any other letter (R = retired) is not selected")},
+    {"EMP", "FACT_PREST",
+     N_("own benefit share of an integral salary, percent (0 = VSY.PORC_SAL_INT)")},
+    {"EMP", "ESTADO",
+     N_("state: one blank = active; any other letter (R = retired) is not selected")},
     {"EMP", "IND_P_LIQ", N_("0 leaves the employee out of the run; default 1")},
     {"EMR", "EMPLEADO", N_("employee code")},
     {"EMR", "F_ANTIGUEDAD", N_("first day of the period of service")},
@@ -141,12 +146,18 @@ std::string_view columnMeaning(std::string_view table, std::string_view column) 
 
 std::string_view kindWords(ColumnKind kind) {
   switch (kind) {
-    case ColumnKind::Text: return N_("text");
-    case ColumnKind::Code: return N_("code");
-    case ColumnKind::Date: return N_("date");
-    case ColumnKind::Real: return N_("number");
-    case ColumnKind::Integer: return N_("whole number");
-    case ColumnKind::Serial: return N_("serial");
+    case ColumnKind::Text:
+      return N_("text");
+    case ColumnKind::Code:
+      return N_("code");
+    case ColumnKind::Date:
+      return N_("date");
+    case ColumnKind::Real:
+      return N_("number");
+    case ColumnKind::Integer:
+      return N_("whole number");
+    case ColumnKind::Serial:
+      return N_("serial");
   }
   return N_("text");
 }

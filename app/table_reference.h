@@ -26,9 +26,9 @@ bool schemaText(std::string_view table, const Lang& lang, std::string& out);
 
 // A starter file of `srfs4 template`.
 struct TemplateFile {
-  std::string name;     // "EMP.csv"
-  std::string table;    // "EMP" ("" for the instructions)
-  std::string mode;     // the --mode to import it with ("add" or "update")
+  std::string name;   // "EMP.csv"
+  std::string table;  // "EMP" ("" for the instructions)
+  std::string mode;   // the --mode to import it with ("add" or "update")
   std::string content;
 };
 

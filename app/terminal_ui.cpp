@@ -64,8 +64,7 @@ bool TerminalUi::yesNo(const std::string& question, bool byDefault) {
   return u[0] == 'S' || u[0] == 'Y';
 }
 
-Ui::Answer TerminalUi::message(const std::string& text, const std::string& caption,
-                               bool withNo) {
+Ui::Answer TerminalUi::message(const std::string& text, const std::string& caption, bool withNo) {
   endProgressLine();
   // Texts of the run carry names and codes from the database: what is not
   // UTF-8 is shown as U+FFFD.
@@ -118,7 +117,7 @@ bool TerminalUi::deviceDialog(SYF_Globals& syf) {
 bool TerminalUi::preview(const std::string& pdfPath, const std::string& firstPage, int pages) {
   endProgressLine();
   out_ << trnf(options_.lang, "Report: {} ({} page)", "Report: {} ({} pages)", pages, pdfPath,
-                pages)
+               pages)
        << "\n";
   if (options_.answers == Answers::Ask && !options_.interactiveInput) return false;
   return yesNo(tr(options_.lang, "Print the report?"), false);

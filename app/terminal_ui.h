@@ -23,10 +23,10 @@ class TerminalUi : public Ui {
 
   struct Options {
     Answers answers = Answers::Ask;
-    std::string destination;   // answer of the device dialog ("" = ask)
-    std::string tmpfile;       // its output file ("" = keep the run's)
-    bool interactiveInput = false;  // standard input is a terminal
-    bool interactiveOutput = false; // standard error is a terminal (progress shown)
+    std::string destination;         // answer of the device dialog ("" = ask)
+    std::string tmpfile;             // its output file ("" = keep the run's)
+    bool interactiveInput = false;   // standard input is a terminal
+    bool interactiveOutput = false;  // standard error is a terminal (progress shown)
     // The language of the questions and the progress line; the texts the
     // procedure passes (captions, stop messages, progress titles) are shown
     // as they are.

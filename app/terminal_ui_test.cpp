@@ -3,7 +3,6 @@
 #include "app/terminal_ui.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <vector>
 

@@ -21,9 +21,12 @@ TEST(WebHistory, SummaryAndRunInJson) {
   const std::string json = runRecordJson(run, Lang::spanish());
   for (const char* part :
        {"\"id\":7", "\"kind\":\"simulation\"", "\"undoes\":null", "\"user\":\"ana\"",
-        "\"ended\":null", "\"read\":3,\"calculated\":2,\"skipped\":1,\"updated\":1,\"up\":1,\"down\":1,\"same\":0",
-        "{\"rule\":\"hired-after-period\",\"text\":\"ingresó después del período\",\"employees\":[\"H1\"]}",
-        "\"rises\":[{\"employee\":\"E1\",\"before\":\"8.50\",\"after\":\"10.20\",\"points\":\"+1.70\"}]",
+        "\"ended\":null",
+        "\"read\":3,\"calculated\":2,\"skipped\":1,\"updated\":1,\"up\":1,\"down\":1,\"same\":0",
+        "{\"rule\":\"hired-after-period\",\"text\":\"ingresó después del "
+        "período\",\"employees\":[\"H1\"]}",
+        "\"rises\":[{\"employee\":\"E1\",\"before\":\"8.50\",\"after\":\"10.20\",\"points\":\"+1."
+        "70\"}]",
         "\"falls\":[{\"employee\":\"E\\u003c2\"", "\"points\":\"-0.25\"", "\"meanBefore\":\"6.75\"",
         "\"medianAfter\":\"7.48\""})
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;

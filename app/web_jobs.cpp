@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxCodeLength = 20;     // EMP:EMPLEADO
+constexpr std::size_t kMaxCodeLength = 20;  // EMP:EMPLEADO
 constexpr std::size_t kMaxCodes = 5000;
-constexpr const char* kWebUser = "web";         // GLO:USUARIO of web runs
+constexpr const char* kWebUser = "web";  // GLO:USUARIO of web runs
 
 bool isoDateText(const std::string& text, int32_t& day) {
   if (text.empty()) {
@@ -104,7 +104,8 @@ std::string newRunId() {
 // A message of the run as the page shows it: a capital first letter and a
 // full stop.
 std::string sentence(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   if (!text.empty() && text.back() != '.') text.push_back('.');
   return text;
 }
@@ -198,7 +199,8 @@ std::vector<std::pair<fs::file_time_type, fs::path>> runFolders(const std::strin
     if (!it->is_directory(e) || it->is_symlink(e)) continue;
     found.emplace_back(fs::last_write_time(it->path(), e), it->path());
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   return found;
 }
 
@@ -286,7 +288,7 @@ int WebRuns::waitingBefore(const WebRun& run) const {
 }
 
 std::vector<std::pair<std::string, std::string>> WebRuns::concepts(std::string& error,
-                                                                  const Lang& lang) const {
+                                                                   const Lang& lang) const {
   std::vector<std::pair<std::string, std::string>> list;
   Status st;
   std::unique_ptr<Connection> db = openDatabase(db_, false, st, lang);
@@ -322,8 +324,8 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
       return nullptr;
     }
     if (!found) {
-      error = trf(request.lang, "Unknown policy concept '{}' (not in table CPT).",
-                  request.conceptCode);
+      error =
+          trf(request.lang, "Unknown policy concept '{}' (not in table CPT).", request.conceptCode);
       status = 400;
       return nullptr;
     }
@@ -338,8 +340,8 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
     return nullptr;
   }
   if (queue_.size() >= static_cast<std::size_t>(kMaxQueued)) {
-    error = trf(request.lang, "Too many runs waiting to start ({}); wait for some to end.",
-                kMaxQueued);
+    error =
+        trf(request.lang, "Too many runs waiting to start ({}); wait for some to end.", kMaxQueued);
     status = 429;
     return nullptr;
   }
@@ -372,8 +374,8 @@ void WebRuns::forgetOld() {
     bool finished = true;
     if (it != runs_.end()) {
       std::lock_guard<std::mutex> lock(it->second->mutex);
-      finished = it->second->state == WebRun::State::Done ||
-                 it->second->state == WebRun::State::Failed;
+      finished =
+          it->second->state == WebRun::State::Done || it->second->state == WebRun::State::Failed;
     }
     if (finished) {
       if (it != runs_.end()) runs_.erase(it);

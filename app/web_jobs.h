@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "i18n/lang.h"
 #include "app/web_table.h"
 #include "history/summary.h"
+#include "i18n/lang.h"
 #include "setup/config_check.h"
 
 namespace srfs4::app {
@@ -26,11 +26,11 @@ namespace srfs4::app {
 // What the page sends to start a run, as texts.
 struct RunRequest {
   std::string conceptCode;
-  std::string from, to;      // YYYY-MM-DD or empty (no date: the run reports it)
-  std::string year;          // four digits or empty (the year of `to`)
-  std::string employees;     // employee codes separated by commas, blanks or lines
-  bool force = false;        // run even when the set-up check finds errors
-  bool simulate = false;     // nothing stored: the page's first run
+  std::string from, to;        // YYYY-MM-DD or empty (no date: the run reports it)
+  std::string year;            // four digits or empty (the year of `to`)
+  std::string employees;       // employee codes separated by commas, blanks or lines
+  bool force = false;          // run even when the set-up check finds errors
+  bool simulate = false;       // nothing stored: the page's first run
   std::string compareTo = {};  // the simulation (its web run id) this real run stores, or ""
 };
 
@@ -44,7 +44,7 @@ struct CheckedRequest {
   Lang lang = Lang::english();  // of the page that asked: the run's messages and check
   std::string person;           // who asked (the token's holder), for the history
   bool simulate = false;
-  std::string compareTo;        // a web run id, or ""
+  std::string compareTo;  // a web run id, or ""
 };
 
 // Checks the texts of a request (dates, year, employee codes); the concept
@@ -68,30 +68,30 @@ struct WebRun {
   enum class State { Queued, Running, Done, Failed };
 
   // Fixed when the run is created.
-  std::string id;            // 16 hexadecimal digits
+  std::string id;  // 16 hexadecimal digits
   CheckedRequest request;
-  std::string folder;        // the run's own output folder
-  long total = 0;            // employees the selection holds (0 = not known)
+  std::string folder;  // the run's own output folder
+  long total = 0;      // employees the selection holds (0 = not known)
 
   // Written by the run's thread, read by the server under `mutex`.
   mutable std::mutex mutex;
   State state = State::Queued;
-  std::string failure;                  // why the run could not be made (Failed)
-  std::vector<Finding> check;           // the set-up check's errors and warnings
-  std::vector<std::string> rru;         // the run's log lines, in order
-  std::vector<std::string> rrui;        // the run's progress lines
-  bool logCut = false;                  // more log lines than are kept
-  long processed = 0;                   // " Procesando el Empleado " lines seen
-  std::string current;                  // the last progress line
-  int periodError = 0;                  // the period or the UVT was unusable
-  long calculated = 0;                  // employees written to the export file
-  std::string exportPath;               // set when the run is done and the file exists
-  std::string workbookPath;             // the workbook beside it, once written
-  std::string reportPath;               // the report drawn after the run, once written
-  long long historyId = 0;              // the run's id in the history (0: not recorded)
-  history::Summary summary;             // its summary of changes, once it has ended
+  std::string failure;            // why the run could not be made (Failed)
+  std::vector<Finding> check;     // the set-up check's errors and warnings
+  std::vector<std::string> rru;   // the run's log lines, in order
+  std::vector<std::string> rrui;  // the run's progress lines
+  bool logCut = false;            // more log lines than are kept
+  long processed = 0;             // " Procesando el Empleado " lines seen
+  std::string current;            // the last progress line
+  int periodError = 0;            // the period or the UVT was unusable
+  long calculated = 0;            // employees written to the export file
+  std::string exportPath;         // set when the run is done and the file exists
+  std::string workbookPath;       // the workbook beside it, once written
+  std::string reportPath;         // the report drawn after the run, once written
+  long long historyId = 0;        // the run's id in the history (0: not recorded)
+  history::Summary summary;       // its summary of changes, once it has ended
 
-  std::atomic<bool> threadEnded{false};   // the run has nothing left to do
+  std::atomic<bool> threadEnded{false};  // the run has nothing left to do
 
   // The result table once read, and its last order (the page's sorting and paging).
   mutable RunTable table;
@@ -100,8 +100,8 @@ struct WebRun {
   // that asking again neither runs nor logs anything. `explainMutex` is held
   // while one is made (a second ask for it waits and takes the first's).
   std::mutex explainMutex;
-  std::map<std::string, std::string> explained;   // under explainMutex
-  std::deque<std::string> explainedOrder;         // codes, oldest first
+  std::map<std::string, std::string> explained;  // under explainMutex
+  std::deque<std::string> explainedOrder;        // codes, oldest first
 };
 
 // The log lines a run keeps in memory for the page (the database keeps all).
@@ -144,13 +144,13 @@ class WebRuns {
   // Whether a run is going or waiting (an undo must not overlap one).
   bool busy() const;
 
-  static constexpr int kMaxQueued = 20;   // runs waiting to start
-  static constexpr int kMaxKept = 50;     // runs remembered (and folders kept)
+  static constexpr int kMaxQueued = 20;  // runs waiting to start
+  static constexpr int kMaxKept = 50;    // runs remembered (and folders kept)
 
  private:
-  void work();                                // the runs' thread
-  void execute(std::shared_ptr<WebRun> run);  // makes one run
-  void forgetOld();                           // under mutex_
+  void work();                                            // the runs' thread
+  void execute(std::shared_ptr<WebRun> run);              // makes one run
+  void forgetOld();                                       // under mutex_
   std::vector<std::filesystem::path> oldFolders() const;  // under mutex_
 
   std::string db_, outDir_;

@@ -14,11 +14,11 @@ TEST(WebLanguage, AcceptLanguagePicksTheMostWantedLanguageSrfs4Speaks) {
   } cases[] = {
       {"es-CO,es;q=0.9,en;q=0.8", "es"},
       {"en-US,en;q=0.9,es;q=0.8", "en"},
-      {"fr-FR,fr;q=0.9,es;q=0.5", "es"},     // the first srfs4 speaks
-      {"en;q=0.3, es-co;q=0.7", "es"},       // by weight, not by order
-      {"ES-CO", "es"},                       // tags are not case-sensitive
-      {"es;q=0, en;q=0.1", "en"},            // q=0: not acceptable
-      {"es;q=abc", ""},                      // a malformed weight refuses it
+      {"fr-FR,fr;q=0.9,es;q=0.5", "es"},  // the first srfs4 speaks
+      {"en;q=0.3, es-co;q=0.7", "es"},    // by weight, not by order
+      {"ES-CO", "es"},                    // tags are not case-sensitive
+      {"es;q=0, en;q=0.1", "en"},         // q=0: not acceptable
+      {"es;q=abc", ""},                   // a malformed weight refuses it
       {"fr, de", ""},
       {"", ""},
       {"*", ""},
@@ -50,7 +50,8 @@ TEST(WebLanguage, ThePageIsWrittenInItsLanguage) {
   const std::string html =
       "<html lang=\"{{=lang}}\"><h1>{{Progress}}</h1><p>{{a <b> & \"c\"}}</p>"
       "<script type=\"application/json\">{{=messages}}</script>";
-  const std::string script = "t(\"Starting…\"); tn(\"{} employee calculated\", \"{} employees calculated\", n);";
+  const std::string script =
+      "t(\"Starting…\"); tn(\"{} employee calculated\", \"{} employees calculated\", n);";
   std::string es = pageInLanguage(html, script, Lang::spanish());
   EXPECT_NE(es.find("<html lang=\"es\"><h1>Avance</h1>"), std::string::npos) << es;
   // A text is escaped for HTML, whatever the catalog says.

@@ -45,8 +45,8 @@ std::map<std::string, std::string> newPercentages(const ExportTable& t) {
   return out;
 }
 
-const char* kRunFileNames[][2] = {{"export", "/export"}, {"workbook", "/workbook"},
-                                  {"report", "/report"}};
+const char* kRunFileNames[][2] = {
+    {"export", "/export"}, {"workbook", "/workbook"}, {"report", "/report"}};
 
 }  // namespace
 
@@ -131,10 +131,11 @@ std::string historyJson(const std::string& dbName, const WebRuns& runs, const La
     o.add("outcomeText", jsonString(history::outcomeText(r.outcome, lang)));
     o.add("message", jsonString(r.message));
     if (r.kind == history::RunKind::Undo) {
-      o.add("summaryLines", jsonArray(jsonStrings({trnf(lang, "{} employee restored, {} left alone.",
-                                                   "{} employees restored, {} left alone.",
-                                                   r.summary.updated, r.summary.updated,
-                                                   static_cast<long>(r.leftAlone.size()))})));
+      o.add(
+          "summaryLines",
+          jsonArray(jsonStrings({trnf(lang, "{} employee restored, {} left alone.",
+                                      "{} employees restored, {} left alone.", r.summary.updated,
+                                      r.summary.updated, static_cast<long>(r.leftAlone.size()))})));
     } else {
       o.add("summary", summaryJson(r.summary, lang));
       o.add("summaryLines",
@@ -147,8 +148,7 @@ std::string historyJson(const std::string& dbName, const WebRuns& runs, const La
       const std::string* paths[] = {&web->exportPath, &web->workbookPath, &web->reportPath};
       for (std::size_t i = 0; i < 3; ++i)
         if (!paths[i]->empty())
-          files.add(kRunFileNames[i][0],
-                    jsonString("/api/runs/" + web->id + kRunFileNames[i][1]));
+          files.add(kRunFileNames[i][0], jsonString("/api/runs/" + web->id + kRunFileNames[i][1]));
     }
     o.add("files", files.text());
     items.push_back(o.text());
@@ -163,8 +163,9 @@ int undoJson(const std::string& dbName, const WebRuns& runs, long long id,
     return status;
   };
   if (runs.busy())
-    return refuse(409, tr(lang, "A run is going or waiting on this server: undo it when the run "
-                                "has ended. Nothing was changed."));
+    return refuse(409, tr(lang,
+                          "A run is going or waiting on this server: undo it when the run "
+                          "has ended. Nothing was changed."));
   Status st;
   std::unique_ptr<Connection> db = openDatabase(dbName, false, st);
   if (!db) return refuse(500, trf(lang, "Cannot open the database: {}", st.text));

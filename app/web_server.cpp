@@ -21,11 +21,11 @@
 #include "app/explain.h"
 #include "app/web_explain.h"
 #include "app/web_history.h"
-#include "app/web_page_api.h"
-#include "app/web_table.h"
 #include "app/web_jobs.h"
 #include "app/web_json.h"
 #include "app/web_language.h"
+#include "app/web_page_api.h"
+#include "app/web_table.h"
 #include "core/daynum.h"
 #include "host/connection.h"
 #include "web_assets.h"
@@ -89,10 +89,14 @@ void sendError(HttpResponse& res, int status, const std::string& message) {
 
 const char* stateName(WebRun::State s) {
   switch (s) {
-    case WebRun::State::Queued: return "queued";
-    case WebRun::State::Running: return "running";
-    case WebRun::State::Done: return "done";
-    case WebRun::State::Failed: return "failed";
+    case WebRun::State::Queued:
+      return "queued";
+    case WebRun::State::Running:
+      return "running";
+    case WebRun::State::Done:
+      return "done";
+    case WebRun::State::Failed:
+      return "failed";
   }
   return "failed";
 }
@@ -164,13 +168,14 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
     o.add("summaryLines", summaryLinesJson(run.summary, run.request.simulate, lang));
     if (!simulationExport.empty()) {
       std::vector<std::string> differ;
-      for (const std::string& e : differingEmployees(readExportTable(simulationExport), readExportTable(run.exportPath)))
+      for (const std::string& e :
+           differingEmployees(readExportTable(simulationExport), readExportTable(run.exportPath)))
         differ.push_back(jsonString(e));
       o.add("differ", jsonArray(differ));
     }
     o.add("export", jsonString("/api/runs/" + run.id + "/export"));
-    o.add("workbook", run.workbookPath.empty() ? "null"
-                                               : jsonString("/api/runs/" + run.id + "/workbook"));
+    o.add("workbook",
+          run.workbookPath.empty() ? "null" : jsonString("/api/runs/" + run.id + "/workbook"));
   }
   // The run in the history, and what it changed, once it has ended.
   o.add("historyId", run.historyId ? std::to_string(run.historyId) : "null");
@@ -185,8 +190,7 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
 
 }  // namespace
 
-std::string parseListen(const std::string& listen, std::string& host, int& port,
-                        const Lang& lang) {
+std::string parseListen(const std::string& listen, std::string& host, int& port, const Lang& lang) {
   std::string portText;
   if (!listen.empty() && listen.front() == '[') {
     std::size_t close = listen.find(']');
@@ -219,8 +223,10 @@ bool isLoopback(const std::string& host) {
   // 127.a.b.c with numbers only.
   int dots = 0;
   for (char c : host) {
-    if (c == '.') ++dots;
-    else if (c < '0' || c > '9') return false;
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
   }
   return dots == 3;
 }
@@ -272,7 +278,7 @@ struct WebServer::Impl {
   void getPage(const HttpRequest& req, HttpResponse& res, const Lang& lang);
   // The files of a finished run, each under a fixed name.
   struct RunFile {
-    const char* name;   // the last part of the path
+    const char* name;  // the last part of the path
     std::string WebRun::*path;
     const char* what;
     const char* extension;
@@ -318,8 +324,9 @@ std::string WebServer::bind() {
   std::string error = parseListen(m.options.listen, m.host, port, lang);
   if (!error.empty()) return error;
   if (!isLoopback(m.host) && m.options.token.empty() && m.options.people.empty())
-    return trf(lang, "listening on {} needs an access token: set SRFS4_TOKEN (or --token-file); "
-                     "without one only a loopback address (127.0.0.1) is served",
+    return trf(lang,
+               "listening on {} needs an access token: set SRFS4_TOKEN (or --token-file); "
+               "without one only a loopback address (127.0.0.1) is served",
                m.host);
   if (m.options.db.empty()) return trf(lang, "{} is required", "--db");
   {
@@ -342,7 +349,8 @@ std::string WebServer::bind() {
           {"Content-Security-Policy",
            "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
            "form-action 'self'; base-uri 'none'"}},
-      m.options.lang, [&m](const HttpRequest& req) { return requestLanguage(req, m.options.lang); });
+      m.options.lang,
+      [&m](const HttpRequest& req) { return requestLanguage(req, m.options.lang); });
   error = m.http->bind(m.host, port);
   if (!error.empty()) {
     m.http.reset();
@@ -386,8 +394,9 @@ bool WebServer::Impl::checkHeaders(const HttpRequest& req, HttpResponse& res) co
   }
   if (requestHolder(req)) return false;
   res.status = 401;
-  res.content(tr(lang, "refused: this server needs its access token; open the page once as "
-                       "/?token=<token> or send \"Authorization: Bearer <token>\"") +
+  res.content(tr(lang,
+                 "refused: this server needs its access token; open the page once as "
+                 "/?token=<token> or send \"Authorization: Bearer <token>\"") +
                   "\n",
               "text/plain; charset=utf-8");
   return true;
@@ -436,7 +445,8 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
   if (get && path == "/app.css")
     return sendAsset(res, web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
   if (get && path == "/app.js")
-    return sendAsset(res, web_assets::app_js, web_assets::app_js_size, "text/javascript; charset=utf-8");
+    return sendAsset(res, web_assets::app_js, web_assets::app_js_size,
+                     "text/javascript; charset=utf-8");
   if (get && path == "/api/concepts") {
     std::string error;
     auto list = runs->concepts(error, lang);
@@ -468,12 +478,13 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
   }
   // POST /api/history/<id>/undo
   const std::string historyPrefix = "/api/history/", undoSuffix = "/undo";
-  if (post && path.rfind(historyPrefix, 0) == 0 && path.size() > historyPrefix.size() + undoSuffix.size() &&
+  if (post && path.rfind(historyPrefix, 0) == 0 &&
+      path.size() > historyPrefix.size() + undoSuffix.size() &&
       path.compare(path.size() - undoSuffix.size(), undoSuffix.size(), undoSuffix) == 0) {
-    const std::string digits = path.substr(historyPrefix.size(),
-                                           path.size() - historyPrefix.size() - undoSuffix.size());
-    if (digits.size() <= 15 && std::all_of(digits.begin(), digits.end(),
-                                           [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::string digits =
+        path.substr(historyPrefix.size(), path.size() - historyPrefix.size() - undoSuffix.size());
+    if (digits.size() <= 15 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       if (!ownOrigin(req))
         return sendError(res, 403,
                          tr(lang, "Refused: runs can only be undone from this server's own page."));
@@ -497,8 +508,9 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
       std::shared_ptr<WebRun> run = runs->find(id);
       if (!run)
         return sendError(res, 404,
-                         rest.empty() ? tr(lang, "No such run (the server may have been restarted).")
-                                      : tr(lang, "No such run."));
+                         rest.empty()
+                             ? tr(lang, "No such run (the server may have been restarted).")
+                             : tr(lang, "No such run."));
       if (rest.empty()) {
         std::string simulationExport;
         if (!run->request.compareTo.empty())
@@ -539,8 +551,10 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const L
   if (!error.empty()) return sendError(res, 400, error);
   // A real run that stores a simulation names it by its run id.
   if (!q.compareTo.empty() && (!isRunId(q.compareTo) || !runs->find(q.compareTo)))
-    return sendError(res, 400, tr(lang, "The simulation to store is not known to this server "
-                                        "(it may have been restarted): simulate again."));
+    return sendError(res, 400,
+                     tr(lang,
+                        "The simulation to store is not known to this server "
+                        "(it may have been restarted): simulate again."));
   // The history records who stored: the person the token belongs to.
   q.person = requestHolder(req).value_or(kNoToken);
   int status = 0;
@@ -590,7 +604,8 @@ void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequ
     const std::string text = req.param(name);
     out = fallback;
     if (text.empty()) return true;
-    if (text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return false;
     out = std::min<std::size_t>(std::stoul(text), most);
     return true;
@@ -614,7 +629,8 @@ void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequ
   if (exportPath.empty()) return sendError(res, 409, tr(lang, "The run has not ended."));
   std::size_t total = 0;
   std::vector<std::string> rows;
-  for (const auto& row : run->table.page(exportPath, sort, req.param("desc") == "1", offset, limit, total)) {
+  for (const auto& row :
+       run->table.page(exportPath, sort, req.param("desc") == "1", offset, limit, total)) {
     std::vector<std::string> cells;
     for (const std::string& v : row) cells.push_back(jsonString(v));
     rows.push_back(jsonArray(cells));
@@ -657,7 +673,8 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
   std::string error;
   std::string text = explainOnce(runs->database(), *run, employee, previous, lang, error);
   if (!error.empty()) return sendError(res, 500, error);
-  sendJson(res, 200, "{\"employee\":" + jsonString(employee) + ",\"explanation\":" + jsonString(text) + "}");
+  sendJson(res, 200,
+           "{\"employee\":" + jsonString(employee) + ",\"explanation\":" + jsonString(text) + "}");
 }
 
 }  // namespace srfs4::app

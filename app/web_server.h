@@ -12,14 +12,14 @@
 namespace srfs4::app {
 
 struct ServeOptions {
-  std::string db;                        // database every run opens for itself
-  std::string listen = "127.0.0.1:8470"; // host:port; port 0 = any free port
-  std::string out;                       // output folder of the runs ("" = current folder)
-  std::string token;                     // access token ("" = none; loopback only)
-  HttpLimits limits;                     // deadlines, connections per address, workers
-  Lang lang = Lang::english();           // of the server's own messages
-  std::vector<AccessToken> people;       // one token per person (the token file's "name token"
-                                         // lines); with `token`, any of them opens the server
+  std::string db;                         // database every run opens for itself
+  std::string listen = "127.0.0.1:8470";  // host:port; port 0 = any free port
+  std::string out;                        // output folder of the runs ("" = current folder)
+  std::string token;                      // access token ("" = none; loopback only)
+  HttpLimits limits;                      // deadlines, connections per address, workers
+  Lang lang = Lang::english();            // of the server's own messages
+  std::vector<AccessToken> people;        // one token per person (the token file's "name token"
+                                          // lines); with `token`, any of them opens the server
 };
 
 // "127.0.0.1:8470", "localhost:80", "[::1]:8470" -> host and port. Returns
@@ -46,8 +46,8 @@ class WebServer {
   // the server is destroyed.
   void stop();
 
-  int port() const;          // the bound port
-  std::string url() const;   // http://host:port/
+  int port() const;         // the bound port
+  std::string url() const;  // http://host:port/
 
  private:
   struct Impl;

@@ -100,7 +100,8 @@ std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath
 std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descending) {
   const std::size_t n = t.lines.size();
   if (column == kDifferenceColumn) {
-    const std::size_t before = columnOf(t, "PORC ANTERIOR", 4), after = columnOf(t, "PORC ACTUAL", 5);
+    const std::size_t before = columnOf(t, "PORC ANTERIOR", 4),
+                      after = columnOf(t, "PORC ACTUAL", 5);
     std::vector<int64_t> keys(n);
     for (std::size_t i = 0; i < n; ++i)
       keys[i] = hundredths(fieldOf(t.lines[i], after)) - hundredths(fieldOf(t.lines[i], before));

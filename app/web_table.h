@@ -42,8 +42,8 @@ class RunTable {
   // The rows of the page: at most `limit` from `offset` in the order asked.
   // `total` is the number of lines. Empty table when the file is missing.
   std::vector<std::vector<std::string>> page(const std::string& exportPath, int column,
-                                             bool descending, std::size_t offset,
-                                             std::size_t limit, std::size_t& total);
+                                             bool descending, std::size_t offset, std::size_t limit,
+                                             std::size_t& total);
   std::shared_ptr<const ResultTable> table(const std::string& exportPath);
 
  private:

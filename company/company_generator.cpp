@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/daynum.h"
 #include "company/sample_company.h"
+#include "core/daynum.h"
 
 namespace srfs4 {
 namespace {
@@ -57,17 +57,19 @@ Random employeeRandom(uint64_t seed, long long index) {
 // Names.
 
 constexpr const char* kSurnames[] = {
-    "GARCIA",   "RODRIGUEZ", "MARTINEZ", "LOPEZ",    "GONZALEZ", "HERNANDEZ", "SANCHEZ", "RAMIREZ",
-    "PEREZ",    "TORRES",    "GOMEZ",    "DIAZ",     "MORENO",   "ROJAS",     "VARGAS",  "JIMENEZ",
-    "CASTRO",   "RUIZ",      "ORTIZ",    "SUAREZ",   "CARDONA",  "RESTREPO",  "OSORIO",  "MEJIA",
-    "GIRALDO",  "AGUDELO",   "ZAPATA",   "MUÑOZ",    "CASTAÑO",  "PATIÑO",    "QUINTERO", "ARANGO",
-    "BEDOYA",   "HENAO",     "VELEZ",    "JARAMILLO", "ECHEVERRI", "LONDOÑO", "OCAMPO",  "SALAZAR",
+    "GARCIA",    "RODRIGUEZ", "MARTINEZ", "LOPEZ",   "GONZALEZ", "HERNANDEZ", "SANCHEZ",
+    "RAMIREZ",   "PEREZ",     "TORRES",   "GOMEZ",   "DIAZ",     "MORENO",    "ROJAS",
+    "VARGAS",    "JIMENEZ",   "CASTRO",   "RUIZ",    "ORTIZ",    "SUAREZ",    "CARDONA",
+    "RESTREPO",  "OSORIO",    "MEJIA",    "GIRALDO", "AGUDELO",  "ZAPATA",    "MUÑOZ",
+    "CASTAÑO",   "PATIÑO",    "QUINTERO", "ARANGO",  "BEDOYA",   "HENAO",     "VELEZ",
+    "JARAMILLO", "ECHEVERRI", "LONDOÑO",  "OCAMPO",  "SALAZAR",
 };
 constexpr const char* kNames[] = {
-    "MARIA",     "JUAN",      "LUIS",       "ANDREA",  "CARLOS",   "PAULA",    "JORGE",     "DIANA",
-    "ANDRES",    "NATALIA",   "SANTIAGO",   "LAURA",   "CAMILO",   "VALENTINA", "FELIPE",   "CAROLINA",
-    "SEBASTIAN", "ALEJANDRA", "DAVID",      "CATALINA", "MATEO",   "DANIELA",  "OSCAR",     "LUZ MARINA",
-    "JOHN JAIRO", "YESICA",   "WILSON",     "MARTHA",  "HERNAN",   "ISABEL",   "RICARDO",   "SOFIA",
+    "MARIA",   "JUAN",     "LUIS",       "ANDREA",     "CARLOS", "PAULA",    "JORGE",
+    "DIANA",   "ANDRES",   "NATALIA",    "SANTIAGO",   "LAURA",  "CAMILO",   "VALENTINA",
+    "FELIPE",  "CAROLINA", "SEBASTIAN",  "ALEJANDRA",  "DAVID",  "CATALINA", "MATEO",
+    "DANIELA", "OSCAR",    "LUZ MARINA", "JOHN JAIRO", "YESICA", "WILSON",   "MARTHA",
+    "HERNAN",  "ISABEL",   "RICARDO",    "SOFIA",
 };
 
 template <std::size_t N>
@@ -127,7 +129,8 @@ double transportAllowance(int year) {
 
 double roundTo(double v, double unit) { return std::round(v / unit) * unit; }
 
-Person makePerson(uint64_t seed, long long index, int32_t payrollFrom, int32_t periodFrom, int32_t periodTo) {
+Person makePerson(uint64_t seed, long long index, int32_t payrollFrom, int32_t periodFrom,
+                  int32_t periodTo) {
   Random rng = employeeRandom(seed, index);
   Person p;
   char code[24];
@@ -194,7 +197,8 @@ Person makePerson(uint64_t seed, long long index, int32_t payrollFrom, int32_t p
   if (a < 40 && firstAbsence <= periodTo - 31) {
     int32_t from = static_cast<int32_t>(rng.between(firstAbsence, periodTo - 31));
     int days = static_cast<int>(rng.between(1, 30));
-    p.absences.push_back({a < 30 ? "201" : "203", from, from + days - 1, static_cast<double>(days)});
+    p.absences.push_back(
+        {a < 30 ? "201" : "203", from, from + days - 1, static_cast<double>(days)});
   } else if (a >= 40 && a < 50 && firstAbsence <= periodTo - 11) {
     int32_t from = static_cast<int32_t>(rng.between(firstAbsence, periodTo - 11));
     int days = static_cast<int>(rng.between(2, 10));
@@ -239,13 +243,13 @@ double salaryIn(const Person& p, int year, int lastYear) {
   return std::max(level, p.integral ? 13 * smmlv : smmlv);
 }
 
-
 // ---------------------------------------------------------------------------
 // Writing: rows gathered into multi-row INSERT statements.
 
 class BulkInsert {
  public:
-  BulkInsert(Connection& db, Status& st, const char* table, std::initializer_list<const char*> columns)
+  BulkInsert(Connection& db, Status& st, const char* table,
+             std::initializer_list<const char*> columns)
       : db_(db), st_(st), table_(table), columns_(columns.size()) {
     for (const char* c : columns) head_ += (head_.empty() ? "" : ", ") + std::string(c);
     head_ = "INSERT INTO " + table_ + " (" + head_ + ") VALUES ";
@@ -302,8 +306,9 @@ Param date(int32_t day) { return day > 0 ? Param::of(isoDate(day)) : Param::null
 struct Tables {
   Tables(Connection& db, Status& st)
       : emp(db, st, "EMP",
-            {"EMPLEADO", "APELLIDOS", "NOMBRES", "F_ANTIGUEDAD", "PROCEDIMTO", "PORC_RET", "TIPO_NOMINA",
-             "CLAVE_ACUM", "COD_AUX", "REL_LABORAL", "FACT_PREST", "ESTADO", "IND_P_LIQ"}),
+            {"EMPLEADO", "APELLIDOS", "NOMBRES", "F_ANTIGUEDAD", "PROCEDIMTO", "PORC_RET",
+             "TIPO_NOMINA", "CLAVE_ACUM", "COD_AUX", "REL_LABORAL", "FACT_PREST", "ESTADO",
+             "IND_P_LIQ"}),
         emr(db, st, "EMR", {"EMPLEADO", "F_ANTIGUEDAD", "F_RETIRO"}),
         aus(db, st, "AUS", {"EMPLEADO", "CONCEPTO", "F_INICIO", "F_FIN", "DIAS", "TIPO"}),
         vtr(db, st, "VTR", {"EMPLEADO", "NUMERO", "VALOR"}),
@@ -320,13 +325,14 @@ struct Tables {
 
 void writePerson(Tables& t, const Person& p, int32_t payrollFrom, int32_t periodTo) {
   const Param code = Param::of(p.code);
-  t.emp.row({code, Param::of(p.surnames), Param::of(p.names), date(p.periods.back().from), Param::of(p.procedure),
-             Param::of(p.percent), Param::of(p.payroll), Param::of("1"), Param::of(p.cedula),
-             Param::of(p.integral ? "I" : "O"), Param::of(p.ownFactor ? 25.0 : 0.0), Param::of(p.state),
-             Param::of(p.liq)});
+  t.emp.row({code, Param::of(p.surnames), Param::of(p.names), date(p.periods.back().from),
+             Param::of(p.procedure), Param::of(p.percent), Param::of(p.payroll), Param::of("1"),
+             Param::of(p.cedula), Param::of(p.integral ? "I" : "O"),
+             Param::of(p.ownFactor ? 25.0 : 0.0), Param::of(p.state), Param::of(p.liq)});
   for (const Period& period : p.periods) t.emr.row({code, date(period.from), date(period.to)});
   for (const Absence& a : p.absences)
-    t.aus.row({code, Param::of(a.cpt), date(a.from), date(a.to), Param::of(a.days), Param::of("M")});
+    t.aus.row(
+        {code, Param::of(a.cpt), date(a.from), date(a.to), Param::of(a.days), Param::of("M")});
   if (p.prepaid > 0) t.vtr.row({code, Param::of(1), Param::of(p.prepaid)});
   if (p.housing > 0) t.vtr.row({code, Param::of(2), Param::of(p.housing)});
   if (p.dependents) t.vtr.row({code, Param::of(3), Param::of(1.0)});
@@ -377,7 +383,7 @@ void writePerson(Tables& t, const Person& p, int32_t payrollFrom, int32_t period
         acu("306", base * 0.0833, payDay);  // severance
         acu("307", base * 0.01, payDay);    // interest on severance
       }
-      acu("308", base * 0.0417, payDay);    // holidays
+      acu("308", base * 0.0417, payDay);  // holidays
     }
     // Service bonus in June and December: half a month for a full semester.
     if (!p.integral && (m == 6 || m == 12)) {
@@ -413,7 +419,9 @@ Status generateCompany(Connection& db, const GeneratorOptions& o, GeneratorSumma
   auto cur = db.select("SELECT COUNT(*) FROM EMP", {}, st);
   if (!cur || !cur->next(st)) return st.ok() ? Status::error("cannot count the employees") : st;
   if (cur->real(0) > 0)
-    return Status::error(db.describe() + " already holds employees; the generator needs an empty database", 2, "EMP");
+    return Status::error(
+        db.describe() + " already holds employees; the generator needs an empty database", 2,
+        "EMP");
   cur.reset();
 
   SamplePeriod period = samplePeriod();
@@ -430,7 +438,8 @@ Status generateCompany(Connection& db, const GeneratorOptions& o, GeneratorSumma
   st = writeSamplePolicy(db, yearOf(periodTo), "COMPAÑIA GENERADA S.A.S.");
   Tables t(db, st);
   for (long long i = 0; i < o.employees && st.ok(); ++i)
-    writePerson(t, makePerson(o.seed, i, payrollFrom, period.from, periodTo), payrollFrom, periodTo);
+    writePerson(t, makePerson(o.seed, i, payrollFrom, period.from, periodTo), payrollFrom,
+                periodTo);
   t.flush();
   if (!st.ok()) {
     db.rollback();

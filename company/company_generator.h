@@ -25,10 +25,10 @@ inline constexpr int kMaxGeneratedMonths = 240;
 // What a generation wrote.
 struct GeneratorSummary {
   long long employees = 0;
-  long long acuRows = 0;     // payroll accumulations
-  long long otherRows = 0;   // employment history, absences, worker variables
-  int32_t payrollFrom = 0;   // first day of the first month paid
-  int32_t periodFrom = 0;    // the income window of the run the company is made for
+  long long acuRows = 0;    // payroll accumulations
+  long long otherRows = 0;  // employment history, absences, worker variables
+  int32_t payrollFrom = 0;  // first day of the first month paid
+  int32_t periodFrom = 0;   // the income window of the run the company is made for
   int32_t periodTo = 0;
 };
 
@@ -38,6 +38,7 @@ std::string checkGeneratorOptions(const GeneratorOptions& o, const Lang& lang);
 // Creates the host tables when missing and writes the company in one
 // transaction: nothing is kept on failure. A database that already holds
 // employees is refused (the generated codes would collide).
-Status generateCompany(Connection& db, const GeneratorOptions& o, GeneratorSummary* summary = nullptr);
+Status generateCompany(Connection& db, const GeneratorOptions& o,
+                       GeneratorSummary* summary = nullptr);
 
 }  // namespace srfs4

@@ -4,15 +4,14 @@
 // unusable sizes are refused with nothing written.
 #include "company/company_generator.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
-#include "core/daynum.h"
 #include "company/sample_company.h"
+#include "core/daynum.h"
 #include "tests/temp_dir.h"
 
 namespace srfs4 {
@@ -20,7 +19,6 @@ namespace {
 
 class CompanyGenerator : public ::testing::Test {
  protected:
-
   // A new SQLite file without any table.
   std::unique_ptr<Connection> open(const std::string& name) {
     Status st;
@@ -43,10 +41,11 @@ class CompanyGenerator : public ::testing::Test {
   // Every row the generator writes for the employees, in a fixed order.
   static std::string dump(Connection& db) {
     std::string out;
-    for (const char* sql :
-         {"SELECT * FROM EMP ORDER BY EMPLEADO", "SELECT * FROM EMR ORDER BY EMPLEADO, F_ANTIGUEDAD",
-          "SELECT * FROM AUS ORDER BY EMPLEADO, F_INICIO", "SELECT * FROM VTR ORDER BY EMPLEADO, NUMERO",
-          "SELECT * FROM ACU ORDER BY EMPLEADO, FECHA, CONCEPTO"}) {
+    for (const char* sql : {"SELECT * FROM EMP ORDER BY EMPLEADO",
+                            "SELECT * FROM EMR ORDER BY EMPLEADO, F_ANTIGUEDAD",
+                            "SELECT * FROM AUS ORDER BY EMPLEADO, F_INICIO",
+                            "SELECT * FROM VTR ORDER BY EMPLEADO, NUMERO",
+                            "SELECT * FROM ACU ORDER BY EMPLEADO, FECHA, CONCEPTO"}) {
       Status st;
       auto cur = db.select(sql, {}, st);
       EXPECT_TRUE(cur) << st.text;
@@ -112,16 +111,19 @@ TEST_F(CompanyGenerator, CreatesTheTablesAndWritesTheSamplePolicy) {
   // The sample company's policy: the concept, its parameters, the groups,
   // the UVT of the year and the withholding table.
   EXPECT_EQ(scalar(*db, "SELECT CONCEPTO FROM CPT WHERE CONCEPTO = 'RTF2'"), "RTF2");
-  EXPECT_EQ(scalar(*db, "SELECT VALOR FROM PAR WHERE CONCEPTO = 'RTF2' AND NOMBRE = 'RetSemBas'"), "BSAL");
-  EXPECT_EQ(scalar(*db, "SELECT VALOR FROM ESSO WHERE TABLA = 'UVT' AND CLAVE = '2026'"), "52374.0");
+  EXPECT_EQ(scalar(*db, "SELECT VALOR FROM PAR WHERE CONCEPTO = 'RTF2' AND NOMBRE = 'RetSemBas'"),
+            "BSAL");
+  EXPECT_EQ(scalar(*db, "SELECT VALOR FROM ESSO WHERE TABLA = 'UVT' AND CLAVE = '2026'"),
+            "52374.0");
   EXPECT_GT(count(*db, "AGR"), 10);
   EXPECT_GT(count(*db, "TIM"), 5);
 
   // About a dozen concepts paid a month.
-  double perMonth = std::atof(
-      scalar(*db, "SELECT COUNT(*) * 1.0 / COUNT(DISTINCT EMPLEADO || FECHA) FROM ACU "
-                  "WHERE FECHA = date(FECHA, 'start of month', '+1 month', '-1 day')")
-          .c_str());
+  double perMonth =
+      std::atof(scalar(*db,
+                       "SELECT COUNT(*) * 1.0 / COUNT(DISTINCT EMPLEADO || FECHA) FROM ACU "
+                       "WHERE FECHA = date(FECHA, 'start of month', '+1 month', '-1 day')")
+                    .c_str());
   EXPECT_GT(perMonth, 9.5);
   EXPECT_LT(perMonth, 14.5);
 }
@@ -135,28 +137,41 @@ TEST_F(CompanyGenerator, VariesHireDatesSalariesAndDeductions) {
   SamplePeriod p = samplePeriod();
   const std::string from = isoDate(p.from);
   // Hired inside the window, rehired, procedure 1, integral salaries, left.
-  EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(*) FROM EMP WHERE F_ANTIGUEDAD > '" + from + "'").c_str()), 5);
-  EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(*) FROM EMP WHERE F_ANTIGUEDAD < '2010-01-01'").c_str()), 50);
-  EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(*) FROM (SELECT EMPLEADO FROM EMR GROUP BY EMPLEADO "
-                                  "HAVING COUNT(*) > 1)")
+  EXPECT_GT(
+      std::atoi(
+          scalar(*db, "SELECT COUNT(*) FROM EMP WHERE F_ANTIGUEDAD > '" + from + "'").c_str()),
+      5);
+  EXPECT_GT(
+      std::atoi(scalar(*db, "SELECT COUNT(*) FROM EMP WHERE F_ANTIGUEDAD < '2010-01-01'").c_str()),
+      50);
+  EXPECT_GT(std::atoi(scalar(*db,
+                             "SELECT COUNT(*) FROM (SELECT EMPLEADO FROM EMR GROUP BY EMPLEADO "
+                             "HAVING COUNT(*) > 1)")
                           .c_str()),
             3);
   EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(*) FROM EMP WHERE PROCEDIMTO = '1'").c_str()), 10);
   EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(*) FROM EMP WHERE REL_LABORAL = 'I'").c_str()), 1);
   // Declared deductions and voluntary savings.
   for (int number : {1, 2, 3})
-    EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(*) FROM VTR WHERE NUMERO = " + std::to_string(number)).c_str()),
-              5)
+    EXPECT_GT(
+        std::atoi(scalar(*db, "SELECT COUNT(*) FROM VTR WHERE NUMERO = " + std::to_string(number))
+                      .c_str()),
+        5)
         << number;
-  EXPECT_GT(std::atoi(scalar(*db, "SELECT COUNT(DISTINCT EMPLEADO) FROM ACU WHERE CONCEPTO IN ('104', '105')")
-                          .c_str()),
-            10);
+  EXPECT_GT(
+      std::atoi(
+          scalar(*db, "SELECT COUNT(DISTINCT EMPLEADO) FROM ACU WHERE CONCEPTO IN ('104', '105')")
+              .c_str()),
+      10);
   EXPECT_GT(count(*db, "AUS"), 5);
   // Salaries from the minimum wage to integral salaries.
-  EXPECT_LT(std::atof(scalar(*db, "SELECT MIN(VALOR) FROM ACU WHERE CONCEPTO = '001' AND FECHA = '2026-05-31'")
-                          .c_str()),
-            1.9e6);
-  EXPECT_GT(std::atof(scalar(*db, "SELECT MAX(VALOR) FROM ACU WHERE CONCEPTO = '050'").c_str()), 2.3e7);
+  EXPECT_LT(
+      std::atof(
+          scalar(*db, "SELECT MIN(VALOR) FROM ACU WHERE CONCEPTO = '001' AND FECHA = '2026-05-31'")
+              .c_str()),
+      1.9e6);
+  EXPECT_GT(std::atof(scalar(*db, "SELECT MAX(VALOR) FROM ACU WHERE CONCEPTO = '050'").c_str()),
+            2.3e7);
 }
 
 TEST_F(CompanyGenerator, RefusesADatabaseWithEmployees) {
@@ -192,7 +207,8 @@ TEST_F(CompanyGenerator, RefusesUnusableSizes) {
     GeneratorOptions o;
     o.employees = c.employees;
     o.months = c.months;
-    EXPECT_EQ(checkGeneratorOptions(o, Lang::english()), c.problem) << c.employees << " " << c.months;
+    EXPECT_EQ(checkGeneratorOptions(o, Lang::english()), c.problem)
+        << c.employees << " " << c.months;
   }
   // Refused before anything is written: the file gets no table.
   auto db = open("none.db");

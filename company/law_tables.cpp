@@ -15,12 +15,20 @@ PresetTaxRow row(double from, std::optional<double> to, double rate, double add)
 // Art. 383 as it stood in each version (lower bound, upper bound, rate, UVT added).
 const std::vector<PresetTaxRow> kTable2017 = {
     row(0, 95, 0, 0), row(95, 150, 19, 0), row(150, 360, 28, 10), row(360, std::nullopt, 33, 69)};
-const std::vector<PresetTaxRow> kTable2019 = {
-    row(0, 87, 0, 0),       row(87, 145, 19, 0),     row(145, 335, 28, 11),           row(335, 640, 33, 64),
-    row(640, 945, 35, 165), row(945, 2300, 37, 272), row(2300, std::nullopt, 39, 773)};
-const std::vector<PresetTaxRow> kTable2020 = {
-    row(0, 95, 0, 0),       row(95, 150, 19, 0),     row(150, 360, 28, 10),           row(360, 640, 33, 69),
-    row(640, 945, 35, 162), row(945, 2300, 37, 268), row(2300, std::nullopt, 39, 770)};
+const std::vector<PresetTaxRow> kTable2019 = {row(0, 87, 0, 0),
+                                              row(87, 145, 19, 0),
+                                              row(145, 335, 28, 11),
+                                              row(335, 640, 33, 64),
+                                              row(640, 945, 35, 165),
+                                              row(945, 2300, 37, 272),
+                                              row(2300, std::nullopt, 39, 773)};
+const std::vector<PresetTaxRow> kTable2020 = {row(0, 95, 0, 0),
+                                              row(95, 150, 19, 0),
+                                              row(150, 360, 28, 10),
+                                              row(360, 640, 33, 69),
+                                              row(640, 945, 35, 162),
+                                              row(945, 2300, 37, 268),
+                                              row(2300, std::nullopt, 39, 770)};
 
 LawRules rules(int law, const char* cls, const std::vector<PresetTaxRow>& table, double exemptUvt,
                bool perYear, std::optional<double> overallUvt) {

@@ -191,9 +191,10 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
     return out;
   }
   if (prfRows > 1) {
-    out.status = Status::error(trf(
-        lang, "the policy record PRF holds {} rows; the run reads only the first: remove the others first",
-        prfRows));
+    out.status = Status::error(trf(lang,
+                                   "the policy record PRF holds {} rows; the run reads only the "
+                                   "first: remove the others first",
+                                   prfRows));
     return out;
   }
 
@@ -204,8 +205,8 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   } else {
     out.uvt = publishedUvt(req.year);
     if (!(out.uvt > 0)) {
-      out.status =
-          Status::error(trf(lang, "no UVT for {0}: add it to ESSO (TABLA UVT, CLAVE {0}) first", year));
+      out.status = Status::error(
+          trf(lang, "no UVT for {0}: add it to ESSO (TABLA UVT, CLAVE {0}) first", year));
       return out;
     }
     out.uvtSource = tr(lang, "published");
@@ -255,32 +256,36 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
   };
   // A cap left to the procedure's built-in value: 0 and the table's fallback.
   auto builtIn = [&](std::string_view tableName, const std::string& what) {
-    parameter(tableName, "0",
-              trf(lang, "{}: 0 = the built-in {}", what,
-                  lang.text(parameterInfo(tableName).fallback)));
+    parameter(
+        tableName, "0",
+        trf(lang, "{}: 0 = the built-in {}", what, lang.text(parameterInfo(tableName).fallback)));
   };
 
   const int periodMonths = req.months;
   const double topDed = law->voluntaryCapUvtYear * months / 12;
   parameter("TopDed", numberText(topDed),
-            trf(lang, "voluntary pension and AFC savings: at most {} UVT a year, {} UVT for a "
-                      "period of {} months",
+            trf(lang,
+                "voluntary pension and AFC savings: at most {} UVT a year, {} UVT for a "
+                "period of {} months",
                 shown(law->voluntaryCapUvtYear, 4), shown(topDed, 4), periodMonths));
   parameter("Prf:ProcDed", numberText(law->overallPercent),
-            trf(lang, "overall cap: deductions and exempt income at most {} % of the income net "
-                      "of mandatory contributions",
+            trf(lang,
+                "overall cap: deductions and exempt income at most {} % of the income net "
+                "of mandatory contributions",
                 shown(law->overallPercent, 2)));
   if (law->overallCapUvtYear) {
     double capUvt = *law->overallCapUvtYear * months / 12;
     parameter("TopDedF", numberText(capUvt),
-              trf(lang, "overall cap also at most {} UVT a year: {} UVT for a period of {} months "
-                        "({} at the UVT {})",
+              trf(lang,
+                  "overall cap also at most {} UVT a year: {} UVT for a period of {} months "
+                  "({} at the UVT {})",
                   shown(*law->overallCapUvtYear, 4), shown(capUvt, 4), periodMonths,
                   shown(capUvt * uvt), shown(uvt)));
   } else {
     parameter("TopDedF", numberText(kNoUvtCap),
-              trf(lang, "no overall cap in UVT under the rules of {}: a value that never binds (0 "
-                        "would mean the built-in 5,040 UVT)",
+              trf(lang,
+                  "no overall cap in UVT under the rules of {}: a value that never binds (0 "
+                  "would mean the built-in 5,040 UVT)",
                   law->law));
   }
   {
@@ -288,16 +293,16 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
         law->exemptCapPerYear ? law->exemptCapUvt * uvt / months : law->exemptCapUvt * uvt;
     monthly = roundHalfAway(monthly, 2);
     const std::string capUvt = shown(law->exemptCapUvt, 4);
-    std::string how =
-        law->exemptCapPerYear
-            ? trf(lang, "{0} UVT a year: {0} x {1} / {2} months = {3} a month", capUvt, shown(uvt),
-                  req.months, shown(monthly, 2))
-            : trf(lang, "{0} UVT a month: {0} x {1} = {2} a month", capUvt, shown(uvt),
-                  shown(monthly, 2));
+    std::string how = law->exemptCapPerYear
+                          ? trf(lang, "{0} UVT a year: {0} x {1} / {2} months = {3} a month",
+                                capUvt, shown(uvt), req.months, shown(monthly, 2))
+                          : trf(lang, "{0} UVT a month: {0} x {1} = {2} a month", capUvt,
+                                shown(uvt), shown(monthly, 2));
     parameter("RetTopeExn", numberText(monthly / 100),
-              trf(lang, "exempt {} % of labour income capped at {} (the parameter holds the "
-                        "monthly amount divided by 100; the run multiplies it by the employee's "
-                        "exempt months Denom_4$)",
+              trf(lang,
+                  "exempt {} % of labour income capped at {} (the parameter holds the "
+                  "monthly amount divided by 100; the run multiplies it by the employee's "
+                  "exempt months Denom_4$)",
                   shown(law->exemptPercent, 2), how));
   }
   builtIn("TopSalud", tr(lang, "prepaid health"));
@@ -322,8 +327,9 @@ PresetOutcome applyPreset(Connection& db, const PresetRequest& req) {
     i.where = "TIM";
     i.name = trf(lang, "class {}", law->taxClass);
     i.value = rowsText(law->table);
-    i.meaning = trf(lang, "withholding table of art. 383 (rules of {}), monthly base in UVT: (base "
-                          "- lower bound) x rate + UVT added",
+    i.meaning = trf(lang,
+                    "withholding table of art. 383 (rules of {}), monthly base in UVT: (base "
+                    "- lower bound) x rate + UVT added",
                     law->law);
     if (!table.empty()) {
       i.current = rowsText(table);

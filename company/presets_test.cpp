@@ -4,7 +4,6 @@
 #include "company/presets.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "core/picture.h"

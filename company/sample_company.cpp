@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/daynum.h"
 #include "company/presets.h"
+#include "core/daynum.h"
 
 namespace srfs4 {
 
@@ -64,33 +64,33 @@ constexpr SampleConcept kConcepts[] = {
 
 enum PayKind : unsigned {
   kOrdinary = 0,
-  kIntegral = 1 << 0,    // salario integral (REL_LABORAL "I")
-  kOwnFactor = 1 << 1,   // integral with its own benefit factor of 25 %
-  kOvertime = 1 << 2,    // plant staff: overtime every month
-  kCommission = 1 << 3,  // sales staff: commissions every month
-  kFood = 1 << 4,        // food bonus of 280,000 a month
-  kNoIncome = 1 << 5,    // on unpaid leave for the whole window: no payroll
-  kRetired = 1 << 6,     // left the company inside the window (ESTADO "R")
-  kNoLiq = 1 << 7,       // excluded from settlements (IND_P_LIQ "0")
-  kHireLastDay = 1 << 8, // hired on the last day of the window
-  kHireNearEnd = 1 << 9, // hired ten days before the end of the window
+  kIntegral = 1 << 0,     // salario integral (REL_LABORAL "I")
+  kOwnFactor = 1 << 1,    // integral with its own benefit factor of 25 %
+  kOvertime = 1 << 2,     // plant staff: overtime every month
+  kCommission = 1 << 3,   // sales staff: commissions every month
+  kFood = 1 << 4,         // food bonus of 280,000 a month
+  kNoIncome = 1 << 5,     // on unpaid leave for the whole window: no payroll
+  kRetired = 1 << 6,      // left the company inside the window (ESTADO "R")
+  kNoLiq = 1 << 7,        // excluded from settlements (IND_P_LIQ "0")
+  kHireLastDay = 1 << 8,  // hired on the last day of the window
+  kHireNearEnd = 1 << 9,  // hired ten days before the end of the window
 };
 
 struct Person {
   const char* code;
   const char* surnames;
   const char* names;
-  double salary;         // monthly salary in the window's last year; 0 = the legal minimum
-  int hire;              // hire date: months from the window start (negative: before) ...
-  int hireDay;           // ... on this day of the month
+  double salary;  // monthly salary in the window's last year; 0 = the legal minimum
+  int hire;       // hire date: months from the window start (negative: before) ...
+  int hireDay;    // ... on this day of the month
   const char* procedure;
-  double percent;        // withholding percentage in force
-  const char* payroll;   // TIPO_NOMINA
+  double percent;       // withholding percentage in force
+  const char* payroll;  // TIPO_NOMINA
   unsigned kind;
-  double apv, afc;       // voluntary pension and AFC savings a month
-  double prepaid;        // worker variable 1: prepaid health a month
-  double housing;        // worker variable 2: housing-loan interest a month
-  bool dependents;       // worker variable 3: has dependents
+  double apv, afc;  // voluntary pension and AFC savings a month
+  double prepaid;   // worker variable 1: prepaid health a month
+  double housing;   // worker variable 2: housing-loan interest a month
+  bool dependents;  // worker variable 3: has dependents
 };
 
 // clang-format off
@@ -269,7 +269,6 @@ double salaryIn(const Person& p, int year, int lastYear) {
   return std::max(level, floor);
 }
 
-
 // ---------------------------------------------------------------------------
 // Writing.
 
@@ -282,8 +281,8 @@ class Writer {
     if (!st_.ok()) return;
     std::string marks;
     for (std::size_t i = 0; i < values.size(); ++i) marks += i ? ", ?" : "?";
-    st_ = db_.execute(std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")",
-                      values);
+    st_ = db_.execute(
+        std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")", values);
     if (!st_.ok()) {
       st_.text = std::string("sample company: ") + table + " " + row + ": " + st_.text;
       if (st_.table.empty()) st_.table = table;
@@ -313,21 +312,24 @@ void writeTables(Writer& w) {
     const LawRules* rules = lawRules(law);
     for (const PresetTaxRow& row : rules->table)
       w.insert("TIM", "CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION",
-               {Param::of(rules->taxClass), Param::of(row.from), row.to ? Param::of(*row.to) : Param::null(),
-                Param::of(row.rate), Param::of(row.subtract.value_or(row.from)), Param::of(row.add)},
+               {Param::of(rules->taxClass), Param::of(row.from),
+                row.to ? Param::of(*row.to) : Param::null(), Param::of(row.rate),
+                Param::of(row.subtract.value_or(row.from)), Param::of(row.add)},
                rules->taxClass + " from " + std::to_string(row.from));
   }
 
   for (const SampleConcept& c : kConcepts)
     for (const char* g : c.groups)
       if (g != nullptr)
-        w.insert("AGR", "AGRUPACION, CONCEPTO, FACTOR", {Param::of(g), Param::of(c.code), Param::of(1.0)},
-                 std::string(g) + " " + c.code);
+        w.insert("AGR", "AGRUPACION, CONCEPTO, FACTOR",
+                 {Param::of(g), Param::of(c.code), Param::of(1.0)}, std::string(g) + " " + c.code);
 
-  w.insert("CPT", "CONCEPTO, NOMBRE",
-           {Param::of(kSampleConcept), Param::of("RETENCION EN LA FUENTE PROCEDIMIENTO 2 SEMESTRAL")},
-           kSampleConcept);
-  w.insert("CPT", "CONCEPTO, NOMBRE", {Param::of("NOM1"), Param::of("NOMINA QUINCENAL Y MENSUAL")}, "NOM1");
+  w.insert(
+      "CPT", "CONCEPTO, NOMBRE",
+      {Param::of(kSampleConcept), Param::of("RETENCION EN LA FUENTE PROCEDIMIENTO 2 SEMESTRAL")},
+      kSampleConcept);
+  w.insert("CPT", "CONCEPTO, NOMBRE", {Param::of("NOM1"), Param::of("NOMINA QUINCENAL Y MENSUAL")},
+           "NOM1");
 
   w.insert("TNM", "TIPO_NOMINA, NOMBRE", {Param::of("MEN"), Param::of("NOMINA MENSUAL")}, "MEN");
   w.insert("TNM", "TIPO_NOMINA, NOMBRE", {Param::of("QUI"), Param::of("NOMINA QUINCENAL")}, "QUI");
@@ -336,14 +338,15 @@ void writeTables(Writer& w) {
   // variable 1, housing interest in variable 2, voluntary savings capped at
   // 30 % of income, 25 % of labour income exempt.
   w.insert("PRF", "CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM",
-           {Param::of("2020"), Param::of(1), Param::of(2), Param::of(30.0), Param::of(25.0)}, "policy");
+           {Param::of("2020"), Param::of(1), Param::of(2), Param::of(30.0), Param::of(25.0)},
+           "policy");
 }
 
 void writeSystemValues(Writer& w, int year, const std::string& company) {
   double smmlv = minimumWage(year);
   w.insert("VSY", "SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, EMPRESA",
-           {Param::of(smmlv), Param::of(smmlv), Param::of(std::round(smmlv * 1.06 / 100) * 100), Param::of(30.0),
-            Param::of("I"), Param::of(company)},
+           {Param::of(smmlv), Param::of(smmlv), Param::of(std::round(smmlv * 1.06 / 100) * 100),
+            Param::of(30.0), Param::of("I"), Param::of(company)},
            "system values");
 }
 
@@ -430,9 +433,11 @@ void writeParameters(Writer& w) {
       {"PrfFechaCorteE", "0"},
       {"RetVlrUVTDiv", "0"},
   };
-  w.insert("PAR", "CONCEPTO, NOMBRE, VALOR", {Param::of("*"), Param::of("RetDebug"), Param::of("0")}, "* RetDebug");
+  w.insert("PAR", "CONCEPTO, NOMBRE, VALOR",
+           {Param::of("*"), Param::of("RetDebug"), Param::of("0")}, "* RetDebug");
   for (const auto& p : params)
-    w.insert("PAR", "CONCEPTO, NOMBRE, VALOR", {Param::of(kSampleConcept), Param::of(p.name), Param::of(p.value)},
+    w.insert("PAR", "CONCEPTO, NOMBRE, VALOR",
+             {Param::of(kSampleConcept), Param::of(p.name), Param::of(p.value)},
              std::string(kSampleConcept) + " " + p.name);
 }
 
@@ -442,24 +447,28 @@ std::string cedula(int index) { return std::to_string(43000000 + index * 104729 
 void writeEmployee(Writer& w, const Employee& e, int32_t start, int32_t end) {
   const Person& p = *e.p;
   bool integral = p.kind & kIntegral;
-  w.insert("EMP",
-           "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, CLAVE_ACUM, "
-           "COD_AUX, REL_LABORAL, FACT_PREST, ESTADO, IND_P_LIQ",
-           {Param::of(p.code), Param::of(p.surnames), Param::of(p.names), date(e.hired), Param::of(p.procedure),
-            Param::of(p.percent), Param::of(p.payroll), Param::of("1"), Param::of(cedula(e.index)),
-            Param::of(integral ? "I" : "O"), Param::of((p.kind & kOwnFactor) ? 25.0 : 0.0),
-            Param::of((p.kind & kRetired) ? "R" : " "), Param::of((p.kind & kNoLiq) ? "0" : "1")},
-           p.code);
+  w.insert(
+      "EMP",
+      "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, CLAVE_ACUM, "
+      "COD_AUX, REL_LABORAL, FACT_PREST, ESTADO, IND_P_LIQ",
+      {Param::of(p.code), Param::of(p.surnames), Param::of(p.names), date(e.hired),
+       Param::of(p.procedure), Param::of(p.percent), Param::of(p.payroll), Param::of("1"),
+       Param::of(cedula(e.index)), Param::of(integral ? "I" : "O"),
+       Param::of((p.kind & kOwnFactor) ? 25.0 : 0.0), Param::of((p.kind & kRetired) ? "R" : " "),
+       Param::of((p.kind & kNoLiq) ? "0" : "1")},
+      p.code);
   for (const Period& period : e.periods)
-    w.insert("EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO", {Param::of(p.code), date(period.from), date(period.to)},
-             p.code);
+    w.insert("EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO",
+             {Param::of(p.code), date(period.from), date(period.to)}, p.code);
   for (const Absence& a : e.absences)
     w.insert("AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO",
-             {Param::of(p.code), Param::of(a.cpt), date(a.from), date(a.to), Param::of(a.days), Param::of("M")},
+             {Param::of(p.code), Param::of(a.cpt), date(a.from), date(a.to), Param::of(a.days),
+              Param::of("M")},
              p.code);
   auto variable = [&](int number, double value) {
     if (value > 0)
-      w.insert("VTR", "EMPLEADO, NUMERO, VALOR", {Param::of(p.code), Param::of(number), Param::of(value)}, p.code);
+      w.insert("VTR", "EMPLEADO, NUMERO, VALOR",
+               {Param::of(p.code), Param::of(number), Param::of(value)}, p.code);
   };
   variable(1, p.prepaid);
   variable(2, p.housing);
@@ -539,8 +548,10 @@ Status writeSamplePolicy(Connection& db, int year, const std::string& company) {
   rules.months = 12;
   rules.inCallerTransaction = true;
   PresetOutcome o = applyPreset(db, rules);
-  if (!o.status.ok()) return Status::error("sample company: preset: " + o.status.text, o.status.number, "PAR");
-  if (!o.written) return Status::error("sample company: the preset differs from the sample policy", 1, "PAR");
+  if (!o.status.ok())
+    return Status::error("sample company: preset: " + o.status.text, o.status.number, "PAR");
+  if (!o.written)
+    return Status::error("sample company: the preset differs from the sample policy", 1, "PAR");
   return Status::success();
 }
 
@@ -561,8 +572,8 @@ double contribution(double base, double rate) { return std::ceil(base * rate / 1
 
 Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd) {
   if (periodStart <= 0 || periodEnd < periodStart)
-    return Status::error("sample company: the window " + isoDate(periodStart) + " to " + isoDate(periodEnd) +
-                         " is not a period");
+    return Status::error("sample company: the window " + isoDate(periodStart) + " to " +
+                         isoDate(periodEnd) + " is not a period");
   Status st = db.begin();
   if (!st.ok()) return st;
   st = writeSamplePolicy(db, yearOf(periodEnd));
@@ -574,7 +585,8 @@ Status buildSampleCompany(Connection& db, int32_t periodStart, int32_t periodEnd
   // A value stored earlier in the employee variable of the health deduction:
   // the run replaces it.
   w.insert("EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX",
-           {Param::of("E0001"), Param::of("SALUD_OBLIGATORIA"), Param::of("1000000"), Param::of(cedula(0))},
+           {Param::of("E0001"), Param::of("SALUD_OBLIGATORIA"), Param::of("1000000"),
+            Param::of(cedula(0))},
            "E0001");
   int index = 0;
   for (const Person& p : kPeople) {

@@ -3,10 +3,9 @@
 // build keeps nothing.
 #include "company/sample_company.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -18,12 +17,8 @@ namespace {
 
 class SampleCompanyRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    db_ = open("sample.db");
-  }
-  void TearDown() override {
-    db_.reset();
-  }
+  void SetUp() override { db_ = open("sample.db"); }
+  void TearDown() override { db_.reset(); }
 
   std::unique_ptr<Connection> open(const std::string& name) {
     Status st;
@@ -77,10 +72,12 @@ TEST_F(SampleCompanyRun, HoldsTheTaxFactsAndThePolicy) {
       {"SELECT COUNT(*) FROM TIM WHERE CLASE = '2020'", "7"},
       {"SELECT COUNT(*) FROM TIM WHERE CLASE = '2019'", "7"},
       {"SELECT COUNT(*) FROM TIM WHERE CLASE = '2017'", "4"},
-      {"SELECT TARIFA || '/' || DESCUENTO || '/' || ADICION FROM TIM WHERE CLASE = '2020' AND DESDE = 360",
+      {"SELECT TARIFA || '/' || DESCUENTO || '/' || ADICION FROM TIM WHERE CLASE = '2020' AND "
+       "DESDE = 360",
        "33.0/360.0/69.0"},
       {"SELECT COUNT(*) FROM TIM WHERE CLASE = '2020' AND HASTA IS NULL AND DESDE = 2300", "1"},
-      {"SELECT NOMBRE FROM CPT WHERE CONCEPTO = 'RTF2'", "RETENCION EN LA FUENTE PROCEDIMIENTO 2 SEMESTRAL"},
+      {"SELECT NOMBRE FROM CPT WHERE CONCEPTO = 'RTF2'",
+       "RETENCION EN LA FUENTE PROCEDIMIENTO 2 SEMESTRAL"},
       {"SELECT VALOR FROM PAR WHERE CONCEPTO = 'RTF2' AND NOMBRE = 'RetSemDenB'", "13"},
       {"SELECT VALOR FROM PAR WHERE CONCEPTO = 'RTF2' AND NOMBRE = 'RetSemBas'", "BSAL"},
       {"SELECT VALOR FROM PAR WHERE CONCEPTO = '*' AND NOMBRE = 'RetDebug'", "0"},
@@ -94,7 +91,8 @@ TEST_F(SampleCompanyRun, HoldsTheTaxFactsAndThePolicy) {
   for (const auto& row : rows) EXPECT_EQ(scalar(row.query), row.expected) << row.query;
   // Every group the parameters name has concepts.
   for (const char* group : {"BSAL", "ALIM", "AFPS", "SALU", "VOLU", "AUSN"})
-    EXPECT_GT(number(std::string("SELECT COUNT(*) FROM AGR WHERE AGRUPACION = '") + group + "'"), 0) << group;
+    EXPECT_GT(number(std::string("SELECT COUNT(*) FROM AGR WHERE AGRUPACION = '") + group + "'"), 0)
+        << group;
 }
 
 TEST_F(SampleCompanyRun, CoversTheCasesTheRulesTellApart) {
@@ -111,7 +109,8 @@ TEST_F(SampleCompanyRun, CoversTheCasesTheRulesTellApart) {
       {"hired on the last day", "SELECT COUNT(*) FROM EMP WHERE F_ANTIGUEDAD = " + to},
       {"rehired, earlier period in the window",
        "SELECT COUNT(*) FROM EMR WHERE F_RETIRO >= " + from + " AND F_RETIRO < " + to},
-      {"rehired, earlier period before the window", "SELECT COUNT(*) FROM EMR WHERE F_RETIRO < " + from},
+      {"rehired, earlier period before the window",
+       "SELECT COUNT(*) FROM EMR WHERE F_RETIRO < " + from},
       {"prepaid health", "SELECT COUNT(*) FROM VTR WHERE NUMERO = 1"},
       {"housing interest", "SELECT COUNT(*) FROM VTR WHERE NUMERO = 2"},
       {"dependents", "SELECT COUNT(*) FROM VTR WHERE NUMERO = 3"},
@@ -122,16 +121,18 @@ TEST_F(SampleCompanyRun, CoversTheCasesTheRulesTellApart) {
       {"not liquidated", "SELECT COUNT(*) FROM EMP WHERE IND_P_LIQ = '0'"},
       {"payroll type not defined",
        "SELECT COUNT(*) FROM EMP WHERE TIPO_NOMINA NOT IN (SELECT TIPO_NOMINA FROM TNM)"},
-      {"voluntary savings", "SELECT COUNT(DISTINCT EMPLEADO) FROM ACU WHERE CONCEPTO IN ('104', '105')"},
+      {"voluntary savings",
+       "SELECT COUNT(DISTINCT EMPLEADO) FROM ACU WHERE CONCEPTO IN ('104', '105')"},
       {"food bonus", "SELECT COUNT(DISTINCT EMPLEADO) FROM ACU WHERE CONCEPTO = '040'"},
       {"a stored health variable", "SELECT COUNT(*) FROM EMV"},
       {"a year of income above 100,000,000",
        "SELECT COUNT(*) FROM (SELECT A.EMPLEADO FROM ACU A JOIN AGR G ON G.CONCEPTO = A.CONCEPTO "
-       "AND G.AGRUPACION = 'BSAL' WHERE A.FECHA BETWEEN " + from + " AND " + to +
-       " GROUP BY A.EMPLEADO HAVING SUM(A.VALOR) > 100000000)"},
+       "AND G.AGRUPACION = 'BSAL' WHERE A.FECHA BETWEEN " +
+           from + " AND " + to + " GROUP BY A.EMPLEADO HAVING SUM(A.VALOR) > 100000000)"},
       {"an employee without income in the window",
        "SELECT COUNT(*) FROM EMP WHERE ESTADO = ' ' AND F_ANTIGUEDAD < " + from +
-       " AND EMPLEADO NOT IN (SELECT EMPLEADO FROM ACU WHERE FECHA BETWEEN " + from + " AND " + to + ")"},
+           " AND EMPLEADO NOT IN (SELECT EMPLEADO FROM ACU WHERE FECHA BETWEEN " + from + " AND " +
+           to + ")"},
   };
   for (const auto& c : cases) EXPECT_GT(number(c.query), 0) << c.id;
   // Six months of history before the window (the first is December 2024,
@@ -139,12 +140,17 @@ TEST_F(SampleCompanyRun, CoversTheCasesTheRulesTellApart) {
   EXPECT_EQ(scalar("SELECT MIN(FECHA) FROM ACU"), "2024-12-20");
   EXPECT_EQ(scalar("SELECT MAX(FECHA) FROM ACU"), "2026-05-31");
   // Contributions are whole hundreds of pesos; every amount is positive.
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACU WHERE CONCEPTO IN ('101', '102', '103') AND VALOR % 100 <> 0"), "0");
+  EXPECT_EQ(
+      scalar(
+          "SELECT COUNT(*) FROM ACU WHERE CONCEPTO IN ('101', '102', '103') AND VALOR % 100 <> 0"),
+      "0");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACU WHERE VALOR <= 0"), "0");
   // The legal minimum wage of the year for the plant staff on the minimum.
-  EXPECT_EQ(scalar("SELECT VALOR FROM ACU WHERE EMPLEADO = 'E0024' AND CONCEPTO = '001' AND FECHA = '2026-01-31'"),
+  EXPECT_EQ(scalar("SELECT VALOR FROM ACU WHERE EMPLEADO = 'E0024' AND CONCEPTO = '001' AND FECHA "
+                   "= '2026-01-31'"),
             "1750905.0");
-  EXPECT_EQ(scalar("SELECT VALOR FROM ACU WHERE EMPLEADO = 'E0024' AND CONCEPTO = '001' AND FECHA = '2025-07-31'"),
+  EXPECT_EQ(scalar("SELECT VALOR FROM ACU WHERE EMPLEADO = 'E0024' AND CONCEPTO = '001' AND FECHA "
+                   "= '2025-07-31'"),
             "1423500.0");
 }
 
@@ -153,8 +159,10 @@ TEST_F(SampleCompanyRun, IsTheSameOnEveryBuild) {
   auto other = open("other.db");
   SamplePeriod p = samplePeriod();
   ASSERT_TRUE(buildSampleCompany(*other, p.from, p.to).ok());
-  for (const char* q : {"SELECT COUNT(*) || ':' || SUM(VALOR) FROM ACU", "SELECT GROUP_CONCAT(F_ANTIGUEDAD) FROM EMP",
-                        "SELECT COUNT(*) || ':' || SUM(DIAS) FROM AUS", "SELECT COUNT(*) || ':' || SUM(VALOR) FROM VTR"})
+  for (const char* q : {"SELECT COUNT(*) || ':' || SUM(VALOR) FROM ACU",
+                        "SELECT GROUP_CONCAT(F_ANTIGUEDAD) FROM EMP",
+                        "SELECT COUNT(*) || ':' || SUM(DIAS) FROM AUS",
+                        "SELECT COUNT(*) || ':' || SUM(VALOR) FROM VTR"})
     EXPECT_EQ(scalar(q), scalar(*other, q)) << q;
 }
 
@@ -162,8 +170,10 @@ TEST_F(SampleCompanyRun, FollowsItsWindow) {
   // The December recalculation of 2025: income from December 2024 to November 2025.
   Status st = buildSampleCompany(*db_, dayNumber(2024, 12, 1), dayNumber(2025, 11, 30));
   ASSERT_TRUE(st.ok()) << st.text;
-  EXPECT_EQ(scalar("SELECT F_ANTIGUEDAD FROM EMP WHERE EMPLEADO = 'E0033'"), "2025-11-30");  // the last day
-  EXPECT_EQ(scalar("SELECT F_ANTIGUEDAD FROM EMP WHERE EMPLEADO = 'E0030'"), "2025-03-01");  // three months in
+  EXPECT_EQ(scalar("SELECT F_ANTIGUEDAD FROM EMP WHERE EMPLEADO = 'E0033'"),
+            "2025-11-30");  // the last day
+  EXPECT_EQ(scalar("SELECT F_ANTIGUEDAD FROM EMP WHERE EMPLEADO = 'E0030'"),
+            "2025-03-01");  // three months in
   EXPECT_EQ(scalar("SELECT MIN(FECHA) FROM ACU"), "2024-06-30");
   EXPECT_EQ(scalar("SELECT MAX(FECHA) FROM ACU"), "2025-11-30");
   EXPECT_EQ(scalar("SELECT SAL_MIN_LEGA FROM VSY"), "1423500.0");

@@ -46,9 +46,11 @@ int daysInMonth(int y, int m) {
 }  // namespace
 
 int32_t dayNumber(int year, int month, int day) {
-  if (year < 1800 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+  if (year < 1800 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > daysInMonth(year, month))
     return 0;
-  long long n = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOriginDay0;
+  long long n =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOriginDay0;
   return n >= 1 ? static_cast<int32_t>(n) : 0;
 }
 

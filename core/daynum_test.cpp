@@ -2,7 +2,6 @@
 #include "core/daynum.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace srfs4 {
@@ -19,8 +18,8 @@ TEST(DayNumber, HasItsOrigin) {
 TEST(DayNumber, RoundTripsCivilDates) {
   const struct {
     int y, m, d;
-  } cases[] = {{1801, 1, 1}, {1900, 2, 28}, {1900, 3, 1}, {2000, 2, 29}, {2024, 2, 29}, {2025, 12, 31},
-               {2026, 1, 1}, {2026, 6, 30}, {9999, 12, 31}};
+  } cases[] = {{1801, 1, 1},   {1900, 2, 28}, {1900, 3, 1},  {2000, 2, 29}, {2024, 2, 29},
+               {2025, 12, 31}, {2026, 1, 1},  {2026, 6, 30}, {9999, 12, 31}};
   for (const auto& c : cases) {
     int32_t n = dayNumber(c.y, c.m, c.d);
     ASSERT_GT(n, 0) << c.y << "-" << c.m << "-" << c.d;
@@ -54,7 +53,8 @@ TEST(DayNumber, ParsesIsoDates) {
   EXPECT_EQ(parseIsoDate("2026-01-31T10:20:30"), dayNumber(2026, 1, 31));
   EXPECT_EQ(parseIsoDate(""), 0);
   EXPECT_EQ(parseIsoDate("   "), 0);
-  for (const char* bad : {"2026-02-30", "2026-1-31", "31/01/2026", "2026-01-31x", "abcd-ef-gh", "1700-01-01", "2026-01"})
+  for (const char* bad : {"2026-02-30", "2026-1-31", "31/01/2026", "2026-01-31x", "abcd-ef-gh",
+                          "1700-01-01", "2026-01"})
     EXPECT_EQ(parseIsoDate(bad), std::nullopt) << bad;
   EXPECT_EQ(isoDate(dayNumber(2026, 6, 30)), "2026-06-30");
   EXPECT_EQ(isoDate(0), "");

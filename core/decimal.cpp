@@ -118,7 +118,8 @@ Decimal Decimal::operator-() const { return Decimal(-units_); }
 
 Decimal Decimal::times100() const {
   i128 r = 0;
-  if (__builtin_mul_overflow(units_, static_cast<i128>(100), &r)) return Decimal(units_ > 0 ? kMax : -kMax);
+  if (__builtin_mul_overflow(units_, static_cast<i128>(100), &r))
+    return Decimal(units_ > 0 ? kMax : -kMax);
   return Decimal(r);
 }
 
@@ -131,7 +132,8 @@ Decimal Decimal::rounded(int places) const {
   for (int i = places; i < kScale; ++i) step *= 10;
   // At the top of the range the rounded value does not fit: saturated.
   i128 r = 0;
-  if (__builtin_mul_overflow(divRound(units_, step), step, &r)) return Decimal(units_ > 0 ? kMax : -kMax);
+  if (__builtin_mul_overflow(divRound(units_, step), step, &r))
+    return Decimal(units_ > 0 ? kMax : -kMax);
   return Decimal(r);
 }
 

@@ -60,7 +60,8 @@ RoundedDecimal roundDecimal(double value, int places) {
     if (s.digits[static_cast<std::size_t>(kept)] >= '5') {
       // half away from zero: add one unit to the magnitude
       int i = static_cast<int>(units.size()) - 1;
-      while (i >= 0 && units[static_cast<std::size_t>(i)] == '9') units[static_cast<std::size_t>(i--)] = '0';
+      while (i >= 0 && units[static_cast<std::size_t>(i)] == '9')
+        units[static_cast<std::size_t>(i--)] = '0';
       if (i >= 0) {
         ++units[static_cast<std::size_t>(i)];
       } else {
@@ -110,7 +111,8 @@ std::string plainReal(double value) {
   if (s.exp10 >= len - 1) {
     out += d + std::string(static_cast<std::size_t>(s.exp10 - len + 1), '0');
   } else if (s.exp10 >= 0) {
-    out += d.substr(0, static_cast<std::size_t>(s.exp10 + 1)) + "." + d.substr(static_cast<std::size_t>(s.exp10 + 1));
+    out += d.substr(0, static_cast<std::size_t>(s.exp10 + 1)) + "." +
+           d.substr(static_cast<std::size_t>(s.exp10 + 1));
   } else {
     out += "0." + std::string(static_cast<std::size_t>(-s.exp10 - 1), '0') + d;
   }

@@ -27,9 +27,9 @@ std::string plainReal(double value);
 // digits with at most one decimal point, at least one digit.
 struct NumberText {
   bool negative = false;
-  std::string_view body;       // the text without blanks and sign ("12.50", ".5", "7.")
-  std::string_view whole;      // digits before the point
-  std::string_view fraction;   // digits after the point
+  std::string_view body;      // the text without blanks and sign ("12.50", ".5", "7.")
+  std::string_view whole;     // digits before the point
+  std::string_view fraction;  // digits after the point
 };
 std::optional<NumberText> splitNumberText(std::string_view text);
 

@@ -1,9 +1,8 @@
 // Exact decimal amounts.
 #include "core/decimal.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace srfs4 {
 namespace {
@@ -12,8 +11,15 @@ TEST(Decimal, ComesFromRealsThroughTheirDecimalForm) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.1, "0.1"},           {0.00005, "0.0001"}, {-0.00005, "-0.0001"}, {1234567.891234, "1234567.8912"},
-               {1e20, "100000000000000000000"}, {-2.5, "-2.5"}, {std::nan(""), "0"}, {HUGE_VAL, "0"}, {-0.0, "0"}};
+  } cases[] = {{0.1, "0.1"},
+               {0.00005, "0.0001"},
+               {-0.00005, "-0.0001"},
+               {1234567.891234, "1234567.8912"},
+               {1e20, "100000000000000000000"},
+               {-2.5, "-2.5"},
+               {std::nan(""), "0"},
+               {HUGE_VAL, "0"},
+               {-0.0, "0"}};
   for (const auto& c : cases) EXPECT_EQ(Decimal::fromReal(c.value).toString(), c.text) << c.value;
 }
 
@@ -32,7 +38,8 @@ TEST(Decimal, ParsesPlainTexts) {
   EXPECT_EQ(Decimal::parse("0.00005")->toString(), "0.0001");
   EXPECT_EQ(Decimal::parse("-0.00004")->toString(), "0");
   EXPECT_EQ(Decimal::parse(".25")->toString(), "0.25");
-  for (const char* bad : {"", "  ", "abc", "1,000", "1e5", "1.2.3", "-", "."}) EXPECT_FALSE(Decimal::parse(bad)) << bad;
+  for (const char* bad : {"", "  ", "abc", "1,000", "1e5", "1.2.3", "-", "."})
+    EXPECT_FALSE(Decimal::parse(bad)) << bad;
   EXPECT_FALSE(Decimal::parse(std::string(60, '9')));
   EXPECT_EQ(Decimal::fromText("No"), Decimal());
   EXPECT_EQ(Decimal::fromText("42").toReal(), 42.0);
@@ -41,7 +48,7 @@ TEST(Decimal, ParsesPlainTexts) {
 TEST(Decimal, ScalesByAHundredExactly) {
   EXPECT_EQ(Decimal::fromText("0.4").times100().toString(), "40");
   EXPECT_EQ(Decimal::fromText("40").div100().toString(), "0.4");
-  EXPECT_EQ(Decimal::fromText("0.0150").div100().toString(), "0.0002");   // 0.00015 rounds away
+  EXPECT_EQ(Decimal::fromText("0.0150").div100().toString(), "0.0002");  // 0.00015 rounds away
   EXPECT_EQ(Decimal::fromText("-0.0150").div100().toString(), "-0.0002");
   EXPECT_EQ(Decimal::fromText("0.0149").div100().toString(), "0.0001");
   EXPECT_EQ(Decimal::fromText("0.28").times100().toReal(), 28.0);
@@ -52,10 +59,11 @@ TEST(Decimal, RoundsHalfAwayFromZero) {
     const char* text;
     int places;
     const char* rounded;
-  } cases[] = {{"1.005", 2, "1.01"},   {"-1.005", 2, "-1.01"}, {"1.0049", 2, "1"},  {"2.5", 0, "3"},
-               {"-2.5", 0, "-3"},      {"1.2345", 4, "1.2345"}, {"1.2345", 9, "1.2345"}, {"0.5", -1, "1"},
-               {"999.995", 2, "1000"}};
-  for (const auto& c : cases) EXPECT_EQ(Decimal::fromText(c.text).rounded(c.places).toString(), c.rounded) << c.text;
+  } cases[] = {{"1.005", 2, "1.01"},    {"-1.005", 2, "-1.01"}, {"1.0049", 2, "1"},
+               {"2.5", 0, "3"},         {"-2.5", 0, "-3"},      {"1.2345", 4, "1.2345"},
+               {"1.2345", 9, "1.2345"}, {"0.5", -1, "1"},       {"999.995", 2, "1000"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Decimal::fromText(c.text).rounded(c.places).toString(), c.rounded) << c.text;
   EXPECT_LT(Decimal::fromText("-1"), Decimal::fromText("0.5"));
 }
 

@@ -1,9 +1,8 @@
 // The figures the reader sees, next to what the report prints.
 #include "core/figure_text.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 #include "core/daynum.h"
@@ -18,11 +17,11 @@ TEST(FigureText, AmountsCountsPercentagesAndDatesAsTheReportWritesThem) {
       {amountText(82258676), "82,258,676"},
       {amountText(861816.666666667), "861,817"},
       {amountText(861816.666666667, 2), "861,816.67"},
-      {amountText(-1234.5), "-1,235"},        // half away from zero
+      {amountText(-1234.5), "-1,235"},  // half away from zero
       {amountText(0.005, 2), "0.01"},
       {figureText(1340), "1,340"},
       {figureText(3447955.1666), "3,447,955.17"},
-      {figureText(2.999), "3"},               // rounds to a whole amount
+      {figureText(2.999), "3"},  // rounds to a whole amount
       {countText(19720), "19,720"},
       {countText(0), "0"},
       {percentText(19), "19.00"},

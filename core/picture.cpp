@@ -120,7 +120,8 @@ std::string pictureDate(int32_t day, std::string_view pic) {
   char sep = '/';
   if (!pic.empty()) {
     char last = pic.back();
-    if (last == '.' || last == '-' || last == '_' || last == ' ' || last == ',') sep = last == '_' ? ' ' : last;
+    if (last == '.' || last == '-' || last == '_' || last == ' ' || last == ',')
+      sep = last == '_' ? ' ' : last;
   }
   std::string y = std::to_string(c.year);
   if (y.size() < 4) y.insert(0, 4 - y.size(), '0');

@@ -1,9 +1,8 @@
 // Numeric, date, time and text pictures, and reading numbers back.
 #include "core/picture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace srfs4 {
@@ -94,12 +93,12 @@ TEST(Picture, RoundsHalfAwayOnTheDecimalForm) {
     int decimals;
     double rounded;
   } cases[] = {
-      {0.005, 2, 0.01},     {1.005, 2, 1.01},   {-1.005, 2, -1.01}, {2.5, 0, 3},
-      {-2.5, 0, -3},        {0.125, 2, 0.13},   {1234.5, 0, 1235},  {1.2344999, 3, 1.234},
-      {99.995, 2, 100},     {0.0049, 2, 0},     {1250, -2, 1300},   {1e300, 2, 1e300},
-      {std::nan(""), 2, 0}, {-0.0001, 2, 0},
+      {0.005, 2, 0.01}, {1.005, 2, 1.01},  {-1.005, 2, -1.01},    {2.5, 0, 3},      {-2.5, 0, -3},
+      {0.125, 2, 0.13}, {1234.5, 0, 1235}, {1.2344999, 3, 1.234}, {99.995, 2, 100}, {0.0049, 2, 0},
+      {1250, -2, 1300}, {1e300, 2, 1e300}, {std::nan(""), 2, 0},  {-0.0001, 2, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(roundHalfAway(c.value, c.decimals), c.rounded) << c.value << " " << c.decimals;
+  for (const auto& c : cases)
+    EXPECT_EQ(roundHalfAway(c.value, c.decimals), c.rounded) << c.value << " " << c.decimals;
   EXPECT_FALSE(std::signbit(roundHalfAway(-0.0001, 2)));
 }
 

@@ -9,9 +9,9 @@ namespace srfs4 {
 
 // Outcome of a host operation. An empty text means success.
 struct Status {
-  std::string text;    // the host's description of the error ("" = success)
-  long number = 0;     // the error number of the backend, 0 on success
-  std::string table;   // the table in error, when one is known
+  std::string text;   // the host's description of the error ("" = success)
+  long number = 0;    // the error number of the backend, 0 on success
+  std::string table;  // the table in error, when one is known
 
   bool ok() const { return text.empty(); }
   static Status success() { return {}; }

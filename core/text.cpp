@@ -21,8 +21,9 @@ std::size_t utf8Sequence(std::string_view text, std::size_t i) {
   for (std::size_t k = 1; k < n; ++k)
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
   const unsigned char d = byte(i + 1);
-  if (n == 2 && c < 0xC2) return 0;                                        // overlong
-  if (n == 3 && ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0))) return 0;  // overlong, surrogate
+  if (n == 2 && c < 0xC2) return 0;  // overlong
+  if (n == 3 && ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)))
+    return 0;  // overlong, surrogate
   if (n == 4 && (c > 0xF4 || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))) return 0;
   return n;
 }
@@ -116,7 +117,9 @@ bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::s
 
 bool sameText(std::string_view a, std::string_view b) { return clip(a) == clip(b); }
 
-bool sameTextUpper(std::string_view a, std::string_view b) { return upper(clip(a)) == upper(clip(b)); }
+bool sameTextUpper(std::string_view a, std::string_view b) {
+  return upper(clip(a)) == upper(clip(b));
+}
 
 namespace {
 
@@ -131,7 +134,8 @@ bool plainNumber(std::string_view text, double& out) {
   buf.append(n->body);
   double v = 0;
   auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
-  if (res.ec != std::errc() || res.ptr != buf.data() + buf.size() || !std::isfinite(v)) return false;
+  if (res.ec != std::errc() || res.ptr != buf.data() + buf.size() || !std::isfinite(v))
+    return false;
   out = n->negative ? -v : v;
   if (out == 0) out = 0;  // no negative zero
   return true;
@@ -151,7 +155,8 @@ double textToRealScaled(std::string_view text, int exp10) {
   // from the whole decimal, however many digits it has.
   std::string buf(n->whole);
   buf.append(n->fraction);
-  buf += "e" + std::to_string(static_cast<long long>(exp10) - static_cast<long long>(n->fraction.size()));
+  buf += "e" +
+         std::to_string(static_cast<long long>(exp10) - static_cast<long long>(n->fraction.size()));
   double v = 0;
   auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
   if (res.ec != std::errc() || res.ptr != buf.data() + buf.size() || !std::isfinite(v)) return 0;

@@ -1,9 +1,8 @@
 // Fixed-length texts and the host's conversions of parameter texts.
 #include "core/text.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace srfs4 {
@@ -39,13 +38,17 @@ TEST(Text, WidthsCountCharactersNotBytes) {
       {"12345678901Ñ", 12, "12345678901Ñ", "12345678901Ñ", 12},
       {"12345678901ÑX", 12, "12345678901Ñ", "12345678901Ñ", 13},
       {"€uro", 1, "€", "€", 4},
-      {"a\xF0\x9F\x98\x80" "b", 2, "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80", 3},  // 4 bytes, 1 character
-      {"PE\xD1" "A", 3, "PE\xD1", "PE\xD1", 4},        // Windows-1252 "Ñ": one stray byte
-      {"\xC3", 2, "\xC3 ", "\xC3", 1},                 // a sequence cut short
-      {"\xC3\xC3\xB1", 1, "\xC3", "\xC3", 2},          // stray lead byte, then "ñ"
-      {"\x80\x80", 1, "\x80", "\x80", 2},              // stray continuation bytes
-      {"\xC0\xAF", 1, "\xC0", "\xC0", 2},              // overlong "/"
-      {"\xED\xA0\x80", 1, "\xED", "\xED", 3},          // surrogate
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       2, "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80", 3},  // 4 bytes, 1 character
+      {"PE\xD1"
+       "A",
+       3, "PE\xD1", "PE\xD1", 4},              // Windows-1252 "Ñ": one stray byte
+      {"\xC3", 2, "\xC3 ", "\xC3", 1},         // a sequence cut short
+      {"\xC3\xC3\xB1", 1, "\xC3", "\xC3", 2},  // stray lead byte, then "ñ"
+      {"\x80\x80", 1, "\x80", "\x80", 2},      // stray continuation bytes
+      {"\xC0\xAF", 1, "\xC0", "\xC0", 2},      // overlong "/"
+      {"\xED\xA0\x80", 1, "\xED", "\xED", 3},  // surrogate
       {"", 3, "   ", "", 0},
       {"AB", 0, "", "", 2},
   };
@@ -70,9 +73,14 @@ TEST(Text, BytesThatAreNotUtf8ShowAsTheReplacementCharacter) {
     std::string text, shown;
   } cases[] = {
       {"PEÑA", "PEÑA"},
-      {"PE\xD1" "A", "PE\uFFFD" "A"},
+      {"PE\xD1"
+       "A",
+       "PE\uFFFD"
+       "A"},
       {"\xC3", "\uFFFD"},
-      {"\xC3\xC3\xB1", "\uFFFD" "ñ"},
+      {"\xC3\xC3\xB1",
+       "\uFFFD"
+       "ñ"},
       {"\xE2\x82", "\uFFFD\uFFFD"},  // "€" cut short
       {"\xC0\xAF", "\uFFFD\uFFFD"},
       {"\xF5\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
@@ -171,9 +179,9 @@ TEST(Text, SaturatesShortsAndBytes) {
   const struct {
     double value;
     int shortValue, byteValue;
-  } cases[] = {{0, 0, 0},           {12.9, 12, 12},     {-3.5, -3, 0},         {255, 255, 255},
-               {256, 256, 255},     {40000, 32767, 255}, {-40000, -32768, 0}, {nan, 0, 0},
-               {inf, 32767, 255},   {-inf, -32768, 0}};
+  } cases[] = {{0, 0, 0},         {12.9, 12, 12},      {-3.5, -3, 0},       {255, 255, 255},
+               {256, 256, 255},   {40000, 32767, 255}, {-40000, -32768, 0}, {nan, 0, 0},
+               {inf, 32767, 255}, {-inf, -32768, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(toShort(c.value), c.shortValue) << c.value;
     EXPECT_EQ(toByte(c.value), c.byteValue) << c.value;

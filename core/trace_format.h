@@ -26,8 +26,8 @@ inline void appendPiece(std::string& out, const std::string& s) { out.append(s);
 inline void appendPiece(std::string& out, char c) { out.push_back(c); }
 inline void appendPiece(std::string& out, double v) { out.append(realText(v)); }
 template <typename T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
-inline void appendPiece(std::string& out, T v) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, char> &&
+         !std::is_same_v<T, bool>) inline void appendPiece(std::string& out, T v) {
   out.append(longText(static_cast<long long>(v)));
 }
 }  // namespace detail

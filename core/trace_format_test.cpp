@@ -1,10 +1,9 @@
 // The number forms of trace lines.
 #include "core/trace_format.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace srfs4 {
 namespace {

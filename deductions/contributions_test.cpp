@@ -1,9 +1,8 @@
 // Pension contributions: the mandatory contributions over their own window
 // (and its move to the hire date), the voluntary contributions with their
 // percentage cap, and the split window at the cut-off date.
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 
 #include "deductions/deductions.h"
 #include "tests/step_bench.h"

@@ -1,9 +1,8 @@
 // Whole runs over a small company: the health deduction reaches the employee
 // variable (created on the first run, updated on the next) and the report
 // texts, and the overall cap binds on the taxable base.
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 
 #include "tests/fixture.h"
 
@@ -118,7 +117,8 @@ TEST(DeductionsRun, VoluntarySavingsWithACutOffOutsideTheWindow) {
     company(fx);
     fx.param("RetSemPen", "APV");
     fx.group("APV", "050");
-    for (int m = 1; m <= 6; ++m) fx.acu("E1", "050", "2026-0" + std::to_string(m) + "-28", 1'000'000);
+    for (int m = 1; m <= 6; ++m)
+      fx.acu("E1", "050", "2026-0" + std::to_string(m) + "-28", 1'000'000);
     if (*c.cutOff) fx.param("RetFechaCorte", c.cutOff);
     auto res = fx.run();
     ASSERT_TRUE(res.setup.ok()) << res.setup.text;

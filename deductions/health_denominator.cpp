@@ -30,10 +30,10 @@ void REV_DENOM(Run& r) {
   r.LOC.DIASDEN3 = sameTextUpper(r.Prf_TipCld, "J") ? 365 : 360;
   trace(r, " calculaDenominadores en REV_DENOM EMP:F_ANTIGUEDAD ", D6(hired), " Prf:Fechaini ",
         D6(r.Prf_Fechaini), " Prf:FechainiO ", d6(r.Prf_FechainiO), " Prf:Fechafin ",
-        D6(r.Prf_Fechafin), " Prf:TipCld ", r.Prf_TipCld, " DENOM_1$ ", wb.Denom_1,
-        " Denom_3$ ", wb.Denom_3, " PrfDen1Prop ", r.PrfDen1Prop, " Prf:TipCld ", r.Prf_TipCld,
-        " DENOM_1$ ", wb.Denom_1, " Denom_3$ ", wb.Denom_3, " PrfDen1Prop ", r.PrfDen1Prop,
-        " DiaAus# ", wb.DiaAus, " LOC:MOVDEN ", r.LOC.MOVDEN, " Prf:NoVerAnt ", r.Prf_NoVerAnt);
+        D6(r.Prf_Fechafin), " Prf:TipCld ", r.Prf_TipCld, " DENOM_1$ ", wb.Denom_1, " Denom_3$ ",
+        wb.Denom_3, " PrfDen1Prop ", r.PrfDen1Prop, " Prf:TipCld ", r.Prf_TipCld, " DENOM_1$ ",
+        wb.Denom_1, " Denom_3$ ", wb.Denom_3, " PrfDen1Prop ", r.PrfDen1Prop, " DiaAus# ",
+        wb.DiaAus, " LOC:MOVDEN ", r.LOC.MOVDEN, " Prf:NoVerAnt ", r.Prf_NoVerAnt);
   trace(r, " Ret:VerEMR ", r.Ret_VerEMR, " DiaMulR$ ", wb.DiaMulR);
 
   wb.DIASLAB = sameText(r.Ret_VerEMR, "S") && wb.DiaMulR > 0 ? 1 : 0;
@@ -49,10 +49,10 @@ void REV_DENOM(Run& r) {
 
   const double windowStart = wb.F_I;
   wb.F_I = r.Prf_FechainiO;
-  trace(r, " ---calculaDenominadores en REV_DENOM EMP:F_ANTIGUEDAD ", D6(hired),
-        " Prf:FechainiO ", D6(r.Prf_FechainiO), " Prf:Fechaini ", D6(r.Prf_Fechaini),
-        " moverden3# ", wb.moverden3, " Prf:NoVerAnt ", r.Prf_NoVerAnt, " F_I$ ",
-        D6(truncDay(wb.F_I)), " Denom_3$ ", wb.Denom_3, " Prf:Fechafin ", D6(r.Prf_Fechafin));
+  trace(r, " ---calculaDenominadores en REV_DENOM EMP:F_ANTIGUEDAD ", D6(hired), " Prf:FechainiO ",
+        D6(r.Prf_FechainiO), " Prf:Fechaini ", D6(r.Prf_Fechaini), " moverden3# ", wb.moverden3,
+        " Prf:NoVerAnt ", r.Prf_NoVerAnt, " F_I$ ", D6(truncDay(wb.F_I)), " Denom_3$ ", wb.Denom_3,
+        " Prf:Fechafin ", D6(r.Prf_Fechafin));
 
   if (wb.moverden3 == 1) {
     wb.DENOMG = wb.Denom_3;

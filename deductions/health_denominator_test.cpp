@@ -1,6 +1,5 @@
 // The health denominator Denom_3$ on a Run without a database (trace off).
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "core/daynum.h"
@@ -49,8 +48,8 @@ TEST(REV_DENOM, PolicyOrProportionalHealthMonths) {
       {"hire moved the window, P", 0, " ", "P   ", "     ", d(2026, 3, 1), 0, 1, 120.0 * 6 / 360,
        120, 1},
       {"hired after Prf:Fechaini", 12, " ", "P   ", "     ", d(2026, 3, 1), 0, 0, 4, 120, 1},
-      {"health window moved by its own step", 0, " ", "    ", "     ", d(2019, 5, 1), 0, 1, 6,
-       180, 1},
+      {"health window moved by its own step", 0, " ", "    ", "     ", d(2019, 5, 1), 0, 1, 6, 180,
+       1},
       {"other denominators proportional", 0, " ", "    ", "     ", d(2019, 5, 1), 1, 0, 6, 180, 1},
       {"NoVerAnt S, hired on Prf:FechainiO", 0, " ", "    ", "S    ", d(2026, 1, 1), 1, 1, 6, 360,
        0},
@@ -101,7 +100,7 @@ TEST(REV_DENOM, AddsEarlierPeriodsAndRecomputesTheirFlag) {
     int flag;
     double denom3;
   } cases[] = {
-      {"counted", "S   ", 30, 1, 5},   // 120 + 30 days
+      {"counted", "S   ", 30, 1, 5},     // 120 + 30 days
       {"switch off", "N   ", 30, 0, 5},  // DiaMulR$ is still added by the proportional rule
       {"none", "S   ", 0, 0, 4},
   };

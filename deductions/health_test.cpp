@@ -1,10 +1,9 @@
 // The payroll health deduction: the health window and its move to the hire
 // date, the monthly cap, the employee variable in EMV and its failures, and
 // the trace-only health group.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 
 #include "deductions/deductions.h"
 #include "tests/step_bench.h"

@@ -74,8 +74,8 @@ void calculationPipeline(Run& r) {
   calculaDeducSL(r);
   VerPorcExc(r);
   DED_SAL(r);
-  trace(r, " Total Deducible Salud obligatoria ", wb.wDedsld, " base ", rpt.BASESAL,
-        " Prf:TipExe ", r.Prf_TipExe);
+  trace(r, " Total Deducible Salud obligatoria ", wb.wDedsld, " base ", rpt.BASESAL, " Prf:TipExe ",
+        r.Prf_TipExe);
 
   // Worker-declared deductions.
   VAR_TRAB(r);
@@ -119,9 +119,8 @@ void calculationPipeline(Run& r) {
   rpt.BASE_GRAVA = picture(beforeExempt.toReal() - wb.WdedSTP - wb.DedInvest, "n15");
 
   // Base of the overall cap and of the final base.
-  wb.w_Base_Vorg =
-      unpicture(rpt.SALARIO, "n13.2") - wb.WdedSTP - unpicture(rpt.BASESAL, "n-14.2b") -
-      wb.DedInvest;
+  wb.w_Base_Vorg = unpicture(rpt.SALARIO, "n13.2") - wb.WdedSTP -
+                   unpicture(rpt.BASESAL, "n-14.2b") - wb.DedInvest;
   trace(r, " Base tope deducciones w_Base_Vorg$ ", wb.w_Base_Vorg, " Ingresos ", rpt.SALARIO,
         " - Deducciones Obl (AFP y FSP) ", wb.WdedSTP, " Salud obligatoria ", rpt.BASESAL,
         " DedInvest$ ", wb.DedInvest);

@@ -1,7 +1,6 @@
 // The calculation pipeline of one employee: the order of its steps, the
 // report texts and their rounding, and the employee without income.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "core/picture.h"
@@ -198,8 +197,9 @@ TEST(calculationPipelineRun, HowEachElementReachesTheBases) {
   b.r.PRF.Vrb_Icetex = 5;
   calculationPipeline(b.r);
   EXPECT_EQ(b.r.LOC.VAR_ICETEX, "   1,200,000");
-  EXPECT_EQ(b.count(" Total Deducible    1,200,000 Salud 0 Vivienda 0 Dependiente 0 DedIcetex$ 1200000"),
-            1);
+  EXPECT_EQ(
+      b.count(" Total Deducible    1,200,000 Salud 0 Vivienda 0 Dependiente 0 DedIcetex$ 1200000"),
+      1);
 }
 
 // Through a whole run: the employee's percentage comes from the pipeline's
@@ -211,7 +211,8 @@ TEST(calculationPipelineRun, WholeRunStoresThePercentageOfTheBase) {
   Fixture::Employee e;
   e.code = "E100";
   fx.employee(e);
-  for (int m = 1; m <= 6; ++m) fx.acu("E100", "001", "2026-0" + std::to_string(m) + "-20", 20000000);
+  for (int m = 1; m <= 6; ++m)
+    fx.acu("E100", "001", "2026-0" + std::to_string(m) + "-20", 20000000);
   auto res = fx.run();
   EXPECT_TRUE(testing::hasLineStarting(res.rru, "DEVENGADOS AL FINAL 120000000"));
   EXPECT_DOUBLE_EQ(fx.percentOf("E100"), 16.83);

@@ -39,8 +39,8 @@ inline std::string shown(double v) {
 
 }  // namespace srfs4::fuzz
 
-#define FUZZ_CHECK(cond, detail)                                          \
-  do {                                                                    \
+#define FUZZ_CHECK(cond, detail)                                           \
+  do {                                                                     \
     if (!(cond)) ::srfs4::fuzz::broken(#cond, __FILE__, __LINE__, detail); \
   } while (0)
 

@@ -16,8 +16,8 @@
 #include "core/text.h"
 #include "fuzz/check.h"
 #include "host/connection.h"
-#include "host/schema.h"
 #include "host/host.h"
+#include "host/schema.h"
 #include "pass/pass.h"
 #include "run/run_settings.h"
 
@@ -54,7 +54,8 @@ void fill(Connection& db) {
       "ESTADO, IND_P_LIQ) VALUES ('O''BRIEN', 'O''BRIEN', 'JOHN', '2019-05-01', '2', 0, ' ', '1')",
       "INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, "
       "ESTADO, IND_P_LIQ) VALUES ('E%3;', 'X', 'Y', '2021-02-03', '1', 10, ' ', '1')",
-      "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES ('E1', '2010-01-01', '2015-01-01')",
+      "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES ('E1', '2010-01-01', "
+      "'2015-01-01')",
       "INSERT INTO PAR (CONCEPTO, NOMBRE, VALOR) VALUES ('RT01', 'RetDebug', '1')",
       "INSERT INTO RRU (LINEA) VALUES ('a line')",
   };

@@ -30,12 +30,10 @@ struct Pic {
 };
 
 constexpr Pic kPictures[] = {
-    {"n15", 15, 0, false, false},    {"n12", 12, 0, false, false},
-    {"n13", 13, 0, false, false},    {"N13", 13, 0, false, false},
-    {"N15", 15, 0, false, false},    {"n13.2", 13, 2, false, false},
-    {"n7.2", 7, 2, false, false},    {"n5.2", 5, 2, false, false},
-    {"n10.2", 10, 2, false, false},  {"n-14.2b", 14, 2, true, false},
-    {"n9.2b", 9, 2, true, false},    {"n03", 3, 0, false, true},
+    {"n15", 15, 0, false, false},    {"n12", 12, 0, false, false}, {"n13", 13, 0, false, false},
+    {"N13", 13, 0, false, false},    {"N15", 15, 0, false, false}, {"n13.2", 13, 2, false, false},
+    {"n7.2", 7, 2, false, false},    {"n5.2", 5, 2, false, false}, {"n10.2", 10, 2, false, false},
+    {"n-14.2b", 14, 2, true, false}, {"n9.2b", 9, 2, true, false}, {"n03", 3, 0, false, true},
 };
 
 constexpr double kLargestExact = 1.7976931348623e308;
@@ -115,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text;
   if (size >= sizeof value) {
     std::memcpy(&value, data, sizeof value);
-    text = std::string_view(reinterpret_cast<const char*>(data) + sizeof value, size - sizeof value);
+    text =
+        std::string_view(reinterpret_cast<const char*>(data) + sizeof value, size - sizeof value);
   } else {
     text = std::string_view(reinterpret_cast<const char*>(data), size);
   }

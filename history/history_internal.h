@@ -15,7 +15,6 @@ long long insertRun(Connection& db, const RunRecord& run, Status& st);
 // Stores the end of a run: when, the outcome and message, the counts and
 // figures of the summary, its skipped employees and its extremes.
 Status storeEnd(Connection& db, long long id, const std::string& outcome,
-                const std::string& message, const Summary& summary,
-                const std::string& exportFile);
+                const std::string& message, const Summary& summary, const std::string& exportFile);
 
 }  // namespace srfs4::history::detail

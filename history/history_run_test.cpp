@@ -3,10 +3,9 @@
 // updates has its line, written with the update; the summary's counts; an
 // undo puts back what is still the run's and leaves the rest; the refusals;
 // a failed history write; two runs at once.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
@@ -54,7 +53,8 @@ std::vector<std::string> stored(Connection& db) {
   Status st;
   auto emp = db.select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP", {}, st);
   while (emp && emp->next(st))
-    out.push_back(clip(emp->text(0)) + " " + std::to_string(emp->real(1)) + " " + clip(emp->text(2)));
+    out.push_back(clip(emp->text(0)) + " " + std::to_string(emp->real(1)) + " " +
+                  clip(emp->text(2)));
   auto emv = db.select("SELECT EMPLEADO, VARIABLE, VALOR FROM EMV", {}, st);
   while (emv && emv->next(st))
     out.push_back(clip(emv->text(0)) + " " + clip(emv->text(1)) + "=" + clip(emv->text(2)));
@@ -97,7 +97,9 @@ TEST_P(HistoryRun, SimulationStoresNothingAndExportsTheLinesOfTheRealRun) {
   Fixture fx(GetParam());
   company(fx, 6);
   // One variable exists before, so that the real run both creates and updates.
-  fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E02', 'SALUD OBLIGATORIA', '1', '')");
+  fx.sql(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E02', 'SALUD OBLIGATORIA', "
+      "'1', '')");
   const std::vector<std::string> before = stored(fx.db());
 
   Fixture::Result sim = fx.run(recorded(true));
@@ -286,8 +288,7 @@ TEST_P(HistoryRun, AnUpdateWhoseHistoryCannotBeStoredIsNotKept) {
   // The first batch (E01, E02) is stored with its lines; E03 and E04 shared
   // the failed batch and are untouched, and so are the employees after it.
   Status st;
-  EXPECT_EQ(employeesOf(runChanges(fx.db(), res.runId, st)),
-            (std::set<std::string>{"E01", "E02"}));
+  EXPECT_EQ(employeesOf(runChanges(fx.db(), res.runId, st)), (std::set<std::string>{"E01", "E02"}));
   for (const char* code : {"E03", "E04", "E05", "E06"}) {
     EXPECT_EQ(fx.percentOf(code), 99.5) << code;
     EXPECT_FALSE(fx.variableOf(code, kVariable).has_value()) << code;
@@ -369,7 +370,9 @@ TEST_P(HistoryUndo, PutsBackWhatIsStillTheRunsAndLeavesTheRestAlone) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());
   company(fx, 4);
-  fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E01', 'SALUD OBLIGATORIA', '7', '')");
+  fx.sql(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E01', 'SALUD OBLIGATORIA', "
+      "'7', '')");
   fx.sql("UPDATE EMP SET PROCEDIMTO = '1' WHERE EMPLEADO = 'E04'");
   const std::vector<std::string> before = stored(fx.db());
   Fixture::Result run = fx.run(recorded());
@@ -406,7 +409,8 @@ TEST_P(HistoryUndo, PutsBackWhatIsStillTheRunsAndLeavesTheRestAlone) {
   EXPECT_EQ(undo->who.user, "carla");
   EXPECT_EQ(undo->summary.updated, 2);
   EXPECT_EQ(undo->leftAlone.size(), 2u);
-  EXPECT_EQ(employeesOf(runChanges(fx.db(), out.undoId, st)), (std::set<std::string>{"E01", "E04"}));
+  EXPECT_EQ(employeesOf(runChanges(fx.db(), out.undoId, st)),
+            (std::set<std::string>{"E01", "E04"}));
   auto e01 = employeeHistory(fx.db(), "E01", st);
   ASSERT_EQ(e01.size(), 2u);
   EXPECT_EQ(e01[1].second.percentAfter, 99.5);
@@ -432,14 +436,16 @@ TEST_P(HistoryUndo, RefusedWithNothingChanged) {
   Fixture::Result run = fx.run(recorded());
   ASSERT_EQ(sim.failure + run.failure, "");
   UndoOutcome first;
-  ASSERT_TRUE(undoRun(fx.db(), fx.dbPath(), run.runId, Who{"x", "cli"}, Lang::english(), first).ok());
+  ASSERT_TRUE(
+      undoRun(fx.db(), fx.dbPath(), run.runId, Who{"x", "cli"}, Lang::english(), first).ok());
   Fixture::Result again = fx.run(recorded());  // stores the percentages once more
   ASSERT_EQ(again.failure, "");
 
   // Another run going: it holds the run lock on a connection of its own.
   std::unique_ptr<Connection> other = fx.connect();
   Status st;
-  std::unique_ptr<RunLock> going = RunLock::take(*other, fx.dbPath(), RunLock::Mode::Run, Lang::english(), st);
+  std::unique_ptr<RunLock> going =
+      RunLock::take(*other, fx.dbPath(), RunLock::Mode::Run, Lang::english(), st);
   ASSERT_TRUE(going) << st.text;
 
   struct Case {
@@ -487,7 +493,8 @@ TEST_P(HistoryUndo, ARunWaitsNotForOtherRunsButIsRefusedDuringAnUndo) {
   runB.reset();
   auto undo = RunLock::take(*a, fx.dbPath(), RunLock::Mode::Undo, Lang::english(), st);
   ASSERT_TRUE(undo) << st.text;
-  EXPECT_FALSE(RunLock::take(*b, fx.dbPath(), RunLock::Mode::Undo, Lang::english(), st)) << "one undo at a time";
+  EXPECT_FALSE(RunLock::take(*b, fx.dbPath(), RunLock::Mode::Undo, Lang::english(), st))
+      << "one undo at a time";
 }
 
 }  // namespace

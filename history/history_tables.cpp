@@ -19,9 +19,9 @@ std::vector<std::string> statements(bool pg) {
           ", TOKEN TEXT NOT NULL, KIND TEXT NOT NULL, UNDOES " + integer +
           ", CONCEPT TEXT, PERIOD_FROM TEXT, PERIOD_TO TEXT, TAX_YEAR TEXT, SELECTION_FILTER TEXT"
           ", USER_NAME TEXT, ORIGIN TEXT, STARTED TEXT, ENDED TEXT, OUTCOME TEXT, MESSAGE TEXT"
-          ", READ_COUNT " + integer + ", CALCULATED " + integer + ", SKIPPED " + integer +
-          ", UPDATED " + integer + ", WENT_UP " + integer + ", WENT_DOWN " + integer +
-          ", STAYED " + integer +
+          ", READ_COUNT " +
+          integer + ", CALCULATED " + integer + ", SKIPPED " + integer + ", UPDATED " + integer +
+          ", WENT_UP " + integer + ", WENT_DOWN " + integer + ", STAYED " + integer +
           ", MEAN_BEFORE TEXT, MEAN_AFTER TEXT, MEDIAN_BEFORE TEXT, MEDIAN_AFTER TEXT"
           ", EXPORT_FILE TEXT)",
       "CREATE UNIQUE INDEX IF NOT EXISTS SRFS4_RUN_TOKEN ON SRFS4_RUN (TOKEN)",
@@ -60,7 +60,9 @@ Status ensureHistoryTables(Connection& db, const Lang& lang) {
   // needs no write access and takes no lock.
   Status st;
   if (haveTables(db, st)) return Status::success();
-  if (!st.ok()) return Status::error(trf(lang, "cannot list the tables of {}: {}", db.describeIn(lang), st.text));
+  if (!st.ok())
+    return Status::error(
+        trf(lang, "cannot list the tables of {}: {}", db.describeIn(lang), st.text));
 
   const bool outer = !db.inTransaction();
   if (outer) {

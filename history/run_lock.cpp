@@ -5,13 +5,13 @@
 #include "history/run_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sys/file.h>
 #include <thread>
 
 namespace srfs4::history {
@@ -26,7 +26,6 @@ constexpr auto kPoll = std::chrono::milliseconds(50);
 // The key of the advisory lock: "SRFS4" in ASCII.
 constexpr const char* kAdvisoryKey = "357862626100";
 
-
 class FileLock : public RunLock {
  public:
   explicit FileLock(int fd) : fd_(fd) {}
@@ -38,8 +37,9 @@ class FileLock : public RunLock {
 
 std::string busy(const Lang& lang, RunLock::Mode mode) {
   return mode == RunLock::Mode::Undo
-             ? tr(lang, "another run is going on this database; wait until it ends (srfs4 history "
-                        "--runs shows it)")
+             ? tr(lang,
+                  "another run is going on this database; wait until it ends (srfs4 history "
+                  "--runs shows it)")
              : tr(lang, "an undo is going on this database; run again when it has ended");
 }
 
@@ -78,8 +78,9 @@ class AdvisoryLock : public RunLock {
   AdvisoryLock(Connection& db, bool shared) : db_(db), shared_(shared) {}
   ~AdvisoryLock() override {
     Status st;
-    db_.select(std::string("SELECT ") + (shared_ ? "pg_advisory_unlock_shared(" : "pg_advisory_unlock(") +
-                   kAdvisoryKey + ")",
+    db_.select(std::string("SELECT ") +
+                   (shared_ ? "pg_advisory_unlock_shared(" : "pg_advisory_unlock(") + kAdvisoryKey +
+                   ")",
                {}, st);
   }
 

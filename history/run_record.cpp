@@ -9,9 +9,12 @@ namespace srfs4::history {
 
 std::string kindCode(RunKind kind) {
   switch (kind) {
-    case RunKind::Real: return "run";
-    case RunKind::Simulation: return "simulation";
-    case RunKind::Undo: return "undo";
+    case RunKind::Real:
+      return "run";
+    case RunKind::Simulation:
+      return "simulation";
+    case RunKind::Undo:
+      return "undo";
   }
   return "run";
 }
@@ -103,8 +106,8 @@ EmployeeChange changeOf(const Cursor& c, int at) {
 
 std::vector<RunRecord> listRuns(Connection& db, Status& st) {
   std::vector<RunRecord> out;
-  auto cur = db.select(std::string("SELECT ") + kRunColumns + " FROM SRFS4_RUN R ORDER BY R.ID", {},
-                       st);
+  auto cur =
+      db.select(std::string("SELECT ") + kRunColumns + " FROM SRFS4_RUN R ORDER BY R.ID", {}, st);
   while (cur && cur->next(st)) out.push_back(runOf(*cur));
   return out;
 }

@@ -32,12 +32,12 @@ struct Who {
 struct RunRecord {
   long long id = 0;
   RunKind kind = RunKind::Real;
-  long long undoes = 0;                   // an undo: the run it undid
+  long long undoes = 0;                                            // an undo: the run it undid
   std::string conceptCode, periodFrom, periodTo, taxYear, filter;  // periods as YYYY-MM-DD
   Who who;
-  std::string started, ended;             // UTC "YYYY-MM-DD HH:MM:SS"; ended "" while going
-  std::string outcome;                    // kRunning, kDone, kFailed
-  std::string message;                    // why it failed, or a note
+  std::string started, ended;  // UTC "YYYY-MM-DD HH:MM:SS"; ended "" while going
+  std::string outcome;         // kRunning, kDone, kFailed
+  std::string message;         // why it failed, or a note
   std::string exportFile;
   // The counts; readRun also fills the lists (skipped codes, rises, falls).
   // An undo: read = employees of the run, updated = restored, skipped =

@@ -163,10 +163,8 @@ Status RunRecorder::written(Connection& db, const EmployeeWrites& w) {
       "PROCEDURE_BEFORE, PROCEDURE_AFTER, VARIABLE_WRITTEN, VARIABLE, VALUE_BEFORE, VALUE_AFTER) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {Param::of(id_), Param::of(w.employee), Param::of(w.recordWritten ? 1 : 0),
-       Param::of(w.percentBefore),
-       w.recordWritten ? Param::of(w.percentAfter) : Param::null(),
-       Param::of(w.procedureBefore),
-       w.recordWritten ? Param::of(w.procedureAfter) : Param::null(),
+       Param::of(w.percentBefore), w.recordWritten ? Param::of(w.percentAfter) : Param::null(),
+       Param::of(w.procedureBefore), w.recordWritten ? Param::of(w.procedureAfter) : Param::null(),
        Param::of(w.variableWritten ? 1 : 0),
        w.variableWritten ? Param::of(w.variable) : Param::null(),
        w.variableWritten && w.valueBefore ? Param::of(*w.valueBefore) : Param::null(),
@@ -189,9 +187,8 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
                             Status& st) {
   Summary s = builder_.result();
   observeEmployees(r, nullptr);
-  st = inTransaction(db_, [&] {
-    return detail::storeEnd(db_, id_, outcome, message, s, r.exportPath);
-  });
+  st = inTransaction(db_,
+                     [&] { return detail::storeEnd(db_, id_, outcome, message, s, r.exportPath); });
   if (!st.ok())
     st = Status::error(
         trf(lang_, "the end of run {} could not be stored in the history: {}", id_, st.text));

@@ -43,8 +43,7 @@ class RunRecorder : public EmployeeObserver {
   // The end of the run (after SRFS4 and its last commit): stores the
   // outcome, the message (why it failed, "" when done) and the summary.
   // Returns the summary; `st` says whether the end could be stored.
-  Summary finish(Run& r, const std::string& outcome, const std::string& message,
-                 Status& st);
+  Summary finish(Run& r, const std::string& outcome, const std::string& message, Status& st);
 
   // What the run has seen so far.
   Summary summary() const { return builder_.result(); }

@@ -33,12 +33,18 @@ std::string pointsText(int64_t hundredths) {
 
 std::string omissionCode(Omission o) {
   switch (o) {
-    case Omission::HiredAfterPeriod: return "hired-after-period";
-    case Omission::Procedure1: return "procedure-1";
-    case Omission::NPag: return "npag";
-    case Omission::TooFewDays: return "too-few-days";
-    case Omission::NoIncome: return "no-income";
-    case Omission::Error: return "error";
+    case Omission::HiredAfterPeriod:
+      return "hired-after-period";
+    case Omission::Procedure1:
+      return "procedure-1";
+    case Omission::NPag:
+      return "npag";
+    case Omission::TooFewDays:
+      return "too-few-days";
+    case Omission::NoIncome:
+      return "no-income";
+    case Omission::Error:
+      return "error";
   }
   return "error";
 }
@@ -51,24 +57,36 @@ std::optional<Omission> omissionOfCode(std::string_view code) {
 
 std::string omissionText(Omission o, const Lang& lang) {
   switch (o) {
-    case Omission::HiredAfterPeriod: return tr(lang, "hired after the period");
-    case Omission::Procedure1: return tr(lang, "a procedure-1 rule (\"RetSemPm1Ps4\")");
-    case Omission::NPag: return "\"PRf:NPAG\"";
-    case Omission::TooFewDays: return tr(lang, "too few days (\"RteTopDias\")");
-    case Omission::NoIncome: return tr(lang, "no income");
-    case Omission::Error: return tr(lang, "an error");
+    case Omission::HiredAfterPeriod:
+      return tr(lang, "hired after the period");
+    case Omission::Procedure1:
+      return tr(lang, "a procedure-1 rule (\"RetSemPm1Ps4\")");
+    case Omission::NPag:
+      return "\"PRf:NPAG\"";
+    case Omission::TooFewDays:
+      return tr(lang, "too few days (\"RteTopDias\")");
+    case Omission::NoIncome:
+      return tr(lang, "no income");
+    case Omission::Error:
+      return tr(lang, "an error");
   }
   return tr(lang, "an error");
 }
 
 Omission omissionOf(SkipRule rule) {
   switch (rule) {
-    case SkipRule::HiredAfter: return Omission::HiredAfterPeriod;
-    case SkipRule::NotPaidHere: return Omission::NPag;
-    case SkipRule::Procedure1: return Omission::Procedure1;
-    case SkipRule::TooFewDays: return Omission::TooFewDays;
-    case SkipRule::NoIncome: return Omission::NoIncome;
-    case SkipRule::None: return Omission::Error;  // not read, or dropped on the way
+    case SkipRule::HiredAfter:
+      return Omission::HiredAfterPeriod;
+    case SkipRule::NotPaidHere:
+      return Omission::NPag;
+    case SkipRule::Procedure1:
+      return Omission::Procedure1;
+    case SkipRule::TooFewDays:
+      return Omission::TooFewDays;
+    case SkipRule::NoIncome:
+      return Omission::NoIncome;
+    case SkipRule::None:
+      return Omission::Error;  // not read, or dropped on the way
   }
   return Omission::Error;
 }
@@ -115,7 +133,8 @@ Percent medianOf(std::vector<int64_t> hundredths) {
   const std::size_t n = hundredths.size();
   std::sort(hundredths.begin(), hundredths.end());
   if (n % 2 == 1) return Percent{hundredths[n / 2]};
-  return Percent{divideRounded(static_cast<__int128>(hundredths[n / 2 - 1]) + hundredths[n / 2], 2)};
+  return Percent{
+      divideRounded(static_cast<__int128>(hundredths[n / 2 - 1]) + hundredths[n / 2], 2)};
 }
 
 void SummaryBuilder::calculated(const std::string& employee, Percent before, Percent after) {

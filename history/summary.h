@@ -36,9 +36,9 @@ std::string pointsText(int64_t hundredths);
 // procedure's own (SkipRule) and "an error" for a record that could not be
 // read or an employee dropped on the way.
 enum class Omission { HiredAfterPeriod, Procedure1, NPag, TooFewDays, NoIncome, Error };
-constexpr Omission kOmissions[] = {Omission::HiredAfterPeriod, Omission::Procedure1,
-                                   Omission::NPag,             Omission::TooFewDays,
-                                   Omission::NoIncome,         Omission::Error};
+constexpr Omission kOmissions[] = {
+    Omission::HiredAfterPeriod, Omission::Procedure1, Omission::NPag,
+    Omission::TooFewDays,       Omission::NoIncome,   Omission::Error};
 // The code stored in the history: "hired-after-period", "procedure-1",
 // "npag", "too-few-days", "no-income", "error".
 std::string omissionCode(Omission o);
@@ -59,7 +59,7 @@ struct Summary {
   long skipped = 0;     // read but not calculated
   long updated = 0;     // employee records written (in a simulation: that would be)
   std::map<Omission, std::vector<std::string>> skippedBy;  // codes by rule, in run order
-  long up = 0, down = 0, same = 0;  // new percentage against the previous one
+  long up = 0, down = 0, same = 0;          // new percentage against the previous one
   std::vector<PercentChange> rises, falls;  // the largest first, at most kExtremes each
   // Over the calculated employees; empty when nobody was calculated.
   std::optional<Percent> meanBefore, meanAfter, medianBefore, medianAfter;
@@ -78,7 +78,7 @@ class SummaryBuilder {
 
  private:
   Summary summary_;
-  std::vector<int64_t> before_, after_;  // hundredths of each calculated employee
+  std::vector<int64_t> before_, after_;       // hundredths of each calculated employee
   std::vector<PercentChange> rises_, falls_;  // kept short while the run goes on
 };
 

@@ -1,9 +1,9 @@
 // The summary's exact arithmetic: percentages as texts, differences in
 // points, mean and median with their rounding, and the builder's counts and
 // extremes.
-#include <gtest/gtest.h>
-
 #include "history/summary.h"
+
+#include <gtest/gtest.h>
 
 namespace srfs4::history {
 namespace {
@@ -14,9 +14,9 @@ TEST(SummaryPercent, ReadsTheReportTextsAndWritesTwoDecimals) {
     std::optional<int64_t> hundredths;
     const char* shown;
   } cases[] = {
-      {"   8.50", 850, "8.50"},  {"0.00", 0, "0.00"},     {"-0.25", -25, "-0.25"},
-      {"1,234.56", 123456, "1234.56"}, {" 19", 1900, "19.00"}, {"0.005", 1, "0.01"},
-      {"-0.005", -1, "-0.01"},  {"abc", std::nullopt, ""}, {"", std::nullopt, ""},
+      {"   8.50", 850, "8.50"},        {"0.00", 0, "0.00"},       {"-0.25", -25, "-0.25"},
+      {"1,234.56", 123456, "1234.56"}, {" 19", 1900, "19.00"},    {"0.005", 1, "0.01"},
+      {"-0.005", -1, "-0.01"},         {"abc", std::nullopt, ""}, {"", std::nullopt, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -66,9 +66,12 @@ std::string padRight(std::string s, std::size_t width) {
 
 std::string kindText(RunKind kind, const Lang& lang) {
   switch (kind) {
-    case RunKind::Real: return tr(lang, "run");
-    case RunKind::Simulation: return tr(lang, "simulation");
-    case RunKind::Undo: return tr(lang, "undo");
+    case RunKind::Real:
+      return tr(lang, "run");
+    case RunKind::Simulation:
+      return tr(lang, "simulation");
+    case RunKind::Undo:
+      return tr(lang, "undo");
   }
   return tr(lang, "run");
 }
@@ -85,7 +88,8 @@ std::vector<std::string> summaryLines(const Summary& s, bool simulation, const L
                                       std::size_t codesShown) {
   std::vector<std::string> out;
   out.push_back(simulation
-                    ? trf(lang, "employees read: {}, calculated: {}, skipped: {}, would be updated: {}",
+                    ? trf(lang,
+                          "employees read: {}, calculated: {}, skipped: {}, would be updated: {}",
                           countText(s.read), countText(s.calculated), countText(s.skipped),
                           countText(s.updated))
                     : trf(lang, "employees read: {}, calculated: {}, skipped: {}, updated: {}",
@@ -94,13 +98,16 @@ std::vector<std::string> summaryLines(const Summary& s, bool simulation, const L
   for (Omission o : kOmissions) {
     auto it = s.skippedBy.find(o);
     if (it == s.skippedBy.end() || it->second.empty()) continue;
-    out.push_back(trf(lang, "  skipped, {}: {} ({})", omissionText(o, lang), countText(static_cast<long long>(it->second.size())),
+    out.push_back(trf(lang, "  skipped, {}: {} ({})", omissionText(o, lang),
+                      countText(static_cast<long long>(it->second.size())),
                       codesList(it->second, codesShown, lang)));
   }
   out.push_back(trf(lang, "percentages up: {}, down: {}, unchanged: {}", countText(s.up),
                     countText(s.down), countText(s.same)));
-  if (!s.rises.empty()) out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises)));
-  if (!s.falls.empty()) out.push_back(trf(lang, "  largest falls in points: {}", changesList(s.falls)));
+  if (!s.rises.empty())
+    out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises)));
+  if (!s.falls.empty())
+    out.push_back(trf(lang, "  largest falls in points: {}", changesList(s.falls)));
   if (s.meanBefore)
     out.push_back(trf(lang, "mean before {}, after {}; median before {}, after {}",
                       percentOr(s.meanBefore), percentOr(s.meanAfter), percentOr(s.medianBefore),
@@ -113,7 +120,8 @@ std::string runLine(const RunRecord& r, const Lang& lang) {
   if (r.kind == RunKind::Undo) line += trf(lang, " of run {}", r.undoes);
   line += "  " + r.who.user + " (" + r.who.origin + ")";
   if (!r.conceptCode.empty())
-    line += "  " + trf(lang, "{} {} to {}", r.conceptCode, dateOf(r.periodFrom), dateOf(r.periodTo));
+    line +=
+        "  " + trf(lang, "{} {} to {}", r.conceptCode, dateOf(r.periodFrom), dateOf(r.periodTo));
   if (r.kind == RunKind::Undo) {
     line += "  " + trf(lang, "restored {}, left alone {}", countText(r.summary.updated),
                        countText(r.summary.skipped));
@@ -128,9 +136,9 @@ std::string runLine(const RunRecord& r, const Lang& lang) {
   return validUtf8(line);
 }
 
-std::vector<std::string> employeeTable(const std::string& employee,
-                                       const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
-                                       const Lang& lang) {
+std::vector<std::string> employeeTable(
+    const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
+    const Lang& lang) {
   std::vector<std::string> out;
   if (rows.empty()) {
     out.push_back(trf(lang, "employee {}: no run of the history changed it", employee));
@@ -143,16 +151,15 @@ std::vector<std::string> employeeTable(const std::string& employee,
   for (const auto& [run, c] : rows) {
     std::string title = std::to_string(run.id) + " " + kindText(run.kind, lang);
     if (run.kind == RunKind::Undo) title += trf(lang, " of run {}", run.undoes);
-    std::string percentage =
-        c.recordWritten ? percentOf(c.percentBefore) + " -> " + percentOf(c.percentAfter)
-                        : trf(lang, "{} (kept)", percentOf(c.percentBefore));
+    std::string percentage = c.recordWritten
+                                 ? percentOf(c.percentBefore) + " -> " + percentOf(c.percentAfter)
+                                 : trf(lang, "{} (kept)", percentOf(c.percentBefore));
     std::string procedure =
         c.recordWritten ? c.procedureBefore + " -> " + c.procedureAfter : c.procedureBefore;
     std::string variable = "-";
     if (c.variableWritten)
-      variable = c.variable + " " +
-                 (c.valueBefore ? clip(*c.valueBefore) : tr(lang, "(none)")) + " -> " +
-                 (c.valueAfter ? clip(*c.valueAfter) : tr(lang, "(none)"));
+      variable = c.variable + " " + (c.valueBefore ? clip(*c.valueBefore) : tr(lang, "(none)")) +
+                 " -> " + (c.valueAfter ? clip(*c.valueAfter) : tr(lang, "(none)"));
     columns.push_back({title, trf(lang, "{} to {}", dateOf(run.periodFrom), dateOf(run.periodTo)),
                        run.ended.empty() ? run.started : run.ended, run.who.user, percentage,
                        procedure, variable});

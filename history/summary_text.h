@@ -23,9 +23,9 @@ std::string runLine(const RunRecord& run, const Lang& lang);
 
 // An employee's runs side by side: one column per run (period, date, who,
 // percentage, procedure and health variable before and after).
-std::vector<std::string> employeeTable(const std::string& employee,
-                                       const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
-                                       const Lang& lang);
+std::vector<std::string> employeeTable(
+    const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
+    const Lang& lang);
 
 // What an undo did.
 std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang);

@@ -85,9 +85,9 @@ Status restore(Connection& db, const EmployeeChange& c, const Lang& lang) {
   }
   if (c.variableWritten) {
     if (c.valueBefore) {
-      st = changed(db.execute("UPDATE EMV SET VALOR = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
-                              {Param::of(*c.valueBefore), Param::of(c.employee),
-                               Param::of(c.variable)}));
+      st = changed(
+          db.execute("UPDATE EMV SET VALOR = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
+                     {Param::of(*c.valueBefore), Param::of(c.employee), Param::of(c.variable)}));
     } else {
       // The run created the variable: before it, there was none.
       st = changed(db.execute("DELETE FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
@@ -115,9 +115,9 @@ Status recordRestored(Connection& db, long long undoId, const EmployeeChange& c)
 
 // The undo that undid the run before (0: none).
 long long earlierUndo(Connection& db, long long runId, Status& st) {
-  auto cur = db.select(
-      "SELECT MIN(ID) FROM SRFS4_RUN WHERE KIND = ? AND UNDOES = ? AND OUTCOME = ?",
-      {Param::of(kindCode(RunKind::Undo)), Param::of(runId), Param::of(kDone)}, st);
+  auto cur =
+      db.select("SELECT MIN(ID) FROM SRFS4_RUN WHERE KIND = ? AND UNDOES = ? AND OUTCOME = ?",
+                {Param::of(kindCode(RunKind::Undo)), Param::of(runId), Param::of(kDone)}, st);
   if (!cur || !cur->next(st) || cur->isNull(0)) return 0;
   return static_cast<long long>(cur->real(0));
 }
@@ -182,8 +182,8 @@ Status undoRun(Connection& db, const std::string& dbName, long long runId, const
     return Status::error(
         trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", runId));
   if (run->kind == RunKind::Simulation)
-    return Status::error(trf(
-        lang, "run {} was a simulation: it stored nothing, there is nothing to undo", runId));
+    return Status::error(
+        trf(lang, "run {} was a simulation: it stored nothing, there is nothing to undo", runId));
   if (run->kind == RunKind::Undo)
     return Status::error(trf(lang,
                              "run {} is an undo (of run {}); to store those percentages again, "

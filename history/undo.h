@@ -16,8 +16,8 @@ namespace srfs4::history {
 
 struct UndoOutcome {
   long long runId = 0;
-  long long undoId = 0;         // the undo's own record; 0 when nothing was done
-  long long undoneBefore = 0;   // the earlier undo of the same run (nothing done now)
+  long long undoId = 0;        // the undo's own record; 0 when nothing was done
+  long long undoneBefore = 0;  // the earlier undo of the same run (nothing done now)
   std::vector<std::string> restored;
   // Employees whose values changed after the run: (employee, what is stored now).
   std::vector<std::pair<std::string, std::string>> leftAlone;

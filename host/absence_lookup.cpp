@@ -35,8 +35,8 @@ std::string absenceType(std::string_view t) {
 
 }  // namespace
 
-double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last,
-                std::string_view type, int) {
+double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last, std::string_view type,
+                int) {
   const std::string g = clip(group);
   if (g.empty() || first > last || !haveDb(r, "AUS")) return 0;
   loadGroups(r);

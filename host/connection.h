@@ -31,11 +31,26 @@ struct Param {
   long long integer = 0;
 
   static Param null() { return {}; }
-  static Param of(std::string_view s) { Param p; p.kind = Kind::Text; p.text = s; return p; }
+  static Param of(std::string_view s) {
+    Param p;
+    p.kind = Kind::Text;
+    p.text = s;
+    return p;
+  }
   static Param of(const char* s) { return of(std::string_view(s)); }
   static Param of(const std::string& s) { return of(std::string_view(s)); }
-  static Param of(double v) { Param p; p.kind = Kind::Real; p.real = v; return p; }
-  static Param of(long long v) { Param p; p.kind = Kind::Integer; p.integer = v; return p; }
+  static Param of(double v) {
+    Param p;
+    p.kind = Kind::Real;
+    p.real = v;
+    return p;
+  }
+  static Param of(long long v) {
+    Param p;
+    p.kind = Kind::Integer;
+    p.integer = v;
+    return p;
+  }
   static Param of(int v) { return of(static_cast<long long>(v)); }
 };
 
@@ -47,10 +62,10 @@ class Cursor {
   // or on failure (then `st` says what failed).
   virtual bool next(Status& st) = 0;
   virtual int columns() const = 0;
-  virtual std::string name(int column) const = 0;   // as the database names it
+  virtual std::string name(int column) const = 0;  // as the database names it
   virtual bool isNull(int column) const = 0;
-  virtual std::string text(int column) const = 0;   // NULL gives ""
-  virtual double real(int column) const = 0;        // NULL or non-numeric gives 0
+  virtual std::string text(int column) const = 0;  // NULL gives ""
+  virtual double real(int column) const = 0;       // NULL or non-numeric gives 0
   // Index of a column by name, case-insensitive; -1 when absent.
   int find(std::string_view column) const;
 };
@@ -61,8 +76,7 @@ class Connection {
 
   // Runs one SELECT. Refuses (with a clear message, nothing run) a text that
   // holds more than one statement or a statement that could write.
-  virtual std::unique_ptr<Cursor> select(const std::string& sql,
-                                         const std::vector<Param>& params,
+  virtual std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                          Status& st) = 0;
   // Runs one statement that writes (or DDL).
   virtual Status execute(const std::string& sql, const std::vector<Param>& params = {}) = 0;
@@ -83,7 +97,10 @@ class Connection {
   // Which database this is, for messages; never holds a password.
   virtual std::string describe() const = 0;
   // The same in the language of a command's messages.
-  virtual std::string describeIn(const Lang& lang) const { (void)lang; return describe(); }
+  virtual std::string describeIn(const Lang& lang) const {
+    (void)lang;
+    return describe();
+  }
   // Names of the tables that exist (upper case).
   virtual std::vector<std::string> tables(Status& st) = 0;
 
@@ -91,7 +108,8 @@ class Connection {
   // program's write transaction on the same file before it fails; `notice`
   // is called once a wait has lasted a second (and may be empty).
   // PostgreSQL waits for rows on the server and ignores it.
-  virtual void setLockWait(std::chrono::seconds wait, std::function<void(const std::string&)> notice) {
+  virtual void setLockWait(std::chrono::seconds wait,
+                           std::function<void(const std::string&)> notice) {
     (void)wait;
     (void)notice;
   }

@@ -1,13 +1,13 @@
 // The SQLite connection and the schema: what a selection may hold, opening
 // files that are not databases, missing tables, value binding.
-#include <gtest/gtest.h>
+#include "host/connection.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 
-#include "host/connection.h"
 #include "host/schema.h"
 #include "tests/fixture.h"
 
@@ -64,9 +64,9 @@ TEST(HostSelect, AcceptsOneSelectWithTrailingSemicolonAndComments) {
 TEST(HostSelect, BindsTextRealIntegerAndNull) {
   Fixture fx;
   Status st;
-  auto cur = fx.db().select("SELECT ?, ?, ?, ?",
-                            {Param::of("O'BRIEN"), Param::of(1234.56), Param::of(42), Param::null()},
-                            st);
+  auto cur =
+      fx.db().select("SELECT ?, ?, ?, ?",
+                     {Param::of("O'BRIEN"), Param::of(1234.56), Param::of(42), Param::null()}, st);
   ASSERT_NE(cur, nullptr) << st.text;
   ASSERT_TRUE(cur->next(st));
   EXPECT_EQ(cur->text(0), "O'BRIEN");
@@ -79,11 +79,13 @@ TEST(HostSelect, BindsTextRealIntegerAndNull) {
 
   // Wrong number of parameters, and non-finite numbers, are refused.
   EXPECT_EQ(fx.db().select("SELECT ?", {}, st), nullptr);
-  EXPECT_FALSE(fx.db().execute("INSERT INTO RRU (LINEA) VALUES (?)",
-                               {Param::of(std::numeric_limits<double>::quiet_NaN())})
+  EXPECT_FALSE(fx.db()
+                   .execute("INSERT INTO RRU (LINEA) VALUES (?)",
+                            {Param::of(std::numeric_limits<double>::quiet_NaN())})
                    .ok());
-  EXPECT_FALSE(fx.db().execute("INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('A', 'B', ?)",
-                               {Param::of(std::numeric_limits<double>::infinity())})
+  EXPECT_FALSE(fx.db()
+                   .execute("INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('A', 'B', ?)",
+                            {Param::of(std::numeric_limits<double>::infinity())})
                    .ok());
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM ESSO"), "0");
 }
@@ -167,9 +169,9 @@ TEST(HostSchemaRun, CheckNamesTheMissingTableOrColumn) {
 TEST(HostSchemaRun, TablesAndColumnsAsDesigned) {
   std::vector<std::string> names;
   for (const TableDef& t : hostTables()) names.push_back(t.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"EMP", "EMR", "EMV", "PRF", "CPT", "TNM", "TIM",
-                                             "VSY", "RRU", "RRUI", "PAR", "ESSO", "AGR", "ACU",
-                                             "AUS", "VTR"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"EMP", "EMR", "EMV", "PRF", "CPT", "TNM", "TIM", "VSY", "RRU",
+                                      "RRUI", "PAR", "ESSO", "AGR", "ACU", "AUS", "VTR"}));
   const TableDef& emp = hostTables()[0];
   EXPECT_EQ(emp.columns.front(), "EMPLEADO");
   EXPECT_EQ(emp.columns.size(), 13u);

@@ -76,8 +76,8 @@ bool beginWrite(Run& r, const char* table) {
 void failIfLost(Run& r) {
   if (r.err.ok() || r.err.number != kConnectionLost) return;
   const std::string where = r.db ? " (" + r.db->describe() + ")" : std::string();
-  throw std::runtime_error("the connection to the database was lost during the run" + where +
-                           ": " + r.err.text +
+  throw std::runtime_error("the connection to the database was lost during the run" + where + ": " +
+                           r.err.text +
                            "; the employees saved before it stay saved, the others are unchanged");
 }
 
@@ -113,18 +113,24 @@ namespace {
 
 const char* tableName(Table t) {
   switch (t) {
-    case Table::EMP: return "EMP";
-    case Table::EMR: return "EMR";
-    case Table::PRF: return "PRF";
+    case Table::EMP:
+      return "EMP";
+    case Table::EMR:
+      return "EMR";
+    case Table::PRF:
+      return "PRF";
   }
   return "";
 }
 
 RowSet& rowsOf(HostSession& s, Table t) {
   switch (t) {
-    case Table::EMP: return s.empRows;
-    case Table::EMR: return s.emrRows;
-    case Table::PRF: return s.prfRows;
+    case Table::EMP:
+      return s.empRows;
+    case Table::EMR:
+      return s.emrRows;
+    case Table::PRF:
+      return s.prfRows;
   }
   return s.empRows;
 }
@@ -175,8 +181,8 @@ void checkCondition(Run& r, Table table, const std::string& condition) {
   // own, so that a trailing "--" comment cannot hide it: nothing is read.
   const std::string name = tableName(table);
   Status st;
-  auto cur = r.db->select("SELECT " + name + ".* FROM " + name + " WHERE " + condition + "\nLIMIT 0",
-                          {}, st);
+  auto cur = r.db->select(
+      "SELECT " + name + ".* FROM " + name + " WHERE " + condition + "\nLIMIT 0", {}, st);
   while (cur && cur->next(st)) {
   }
   if (!st.ok()) {
@@ -300,8 +306,8 @@ bool getEMP(Run& r) {
     r.err = Status::success();
     return true;
   }
-  r.err = st.ok() ? Status::error("record not found: employee " + employeeKey(r),
-                                  kRecordNotFound, "EMP")
+  r.err = st.ok() ? Status::error("record not found: employee " + employeeKey(r), kRecordNotFound,
+                                  "EMP")
                   : Status::error(st.text, st.number, "EMP");
   failIfLost(r);
   return false;
@@ -317,9 +323,9 @@ bool putEMPResult(Run& r) {
                             {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)),
                              Param::of(employeeKey(r))});
   if (st.ok() && r.db->changes() == 0)
-    st = Status::error("record not found: employee " + employeeKey(r) +
-                           " was removed by another user",
-                       kRecordNotFound);
+    st = Status::error(
+        "record not found: employee " + employeeKey(r) + " was removed by another user",
+        kRecordNotFound);
   st.table = st.ok() ? "" : "EMP";
   r.err = st;
   failIfLost(r);
@@ -356,9 +362,8 @@ bool getTNM(Run& r) {
 bool getEMV(Run& r) {
   if (!haveDb(r, "EMV")) return false;
   Status st;
-  auto cur = r.db->select(
-      "SELECT VALOR, COD_AUX FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
-      {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))}, st);
+  auto cur = r.db->select("SELECT VALOR, COD_AUX FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
+                          {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))}, st);
   session(r).variableRead.reset();
   if (cur && cur->next(st)) {
     r.EMV.VALOR = cur->text(0);
@@ -367,8 +372,8 @@ bool getEMV(Run& r) {
     r.err = Status::success();
     return true;
   }
-  r.err = st.ok() ? Status::error("record not found: employee variable " +
-                                      clip(r.EMV.EMPLEADO) + " " + clip(r.EMV.VARIABLE),
+  r.err = st.ok() ? Status::error("record not found: employee variable " + clip(r.EMV.EMPLEADO) +
+                                      " " + clip(r.EMV.VARIABLE),
                                   kRecordNotFound, "EMV")
                   : Status::error(st.text, st.number, "EMV");
   failIfLost(r);
@@ -401,14 +406,14 @@ bool putEMV(Run& r) {
     return true;
   }
   if (!beginWrite(r, "EMV")) return failed(r);
-  Status st = r.db->execute(
-      "UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
-      {Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
-       Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))});
+  Status st =
+      r.db->execute("UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
+                    {Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
+                     Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))});
   if (st.ok() && r.db->changes() == 0)
-    st = Status::error("record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " +
-                           clip(r.EMV.VARIABLE),
-                       kRecordNotFound);
+    st = Status::error(
+        "record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " + clip(r.EMV.VARIABLE),
+        kRecordNotFound);
   st.table = st.ok() ? "" : "EMV";
   r.err = st;
   if (st.ok()) noteVariableWritten(r, session(r).variableRead);
@@ -468,9 +473,9 @@ bool readVSY(Run& r) {
     r.err = Status::success();
     return true;
   }
-  r.err = st.ok() ? Status::error("the system values (table VSY) have no row", kRecordNotFound,
-                                  "VSY")
-                  : Status::error(st.text, st.number, "VSY");
+  r.err = st.ok()
+              ? Status::error("the system values (table VSY) have no row", kRecordNotFound, "VSY")
+              : Status::error(st.text, st.number, "VSY");
   failIfLost(r);
   return false;
 }
@@ -532,7 +537,8 @@ void employeeDone(Run& r) {
   // if its employees were saved.
   r.err = st;
   failIfLost(r);
-  throw std::runtime_error(st.text + "; the employees saved before stay saved, the others are unchanged");
+  throw std::runtime_error(st.text +
+                           "; the employees saved before stay saved, the others are unchanged");
 }
 
 void finishWrites(Run& r) {

@@ -2,13 +2,12 @@
 // keyed reads, puts that touch only their fields, log lines, and the
 // batched writes (an employee is written whole or not at all).
 #include <gtest/gtest.h>
-
 #include <limits>
 
 #include "core/daynum.h"
 #include "core/text.h"
-#include "host/host_state.h"
 #include "host/host.h"
+#include "host/host_state.h"
 #include "tests/fixture.h"
 
 namespace srfs4 {
@@ -145,8 +144,9 @@ TEST(HostDataModuleRun, PutTouchesOnlyPercentAndProcedure) {
   ASSERT_TRUE(getEMP(b.r));
   // Another user changes the record while the run works on it.
   auto other = b.other();
-  ASSERT_TRUE(other->execute("UPDATE EMP SET APELLIDOS = 'NUEVO', TIPO_NOMINA = 'M' "
-                             "WHERE EMPLEADO = 'E1'")
+  ASSERT_TRUE(other
+                  ->execute("UPDATE EMP SET APELLIDOS = 'NUEVO', TIPO_NOMINA = 'M' "
+                            "WHERE EMPLEADO = 'E1'")
                   .ok());
   b.r.EMP.Porc_Ret = 7.89;
   b.r.EMP.Procedimto = "2";

@@ -90,8 +90,9 @@ bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVt
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!s.prefetch.vtr.loaded &&
-      !loadTable(r, s.prefetch.vtr, "VTR", "EMPLEADO, NUMERO, VALOR",
-                 [](Cursor& c) { return PrefetchedVtr{c.real(1), c.real(2)}; }))
+      !loadTable(r, s.prefetch.vtr, "VTR", "EMPLEADO, NUMERO, VALOR", [](Cursor& c) {
+        return PrefetchedVtr{c.real(1), c.real(2)};
+      }))
     return false;
   out = takeRows(s.prefetch.vtr, employee);
   return true;
@@ -101,10 +102,11 @@ bool prefetchedAus(Run& r, const std::string& employee, const std::vector<Prefet
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!s.prefetch.aus.loaded &&
-      !loadTable(r, s.prefetch.aus, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO",
-                 [](Cursor& c) {
-                   return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3), c.real(4)};
-                 }))
+      !loadTable(
+          r, s.prefetch.aus, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO",
+          [](Cursor& c) {
+            return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3), c.real(4)};
+          }))
     return false;
   // Absences are asked for several times per employee (one range each): they stay for the batch.
   auto it = s.prefetch.aus.rows.find(employee);

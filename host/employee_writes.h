@@ -12,13 +12,13 @@
 namespace srfs4 {
 
 struct EmployeeWrites {
-  std::string employee;                 // clipped code
-  bool recordWritten = false;           // EMP: PORC_RET and PROCEDIMTO were written
+  std::string employee;        // clipped code
+  bool recordWritten = false;  // EMP: PORC_RET and PROCEDIMTO were written
   double percentBefore = 0, percentAfter = 0;
   std::string procedureBefore, procedureAfter;  // clipped
-  bool variableWritten = false;         // the health variable (EMV) was written
-  std::string variable;                 // its name
-  std::optional<std::string> valueBefore;  // nullopt: the run created the variable
+  bool variableWritten = false;                 // the health variable (EMV) was written
+  std::string variable;                         // its name
+  std::optional<std::string> valueBefore;       // nullopt: the run created the variable
   std::string valueAfter;
 
   bool any() const { return recordWritten || variableWritten; }

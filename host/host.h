@@ -122,8 +122,8 @@ std::optional<std::string> storedParameter(Run& r, std::string_view conceptCode,
                                            std::string_view name);
 
 // ESSO VALOR for (table, key), else 0. The UVT of a year: ("UVT", "2026").
-double LEERESSO_P(Run& r, std::string_view table, std::string_view key, int b1 = 1,
-                  int b2 = 0, int b3 = 0, int b4 = 0);
+double LEERESSO_P(Run& r, std::string_view table, std::string_view key, int b1 = 1, int b2 = 0,
+                  int b3 = 0, int b4 = 0);
 
 // Loads the accumulations of the employee for the following O_SALPRO calls.
 void O_CARGARACU(Run& r, int32_t first, int32_t last, std::string_view one,
@@ -145,8 +145,8 @@ void O_CARGARCVR(Run& r, std::string_view pattern, int b);
 
 // Absence days of the current employee for the concepts of the group in
 // [first, last] (rule in host/absence_lookup.cpp).
-double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last,
-                std::string_view type, int traceFlag);
+double O_REVAPE(Run& r, std::string_view group, int32_t first, int32_t last, std::string_view type,
+                int traceFlag);
 
 // The worker variable `number` (1..255) of the current employee, else 0.
 double LEERVRBTRB(Run& r, int number);

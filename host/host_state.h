@@ -75,10 +75,10 @@ class HostSession {
   std::map<std::string, std::vector<GroupMember>> groups;  // clipped group code -> members
   bool essoLoaded = false;
   std::map<std::pair<std::string, std::string>, double> esso;  // (table, key) clipped
-  std::map<std::string, std::vector<TaxRow>> taxTable;  // clipped class -> rows by DESDE
+  std::map<std::string, std::vector<TaxRow>> taxTable;         // clipped class -> rows by DESDE
 
   // ---- The current employee's accumulations (O_CARGARACU) ----
-  std::optional<std::string> acuEmployee;  // clipped code whose rows are loaded
+  std::optional<std::string> acuEmployee;             // clipped code whose rows are loaded
   std::map<std::string, std::vector<AcuAmount>> acu;  // clipped code -> amounts by day
 
   // ---- The current employee's worker variables (LEERVRBTRB) ----
@@ -93,13 +93,13 @@ class HostSession {
   bool emrOpen = false;
 
   // ---- Writes ----
-  bool writing = false;        // this session opened the write transaction
-  long failedWrites = 0;       // writes that did not reach the database (failedWrites())
-  Status firstFailedWrite;     // the first of them
-  long failedLogLines = 0;     // those of them that were lines of RRU or RRUI
-  Status firstFailedLogLine;   // the first of those
-  Status firstFailedResult;    // the first of the others (results, commits)
-  int employeesInBatch = 0;    // employees finished since the last commit
+  bool writing = false;       // this session opened the write transaction
+  long failedWrites = 0;      // writes that did not reach the database (failedWrites())
+  Status firstFailedWrite;    // the first of them
+  long failedLogLines = 0;    // those of them that were lines of RRU or RRUI
+  Status firstFailedLogLine;  // the first of those
+  Status firstFailedResult;   // the first of the others (results, commits)
+  int employeesInBatch = 0;   // employees finished since the last commit
   // Employees written per transaction: large enough that a run of thousands
   // of employees does not wait on thousands of commits, small enough that a
   // lock is never held for long and a failed commit loses little.
@@ -110,11 +110,11 @@ class HostSession {
   // that passes this time, whatever the count.
   std::chrono::milliseconds batchTime{100};
   std::chrono::steady_clock::time_point batchStart;  // when the open transaction began
-  std::string commitFailure;   // why a commit of the run's writes failed ("" = none did)
+  std::string commitFailure;  // why a commit of the run's writes failed ("" = none did)
 
   // ---- The current employee's writes, for the run's observer ----
   EmployeeObserver* observer = nullptr;
-  EmployeeWrites pending;              // what the current employee wrote so far
+  EmployeeWrites pending;                   // what the current employee wrote so far
   std::optional<std::string> variableRead;  // VALOR of the last getEMV (nullopt: none found)
 };
 

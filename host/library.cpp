@@ -90,10 +90,12 @@ std::optional<int32_t> dateValue(std::string_view value) {
 bool like(std::string_view text, std::string_view pattern) {
   std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
   auto same = [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
   };
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '_' || (pattern[p] != '%' && same(pattern[p], text[t])))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '_' || (pattern[p] != '%' && same(pattern[p], text[t])))) {
       ++t;
       ++p;
     } else if (p < pattern.size() && pattern[p] == '%') {
@@ -114,9 +116,10 @@ void loadTaxTable(Run& r) {
   HostSession& s = session(r);
   if (!s.taxTable.empty() || !haveDb(r, "TIM")) return;
   Status st;
-  auto cur = r.db->select("SELECT CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION FROM TIM "
-                          "ORDER BY DESDE",
-                          {}, st);
+  auto cur = r.db->select(
+      "SELECT CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION FROM TIM "
+      "ORDER BY DESDE",
+      {}, st);
   while (cur && cur->next(st)) {
     TaxRow row;
     row.desde = cur->real(1);
@@ -237,8 +240,10 @@ double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
     for (auto it = from; it != v.end() && it->day <= last; ++it) {
       const long double amount = static_cast<long double>(it->value) * m.factor;
       const double real = static_cast<double>(amount);
-      if (isMoney(real)) sum = sum + Decimal::fromReal(real);
-      else rest += amount;
+      if (isMoney(real))
+        sum = sum + Decimal::fromReal(real);
+      else
+        rest += amount;
     }
   }
   const double total = static_cast<double>(static_cast<long double>(sum.toReal()) + rest);
@@ -332,8 +337,10 @@ std::string FNSQLFMT(Run& r, std::string_view text) {
   if (r.db) return r.db->literal(text);
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "''";
-    else out.push_back(c);
+    if (c == '\'')
+      out += "''";
+    else
+      out.push_back(c);
   }
   return out + "'";
 }

@@ -1,6 +1,5 @@
 // The host payroll library over a real small database.
 #include <gtest/gtest.h>
-
 #include <limits>
 
 #include "core/daynum.h"
@@ -43,20 +42,21 @@ TEST(HostLibraryRun, VarcptgenLooksUpConceptThenDefaults) {
     std::string expected;
   } cases[] = {
       {"RetDebug", "RT01", "1"},
-      {"RetDebug", "RT01  ", "1"},          // key with trailing blanks
-      {"retdebug", "RT01", "1"},            // name in another case
-      {"RETDEBUG   ", "RT01", "1"},         // name with trailing blanks
-      {"RetDebug", "RT09", "0"},            // "*" fallback
-      {"RetSemBas", "RT01", "SALA"},        // only in "*"
-      {"RetNada", "RT01", ""},              // defined nowhere
-      {"RetOtro", "RT01", ""},              // another concept's only
+      {"RetDebug", "RT01  ", "1"},    // key with trailing blanks
+      {"retdebug", "RT01", "1"},      // name in another case
+      {"RETDEBUG   ", "RT01", "1"},   // name with trailing blanks
+      {"RetDebug", "RT09", "0"},      // "*" fallback
+      {"RetSemBas", "RT01", "SALA"},  // only in "*"
+      {"RetNada", "RT01", ""},        // defined nowhere
+      {"RetOtro", "RT01", ""},        // another concept's only
       {"RetFechaCorte", "RT01", std::to_string(day(2026, 3, 31))},
       {"RetSpaced", "RT01", std::to_string(day(2026, 1, 1))},
       {"RetBadDate", "RT01", "2026-02-30"},  // not a real date: the text as it is
       {"RetTexto", "RT01", "  S "},          // texts as stored
   };
   for (const Case& c : cases)
-    EXPECT_EQ(VARCPTGEN(b.r, c.name, "No", "No", c.key, 0, 1), c.expected) << c.name << "/" << c.key;
+    EXPECT_EQ(VARCPTGEN(b.r, c.name, "No", "No", c.key, 0, 1), c.expected)
+        << c.name << "/" << c.key;
 }
 
 TEST(HostLibraryRun, VarcptgenReadsTheTableOncePerRun) {
@@ -103,7 +103,8 @@ TEST(HostLibraryRun, SalproSumsTheGroupInAnyRange) {
     int32_t first, last;
     double expected;
   } cases[] = {
-      {"period, both ends included", "SALA", day(2026, 1, 1), day(2026, 6, 30), 100 + 20.25 - 5 + 3},
+      {"period, both ends included", "SALA", day(2026, 1, 1), day(2026, 6, 30),
+       100 + 20.25 - 5 + 3},
       {"before the loaded period", "SALA", day(2025, 1, 1), day(2025, 12, 31), 1000},
       {"spanning it", "SALA", day(2025, 1, 1), day(2027, 1, 1), 1000 + 100 + 20.25 - 5 + 3},
       {"one day", "SALA", day(2026, 1, 15), day(2026, 1, 15), 20.25},
@@ -223,9 +224,9 @@ TEST(HostLibraryRun, TabimpChoosesTheRowCoveringTheValue) {
     int found;
     double rate, subtract, add;
   } cases[] = {
-      {0, 1, 0, 0, 0},          // DESDE 0 also covers 0
+      {0, 1, 0, 0, 0},  // DESDE 0 also covers 0
       {0.01, 1, 0, 0, 0},
-      {95, 1, 0, 0, 0},         // the upper bound is included
+      {95, 1, 0, 0, 0},  // the upper bound is included
       {95.01, 1, 19, 95, 0},
       {150, 1, 19, 95, 0},
       {150.01, 1, 28, 150, 10},
@@ -272,9 +273,9 @@ TEST(HostLibraryRun, FnsqlfmtQuotesForTheSelection) {
   b.fx.employee(e);
   EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMP WHERE EMPLEADO = " + FNSQLFMT(b.r, "O'BRIEN")),
             "1");
-  EXPECT_EQ(b.fx.scalar("SELECT COUNT(*) FROM EMP WHERE EMPLEADO = " +
-                        FNSQLFMT(b.r, "x' OR '1'='1")),
-            "0");
+  EXPECT_EQ(
+      b.fx.scalar("SELECT COUNT(*) FROM EMP WHERE EMPLEADO = " + FNSQLFMT(b.r, "x' OR '1'='1")),
+      "0");
 }
 
 TEST(HostLibraryRun, GetdevAsksTheUiOrCancels) {

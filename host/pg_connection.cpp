@@ -1,13 +1,12 @@
 #include "host/pg_connection.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <libpq-fe.h>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -53,10 +52,18 @@ struct ParamTexts {
     texts.reserve(params.size());
     for (const Param& p : params) {
       switch (p.kind) {
-        case Param::Kind::Null: texts.emplace_back(); break;
-        case Param::Kind::Text: texts.push_back(p.text); break;
-        case Param::Kind::Real: texts.push_back(realToText(p.real)); break;
-        case Param::Kind::Integer: texts.push_back(std::to_string(p.integer)); break;
+        case Param::Kind::Null:
+          texts.emplace_back();
+          break;
+        case Param::Kind::Text:
+          texts.push_back(p.text);
+          break;
+        case Param::Kind::Real:
+          texts.push_back(realToText(p.real));
+          break;
+        case Param::Kind::Integer:
+          texts.push_back(std::to_string(p.integer));
+          break;
       }
     }
     for (std::size_t i = 0; i < params.size(); ++i)
@@ -131,7 +138,8 @@ std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(std::string_view 
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& by) {
   if (what.empty()) return text;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + by.size()))
     text.replace(at, what.size(), by);
   return text;
 }
@@ -216,7 +224,8 @@ class PgCursor : public Cursor {
     // small values); other texts follow the host's conversion.
     char* end = nullptr;
     double d = std::strtod(v, &end);
-    if (end != v && *end == '\0' && std::isfinite(d) && !std::isalpha(static_cast<unsigned char>(*v)))
+    if (end != v && *end == '\0' && std::isfinite(d) &&
+        !std::isalpha(static_cast<unsigned char>(*v)))
       return d;
     // Infinity and NaN (which a DOUBLE PRECISION column can hold) never
     // leave the database, as in SQLite.
@@ -279,9 +288,9 @@ Results pipeline(PGconn* conn, const std::vector<Step>& steps, Status& st) {
   bool sent = true;
   for (const Step& step : steps) {
     const int n = step.params ? static_cast<int>(step.params->values.size()) : 0;
-    sent = sent && PQsendQueryParams(conn, step.sql.c_str(), n, nullptr,
-                                     n ? step.params->values.data() : nullptr, nullptr, nullptr,
-                                     0) == 1;
+    sent = sent &&
+           PQsendQueryParams(conn, step.sql.c_str(), n, nullptr,
+                             n ? step.params->values.data() : nullptr, nullptr, nullptr, 0) == 1;
   }
   sent = sent && PQpipelineSync(conn) == 1;
   if (sent) {
@@ -301,8 +310,8 @@ Results pipeline(PGconn* conn, const std::vector<Step>& steps, Status& st) {
     // Only a broken connection gets here; make sure it counts as lost.
     st = resultError(conn, nullptr);
     if (PQstatus(conn) == CONNECTION_OK) {
-      st.text = "the PostgreSQL server's answers were out of step; the connection was closed: " +
-                st.text;
+      st.text =
+          "the PostgreSQL server's answers were out of step; the connection was closed: " + st.text;
       st.number = kConnectionLost;
     }
   }
@@ -324,7 +333,9 @@ PGresult* firstFailure(const Results& results) {
 class PgConnection : public Connection {
  public:
   PgConnection(PGconn* writer, PGconn* reader)
-      : writer_(writer), reader_(reader), cancelWriter_(PQgetCancel(writer)),
+      : writer_(writer),
+        reader_(reader),
+        cancelWriter_(PQgetCancel(writer)),
         cancelReader_(PQgetCancel(reader)) {}
   ~PgConnection() override {
     if (inTransaction_) rollback();
@@ -379,8 +390,10 @@ class PgConnection : public Connection {
     const std::string text = numberPlaceholders(sql);
     std::vector<Step> steps;
     if (inner) {
-      steps = {{"SAVEPOINT srfs4_select"}, {"SET LOCAL transaction_read_only = on"},
-               {text, &p}, {"ROLLBACK TO SAVEPOINT srfs4_select"},
+      steps = {{"SAVEPOINT srfs4_select"},
+               {"SET LOCAL transaction_read_only = on"},
+               {text, &p},
+               {"ROLLBACK TO SAVEPOINT srfs4_select"},
                {"RELEASE SAVEPOINT srfs4_select"}};
     } else {
       steps = {{"BEGIN TRANSACTION READ ONLY"}, {text, &p}, {"ROLLBACK"}};
@@ -427,9 +440,8 @@ class PgConnection : public Connection {
     Status st;
     Results results;
     if (inTransaction_) {
-      results = pipeline(writer_,
-                         {{"SAVEPOINT srfs4_write"}, {text, &p}, {"RELEASE SAVEPOINT srfs4_write"}},
-                         st);
+      results = pipeline(
+          writer_, {{"SAVEPOINT srfs4_write"}, {text, &p}, {"RELEASE SAVEPOINT srfs4_write"}}, st);
       if (!st.ok()) return st;
     } else {
       results.add(PQexecParams(writer_, text.c_str(), static_cast<int>(p.values.size()), nullptr,
@@ -438,8 +450,10 @@ class PgConnection : public Connection {
     const std::size_t statement = inTransaction_ ? 1 : 0;
     PGresult* res = results.at(statement);
     ExecStatusType s = PQresultStatus(res);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) st = resultError(writer_, firstFailure(results));
-    else if (*PQcmdTuples(res)) changes_ = std::atoll(PQcmdTuples(res));
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+      st = resultError(writer_, firstFailure(results));
+    else if (*PQcmdTuples(res))
+      changes_ = std::atoll(PQcmdTuples(res));
     if (inTransaction_ && PQresultStatus(results.at(2)) != PGRES_COMMAND_OK) {
       if (st.ok()) st = resultError(writer_, firstFailure(results));
       PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_write; RELEASE SAVEPOINT srfs4_write"));
@@ -475,7 +489,8 @@ class PgConnection : public Connection {
   }
   Status rollback() override {
     // A failed COMMIT has already ended the transaction.
-    Status st = PQtransactionStatus(writer_) == PQTRANS_IDLE ? Status::success() : simple("ROLLBACK");
+    Status st =
+        PQtransactionStatus(writer_) == PQTRANS_IDLE ? Status::success() : simple("ROLLBACK");
     inTransaction_ = false;
     return st;
   }
@@ -487,8 +502,10 @@ class PgConnection : public Connection {
   std::string literal(std::string_view text) const override {
     std::string out = "'";
     for (char c : text) {
-      if (c == '\'') out += "''";
-      else if (c != '\0') out.push_back(c);
+      if (c == '\'')
+        out += "''";
+      else if (c != '\0')
+        out.push_back(c);
     }
     return out + "'";
   }
@@ -503,8 +520,9 @@ class PgConnection : public Connection {
   }
   std::string describeIn(const Lang& lang) const override {
     std::string host = PQhost(writer_) ? PQhost(writer_) : "";
-    const std::string where = (host.empty() ? tr(lang, "the local socket") : host) +
-                              (PQport(writer_) && *PQport(writer_) ? std::string(":") + PQport(writer_) : "");
+    const std::string where =
+        (host.empty() ? tr(lang, "the local socket") : host) +
+        (PQport(writer_) && *PQport(writer_) ? std::string(":") + PQport(writer_) : "");
     return trf(lang, "PostgreSQL database \"{}\" as user \"{}\" on {}", std::string(PQdb(writer_)),
                std::string(PQuser(writer_)), where);
   }
@@ -549,25 +567,27 @@ PGconn* connect(const std::string& conninfo, const std::string& options, Status&
                         options.empty() ? nullptr : options.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, vals, 1);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    st = Status::error("cannot connect to PostgreSQL: " +
-                           hideSecretsOf(firstLine(conn ? PQerrorMessage(conn) : "out of memory"),
-                                         conninfo),
-                       2);
+    st = Status::error(
+        "cannot connect to PostgreSQL: " +
+            hideSecretsOf(firstLine(conn ? PQerrorMessage(conn) : "out of memory"), conninfo),
+        2);
     if (conn) PQfinish(conn);
     return nullptr;
   }
   // The server's notices (warnings included) are not for the terminal: what
   // matters comes back as an error of the statement.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   // UTF-8 and standard-conforming strings make a literal with its quotes
   // doubled (literal()) exact and safe whatever the server's defaults.
-  PGresult* res = PQexec(conn, "SET client_min_messages = warning; SET extra_float_digits = 3; "
-                               "SET DateStyle = ISO; SET IntervalStyle = iso_8601; "
-                               "SET client_encoding = 'UTF8'; "
-                               "SET standard_conforming_strings = on; "
-                               // A runaway filter stops on the server, also when this
-                               // program is gone; a command may set another limit.
-                               "SET statement_timeout = 600000");
+  PGresult* res = PQexec(conn,
+                         "SET client_min_messages = warning; SET extra_float_digits = 3; "
+                         "SET DateStyle = ISO; SET IntervalStyle = iso_8601; "
+                         "SET client_encoding = 'UTF8'; "
+                         "SET standard_conforming_strings = on; "
+                         // A runaway filter stops on the server, also when this
+                         // program is gone; a command may set another limit.
+                         "SET statement_timeout = 600000");
   if (PQresultStatus(res) != PGRES_COMMAND_OK) {
     st = Status::error("cannot set up the PostgreSQL session: " +
                            hideSecretsOf(firstLine(PQerrorMessage(conn)), conninfo),

@@ -3,22 +3,22 @@
 // keyword/value connection string of a user that may create databases
 // (for example "host=/tmp/pg port=5432 user=postgres dbname=postgres");
 // without it they are skipped, or fail when SRFS4_REQUIRE_POSTGRES=1.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
 
 #include "core/daynum.h"
-#include "core/trace_format.h"
 #include "core/text.h"
+#include "core/trace_format.h"
 #include "host/connection.h"
+#include "host/host.h"
 #include "host/host_state.h"
 #include "host/pg_connection.h"
-#include "host/host.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
 #include "tests/fixture.h"
@@ -71,10 +71,10 @@ class PgDatabase {
 };
 
 // Skipped without a server, failed instead when the test command requires one.
-#define NEED_POSTGRES(pg)                                                       \
-  do {                                                                          \
-    SRFS4_NEED_BACKEND(testing::Backend::Postgres);                             \
-    ASSERT_NE((pg).db(), nullptr) << (pg).error();                              \
+#define NEED_POSTGRES(pg)                           \
+  do {                                              \
+    SRFS4_NEED_BACKEND(testing::Backend::Postgres); \
+    ASSERT_NE((pg).db(), nullptr) << (pg).error();  \
   } while (0)
 
 void exec(Connection& db, const std::string& sql, const std::vector<Param>& params = {}) {
@@ -93,21 +93,30 @@ std::string scalar(Connection& db, const std::string& q) {
 void company(Connection& db) {
   ASSERT_TRUE(createSchema(db).ok());
   exec(db, "INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES ('RT01', 'RETENCION')");
-  exec(db, "INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('UVT', '2026', ?)", {Param::of(52374.0)});
-  exec(db, "INSERT INTO PRF (CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM) "
-           "VALUES ('T1', 0, 0, 30, 25)");
-  exec(db, "INSERT INTO VSY (SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, "
-           "EMPRESA) VALUES (1423500, 1423500, 1423500, 30, '2', 'EMPRESA')");
+  exec(db, "INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('UVT', '2026', ?)",
+       {Param::of(52374.0)});
+  exec(db,
+       "INSERT INTO PRF (CLASE_TIMP, VRB_SLD, N_VAR_TRAB, PRC_OBL, EXN_SEM) "
+       "VALUES ('T1', 0, 0, 30, 25)");
+  exec(db,
+       "INSERT INTO VSY (SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, "
+       "EMPRESA) VALUES (1423500, 1423500, 1423500, 30, '2', 'EMPRESA')");
   exec(db, "INSERT INTO TNM (TIPO_NOMINA, NOMBRE) VALUES ('Q', 'QUINCENAL')");
-  struct Row { double from; std::optional<double> to; double rate, sub, add; };
+  struct Row {
+    double from;
+    std::optional<double> to;
+    double rate, sub, add;
+  };
   for (const Row& t : {Row{0, 95, 0, 0, 0}, Row{95, 150, 19, 95, 0}, Row{150, 360, 28, 150, 10},
                        Row{360, 640, 33, 360, 69}, Row{640, 945, 35, 640, 162},
                        Row{945, 2300, 37, 945, 268}, Row{2300, std::nullopt, 39, 2300, 770}})
-    exec(db, "INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES ('T1', ?, ?, ?, ?, ?)",
+    exec(db,
+         "INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES ('T1', ?, ?, ?, "
+         "?, ?)",
          {Param::of(t.from), t.to ? Param::of(*t.to) : Param::null(), Param::of(t.rate),
           Param::of(t.sub), Param::of(t.add)});
-  for (auto [name, value] : {std::pair{"RetSemDenB", "6"}, {"RetSemBas", "SALA"},
-                             {"RetFechaCorte", "2026-03-31"}})
+  for (auto [name, value] :
+       {std::pair{"RetSemDenB", "6"}, {"RetSemBas", "SALA"}, {"RetFechaCorte", "2026-03-31"}})
     exec(db, "INSERT INTO PAR (CONCEPTO, NOMBRE, VALOR) VALUES ('RT01', ?, ?)",
          {Param::of(name), Param::of(value)});
   exec(db, "INSERT INTO PAR (CONCEPTO, NOMBRE, VALOR) VALUES ('*', 'RetDebug', '1')");
@@ -118,21 +127,27 @@ void company(Connection& db) {
                                 {"O'B", "2025-09-01", "4800000"},
                                 {"E3", "2026-02-15", "31000000.55"}};
   for (auto& e : employees) {
-    exec(db, "INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, "
-             "TIPO_NOMINA, CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST, ESTADO, IND_P_LIQ) "
-             "VALUES (?, 'PEREZ', 'ANA', ?, '2', 0, 'Q', '1', '', '1', 0, ' ', '1')",
+    exec(db,
+         "INSERT INTO EMP (EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, "
+         "TIPO_NOMINA, CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST, ESTADO, IND_P_LIQ) "
+         "VALUES (?, 'PEREZ', 'ANA', ?, '2', 0, 'Q', '1', '', '1', 0, ' ', '1')",
          {Param::of(e[0]), Param::of(e[1])});
     for (const char* month : {"01", "02", "03", "04", "05", "06"})
       exec(db, "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) VALUES (?, '001', ?, ?)",
            {Param::of(e[0]), Param::of(std::string("2026-") + month + "-15"),
             Param::of(textToReal(e[2]))});
-    exec(db, "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) VALUES (?, '900', '2026-04-30', 1000.10)",
+    exec(db,
+         "INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) VALUES (?, '900', '2026-04-30', "
+         "1000.10)",
          {Param::of(e[0])});
   }
-  exec(db, "INSERT INTO AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) "
-           "VALUES ('E1', '050', '2025-12-28', '2026-01-06', 8, 'M')");
+  exec(db,
+       "INSERT INTO AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) "
+       "VALUES ('E1', '050', '2025-12-28', '2026-01-06', 8, 'M')");
   exec(db, "INSERT INTO VTR (EMPLEADO, NUMERO, VALOR) VALUES ('E1', 7, 250000)");
-  exec(db, "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES ('E1', '2010-01-01', '2012-06-30')");
+  exec(db,
+       "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES ('E1', '2010-01-01', "
+       "'2012-06-30')");
 }
 
 // What the library and the data module answer over a database, as text.
@@ -146,8 +161,8 @@ std::vector<std::string> answers(Connection& db) {
   // (Each call is made before its results are read: the operands of + are
   // not evaluated in order.)
   bool ok = getEMP(r);
-  out.push_back("getEMP=" + std::to_string(ok) + " " + std::to_string(r.EMP.F_ANTIGUEDAD) +
-                " [" + r.EMP.Procedimto + "] [" + r.EMP.Tipo_Nomina + "]");
+  out.push_back("getEMP=" + std::to_string(ok) + " " + std::to_string(r.EMP.F_ANTIGUEDAD) + " [" +
+                r.EMP.Procedimto + "] [" + r.EMP.Tipo_Nomina + "]");
   out.push_back("VARCPTGEN=" + VARCPTGEN(r, "retfechacorte ", "No", "No", "RT01", 0, 1) + "," +
                 VARCPTGEN(r, "RetDebug", "No", "No", "RT01", 0, 1));
   add("UVT", LEERESSO_P(r, "UVT", "2026"));
@@ -161,13 +176,15 @@ std::vector<std::string> answers(Connection& db) {
     out.push_back("TABIMP " + realText(v) + "=" + std::to_string(found) + " " +
                   realText(r.TIM.TARIFA) + " " + realText(r.TIM.ADICION));
   }
-  setSql(r, Table::EMR, "SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + FNSQLFMT(r, "E1") +
-                            " ORDER BY EMR.F_ANTIGUEDAD");
+  setSql(r, Table::EMR,
+         "SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + FNSQLFMT(r, "E1") +
+             " ORDER BY EMR.F_ANTIGUEDAD");
   ok = fetchNext(r, Table::EMR);
   out.push_back("EMR=" + std::to_string(ok) + " " + std::to_string(r.EMR.F_Antiguedad) + " " +
                 std::to_string(r.EMR.F_Retiro));
-  setSql(r, Table::EMP, "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND EMP.EMPLEADO = " +
-                            FNSQLFMT(r, "O'B"));
+  setSql(r, Table::EMP,
+         "SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND EMP.EMPLEADO = " +
+             FNSQLFMT(r, "O'B"));
   ok = fetchNext(r, Table::EMP);
   out.push_back("EMP=" + std::to_string(ok) + " " + clip(r.EMP.EMPLEADO));
   r.EMP.EMPLEADO = padded("E1", 20);
@@ -193,7 +210,8 @@ TEST(HostPostgresText, PasswordsAreHiddenInMessages) {
       {"POSTGRESQL://ana:x@h/d", "POSTGRESQL://ana:****@h/d"},
       {"postgresql://ana@h/d", "postgresql://ana@h/d"},
       {"postgresql://h:5432/d", "postgresql://h:5432/d"},
-      {"host=/tmp/x user=ana password=s3cret dbname=pay", "host=/tmp/x user=ana password=**** dbname=pay"},
+      {"host=/tmp/x user=ana password=s3cret dbname=pay",
+       "host=/tmp/x user=ana password=**** dbname=pay"},
       {"password = 'my s3cret' dbname=pay", "password = **** dbname=pay"},
       {"password='it\\'s' user=ana", "password=**** user=ana"},
       {"postgresql:///pay?user=ana&password=s3cret&sslmode=disable",
@@ -244,8 +262,9 @@ TEST(HostPostgres, LiteralsAreExact) {
   ASSERT_NE(fresh, nullptr) << st.text;
   EXPECT_EQ(scalar(*fresh, "SELECT current_setting('standard_conforming_strings')"), "on");
   EXPECT_EQ(scalar(*fresh, "SELECT current_setting('client_encoding')"), "UTF8");
-  for (std::string text : {std::string("O'Brien"), std::string("a\\b\\'c"), std::string("'; DROP TABLE EMP; --"),
-                           std::string("\\' OR 1=1 --"), std::string("ni\xc3\xb1o %_"), std::string("")}) {
+  for (std::string text :
+       {std::string("O'Brien"), std::string("a\\b\\'c"), std::string("'; DROP TABLE EMP; --"),
+        std::string("\\' OR 1=1 --"), std::string("ni\xc3\xb1o %_"), std::string("")}) {
     EXPECT_EQ(scalar(*fresh, "SELECT " + fresh->literal(text)), text) << text;
     srfs4::Run r;
     r.db = fresh.get();
@@ -296,14 +315,15 @@ TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
     if (inTransaction) {
       ASSERT_TRUE(addRRU(r, "a write opens the run's transaction"));
     }
-    for (const char* filter : {"1=1; DELETE FROM EMP", "setval('rru_id_seq', 1000) > 0",
-                               "nextval('rru_id_seq') > 0"}) {
+    for (const char* filter :
+         {"1=1; DELETE FROM EMP", "setval('rru_id_seq', 1000) > 0", "nextval('rru_id_seq') > 0"}) {
       setSql(r, Table::EMP, base + filter);
       EXPECT_FALSE(r.err.ok()) << filter;
     }
     // A setting changed by a function of the filter does not outlive the
     // statement (the reader's sessions stay read-only).
-    const std::string before = scalar(db, "SELECT current_setting('default_transaction_read_only')");
+    const std::string before =
+        scalar(db, "SELECT current_setting('default_transaction_read_only')");
     EXPECT_EQ(before, inTransaction ? "off" : "on");
     setSql(r, Table::EMP,
            base + "set_config('default_transaction_read_only', 'off', false) IS NOT NULL");
@@ -344,13 +364,15 @@ TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM EMV"), "1");
   EXPECT_EQ(scalar(db, "SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "0");
   // Values that another program stored: non-finite numbers read as 0.
-  exec(db, "INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('X', 'INF', 'Infinity'), "
-           "('X', 'MINF', '-Infinity'), ('X', 'NAN', 'NaN'), ('X', 'TINY', 4.9e-324)");
+  exec(db,
+       "INSERT INTO ESSO (TABLA, CLAVE, VALOR) VALUES ('X', 'INF', 'Infinity'), "
+       "('X', 'MINF', '-Infinity'), ('X', 'NAN', 'NaN'), ('X', 'TINY', 4.9e-324)");
   Status rs;
   auto cur = db.select("SELECT CLAVE, VALOR FROM ESSO WHERE TABLA = 'X' ORDER BY CLAVE", {}, rs);
   std::vector<std::string> seen;
   while (cur && cur->next(rs)) seen.push_back(cur->text(0) + "=" + realText(cur->real(1)));
-  EXPECT_EQ(seen, (std::vector<std::string>{"INF=0", "MINF=0", "NAN=0", "TINY=" + realText(4.9e-324)}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"INF=0", "MINF=0", "NAN=0", "TINY=" + realText(4.9e-324)}));
   // Large and small numbers come back whole.
   exec(db, "UPDATE EMP SET PORC_RET = 1.5e20, FACT_PREST = 0.0000125 WHERE EMPLEADO = 'E1'");
   ASSERT_TRUE(getEMP(r));
@@ -396,7 +418,8 @@ TEST(HostPostgres, WholeRunMatchesSqlite) {
   EXPECT_FALSE(lite.second.empty());
   EXPECT_EQ(post.first, lite.first);
   EXPECT_EQ(post.second, lite.second);
-  EXPECT_EQ(scalar(*pg.db(), "SELECT COUNT(*) FROM RRU"), scalar(fx.db(), "SELECT COUNT(*) FROM RRU"));
+  EXPECT_EQ(scalar(*pg.db(), "SELECT COUNT(*) FROM RRU"),
+            scalar(fx.db(), "SELECT COUNT(*) FROM RRU"));
 }
 
 }  // namespace

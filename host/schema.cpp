@@ -53,20 +53,30 @@ std::vector<TableSchema> buildSchema() {
        {}},
       {"RRU", {serial("ID"), text("LINEA", 1500)}, {"ID"}, {"LINEA"}},
       {"RRUI", {serial("ID"), text("LINEA", 1500)}, {"ID"}, {"LINEA"}},
-      {"PAR", {code("CONCEPTO"), code("NOMBRE"), text("VALOR")}, {"CONCEPTO", "NOMBRE"},
+      {"PAR",
+       {code("CONCEPTO"), code("NOMBRE"), text("VALOR")},
+       {"CONCEPTO", "NOMBRE"},
        {"CONCEPTO", "NOMBRE"}},
-      {"ESSO", {code("TABLA"), code("CLAVE"), real("VALOR")}, {"TABLA", "CLAVE"},
+      {"ESSO",
+       {code("TABLA"), code("CLAVE"), real("VALOR")},
+       {"TABLA", "CLAVE"},
        {"TABLA", "CLAVE"}},
-      {"AGR", {code("AGRUPACION"), code("CONCEPTO"), real("FACTOR")}, {"AGRUPACION", "CONCEPTO"},
+      {"AGR",
+       {code("AGRUPACION"), code("CONCEPTO"), real("FACTOR")},
+       {"AGRUPACION", "CONCEPTO"},
        {"AGRUPACION", "CONCEPTO"}},
-      {"ACU", {code("EMPLEADO", 20), code("CONCEPTO"), date("FECHA"), real("VALOR")}, {},
+      {"ACU",
+       {code("EMPLEADO", 20), code("CONCEPTO"), date("FECHA"), real("VALOR")},
+       {},
        {"EMPLEADO", "CONCEPTO", "FECHA"}},
       {"AUS",
        {code("EMPLEADO", 20), code("CONCEPTO"), date("F_INICIO"), date("F_FIN"), real("DIAS"),
         code("TIPO")},
        {},
        {"EMPLEADO", "CONCEPTO", "F_INICIO"}},
-      {"VTR", {code("EMPLEADO", 20), integer("NUMERO"), real("VALOR")}, {"EMPLEADO", "NUMERO"},
+      {"VTR",
+       {code("EMPLEADO", 20), integer("NUMERO"), real("VALOR")},
+       {"EMPLEADO", "NUMERO"},
        {"EMPLEADO", "NUMERO"}},
   };
 }
@@ -77,12 +87,18 @@ bool isKey(const TableSchema& t, const std::string& column) {
 
 std::string sqliteType(const TableSchema& t, const ColumnDef& c) {
   switch (c.kind) {
-    case K::Code: return "TEXT COLLATE RTRIM";  // trailing blanks do not count
-    case K::Text: return "TEXT";
-    case K::Date: return "TEXT";                 // YYYY-MM-DD
-    case K::Real: return "REAL";
-    case K::Integer: return "INTEGER";
-    case K::Serial: return "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case K::Code:
+      return "TEXT COLLATE RTRIM";  // trailing blanks do not count
+    case K::Text:
+      return "TEXT";
+    case K::Date:
+      return "TEXT";  // YYYY-MM-DD
+    case K::Real:
+      return "REAL";
+    case K::Integer:
+      return "INTEGER";
+    case K::Serial:
+      return "INTEGER PRIMARY KEY AUTOINCREMENT";
   }
   return "TEXT";
 }
@@ -93,12 +109,18 @@ std::string postgresType(const TableSchema& t, const ColumnDef& c) {
     // trailing blanks do not count when they are compared, as in SQLite
     // (COLLATE RTRIM), so that a code stored padded by another program is
     // still found by its clipped key; a blank and an empty flag compare equal.
-    case K::Code: return c.width ? "CHAR(" + std::to_string(c.width) + ")" : "VARCHAR(60)";
-    case K::Text: return c.width ? "VARCHAR(" + std::to_string(c.width) + ")" : "TEXT";
-    case K::Date: return "DATE";
-    case K::Real: return "DOUBLE PRECISION";
-    case K::Integer: return "INTEGER";
-    case K::Serial: return "BIGSERIAL PRIMARY KEY";
+    case K::Code:
+      return c.width ? "CHAR(" + std::to_string(c.width) + ")" : "VARCHAR(60)";
+    case K::Text:
+      return c.width ? "VARCHAR(" + std::to_string(c.width) + ")" : "TEXT";
+    case K::Date:
+      return "DATE";
+    case K::Real:
+      return "DOUBLE PRECISION";
+    case K::Integer:
+      return "INTEGER";
+    case K::Serial:
+      return "BIGSERIAL PRIMARY KEY";
   }
   return "TEXT";
 }
@@ -198,16 +220,18 @@ Status checkSchema(Connection& db, const Lang& lang) {
   if (!st.ok()) return st;
   for (const TableSchema& t : hostSchema()) {
     if (std::find(present.begin(), present.end(), t.name) == present.end())
-      return Status::error(trf(lang, "{} has no table {}; create the host tables with: srfs4 init --db DB",
-                               db.describeIn(lang), t.name),
-                           2, t.name);
+      return Status::error(
+          trf(lang, "{} has no table {}; create the host tables with: srfs4 init --db DB",
+              db.describeIn(lang), t.name),
+          2, t.name);
     auto cur = db.select("SELECT * FROM " + t.name + " WHERE 1 = 0", {}, st);
     if (!cur) return st;
     for (const ColumnDef& c : t.columns) {
       if (cur->find(c.name) < 0)
-        return Status::error(trf(lang, "{}: table {} has no column {}; it was not created by srfs4 init",
-                                 db.describeIn(lang), t.name, c.name),
-                             2, t.name);
+        return Status::error(
+            trf(lang, "{}: table {} has no column {}; it was not created by srfs4 init",
+                db.describeIn(lang), t.name, c.name),
+            2, t.name);
     }
   }
   return Status::success();

@@ -3,21 +3,20 @@
 // the user (the employee filter) can restrict a selection and nothing else.
 #include "host/sqlite_connection.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <thread>
-#include <vector>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <sqlite3.h>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "core/text.h"
 
@@ -155,14 +154,16 @@ int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const 
 Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params) {
   int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(params.size()))
-    return Status::error("the statement takes " + std::to_string(expected) +
-                         " parameters but " + std::to_string(params.size()) + " were given");
+    return Status::error("the statement takes " + std::to_string(expected) + " parameters but " +
+                         std::to_string(params.size()) + " were given");
   for (std::size_t i = 0; i < params.size(); ++i) {
     const Param& p = params[i];
     int idx = static_cast<int>(i) + 1;
     int rc = SQLITE_OK;
     switch (p.kind) {
-      case Param::Kind::Null: rc = sqlite3_bind_null(stmt, idx); break;
+      case Param::Kind::Null:
+        rc = sqlite3_bind_null(stmt, idx);
+        break;
       case Param::Kind::Text:
         rc = sqlite3_bind_text64(stmt, idx, p.text.data(), p.text.size(), SQLITE_TRANSIENT,
                                  SQLITE_UTF8);
@@ -172,7 +173,9 @@ Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params
         if (!std::isfinite(p.real)) return Status::error("a value to store is not a finite number");
         rc = sqlite3_bind_double(stmt, idx, p.real);
         break;
-      case Param::Kind::Integer: rc = sqlite3_bind_int64(stmt, idx, p.integer); break;
+      case Param::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt, idx, p.integer);
+        break;
     }
     if (rc != SQLITE_OK) return sqliteError(db, rc);
   }
@@ -201,7 +204,8 @@ class StatementCache {
   void give(const std::string& sql, sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (closed_ || idle_.size() >= kMaxStatements || !idle_.emplace(sql, stmt).second) sqlite3_finalize(stmt);
+    if (closed_ || idle_.size() >= kMaxStatements || !idle_.emplace(sql, stmt).second)
+      sqlite3_finalize(stmt);
   }
   // The connection closes: every idle statement is finalized, the others
   // when their users give them back.
@@ -218,7 +222,8 @@ class StatementCache {
 
 class SqliteCursor : public Cursor {
  public:
-  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache, std::string sql)
+  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache,
+               std::string sql)
       : db_(db), stmt_(stmt), cache_(std::move(cache)), sql_(std::move(sql)) {}
   ~SqliteCursor() override { cache_->give(sql_, stmt_); }
 
@@ -247,9 +252,14 @@ class SqliteCursor : public Cursor {
     double v = 0;
     switch (sqlite3_column_type(stmt_, c)) {
       case SQLITE_INTEGER:
-      case SQLITE_FLOAT: v = sqlite3_column_double(stmt_, c); break;
-      case SQLITE_TEXT: v = textToReal(text(c)); break;
-      default: v = 0;
+      case SQLITE_FLOAT:
+        v = sqlite3_column_double(stmt_, c);
+        break;
+      case SQLITE_TEXT:
+        v = textToReal(text(c));
+        break;
+      default:
+        v = 0;
     }
     return std::isfinite(v) ? v : 0;
   }
@@ -312,15 +322,14 @@ class SqliteConnection : public Connection {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     compilingSelection_ = true;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                &tail);
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     compilingSelection_ = false;
     if (rc != SQLITE_OK) {
-      st = rc == SQLITE_AUTH
-               ? Status::error("only a read-only SELECT is accepted here (" +
-                                   std::string(sqlite3_errmsg(db_)) + ")",
-                               rc)
-               : sqliteError(db_, rc);
+      st = rc == SQLITE_AUTH ? Status::error("only a read-only SELECT is accepted here (" +
+                                                 std::string(sqlite3_errmsg(db_)) + ")",
+                                             rc)
+                             : sqliteError(db_, rc);
       sqlite3_finalize(stmt);
       return nullptr;
     }
@@ -354,8 +363,8 @@ class SqliteConnection : public Connection {
     sqlite3_stmt* stmt = writes_->take(sql);
     if (!stmt) {
       const char* tail = nullptr;
-      rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                              &tail);
+      rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
       if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return sqliteError(db_, rc);
@@ -371,8 +380,10 @@ class SqliteConnection : public Connection {
     if (st.ok()) {
       do rc = sqlite3_step(stmt);
       while (rc == SQLITE_ROW);
-      if (rc != SQLITE_DONE) st = sqliteError(db_, rc);
-      else changes_ = sqlite3_changes64(db_);
+      if (rc != SQLITE_DONE)
+        st = sqliteError(db_, rc);
+      else
+        changes_ = sqlite3_changes64(db_);
     }
     writes_->give(sql, stmt);
     return st;
@@ -402,8 +413,10 @@ class SqliteConnection : public Connection {
   std::string literal(std::string_view text) const override {
     std::string out = "'";
     for (char c : text) {
-      if (c == '\'') out += "''";
-      else if (c != '\0') out.push_back(c);  // a NUL would end the statement text
+      if (c == '\'')
+        out += "''";
+      else if (c != '\0')
+        out.push_back(c);  // a NUL would end the statement text
     }
     return out + "'";
   }
@@ -481,7 +494,8 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
   bool exists = std::filesystem::exists(path, ec);
   if (!exists && !create) {
     st = Status::error(
-        trf(lang, "the database file {} does not exist; create it with: srfs4 init --db {}", path, path),
+        trf(lang, "the database file {} does not exist; create it with: srfs4 init --db {}", path,
+            path),
         2);
     return nullptr;
   }
@@ -508,9 +522,9 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     int code = sqlite3_errcode(db);
-    st = Status::error(code == SQLITE_NOTADB
-                           ? trf(lang, "{} is not an SQLite database", path)
-                           : trf(lang, "cannot read the database file {}: {}", path, sqlite3_errmsg(db)),
+    st = Status::error(code == SQLITE_NOTADB ? trf(lang, "{} is not an SQLite database", path)
+                                             : trf(lang, "cannot read the database file {}: {}",
+                                                   path, sqlite3_errmsg(db)),
                        code);
     sqlite3_close_v2(db);
     return nullptr;

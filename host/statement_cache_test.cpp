@@ -3,10 +3,9 @@
 // open together, a cursor may outlive its connection, and a selection stays
 // read-only however often its text was used before, also when the same text
 // was run as a write.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -24,13 +23,11 @@ class StatementReuse : public ::testing::Test {
     ASSERT_TRUE(db_) << st.text;
     ASSERT_TRUE(db_->execute("CREATE TABLE T (K TEXT, V REAL)").ok());
     for (int i = 1; i <= 5; ++i)
-      ASSERT_TRUE(db_->execute("INSERT INTO T (K, V) VALUES (?, ?)", {Param::of("k" + std::to_string(i)),
-                                                                      Param::of(i * 10.0)})
+      ASSERT_TRUE(db_->execute("INSERT INTO T (K, V) VALUES (?, ?)",
+                               {Param::of("k" + std::to_string(i)), Param::of(i * 10.0)})
                       .ok());
   }
-  void TearDown() override {
-    db_.reset();
-  }
+  void TearDown() override { db_.reset(); }
 
   double value(const std::string& key) {
     Status st;
@@ -53,11 +50,14 @@ TEST_F(StatementReuse, RepeatedStatementsAnswerForTheirOwnParameters) {
   }
   // A write repeated with new parameters, and its changes counted each time.
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_TRUE(db_->execute("UPDATE T SET V = ? WHERE K = ?", {Param::of(i * 100.0), Param::of("k1")}).ok());
+    ASSERT_TRUE(
+        db_->execute("UPDATE T SET V = ? WHERE K = ?", {Param::of(i * 100.0), Param::of("k1")})
+            .ok());
     EXPECT_EQ(db_->changes(), 1);
     EXPECT_EQ(value("k1"), i * 100.0);
   }
-  ASSERT_TRUE(db_->execute("UPDATE T SET V = ? WHERE K = ?", {Param::of(1.0), Param::of("none")}).ok());
+  ASSERT_TRUE(
+      db_->execute("UPDATE T SET V = ? WHERE K = ?", {Param::of(1.0), Param::of("none")}).ok());
   EXPECT_EQ(db_->changes(), 0);
   // A wrong number of parameters is refused, and the text still works after.
   Status st;
@@ -116,7 +116,8 @@ TEST_F(StatementReuse, SelectionsStayReadOnly) {
   EXPECT_FALSE(st.ok());
   EXPECT_EQ(value("k1"), 10);
   // Writes still work after refused selections.
-  ASSERT_TRUE(db_->execute("UPDATE T SET V = ? WHERE K = ?", {Param::of(11.0), Param::of("k1")}).ok());
+  ASSERT_TRUE(
+      db_->execute("UPDATE T SET V = ? WHERE K = ?", {Param::of(11.0), Param::of("k1")}).ok());
   EXPECT_EQ(value("k1"), 11);
 }
 

@@ -1,8 +1,9 @@
 // The write guard of simulated runs: only the host's log-line inserts pass;
 // every other write is held back and answered as done.
+#include "host/write_guard.h"
+
 #include <gtest/gtest.h>
 
-#include "host/write_guard.h"
 #include "tests/fixture.h"
 
 namespace srfs4 {
@@ -34,8 +35,9 @@ TEST(WriteGuard, HeldBackWritesLookDoneAndChangeNothing) {
   fx.employee(e);
   LogOnlyConnection guard(fx.db());
   ASSERT_TRUE(guard.begin().ok());
-  EXPECT_TRUE(guard.execute("UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
-                            {Param::of(1.0), Param::of("E1")})
+  EXPECT_TRUE(guard
+                  .execute("UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
+                           {Param::of(1.0), Param::of("E1")})
                   .ok());
   EXPECT_EQ(guard.changes(), 1) << "as the real update would answer";
   EXPECT_TRUE(guard.execute("INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("una linea")}).ok());

@@ -22,16 +22,18 @@ Catalog embedded(std::string_view mo, const char* name) {
 }
 
 const Catalog& spanishCatalog() {
-  static const Catalog c = embedded(
-      std::string_view(reinterpret_cast<const char*>(catalog_data::es_mo), catalog_data::es_mo_size),
-      "es");
+  static const Catalog c =
+      embedded(std::string_view(reinterpret_cast<const char*>(catalog_data::es_mo),
+                                catalog_data::es_mo_size),
+               "es");
   return c;
 }
 
 const Catalog& englishCatalog() {
-  static const Catalog c = embedded(
-      std::string_view(reinterpret_cast<const char*>(catalog_data::en_mo), catalog_data::en_mo_size),
-      "en");
+  static const Catalog c =
+      embedded(std::string_view(reinterpret_cast<const char*>(catalog_data::en_mo),
+                                catalog_data::en_mo_size),
+               "en");
   return c;
 }
 
@@ -88,7 +90,8 @@ std::string_view Lang::plural(std::string_view singular, std::string_view plural
   // Spanish and English both have two forms: one, and every other count.
   std::size_t form = n == 1 ? 0 : 1;
   const Catalog::Entry* e = catalog_->find(singular);
-  if (!e || e->forms.size() <= form || e->forms[form].empty()) return form == 0 ? singular : pluralForm;
+  if (!e || e->forms.size() <= form || e->forms[form].empty())
+    return form == 0 ? singular : pluralForm;
   return e->forms[form];
 }
 

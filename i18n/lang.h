@@ -16,11 +16,10 @@
 // is translated later, where it is used (tables of texts).
 #pragma once
 
+#include <fmt/format.h>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
-
-#include <fmt/format.h>
 
 namespace srfs4 {
 
@@ -54,7 +53,8 @@ class Lang {
   // has none.
   std::string_view text(std::string_view msgid) const;
   // The form of a plural message for the count n.
-  std::string_view plural(std::string_view singular, std::string_view pluralForm, long long n) const;
+  std::string_view plural(std::string_view singular, std::string_view pluralForm,
+                          long long n) const;
 
  private:
   Lang(const Catalog* catalog, std::string_view code) : catalog_(catalog), code_(code) {}
@@ -96,8 +96,8 @@ inline std::string trn(const Lang& lang, std::string_view singular, std::string_
 template <typename... Args>
 std::string trnf(const Lang& lang, std::string_view singular, std::string_view pluralForm,
                  long long n, Args&&... args) {
-  return detail::formatMessage(lang.plural(singular, pluralForm, n),
-                               n == 1 ? singular : pluralForm, std::forward<Args>(args)...);
+  return detail::formatMessage(lang.plural(singular, pluralForm, n), n == 1 ? singular : pluralForm,
+                               std::forward<Args>(args)...);
 }
 
 }  // namespace srfs4

@@ -3,7 +3,6 @@
 #include "i18n/lang.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <thread>
 
@@ -16,20 +15,20 @@ TEST(Lang, ChosenFromTheLocaleNamesAsGettextReadsThem) {
   struct Case {
     const char *language, *lcAll, *lcMessages, *lang, *expected;
   } cases[] = {
-      {"", "", "", "es_CO.UTF-8", "es"},        // a locale that need not be installed
+      {"", "", "", "es_CO.UTF-8", "es"},  // a locale that need not be installed
       {"", "", "", "es", "es"},
       {"", "", "", "es_ES@euro", "es"},
       {"", "", "", "en_US.UTF-8", "en"},
-      {"", "", "", "", "en"},                   // nothing set
+      {"", "", "", "", "en"},  // nothing set
       {"", "", "", "C.UTF-8", "en"},
-      {"", "", "", "fr_FR.UTF-8", "en"},        // a language srfs4 does not speak
-      {"", "C", "", "es_CO.UTF-8", "en"},       // LC_ALL before LANG
-      {"", "", "es_CO", "en_US", "es"},         // LC_MESSAGES before LANG
-      {"", "es_CO", "en_US", "en_US", "es"},    // LC_ALL before LC_MESSAGES
-      {"es", "", "", "en_US.UTF-8", "es"},      // LANGUAGE before the locale
-      {"fr:es_CO:en", "", "", "fr_FR", "es"},   // the first language srfs4 speaks
-      {"fr:de", "", "", "es_CO", "es"},         // none of LANGUAGE: the locale's
-      {"es", "", "", "", "en"},                 // LANGUAGE is ignored in the C locale
+      {"", "", "", "fr_FR.UTF-8", "en"},       // a language srfs4 does not speak
+      {"", "C", "", "es_CO.UTF-8", "en"},      // LC_ALL before LANG
+      {"", "", "es_CO", "en_US", "es"},        // LC_MESSAGES before LANG
+      {"", "es_CO", "en_US", "en_US", "es"},   // LC_ALL before LC_MESSAGES
+      {"es", "", "", "en_US.UTF-8", "es"},     // LANGUAGE before the locale
+      {"fr:es_CO:en", "", "", "fr_FR", "es"},  // the first language srfs4 speaks
+      {"fr:de", "", "", "es_CO", "es"},        // none of LANGUAGE: the locale's
+      {"es", "", "", "", "en"},                // LANGUAGE is ignored in the C locale
       {"es", "POSIX", "", "", "en"},
   };
   for (const Case& c : cases)

@@ -117,10 +117,10 @@ void calculaTIKE(Run& r) {
   wb.TopBase = unitValue(r, r.RetSalTopeBas) * r.RetNSalTopeBas;
   // The common tail of the two cap lines.
   auto minimumSalaries = [&r, &wb] {
-    return line(" Vsy:SAL_MIN_CONV ", r.VSY.SAL_MIN_CONV, " Vsy:SAL_MIN_LEGA ",
-                r.VSY.SAL_MIN_LEGA, " Vsy:SAL_MIN_EMPR ", r.VSY.SAL_MIN_EMPR, " wBaseTIK$ ",
-                wb.wBaseTIK, " TopBase$ ", wb.TopBase, " wDedTIK$ ", wb.wDedTIK, " RetTopTik ",
-                r.RetTopTik, " RetVlrUVT ", r.RetVlrUVT);
+    return line(" Vsy:SAL_MIN_CONV ", r.VSY.SAL_MIN_CONV, " Vsy:SAL_MIN_LEGA ", r.VSY.SAL_MIN_LEGA,
+                " Vsy:SAL_MIN_EMPR ", r.VSY.SAL_MIN_EMPR, " wBaseTIK$ ", wb.wBaseTIK, " TopBase$ ",
+                wb.TopBase, " wDedTIK$ ", wb.wDedTIK, " RetTopTik ", r.RetTopTik, " RetVlrUVT ",
+                r.RetVlrUVT);
   };
   if (r.traceFlag == 1)
     trace(r, " TopBase$ ", wb.TopBase, " RetSalTopeBas ", r.RetSalTopeBas, " RetNSalTopeBas ",
@@ -150,8 +150,8 @@ void calculaTIKE(Run& r) {
 void INTEGRAL(Run& r) {
   auto& wb = r.wb;
   trace(r, " INTEGRAL EMP:Rel_Laboral ", r.EMP.Rel_Laboral, " VSY:Rel_SalIn ", r.VSY.Rel_SalIn,
-        "RetFactPres ", r.RetFactPres, " EMP:Fact_Prest ", r.EMP.Fact_Prest,
-        " VSY:Porc_Sal_Int ", r.VSY.Porc_Sal_Int);
+        "RetFactPres ", r.RetFactPres, " EMP:Fact_Prest ", r.EMP.Fact_Prest, " VSY:Porc_Sal_Int ",
+        r.VSY.Porc_Sal_Int);
   if (!sameText(r.EMP.Rel_Laboral, r.VSY.Rel_SalIn)) return;
   if (!sameText(r.RetFactPres, "S")) return;
   wb.integralShare = r.VSY.Porc_Sal_Int;

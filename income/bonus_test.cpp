@@ -1,8 +1,7 @@
 // The bonus deduction and its two caps, against a real host database.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +17,10 @@ using testing::StepBench;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 struct Bonus {
-  double bonus = 20000000;   // group TIKE over the window
-  double income = 100000000; // group BTIK over the window
+  double bonus = 20000000;    // group TIKE over the window
+  double income = 100000000;  // group BTIK over the window
   Params params = {{"RetAgBaseTik", "BTIK"}};
-  double months = 12;        // Denom_1$
+  double months = 12;  // Denom_1$
 };
 
 // A bench with the bonus and the tested income paid in March, UVT 30,000,
@@ -128,21 +127,35 @@ TEST(calculaTIKE, UnitsOfTheCaps) {
   } cases[] = {
       {"legal, lower case with blanks",
        {{"RetSalTopeBas", "legal   "}, {"RetNSalTopeBas", "100"}, {"RetSalTopeTik", "LEGAL"}},
-       1000000.0 * 1200, 1000000.0 * 41 * 12},
+       1000000.0 * 1200,
+       1000000.0 * 41 * 12},
       {"company and conventional",
-       {{"RetSalTopeBas", "Empresa"}, {"RetNSalTopeBas", "100"}, {"RetSalTopeTik", "convencional"},
+       {{"RetSalTopeBas", "Empresa"},
+        {"RetNSalTopeBas", "100"},
+        {"RetSalTopeTik", "convencional"},
         {"RetNSalTopeTik", "2"}},
-       1100000.0 * 1200, 1200000.0 * 24},
+       1100000.0 * 1200,
+       1200000.0 * 24},
       {"Informado with RetTopTik 95,000,000 is 950,000 a unit",
-       {{"RetSalTopeBas", "Informado"}, {"RetNSalTopeBas", "100"}, {"RetTopTik", "95000000"},
-        {"RetSalTopeTik", "INFORMADO"}, {"RetNSalTopeTik", "1"}},
-       950000.0 * 1200, 950000.0 * 12},
+       {{"RetSalTopeBas", "Informado"},
+        {"RetNSalTopeBas", "100"},
+        {"RetTopTik", "95000000"},
+        {"RetSalTopeTik", "INFORMADO"},
+        {"RetNSalTopeTik", "1"}},
+       950000.0 * 1200,
+       950000.0 * 12},
       {"Informado with RetTopTik 0 is the conventional minimum",
-       {{"RetSalTopeBas", "Informado"}, {"RetNSalTopeBas", "100"}, {"RetTopTik", "0"},
-        {"RetSalTopeTik", "Informado"}, {"RetNSalTopeTik", "1"}},
-       1200000.0 * 1200, 1200000.0 * 12},
+       {{"RetSalTopeBas", "Informado"},
+        {"RetNSalTopeBas", "100"},
+        {"RetTopTik", "0"},
+        {"RetSalTopeTik", "Informado"},
+        {"RetNSalTopeTik", "1"}},
+       1200000.0 * 1200,
+       1200000.0 * 12},
       {"negative counts take the defaults",
-       {{"RetNSalTopeBas", "-3"}, {"RetNSalTopeTik", "0"}}, 30000.0 * 3720, 30000.0 * 492},
+       {{"RetNSalTopeBas", "-3"}, {"RetNSalTopeTik", "0"}},
+       30000.0 * 3720,
+       30000.0 * 492},
   };
   for (const auto& c : cases) {
     StepBench b;
@@ -273,8 +286,9 @@ TEST(INTEGRAL, ReducesTheTestedIncomeOfAnIntegralSalary) {
   b.r.EMP.Rel_Laboral = "2";
   calculaTIKE(b.r);
   EXPECT_DOUBLE_EQ(b.r.wb.wDedTIK, 14760000);
-  EXPECT_EQ(b.count("      Tope de los devengos Integral wBaseTIK$ 105000000 Factor Prestacional 0.3"),
-            1);
+  EXPECT_EQ(
+      b.count("      Tope de los devengos Integral wBaseTIK$ 105000000 Factor Prestacional 0.3"),
+      1);
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ void CalculaBaseDev(Run& r) {
   wb.W_VLRAGDEV = 0;
   if (blank(r.RetSemDev)) return;
   wb.W_VLRAGDEV = groupAccumulation(r, r.RetSemDev, windowStart(r), r.LOC.F_FIN);
-  trace(r, " Calcula Base Dev Acumulada W_VLRAGDEV$ ", wb.W_VLRAGDEV,
-        " de Agrupacion RetSemDev ", r.RetSemDev, " entre el ", d6(wb.F_I), " y el ",
-        d6(r.LOC.F_FIN), " LOC:DIASLAB ", r.LOC.DIASLAB);
+  trace(r, " Calcula Base Dev Acumulada W_VLRAGDEV$ ", wb.W_VLRAGDEV, " de Agrupacion RetSemDev ",
+        r.RetSemDev, " entre el ", d6(wb.F_I), " y el ", d6(r.LOC.F_FIN), " LOC:DIASLAB ",
+        r.LOC.DIASLAB);
   if (wb.W_VLRAGDEV <= 0) wb.W_VLRAGDEV = 0;
 }
 

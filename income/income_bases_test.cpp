@@ -1,8 +1,6 @@
 // Income of the period by concept group, against a real host database.
 #include <gtest/gtest.h>
-
 #include <limits>
-
 #include <string>
 
 #include "income/income.h"
@@ -17,8 +15,7 @@ using testing::StepBench;
 // Salary group SALA (concept 001) paid 1,000,000 on the 15th of every month
 // from January to June 2026, unless the case changes it.
 void monthlySalary(StepBench& b, double amount = 1000000) {
-  for (int m = 1; m <= 6; ++m)
-    b.pay("SALA", "001", "2026-0" + std::to_string(m) + "-15", amount);
+  for (int m = 1; m <= 6; ++m) b.pay("SALA", "001", "2026-0" + std::to_string(m) + "-15", amount);
 }
 
 void groups(Run& r) {

@@ -11,14 +11,14 @@
 #include "core/daynum.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "host/connection.h"
 #include "deductions/deductions.h"
+#include "host/connection.h"
 #include "host/host.h"
-#include "step/parameters.h"
 #include "pass/pass.h"
-#include "run/run_results.h"
 #include "pass/pass_internal.h"
 #include "periods/periods.h"
+#include "run/run_results.h"
+#include "step/parameters.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -117,8 +117,8 @@ void processEmployee(Run& r) {
   r.RPT.TOPEDEDF = picture(0, "n15");
   if (oneEmployee && sameText(r.RetDebugEmp, r.EMP.EMPLEADO)) r.traceFlag = 1;
 
-  trace(r, " ****************Para la Politica SRFS4  Inicia Debug para ", clip(r.EMP.Apellidos), " ",
-        clip(r.EMP.Nombres), " EMP:F_ANTIGUEDAD ", d6(r.EMP.F_ANTIGUEDAD), " LOC:F_FIN ",
+  trace(r, " ****************Para la Politica SRFS4  Inicia Debug para ", clip(r.EMP.Apellidos),
+        " ", clip(r.EMP.Nombres), " EMP:F_ANTIGUEDAD ", d6(r.EMP.F_ANTIGUEDAD), " LOC:F_FIN ",
         d6(r.LOC.F_FIN));
 
   readEmployeeGates(r);
@@ -140,9 +140,9 @@ void processEmployee(Run& r) {
 
   if (r.RettopProc1 <= 0) r.RettopProc1 = 360;
   r.RetSinActEMPOrg = fixed(r.RetSinActEMP, 4);
-  trace(r, " Empleado ", clip(r.EMP.EMPLEADO), " RetSemPm1Ps4 ", r.RetSemPm1Ps4,
-        " EMP:Procedimto ", r.EMP.Procedimto, " RetSinActEMP ", r.RetSinActEMP,
-        " RetSinActEMPOrg ", r.RetSinActEMPOrg, " RettopProc1 ", r.RettopProc1);
+  trace(r, " Empleado ", clip(r.EMP.EMPLEADO), " RetSemPm1Ps4 ", r.RetSemPm1Ps4, " EMP:Procedimto ",
+        r.EMP.Procedimto, " RetSinActEMP ", r.RetSinActEMP, " RetSinActEMPOrg ", r.RetSinActEMPOrg,
+        " RettopProc1 ", r.RettopProc1);
 
   // First procedure-1 rule.
   if (inProcedure1(r)) {
@@ -212,7 +212,7 @@ void processEmployee(Run& r) {
   // Left-aligned: a blank surname must not push the given names right.
   std::string name = line(clip(r.EMP.Apellidos), " ", clip(r.EMP.Nombres));
   name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
-                                                                  : name.find_first_not_of(' '));
+                                                                 : name.find_first_not_of(' '));
   r.LOC.APENMB = fixed(name, 30);
   if (!web && r.ui != nullptr) r.ui->progressUser(clip(r.LOC.APENMB));
 
@@ -225,8 +225,8 @@ void processEmployee(Run& r) {
         d6(r.wb.F_I), " LOC:F_INI ", d6(r.LOC.F_INI));
   if (verEMR) {
     if (r.wb.DiaMulR > 0) r.wb.F_I = r.LOC.F_INI;
-    trace(r, " --Antes de politica Ret:VerEMR ", r.Ret_VerEMR, " DiaMulR$ ", r.wb.DiaMulR,
-          " F_I$ ", d6(r.wb.F_I));
+    trace(r, " --Antes de politica Ret:VerEMR ", r.Ret_VerEMR, " DiaMulR$ ", r.wb.DiaMulR, " F_I$ ",
+          d6(r.wb.F_I));
   }
 
   calculationPipeline(r);

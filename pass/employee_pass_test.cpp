@@ -2,7 +2,6 @@
 // policy guards, parameter conversions, the trace-flag rules, the selection
 // and its filter, the skip rules and the outcomes of the result step.
 #include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <sstream>
@@ -262,17 +261,17 @@ TEST(EmployeePassRun, ParameterConversions) {
   addEmployee(fx, employee("E1"));
   fx.param("RetDebug", "1");
   const std::map<std::string, std::string> params = {
-      {"PRF:Vrb_Icetex", "12"},       // SHORT, form B
-      {"RetVlrUVTDiv", "12.50"},      // REAL, form B
-      {"PRF:Vrb_Invest", "x9"},       // not numeric: 0
-      {"RetSemPm1Ps4", "Si"},         // 1 character: "S"
-      {"RetSinActEMP", "No"},         // 1 character: "N"
-      {"RettopProc1", "-5"},          // not positive: 360
-      {"PRf:NPAG", "No"},             // 4 characters, padded
-      {"RteTopDias", "12abc"},        // not numeric: 0
+      {"PRF:Vrb_Icetex", "12"},          // SHORT, form B
+      {"RetVlrUVTDiv", "12.50"},         // REAL, form B
+      {"PRF:Vrb_Invest", "x9"},          // not numeric: 0
+      {"RetSemPm1Ps4", "Si"},            // 1 character: "S"
+      {"RetSinActEMP", "No"},            // 1 character: "N"
+      {"RettopProc1", "-5"},             // not positive: 360
+      {"PRf:NPAG", "No"},                // 4 characters, padded
+      {"RteTopDias", "12abc"},           // not numeric: 0
       {"PrfFechaCorteE", "2026-03-31"},  // a date as its day number
-      {"Prf:TipCld", "Comercial"},    // 1 character: "C"
-      {"PRF:Vrb_Sld_A", "5"},         // replaces PRF:Vrb_Sld
+      {"Prf:TipCld", "Comercial"},       // 1 character: "C"
+      {"PRF:Vrb_Sld_A", "5"},            // replaces PRF:Vrb_Sld
   };
   for (const auto& [name, value] : params) fx.param(name, value);
   auto res = fx.run();
@@ -309,8 +308,9 @@ TEST(EmployeePassRun, RetDebugSwitchesTheTrace) {
     auto res = fx.run();
     EXPECT_EQ(hasLineStarting(res.rru, header), c.on);
     EXPECT_EQ(hasLineStarting(res.rru, " --FILTRADO "), c.on);
-    EXPECT_EQ(hasLineStarting(res.rru, " ------------------------------------INICIA CALCULO EMPLEADO E1"),
-              c.on);
+    EXPECT_EQ(
+        hasLineStarting(res.rru, " ------------------------------------INICIA CALCULO EMPLEADO E1"),
+        c.on);
     // The always-written line of the pipeline appears in both cases.
     EXPECT_TRUE(hasLineStarting(res.rru, "DEVENGADOS AL FINAL "));
   }
@@ -341,7 +341,7 @@ TEST(EmployeePassRun, SigueMostrandoAnsweredNoEndsTracing) {
   struct Case {
     const char* id;
     std::vector<Ui::Answer> answers;
-    int questions;    // "Sigue Mostrando?" boxes shown
+    int questions;  // "Sigue Mostrando?" boxes shown
     bool secondTraced;
   };
   const Case cases[] = {
@@ -367,8 +367,9 @@ TEST(EmployeePassRun, SigueMostrandoAnsweredNoEndsTracing) {
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0].rfind("Sigue Mostrando?: E1", 0), 0u) << ui.messages[0];
     EXPECT_NE(ui.messages[0].find(" % "), std::string::npos);
-    EXPECT_EQ(hasLineStarting(res.rru, " ------------------------------------INICIA CALCULO EMPLEADO E2"),
-              c.secondTraced);
+    EXPECT_EQ(
+        hasLineStarting(res.rru, " ------------------------------------INICIA CALCULO EMPLEADO E2"),
+        c.secondTraced);
     // Both employees are still calculated and updated.
     EXPECT_TRUE(exportRow(res, "E2").has_value());
     EXPECT_EQ(fx.procedureOf("E2"), "2");
@@ -408,9 +409,10 @@ TEST(EmployeePassRun, SelectionTakesActiveEmployeesAndTheFilter) {
   o.filter = "EMP.EMPLEADO = 'E1' OR EMP.EMPLEADO = 'E2' OR EMP.EMPLEADO = 'E3'";
   auto res = fx.run(o);
 
-  EXPECT_TRUE(hasLineStarting(
-      res.rru, " --FILTRADO SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND "
-               "EMP.IND_P_LIQ <> '0' AND (" + o.filter + ")"));
+  EXPECT_TRUE(hasLineStarting(res.rru,
+                              " --FILTRADO SELECT EMP.EMPLEADO FROM EMP WHERE EMP.ESTADO = ' ' AND "
+                              "EMP.IND_P_LIQ <> '0' AND (" +
+                                  o.filter + ")"));
   EXPECT_TRUE(exportRow(res, "E1").has_value());
   EXPECT_FALSE(exportRow(res, "E2").has_value());
   EXPECT_FALSE(exportRow(res, "E3").has_value());
@@ -472,8 +474,8 @@ TEST(EmployeePassRun, FilterWithASecondStatementIsRefused) {
       // The error line ends with the statement.
       bool found = false;
       for (const auto& l : res.rru)
-        if (l.size() >= selection.size() && l.compare(l.size() - selection.size(), selection.size(),
-                                                      selection) == 0 &&
+        if (l.size() >= selection.size() &&
+            l.compare(l.size() - selection.size(), selection.size(), selection) == 0 &&
             l.rfind(kNoCalc, 0) != 0)
           found = true;
       EXPECT_TRUE(found);
@@ -511,7 +513,8 @@ TEST(EmployeePassRun, FilterThatLeavesItsParenthesesIsRefused) {
     EXPECT_EQ(res.calculated, 0);
     for (const char* code : {"E1", "E2", "E3"}) EXPECT_DOUBLE_EQ(fx.percentOf(code), 7.77) << code;
     bool said = false;
-    for (const auto& l : res.rru) said = said || l.find("the filter is not one condition on EMP") != std::string::npos;
+    for (const auto& l : res.rru)
+      said = said || l.find("the filter is not one condition on EMP") != std::string::npos;
     EXPECT_TRUE(said);
   }
   // A condition that is whole by itself still selects.
@@ -661,8 +664,8 @@ TEST(EmployeePassRun, ResultOutcomes) {
   struct Case {
     const char* id;
     std::string procedure;
-    std::string rule;     // RetSemPm1Ps4 ("" = the default text "No")
-    std::string sinAct;   // RetSinActEMP
+    std::string rule;    // RetSemPm1Ps4 ("" = the default text "No")
+    std::string sinAct;  // RetSinActEMP
     std::string hired;
     Fixture::Options options;
     Shown shown;

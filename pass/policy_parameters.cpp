@@ -9,9 +9,9 @@
 
 #include "core/text.h"
 #include "host/host.h"
-#include "step/parameters.h"
 #include "pass/pass.h"
 #include "pass/pass_internal.h"
+#include "step/parameters.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -24,8 +24,9 @@ constexpr const char* kNotContinued = "ATENCION proceso no continuado";
 
 // The header lines of the run's trace.
 void traceHeader(Run& r) {
-  trace(r, " ------------------INICIA CALCULO SEMESTRAL DE LA RETENCION EN LA FUENTE VERSION 2017 "
-           "-----------------------------------");
+  trace(r,
+        " ------------------INICIA CALCULO SEMESTRAL DE LA RETENCION EN LA FUENTE VERSION 2017 "
+        "-----------------------------------");
   trace(r, " Version ", clip(fixed(r.SYF.CNFOPCION, 60)));
   trace(r, " RECORDS(glo:QCPR) ", r.GLO.QCPR.size(), " RECORDS(glo:QCAD) ", r.GLO.QCAD.size(),
         " RECORDS(glo:QCvr) ", r.GLO.QCVR.size(), " para el concepto ", clip(r.CPT.Concepto));

@@ -1,7 +1,6 @@
 // The progress window of an interactive run moves: after each selected
 // employee it shows how many of the selection are done.
 #include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 

@@ -112,8 +112,8 @@ void resultStep(Run& r) {
         r.LOC.PROCEDIMTO2);
 
   if (r.traceFlag == 1 && !web && r.ui != nullptr) {
-    Ui::Answer answer = r.ui->message(line(r.EMP.EMPLEADO, " % ", r.RPT.RFTE_ACT),
-                                      "Sigue Mostrando?", true);
+    Ui::Answer answer =
+        r.ui->message(line(r.EMP.EMPLEADO, " % ", r.RPT.RFTE_ACT), "Sigue Mostrando?", true);
     if (answer != Ui::Answer::Ok) r.traceFlag = 0;
   }
 }

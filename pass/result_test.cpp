@@ -1,7 +1,6 @@
 // The result step on a prepared run state: what is stored, what is counted,
 // and that only the percentage and the procedure are written back.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "core/daynum.h"

@@ -31,8 +31,9 @@ std::vector<Condition> conditions(Run& r) {
        }},
       {line("EMP.IND_P_LIQ <> ", FNSQLFMT(r, "0")), "IND_P_LIQ",
        [](const std::string&, bool null) {
-         return null ? std::string("IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ "
-                                   "<> '0' does not pass")
+         return null ? std::string(
+                           "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ "
+                           "<> '0' does not pass")
                      : std::string("it is excluded from settlements (IND_P_LIQ 0)");
        }},
   };

@@ -52,8 +52,8 @@ void RevisaAusencias(Run& r) {
 
   if (blank(r.RetTipAu)) r.RetTipAu = fixed("M", 4);
 
-  wb.wDiaAus = O_REVAPE(r, r.RteAgrup_Cpt_Au, truncDay(wb.F_I), r.LOC.F_FIN, r.RetTipAu,
-                        r.traceFlag);
+  wb.wDiaAus =
+      O_REVAPE(r, r.RteAgrup_Cpt_Au, truncDay(wb.F_I), r.LOC.F_FIN, r.RetTipAu, r.traceFlag);
   if (!std::isfinite(wb.wDiaAus)) wb.wDiaAus = 0;
   trace(r, " wDiaAus$ ", wb.wDiaAus, " RetTipAu ", r.RetTipAu, " RteAgrup_Cpt_Au ",
         r.RteAgrup_Cpt_Au, " F_I$ ", D6(wb.F_I), " LOC:F_FIN ", D6(r.LOC.F_FIN));

@@ -1,7 +1,6 @@
 // The absence adjustment over a real database: the days the host counts,
 // the reduced denominators and the payroll-type look-up.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

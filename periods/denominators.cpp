@@ -56,8 +56,7 @@ void PROPDENO(Run& r) {
     }
   }
   trace(r, " EN PROPDENO_ FECHA FINAL ", D6(wb.F_F), " FECHA INICIAL ", D6(wb.F_I), " DIAS$ ",
-        wb.DIAS, " DENOMG$ ", wb.DENOMG, " PrfDen1Prop ", r.PrfDen1Prop, " DiaMulR$ ",
-        wb.DiaMulR);
+        wb.DIAS, " DENOMG$ ", wb.DENOMG, " PrfDen1Prop ", r.PrfDen1Prop, " DiaMulR$ ", wb.DiaMulR);
 }
 
 // Sets Denom_1$, Denom_2$, Denom_4$ from the policy months, proportional when
@@ -87,9 +86,9 @@ void calculaDenominadores(Run& r) {
   r.LOC.DIASDEN2 = yearDays;
   r.DIASDEN4 = yearDays;
 
-  trace(r, " EMP:F_ANTIGUEDAD ", D6(r.EMP.F_ANTIGUEDAD), " LOC:F_INI ", D6(r.LOC.F_INI),
-        " F_I$ ", D6(wb.F_I), " LOC:DIASDEN1 ", r.LOC.DIASDEN1, " LOC:DIASDEN2 ",
-        r.LOC.DIASDEN2, " LOC:DIASDEN3 ", r.LOC.DIASDEN3, " Ret:VerEMR ", r.Ret_VerEMR);
+  trace(r, " EMP:F_ANTIGUEDAD ", D6(r.EMP.F_ANTIGUEDAD), " LOC:F_INI ", D6(r.LOC.F_INI), " F_I$ ",
+        D6(wb.F_I), " LOC:DIASDEN1 ", r.LOC.DIASDEN1, " LOC:DIASDEN2 ", r.LOC.DIASDEN2,
+        " LOC:DIASDEN3 ", r.LOC.DIASDEN3, " Ret:VerEMR ", r.Ret_VerEMR);
 
   if (r.EMP.F_ANTIGUEDAD > r.LOC.F_INI) {
     if (sameText(r.Ret_VerEMR, "S")) VerEMR(r);
@@ -116,8 +115,8 @@ void calculaDenominadores(Run& r) {
     r.DIASDEN4 = wholeDays(wb.DIAS);
   }
 
-  trace(r, " Prf:TipCld ", r.Prf_TipCld, " DIASDEN1 ", r.LOC.DIASDEN1, " DIASDEN2 ",
-        r.LOC.DIASDEN2, " F_I$ ", D6(wb.F_I));
+  trace(r, " Prf:TipCld ", r.Prf_TipCld, " DIASDEN1 ", r.LOC.DIASDEN1, " DIASDEN2 ", r.LOC.DIASDEN2,
+        " F_I$ ", D6(wb.F_I));
 
   if (wb.Denom_2 <= 0) wb.Denom_2 = wb.Denom_1;
   if (wb.Denom_4 <= 0) wb.Denom_4 = wb.Denom_1;
@@ -150,8 +149,8 @@ void calculaDenominadores(Run& r) {
     if (wb.Denom11 <= 0) wb.Denom11 = 0;
     wb.Denom12 = wb.Denom_1 - wb.Denom11;
     trace(r, " Meses$ ", wb.Meses, " DIAS$ ", wb.DIAS, " PrfFechaCorte ", D6(r.PrfFechaCorte),
-          " f_I$ ", D6(wb.F_I), " Denom_1$ ", wb.Denom_1, " Denom11$ ", wb.Denom11,
-          " Denom12$ ", wb.Denom12);
+          " f_I$ ", D6(wb.F_I), " Denom_1$ ", wb.Denom_1, " Denom11$ ", wb.Denom11, " Denom12$ ",
+          wb.Denom12);
     if (wholeHalves) {
       wb.Denom11 = wb.Denom_1;
       wb.Denom12 = wb.Denom_1;
@@ -167,16 +166,15 @@ void calculaDenominadores(Run& r) {
     if (wb.Denom21 <= 0) wb.Denom21 = 0;
     wb.Denom22 = wb.Denom_2 - wb.Denom21;
     trace(r, " Meses$ ", wb.Meses, " DIAS$ ", wb.DIAS, " PrfFechaCorte ", D6(r.PrfFechaCorte),
-          " f_I$ ", D6(wb.F_I), " Denom_1$ ", wb.Denom_1, " Denom21$ ", wb.Denom21,
-          " Denom_2$ ", wb.Denom_2, " Denom22$ ", wb.Denom22);
+          " f_I$ ", D6(wb.F_I), " Denom_1$ ", wb.Denom_1, " Denom21$ ", wb.Denom21, " Denom_2$ ",
+          wb.Denom_2, " Denom22$ ", wb.Denom22);
     if (wholeHalves) {
       wb.Denom21 = wb.Denom_2;
       wb.Denom22 = wb.Denom_2;
       trace(r, " RetSinDivDen ", r.RetSinDivDen, " Denom21$ ", wb.Denom21, " Denom22$ ",
             wb.Denom22);
     }
-    trace(r, " RetSinDivDen ", r.RetSinDivDen, " Denom11$ ", wb.Denom11, " Denom12$ ",
-          wb.Denom12);
+    trace(r, " RetSinDivDen ", r.RetSinDivDen, " Denom11$ ", wb.Denom11, " Denom12$ ", wb.Denom12);
   }
 
   trace(r, " DENOM_1$ ", wb.Denom_1, " DENOM_2$ ", wb.Denom_2, " Denom11$ ", wb.Denom11,

@@ -1,7 +1,6 @@
 // Denominators seen through whole runs: the trace lines of the step for an
 // employee hired inside the period, with and without earlier periods.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -37,7 +36,8 @@ TEST(DenominatorsRun, HiredInJulyOfAYearLongPeriod) {
   ASSERT_EQ(fin.size(), 1u);
   EXPECT_EQ(fin[0].rfind(" Fin calculaDenominadores DENOM_1$ 6 DENOM_2$ 6 ", 0), 0u) << fin[0];
   EXPECT_TRUE(testing::hasLineStarting(
-      res.rru, " EN PROPDENO_ FECHA FINAL 31.12.2026 FECHA INICIAL 01.07.2026 DIAS$ 180 DENOMG$ 6"));
+      res.rru,
+      " EN PROPDENO_ FECHA FINAL 31.12.2026 FECHA INICIAL 01.07.2026 DIAS$ 180 DENOMG$ 6"));
   EXPECT_TRUE(testing::hasLineStarting(res.rru, " Inicia calculaDenominadores PrfDenomina_1 12 "));
 }
 

@@ -1,9 +1,7 @@
 // The proportional rule and the denominators, on a Run without a database
 // (trace off, absence adjustment off).
 #include <gtest/gtest.h>
-
 #include <limits>
-
 #include <string>
 
 #include "core/daynum.h"
@@ -58,8 +56,7 @@ TEST(PROPDENO, CountsDaysAndScalesMonthsByRuleAndCalendar) {
        184.0 * 13 / 365},
       {"hired on the 31st", " ", "    ", 12, d(2026, 1, 31), d(2026, 12, 31), 0, 330, 11},
       {"end on the 31st is day 30", " ", "    ", 12, d(2026, 12, 1), d(2026, 12, 31), 0, 30, 1},
-      {"February not stretched", " ", "    ", 12, d(2026, 2, 1), d(2026, 2, 28), 0, 28,
-       28.0 / 30},
+      {"February not stretched", " ", "    ", 12, d(2026, 2, 1), d(2026, 2, 28), 0, 28, 28.0 / 30},
       {"earlier periods added", " ", "    ", 12, d(2026, 7, 1), d(2026, 12, 31), 45, 225, 7.5},
       {"earlier periods added, J", "J", "    ", 12, d(2026, 7, 1), d(2026, 12, 31), 45, 229,
        229.0 * 12 / 365},
@@ -97,20 +94,20 @@ TEST(CalculaDenominadores, SetsPolicyMonthsOrProportionalMonths) {
        "  12.00"},
       {"12/13/0", 12, 13, 0, d(2020, 3, 1), " ", "    ", 12, 13, 13, 360, 360, 360, 0, "  12.00"},
       {"12/0/6", 12, 0, 6, d(2020, 3, 1), " ", "    ", 12, 12, 6, 360, 360, 360, 0, "  12.00"},
-      {"hired on the first day", 12, 0, 0, d(2026, 1, 1), " ", "    ", 12, 12, 12, 360, 360, 360,
-       0, "  12.00"},
+      {"hired on the first day", 12, 0, 0, d(2026, 1, 1), " ", "    ", 12, 12, 12, 360, 360, 360, 0,
+       "  12.00"},
       {"hired 1 July, blank rule", 12, 0, 0, d(2026, 7, 1), " ", "    ", 6, 6, 6, 180, 180, 180, 1,
        "   6.00"},
-      {"hired 1 July, P 13", 13, 0, 0, d(2026, 7, 1), " ", "P   ", 6.5, 6.5, 6.5, 180, 180,
-       180, 1, "   6.50"},
+      {"hired 1 July, P 13", 13, 0, 0, d(2026, 7, 1), " ", "P   ", 6.5, 6.5, 6.5, 180, 180, 180, 1,
+       "   6.50"},
       // Denom_4$ starts from the policy's own 0 of PrfDenomina_2: scaled to 0
       // by "P", then repaired to Denom_1$.
-      {"hired 1 July, P, 4th from 0", 12, 0, 0, d(2026, 7, 1), " ", "P   ", 6, 6, 6, 180, 180,
-       180, 1, "   6.00"},
+      {"hired 1 July, P, 4th from 0", 12, 0, 0, d(2026, 7, 1), " ", "P   ", 6, 6, 6, 180, 180, 180,
+       1, "   6.00"},
       {"hired 1 July, P 12/13/6", 12, 13, 6, d(2026, 7, 1), " ", "P   ", 6, 6.5, 3, 180, 180, 180,
        1, "   6.00"},
-      {"hired 1 July, J", 12, 0, 0, d(2026, 7, 1), "J", "    ", 184.0 * 12 / 365,
-       184.0 * 12 / 365, 184.0 * 12 / 365, 184, 184, 184, 1, "   6.05"},
+      {"hired 1 July, J", 12, 0, 0, d(2026, 7, 1), "J", "    ", 184.0 * 12 / 365, 184.0 * 12 / 365,
+       184.0 * 12 / 365, 184, 184, 184, 1, "   6.05"},
       {"hired 1 July, J with P", 12, 0, 0, d(2026, 7, 1), "J", "P   ", 184.0 / 30, 184.0 / 30,
        184.0 / 30, 184, 184, 184, 1, "   6.13"},
       {"hired on the 31st", 12, 0, 0, d(2026, 1, 31), " ", "    ", 11, 11, 11, 330, 330, 330, 1,
@@ -144,7 +141,7 @@ TEST(CalculaDenominadores, AddsEarlierPeriodsToEveryProportionalCount) {
   yearPeriod(r);
   r.PrfDenomina_1 = 12;
   r.EMP.F_ANTIGUEDAD = d(2026, 7, 1);
-  r.wb.DiaMulR = 45;            // left by the employee pass; VerEMR is off here
+  r.wb.DiaMulR = 45;  // left by the employee pass; VerEMR is off here
   r.PrfFechaCorte = d(2026, 9, 30);
   calculaDenominadores(r);
   EXPECT_DOUBLE_EQ(r.wb.Denom_1, 7.5);

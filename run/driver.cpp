@@ -4,13 +4,13 @@
 // out.
 #include "run/driver.h"
 
-#include <exception>
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <vector>
 
 #include "core/daynum.h"
@@ -55,8 +55,10 @@ class Closing {
     bool explain = r_.explainRun;
     // The export file is kept when it is whole (also of a run ended at a
     // stop message: it holds the employees done); an explanation keeps none.
-    if (explain) discardExportFile(r_);
-    else closeExportFile(r_);
+    if (explain)
+      discardExportFile(r_);
+    else
+      closeExportFile(r_);
     std::error_code ec;
     for (const std::string& page : r_.previewPages) std::filesystem::remove(page, ec);
     r_.previewPages.clear();
@@ -87,7 +89,8 @@ class Closing {
 // not there. Nothing on success; else why: the source could not be read, or
 // `cannotWrite` (a message with the copy's name and the reason).
 FileMessage copyFile(const std::string& from, const std::string& to, const char* cannotWrite) {
-  const FileMessage unreadable{N_("the file {} could not be copied to {}: it cannot be read"), {from, to}};
+  const FileMessage unreadable{N_("the file {} could not be copied to {}: it cannot be read"),
+                               {from, to}};
   std::ifstream in(from, std::ios::binary);
   if (!in) return unreadable;
   OutputFile out(to);
@@ -125,8 +128,8 @@ bool spool(const std::string& pdf, int copies, const std::string& printer) {
 // generic printer when printing to a file is on.
 void printReport(Run& r, const Printing& printing) {
   if (printing.toFile) {
-    if (FileMessage failed =
-            copyFile(r.reportPath, printing.file, N_("the printed file {} could not be written ({})"));
+    if (FileMessage failed = copyFile(r.reportPath, printing.file,
+                                      N_("the printed file {} could not be written ({})"));
         !failed.empty()) {
       noteOutputFailure(r, failed);
       if (r.ui != nullptr)
@@ -174,7 +177,8 @@ int copyPageFiles(Run& r) {
     out.write("#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n");
     for (int n = 1; n <= copied; ++n) out.write(base + picture(n, "n03") + ".wmf\r\n");
     if (!out.commit())
-      noteOutputFailure(r, {N_("the page index {} could not be written ({})"), {index, out.reason()}});
+      noteOutputFailure(r,
+                        {N_("the page index {} could not be written ({})"), {index, out.reason()}});
   }
   return copied;
 }
@@ -285,8 +289,8 @@ void SRFS4(Run& r) {
 
   // The timing line, whatever the trace flag.
   direct(r, " Concepto ", sub(r.GLO.TAB_C, 6, 4), " POLITICA SFRS4 ", " LOC:HINI ",
-         pictureTime(r.LOC.HINI, "T4"), " LOC:HFNL ", pictureTime(r.LOC.HFNL, "T4"),
-         " LOC:HTTL ", pictureTime(r.LOC.HTTL, "T4"));
+         pictureTime(r.LOC.HINI, "T4"), " LOC:HFNL ", pictureTime(r.LOC.HFNL, "T4"), " LOC:HTTL ",
+         pictureTime(r.LOC.HTTL, "T4"));
   // The run's writes are committed before the preview waits for the user, so
   // that no other run waits on them meanwhile.
   finishWrites(r);

@@ -2,7 +2,6 @@
 // every employee stays whole or untouched, and the exception reaches the
 // caller.
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 

@@ -1,9 +1,8 @@
 // Whole runs of SRFS4 over a fixture database: both kinds of run, the four
 // destinations, the cancel path, the timing line, two runs at once.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 
@@ -21,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using srfs4::testing::Fixture;
-using srfs4::testing::ScriptedUi;
 using srfs4::testing::hasLineStarting;
 using srfs4::testing::linesStarting;
+using srfs4::testing::ScriptedUi;
 
 const char kHeader[] =
     "EMPLEADO|NOMBRE|PRO ANTERIOR|PRO ACTUAL|PORC ANTERIOR|PORC ACTUAL|BASE TOTAL DEV|"

@@ -1,11 +1,11 @@
 // The run driver: destination decisions, the page copies of "MetaFile".
 #include "run/driver.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "tests/program.h"
 
@@ -17,19 +17,13 @@ TEST(Destination, CaseRulesOfTheFourDestinations) {
     const char* destino;
     Destination expected;
   } cases[] = {
-      {"Disco", Destination::Disco},
-      {"Disco    ", Destination::Disco},
+      {"Disco", Destination::Disco},        {"Disco    ", Destination::Disco},
       {"disco", Destination::Printer},  // compared exactly
-      {"DISCO", Destination::Printer},
-      {"Archivo", Destination::Archivo},
-      {"archivo", Destination::Archivo},
-      {"ARCHIVO  ", Destination::Archivo},
-      {"MetaFile", Destination::MetaFile},
-      {"metafile", Destination::MetaFile},
-      {"METAFILE ", Destination::MetaFile},
-      {"Impresora", Destination::Printer},
-      {"", Destination::Printer},
-      {" Archivo", Destination::Printer},
+      {"DISCO", Destination::Printer},      {"Archivo", Destination::Archivo},
+      {"archivo", Destination::Archivo},    {"ARCHIVO  ", Destination::Archivo},
+      {"MetaFile", Destination::MetaFile},  {"metafile", Destination::MetaFile},
+      {"METAFILE ", Destination::MetaFile}, {"Impresora", Destination::Printer},
+      {"", Destination::Printer},           {" Archivo", Destination::Printer},
   };
   for (const Case& c : cases)
     EXPECT_EQ(destinationOf(c.destino), c.expected) << "'" << c.destino << "'";
@@ -39,11 +33,9 @@ TEST(ElapsedTime, RunAcrossMidnightIsNotNegative) {
   struct Case {
     int32_t hini, hfnl, expected;
   } cases[] = {
-      {3600, 3725, 125},
-      {0, 0, 0},
-      {86399, 0, 1},             // one second past midnight
-      {23 * 3600, 3600, 7200},   // 23:00 to 01:00
-      {43200, 43199, 86399},     // a whole day less one second
+      {3600, 3725, 125},       {0, 0, 0}, {86399, 0, 1},  // one second past midnight
+      {23 * 3600, 3600, 7200},                            // 23:00 to 01:00
+      {43200, 43199, 86399},                              // a whole day less one second
   };
   for (const Case& c : cases)
     EXPECT_EQ(elapsedTime(c.hini, c.hfnl), c.expected) << c.hini << " " << c.hfnl;
@@ -82,8 +74,8 @@ TEST_F(MetaFileTest, EmptyPageIsSkippedAndTakesNoNumber) {
   EXPECT_EQ(readFile(base + "002.wmf"), "third page");
   EXPECT_FALSE(std::filesystem::exists(base + "003.wmf"));
   EXPECT_EQ(readFile(base + ".wsy"),
-            "#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n" +
-                base + "001.wmf\r\n" + base + "002.wmf\r\n");
+            "#REPORT,AT(344,2302,9333,8188),PAPER(256,10000,11000)#DETAIL,AT(,,,146)\r\n" + base +
+                "001.wmf\r\n" + base + "002.wmf\r\n");
 }
 
 TEST_F(MetaFileTest, MissingOrEmptyPagesOnlyWriteNoIndex) {

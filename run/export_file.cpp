@@ -78,7 +78,8 @@ void closeExportFile(Run& r) {
   bool created = f.ok() || !f.temporaryPath().empty();
   if (!f.commit()) {
     if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
-    noteOutputFailure(r, {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
+    noteOutputFailure(r,
+                      {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
   }
   r.exportFile.reset();
 }
@@ -89,14 +90,31 @@ void discardExportFile(Run& r) {
 }
 
 void writeExportHeader(Run& r) {
-  static constexpr const char* kTitles[] = {
-      "EMPLEADO",          "NOMBRE",           "PRO ANTERIOR",     "PRO ACTUAL",
-      "PORC ANTERIOR",     "PORC ACTUAL",      "BASE TOTAL DEV",   "DED. SIN TOPE",
-      "DED. CON TOPE",     "SALUD OBLIGATORIA", "DED INVESTIGACION", "DED. VIVIENDA",
-      "DED. SALUD",        "DED. DEPENDIENTE", "DED. ICETEX",      "BASE ",
-      "SAL EXCENTO",       "TOTAL DEDUCCIONES", "TOPE DEDUCCIONES", "TOTAL DED. FINAL",
-      "BASE GRAVABLE",     "BASE MES",         "BASE UVT",         "F. ANTIGUEDAD",
-      "DIV DEV"};
+  static constexpr const char* kTitles[] = {"EMPLEADO",
+                                            "NOMBRE",
+                                            "PRO ANTERIOR",
+                                            "PRO ACTUAL",
+                                            "PORC ANTERIOR",
+                                            "PORC ACTUAL",
+                                            "BASE TOTAL DEV",
+                                            "DED. SIN TOPE",
+                                            "DED. CON TOPE",
+                                            "SALUD OBLIGATORIA",
+                                            "DED INVESTIGACION",
+                                            "DED. VIVIENDA",
+                                            "DED. SALUD",
+                                            "DED. DEPENDIENTE",
+                                            "DED. ICETEX",
+                                            "BASE ",
+                                            "SAL EXCENTO",
+                                            "TOTAL DEDUCCIONES",
+                                            "TOPE DEDUCCIONES",
+                                            "TOTAL DED. FINAL",
+                                            "BASE GRAVABLE",
+                                            "BASE MES",
+                                            "BASE UVT",
+                                            "F. ANTIGUEDAD",
+                                            "DIV DEV"};
   Record rec;
   for (const char* title : kTitles) {
     rec.append(std::string(title) + "|");

@@ -2,11 +2,11 @@
 // CR LF endings, clipped texts, the 5,000-character record.
 #include "run/export_file.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 #include "core/picture.h"

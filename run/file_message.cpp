@@ -38,7 +38,8 @@ std::vector<std::string> FileMessage::words() const {
   return w;
 }
 
-std::string wordsIn(const std::vector<std::string>& words, const std::string& english, const Lang& lang) {
+std::string wordsIn(const std::vector<std::string>& words, const std::string& english,
+                    const Lang& lang) {
   if (words.empty()) return english;
   FileMessage m;
   m.message = words.front().c_str();

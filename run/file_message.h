@@ -26,7 +26,8 @@ struct FileMessage {
 };
 
 // Words kept by words() in `lang`; `english` when there are none.
-std::string wordsIn(const std::vector<std::string>& words, const std::string& english, const Lang& lang);
+std::string wordsIn(const std::vector<std::string>& words, const std::string& english,
+                    const Lang& lang);
 
 // Keeps the first output failure of the run: r.outputFailure in English,
 // r.outputFailureWords for the command to say it in its language.

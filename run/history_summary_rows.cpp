@@ -32,8 +32,8 @@ std::vector<LabelValue> summaryRows(const history::Summary& s, bool simulation) 
   for (history::Omission o : history::kOmissions) {
     auto it = s.skippedBy.find(o);
     if (it == s.skippedBy.end() || it->second.empty()) continue;
-    rows.push_back({"    " + history::omissionText(o, es),
-                    countText(static_cast<long>(it->second.size()))});
+    rows.push_back(
+        {"    " + history::omissionText(o, es), countText(static_cast<long>(it->second.size()))});
   }
   rows.push_back({simulation ? "Empleados que se actualizarían" : "Empleados actualizados",
                   countText(s.updated)});

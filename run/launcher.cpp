@@ -42,13 +42,12 @@ void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
   if (isFile(r.exportPath))
     out.files.push_back({"export", r.exportPath});
   else if (!r.exportPath.empty() && (isWebRun(r) || dest == Destination::Archivo))
-    out.fileFailures.push_back(
-        trf(lang, "the export file {} could not be written", r.exportPath));
+    out.fileFailures.push_back(trf(lang, "the export file {} could not be written", r.exportPath));
   if (isFile(r.workbookPath)) out.files.push_back({"workbook", r.workbookPath});
   if (!r.workbookError.empty())
-    out.fileFailures.push_back(
-        trf(lang, "{}; the export file {} is complete",
-            wordsIn(r.workbookErrorWords, r.workbookError, lang), r.exportPath));
+    out.fileFailures.push_back(trf(lang, "{}; the export file {} is complete",
+                                   wordsIn(r.workbookErrorWords, r.workbookError, lang),
+                                   r.exportPath));
   if (isFile(r.reportPath)) out.files.push_back({"report", r.reportPath});
   if (dest == Destination::MetaFile) {
     const std::string base = clip(r.SYF.TMPFILE);
@@ -96,19 +95,20 @@ std::string RunOutcome::failure(std::string_view logHint) const {
                lostTransaction);
   if (ended) return trf(lang, "the run was ended at a stop message; see {}", hint);
   if (failedResults > 0) {
-    std::string text = trnf(lang, "{} write to the database failed ({}); the run's results are not all stored",
-                            "{} writes to the database failed ({}); the run's results are not all stored",
-                            failedResults, failedResults, first(firstFailedResult));
+    std::string text =
+        trnf(lang, "{} write to the database failed ({}); the run's results are not all stored",
+             "{} writes to the database failed ({}); the run's results are not all stored",
+             failedResults, failedResults, first(firstFailedResult));
     if (failedLogLines > 0)
       text += trnf(lang, ", and {} log line could not be written",
                    ", and {} log lines could not be written", failedLogLines, failedLogLines);
     return text;
   }
   if (failedLogLines > 0)
-    return trnf(lang,
-                "results stored; {} log line could not be written ({}): the run's log is incomplete",
-                "results stored; {} log lines could not be written ({}): the run's log is incomplete",
-                failedLogLines, failedLogLines, first(firstFailedLogLine));
+    return trnf(
+        lang, "results stored; {} log line could not be written ({}): the run's log is incomplete",
+        "results stored; {} log lines could not be written ({}): the run's log is incomplete",
+        failedLogLines, failedLogLines, first(firstFailedLogLine));
   if (!outputFailure.empty())
     return trnf(lang,
                 "{}; the results of the {} employee calculated are stored in the database; make "

@@ -44,39 +44,40 @@ struct RunFile {
 // case of failure(), so that every caller reports them alike.
 struct RunOutcome {
   // ---- How far the run got ----
-  Status setup;               // the settings could not be applied: nothing ran
-  std::string stopped;        // the run stopped part-way (its exception's text)
-  bool ended = false;         // the user ended the run at a stop message ...
-  std::string stopMessage;    // ... this one
-  int periodError = 0;        // the period or the UVT was unusable: nobody was processed
+  Status setup;             // the settings could not be applied: nothing ran
+  std::string stopped;      // the run stopped part-way (its exception's text)
+  bool ended = false;       // the user ended the run at a stop message ...
+  std::string stopMessage;  // ... this one
+  int periodError = 0;      // the period or the UVT was unusable: nobody was processed
 
   // ---- Employees ----
-  long selected = 0;          // rows of the selection processed
-  long calculated = 0;        // employees that reached the printing step
-  long skipped = 0;           // selected, but passed by a skip rule
+  long selected = 0;    // rows of the selection processed
+  long calculated = 0;  // employees that reached the printing step
+  long skipped = 0;     // selected, but passed by a skip rule
 
   // ---- Writes to the database ----
   std::string lostTransaction;  // why a commit failed: the employees since the last commit are lost
   long failedResults = 0;       // employee updates and variables, commits, rolled-back transactions
   Status firstFailedResult;
-  long failedLogLines = 0;      // lines of the log tables RRU and RRUI
+  long failedLogLines = 0;  // lines of the log tables RRU and RRUI
   Status firstFailedLogLine;
 
   // ---- Files ----
-  std::string outputFailure;              // the first file that could not be written whole (not kept)
-  std::vector<RunFile> files;             // written and present, in the order written
-  std::vector<std::string> fileFailures;  // one line each: a file the run should have left and did not
+  std::string outputFailure;   // the first file that could not be written whole (not kept)
+  std::vector<RunFile> files;  // written and present, in the order written
+  std::vector<std::string>
+      fileFailures;  // one line each: a file the run should have left and did not
 
   // ---- The history (a run with RunSettings::record) ----
-  long long runId = 0;        // the run's id in the history (0: not recorded)
-  bool simulation = false;    // nothing was stored: the summary says what would have been
-  history::Summary summary;   // employees read, calculated, skipped by rule; changes; mean, median
-  std::string historyFailure; // the end of the run could not be stored in the history
+  long long runId = 0;         // the run's id in the history (0: not recorded)
+  bool simulation = false;     // nothing was stored: the summary says what would have been
+  history::Summary summary;    // employees read, calculated, skipped by rule; changes; mean, median
+  std::string historyFailure;  // the end of the run could not be stored in the history
 
   // The path of the first file of that kind, "" when none.
   std::string file(std::string_view kind) const;
 
-  Lang lang = Lang::english();            // of the settings: the language of failure()
+  Lang lang = Lang::english();  // of the settings: the language of failure()
 
   // The one line that says what failed and what to do ("" when nothing
   // did). `logHint` is where the user reads the run's log ("" names the

@@ -3,10 +3,9 @@
 // stops part-way, and the one line its outcome gives for each failure.
 #include "run/launcher.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "company/sample_company.h"
@@ -176,9 +175,10 @@ TEST(RunLauncher, EndedAtAStopMessageKeepsTheEmployeesFinishedBefore) {
   RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   s.web = false;
   fx.sql("UPDATE EMP SET PORC_RET = -1");
-  fx.sql("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE 'DEVENGADOS AL FINAL %' "
-         "AND (SELECT COUNT(*) FROM RRU WHERE LINEA LIKE 'DEVENGADOS AL FINAL %') >= 2 "
-         "BEGIN SELECT RAISE(ABORT, 'falla inyectada'); END");
+  fx.sql(
+      "CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE 'DEVENGADOS AL FINAL %' "
+      "AND (SELECT COUNT(*) FROM RRU WHERE LINEA LIKE 'DEVENGADOS AL FINAL %') >= 2 "
+      "BEGIN SELECT RAISE(ABORT, 'falla inyectada'); END");
   ScriptedUi ui;
   ui.stopAnswers = {false};
   const RunOutcome out = launchRun(fx.db(), s, &ui);
@@ -286,8 +286,9 @@ TEST(RunOutcomeFailure, SpeaksTheLanguageOfTheSettings) {
   o.lang = Lang::spanish();
   o.failedLogLines = 2;
   o.firstFailedLogLine = Status::error("falla", 1, "RRU");
-  EXPECT_EQ(o.failure(), "resultados guardados; no se pudieron escribir 2 líneas del log (el "
-                         "primero: falla en RRU): el log del cálculo está incompleto");
+  EXPECT_EQ(o.failure(),
+            "resultados guardados; no se pudieron escribir 2 líneas del log (el "
+            "primero: falla en RRU): el log del cálculo está incompleto");
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include "run/output_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "i18n/lang.h"
@@ -118,7 +118,8 @@ bool OutputFile::commit() {
     // A library that wrote by name may have written through a file of its
     // own: that file is synced by name.
     if (ok()) {
-      struct stat byName {}, ours {};
+      struct stat byName {
+      }, ours{};
       if (::stat(temp_.c_str(), &byName) != 0) {
         failErrno("stat");
       } else if (::fstat(fd_, &ours) == 0 && byName.st_ino != ours.st_ino) {

@@ -1,15 +1,15 @@
 #include "run/output_file.h"
 
-#include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "run/file_message.h"
 #include "tests/temp_dir.h"
@@ -155,11 +155,13 @@ TEST(OutputFile, ItsReasonsAreSaidInTheLanguageOfTheMessage) {
       {missing, "No such file or directory on creation", "No such file or directory on creation"},
   };
   for (const auto& c : cases) {
-    const FileMessage m{N_("the export file {} could not be written ({})"), {"x.txt", c.file.reason()}};
+    const FileMessage m{N_("the export file {} could not be written ({})"),
+                        {"x.txt", c.file.reason()}};
     EXPECT_EQ(m.in(Lang::english()),
               std::string("the export file x.txt could not be written (") + c.english + ")");
-    EXPECT_EQ(m.in(Lang::spanish()),
-              std::string("no se pudo escribir el archivo de exportación x.txt (") + c.spanish + ")");
+    EXPECT_EQ(
+        m.in(Lang::spanish()),
+        std::string("no se pudo escribir el archivo de exportación x.txt (") + c.spanish + ")");
   }
 }
 
@@ -193,7 +195,7 @@ TEST(OutputFile, FullDiskIsAFailureAndNoCutFileIsLeft) {
   bool committed = true;
   std::string reason;
   {
-    rlimit old {};
+    rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     if (!tmpfs) {

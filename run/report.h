@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/run.h"
-#include "run/file_message.h"
 #include "host/connection.h"
+#include "run/file_message.h"
 #include "run/report_content.h"
 #include "run/report_layout.h"
 #include "run/run_summary.h"
@@ -42,9 +42,9 @@ std::unique_ptr<Report> openReport(Run& r, const std::string& pdfPath);
 struct ReportInput {
   ReportHeader header;
   const ReportDetails* details = nullptr;
-  std::vector<LabelValue> changes;          // the summary of changes
+  std::vector<LabelValue> changes;  // the summary of changes
   std::vector<SkippedEmployee> skipped;
-  long skippedCount = 0;                    // read and not calculated
+  long skippedCount = 0;  // read and not calculated
   Font font, titleFont;
   double bodyHeight = 6208;
 };
@@ -59,9 +59,9 @@ ReportInput reportInput(const Run& r, const ReportDetails& details);
 // file and why (in English; `failure`, when given, receives the same as a
 // message of the catalog). `pages` (when given) receives the number of pages
 // drawn.
-Status drawReport(const ReportInput& in, const std::string& pdfPath,
-                  const std::string& pictureStem, std::vector<std::string>* pictures,
-                  int* pages = nullptr, FileMessage* failure = nullptr);
+Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::string& pictureStem,
+                  std::vector<std::string>* pictures, int* pages = nullptr,
+                  FileMessage* failure = nullptr);
 
 // The report of a run drawn after it from the details it kept
 // (r.results with keepDetails), for runs that print nothing meanwhile.

@@ -14,12 +14,11 @@ struct FieldPlace {
   double pictureChars;  // 0 = a text, left at its position
 };
 constexpr FieldPlace kDetailPlaces[kDetailFields] = {
-    {0, 73, 0},       {0, 896, 0},      {0, 3229, 0},     {0, 3521, 0},
-    {0, 3917, 5},     {0, 4250, 5},     {0, 4604, 15},    {0, 5563, 15},
-    {0, 6521, 15},    {0, 7448, 13},    {0, 8281, 12},    {0, 9042, 12},
-    {0, 9802, 12},    {156, 2896, 15},  {156, 3813, 12},  {156, 4583, 15},
-    {156, 5500, 15},  {156, 6385, 15},  {156, 7313, 15},  {156, 8229, 13},
-    {156, 9021, 9},   {156, 9604, 10},  {156, 10198, 5},
+    {0, 73, 0},      {0, 896, 0},     {0, 3229, 0},    {0, 3521, 0},    {0, 3917, 5},
+    {0, 4250, 5},    {0, 4604, 15},   {0, 5563, 15},   {0, 6521, 15},   {0, 7448, 13},
+    {0, 8281, 12},   {0, 9042, 12},   {0, 9802, 12},   {156, 2896, 15}, {156, 3813, 12},
+    {156, 4583, 15}, {156, 5500, 15}, {156, 6385, 15}, {156, 7313, 15}, {156, 8229, 13},
+    {156, 9021, 9},  {156, 9604, 10}, {156, 10198, 5},
 };
 
 Text plain(double x, double y, std::string text) {
@@ -96,19 +95,41 @@ std::vector<Text> headerBand(const ReportHeader& h, int page, int pages, bool ca
     const char* text;
   };
   static constexpr Caption kCaptions[] = {
-      {896, 3146, "Procedimiento"}, {896, 3990, "Porcentaje"}, {896, 5667, "Ded. sin Tope"},
-      {896, 6604, "Ded. con Tope"}, {896, 8667, "Variables y/o Deducciones"},
-      {1052, 73, "Empleado"}, {1052, 896, "Apellidos         Nombre"}, {1052, 3198, "Ant."},
-      {1052, 3490, "Act."}, {1052, 3990, "Ant."}, {1052, 4313, "Act."},
-      {1052, 4740, "Devengados"}, {1052, 5760, "AFP - FSP"}, {1052, 6698, "AFC - APV"},
-      {1052, 7719, "Salud"}, {1052, 8354, "Vivienda"}, {1052, 9073, "Salud Prep"},
+      {896, 3146, "Procedimiento"},
+      {896, 3990, "Porcentaje"},
+      {896, 5667, "Ded. sin Tope"},
+      {896, 6604, "Ded. con Tope"},
+      {896, 8667, "Variables y/o Deducciones"},
+      {1052, 73, "Empleado"},
+      {1052, 896, "Apellidos         Nombre"},
+      {1052, 3198, "Ant."},
+      {1052, 3490, "Act."},
+      {1052, 3990, "Ant."},
+      {1052, 4313, "Act."},
+      {1052, 4740, "Devengados"},
+      {1052, 5760, "AFP - FSP"},
+      {1052, 6698, "AFC - APV"},
+      {1052, 7719, "Salud"},
+      {1052, 8354, "Vivienda"},
+      {1052, 9073, "Salud Prep"},
       {1052, 9813, "Dependiente"},
-      {1281, 4010, "Salario"}, {1281, 4917, "Total"}, {1281, 5854, "Tope"},
-      {1281, 6521, "Total Deduc."}, {1281, 7615, "Base "}, {1281, 8490, "Base"},
-      {1281, 9167, "Base"}, {1281, 9750, "Fecha"},
-      {1417, 3177, "Base "}, {1417, 3979, "Excento"}, {1417, 4708, "Deducciones"},
-      {1417, 5656, "Deducciones"}, {1417, 6719, "Final"}, {1417, 7531, "Gravable"},
-      {1417, 8510, "Mes"}, {1417, 9188, "UVT"}, {1417, 9625, "Antiguedad"},
+      {1281, 4010, "Salario"},
+      {1281, 4917, "Total"},
+      {1281, 5854, "Tope"},
+      {1281, 6521, "Total Deduc."},
+      {1281, 7615, "Base "},
+      {1281, 8490, "Base"},
+      {1281, 9167, "Base"},
+      {1281, 9750, "Fecha"},
+      {1417, 3177, "Base "},
+      {1417, 3979, "Excento"},
+      {1417, 4708, "Deducciones"},
+      {1417, 5656, "Deducciones"},
+      {1417, 6719, "Final"},
+      {1417, 7531, "Gravable"},
+      {1417, 8510, "Mes"},
+      {1417, 9188, "UVT"},
+      {1417, 9625, "Antiguedad"},
       {1417, 10188, "Divisor"},
   };
   for (const Caption& c : kCaptions) t.push_back(plain(c.x, c.y, c.text));
@@ -124,8 +145,8 @@ std::vector<Text> detailBand(const DetailTexts& d) {
 
 std::vector<Text> totalsBand(const ReportDetails& details) {
   static constexpr const char* kPictures[kDetailFields] = {
-      "", "", "", "", "", "", "N15", "N15", "N15", "N13", "n12", "n12",
-      "n12", "n15", "n12", "n15", "n15", "n15", "n15", "n13", "", "", ""};
+      "",    "",    "",    "",    "",    "",    "N15", "N15", "N15", "N13", "n12", "n12",
+      "n12", "n15", "n12", "n15", "n15", "n15", "n15", "n13", "",    "",    ""};
   std::vector<Text> t;
   Text label = plain(73, 40, "Totales");
   label.bold = true;

@@ -23,8 +23,8 @@ std::vector<Text> totalsBand(const ReportDetails& details);
 // "Página 3 de 12".
 std::string pageOfPages(int page, int pages);
 
-constexpr double kHeaderWidth = 10656;   // page header band
-constexpr double kBodyWidth = 10646;     // detail band
+constexpr double kHeaderWidth = 10656;  // page header band
+constexpr double kBodyWidth = 10646;    // detail band
 constexpr double kDetailHeight = 427;
 constexpr double kTotalsHeight = 427;
 

@@ -7,10 +7,10 @@
 // drawing that failed (a text Cairo refused, a full disk) ends the report,
 // which is then not kept, and the run says so (r.outputFailure). Every file
 // goes through an OutputFile: complete under its name, or not there.
-#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cairo-pdf.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -33,11 +33,11 @@ constexpr double kPageWidth = 11000, kPageHeight = 8500;
 constexpr double kBodyX = 167, kBodyY = 1969, kBodyHeightPortrait = 6208,
                  kBodyHeightLandscape = 6490;
 constexpr double kHeaderX = 167, kHeaderY = 240;
-constexpr double kCaptionRuleY = 1580;                  // under the column captions
-constexpr double kSummaryY = kHeaderY + 760;            // summary pages: under the header's values
-constexpr double kFooterY = 8167;                       // the page footer's top
-constexpr double kPointsPerUnit = 72.0 / 1000.0;        // PDF user space is in points
-constexpr double kPixelsPerUnit = 100.0 / 1000.0;       // page pictures at 100 dpi
+constexpr double kCaptionRuleY = 1580;             // under the column captions
+constexpr double kSummaryY = kHeaderY + 760;       // summary pages: under the header's values
+constexpr double kFooterY = 8167;                  // the page footer's top
+constexpr double kPointsPerUnit = 72.0 / 1000.0;   // PDF user space is in points
+constexpr double kPixelsPerUnit = 100.0 / 1000.0;  // page pictures at 100 dpi
 
 // What one page holds, decided before any page is drawn.
 struct PagePlan {
@@ -143,8 +143,8 @@ class Drawer {
     if (p.summary) {
       const SummaryPage& s = summary_[p.summaryPage];
       d.shapes.push_back({Shape::Kind::Line, kHeaderX, kSummaryY - 90, kHeaderWidth, 0});
-      d.bands.push_back({kBodyX, kSummaryY, layout_.place(s.texts, kBodyWidth, in_.font,
-                                                          in_.titleFont)});
+      d.bands.push_back(
+          {kBodyX, kSummaryY, layout_.place(s.texts, kBodyWidth, in_.font, in_.titleFont)});
       for (Shape shape : s.shapes) {
         shape.x += kBodyX;
         shape.y += kSummaryY;
@@ -155,14 +155,16 @@ class Drawer {
     d.shapes.push_back({Shape::Kind::Line, kHeaderX, kHeaderY + kCaptionRuleY, kHeaderWidth, 0});
     double y = kBodyY;
     for (std::size_t i = p.first; i < p.first + p.count; ++i) {
-      d.bands.push_back({kBodyX, y, layout_.place(detailBand(in_.details->row(i)), kBodyWidth,
-                                                  in_.font, in_.titleFont)});
+      d.bands.push_back(
+          {kBodyX, y,
+           layout_.place(detailBand(in_.details->row(i)), kBodyWidth, in_.font, in_.titleFont)});
       y += kDetailHeight;
     }
     if (p.totals) {
       d.shapes.push_back({Shape::Kind::Line, kBodyX, y + 10, kBodyWidth, 0});
-      d.bands.push_back({kBodyX, y, layout_.place(totalsBand(*in_.details), kBodyWidth, in_.font,
-                                                  in_.titleFont)});
+      d.bands.push_back(
+          {kBodyX, y,
+           layout_.place(totalsBand(*in_.details), kBodyWidth, in_.font, in_.titleFont)});
     }
     return d;
   }
@@ -214,14 +216,17 @@ class CairoReport : public Report {
     ReportInput in = reportInput(r, details_);
     if (headerTaken_) in.header = header_;
     std::string stem = pdfPath_;
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0) stem.resize(stem.size() - 4);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0)
+      stem.resize(stem.size() - 4);
     FileMessage failure;
     Status st = drawReport(in, pdfPath_, stem, &r.previewPages, &pages_, &failure);
     complete_ = st.ok();
     if (!complete_) {
       pages_ = 0;
-      if (!failure.empty()) noteOutputFailure(r, failure);
-      else noteOutputFailure(r, st.text);
+      if (!failure.empty())
+        noteOutputFailure(r, failure);
+      else
+        noteOutputFailure(r, st.text);
     }
   }
 
@@ -268,7 +273,8 @@ FileMessage writePicture(const PageDrawing& page, const std::string& pngPath) {
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   OutputFile png(pngPath);
-  if (st == CAIRO_STATUS_SUCCESS && png.ok()) st = cairo_surface_write_to_png_stream(img, writeToOutput, &png);
+  if (st == CAIRO_STATUS_SUCCESS && png.ok())
+    st = cairo_surface_write_to_png_stream(img, writeToOutput, &png);
   cairo_surface_destroy(img);
   if (st != CAIRO_STATUS_SUCCESS) png.fail(cairoReason(st));
   if (!png.commit())
@@ -289,16 +295,16 @@ ReportInput reportInput(const Run& r, const ReportDetails& details) {
     in.changes = r.changeSummary();
   } else {
     in.changes.insert(in.changes.begin(), {"Empleados leídos", countText(r.employeesRead)});
-    in.changes.insert(in.changes.begin() + 2, {"Empleados no calculados", countText(in.skippedCount)});
+    in.changes.insert(in.changes.begin() + 2,
+                      {"Empleados no calculados", countText(in.skippedCount)});
   }
   fontsOf(r, in.font, in.titleFont);
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;
 }
 
-Status drawReport(const ReportInput& in, const std::string& pdfPath,
-                  const std::string& pictureStem, std::vector<std::string>* pictures,
-                  int* pages, FileMessage* failure) {
+Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::string& pictureStem,
+                  std::vector<std::string>* pictures, int* pages, FileMessage* failure) {
   if (pages != nullptr) *pages = 0;
   // A failure: said in English by the status, and as a message of the
   // catalog to the caller that asks.

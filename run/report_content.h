@@ -29,7 +29,11 @@ using DetailTexts = std::array<std::string, kDetailFields>;
 
 // Field numbers that the report uses by name.
 enum DetailField : std::size_t {
-  kEmpleado = 0, kNombre = 1, kRfteAnt = 4, kRfteAct = 5, kFechaAntiguedad = 21
+  kEmpleado = 0,
+  kNombre = 1,
+  kRfteAnt = 4,
+  kRfteAct = 5,
+  kFechaAntiguedad = 21
 };
 
 // The current employee's detail: each amount read through its source picture
@@ -57,8 +61,8 @@ class ReportDetails {
   const ChangeTally& changes() const { return changes_; }
 
  private:
-  std::string packed_;              // the fields, each ended by '\x1f'
-  std::vector<std::size_t> starts_; // where each employee's fields begin
+  std::string packed_;               // the fields, each ended by '\x1f'
+  std::vector<std::size_t> starts_;  // where each employee's fields begin
   std::array<Decimal, kDetailFields> totals_{};
   std::vector<Decimal> newPercents_;
   ChangeTally changes_;

@@ -130,8 +130,10 @@ std::vector<Placed> BandLayout::place(const std::vector<Text>& texts, double wid
     double leftBound = 0;
     for (std::size_t j = 0; j < texts.size(); ++j) {
       if (j == i || m[j].text.empty() || !overlapVertically(t, mi, texts[j], m[j])) continue;
-      if (done[j]) limit = std::min(limit, placed[j].left - kTextGap);
-      else if (texts[j].x < t.x) leftBound = std::max(leftBound, naturalEnd(j) + kTextGap);
+      if (done[j])
+        limit = std::min(limit, placed[j].left - kTextGap);
+      else if (texts[j].x < t.x)
+        leftBound = std::max(leftBound, naturalEnd(j) + kTextGap);
     }
     if (t.clipWidth > 0) limit = std::min(limit, t.x + t.clipWidth);
 

@@ -31,21 +31,21 @@ struct Text {
   double x = 0, y = 0;
   std::string text;
   Align align = Align::Left;
-  double boxChars = 0;    // Right: the field's width in digit widths (its picture)
-  double boxWidth = 0;    // Center: the width of the box it is centred in
-  double clipWidth = 0;   // a box the text must stay in (0 = none)
-  bool title = false;     // the report's title font
-  double scale = 1;       // size relative to its font (headings of the summary page)
-  bool bold = false;      // bold on top of the font's own style
+  double boxChars = 0;   // Right: the field's width in digit widths (its picture)
+  double boxWidth = 0;   // Center: the width of the box it is centred in
+  double clipWidth = 0;  // a box the text must stay in (0 = none)
+  bool title = false;    // the report's title font
+  double scale = 1;      // size relative to its font (headings of the summary page)
+  bool bold = false;     // bold on top of the font's own style
 };
 
 // A text as it is drawn: its font and size after fitting, and its box.
 struct Placed {
-  double left = 0, top = 0;   // in the band: the box of its ink and advance
+  double left = 0, top = 0;  // in the band: the box of its ink and advance
   double width = 0, height = 0;
-  double penX = 0;            // where the drawing of the text starts
-  std::string text;           // valid UTF-8
-  Font font;                  // points after fitting
+  double penX = 0;   // where the drawing of the text starts
+  std::string text;  // valid UTF-8
+  Font font;         // points after fitting
 };
 
 // Space kept between two texts of a line.

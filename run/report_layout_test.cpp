@@ -6,7 +6,6 @@
 #include "run/report_layout.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -77,32 +76,72 @@ void expectClear(const std::string& band, const std::vector<Placed>& placed, dou
 }
 
 DetailTexts demoDetail() {
-  return {"E0001",      "GARCIA LOPEZ MARIA FERNANDA", "2",          "2",
-          "14.80",      "14.80",                       "258,544,300", "12,927,600",
-          "60,000,000", "10,341,800",                  "62,848,800", "10,055,808",
-          "20,111,616", "82,258,676",                  "20,564,669", "173,580,893",
-          "70,181,160", "70,181,160",                  "165,093,740", "12,699,518",
-          "242.48",     "01.03.2012",                  "13.00"};
+  return {"E0001",       "GARCIA LOPEZ MARIA FERNANDA",
+          "2",           "2",
+          "14.80",       "14.80",
+          "258,544,300", "12,927,600",
+          "60,000,000",  "10,341,800",
+          "62,848,800",  "10,055,808",
+          "20,111,616",  "82,258,676",
+          "20,564,669",  "173,580,893",
+          "70,181,160",  "70,181,160",
+          "165,093,740", "12,699,518",
+          "242.48",      "01.03.2012",
+          "13.00"};
 }
 
 // Every field as wide as its picture allows (digits at their widest).
 DetailTexts widestDetail() {
-  return {"WWWWWWWWWWWW", std::string(30, 'W'), "W",  "W",
-          "99.99",        "99.99",              "999,999,999,999", "999,999,999,999",
-          "999,999,999,999", "9,999,999,999",   "-999,999,999",    "-999,999,999",
-          "-999,999,999", "999,999,999,999",    "-999,999,999",    "999,999,999,999",
-          "999,999,999,999", "999,999,999,999", "999,999,999,999", "9,999,999,999",
-          "99,999.99",    "28.02.2026",         "99.99"};
+  return {"WWWWWWWWWWWW",
+          std::string(30, 'W'),
+          "W",
+          "W",
+          "99.99",
+          "99.99",
+          "999,999,999,999",
+          "999,999,999,999",
+          "999,999,999,999",
+          "9,999,999,999",
+          "-999,999,999",
+          "-999,999,999",
+          "-999,999,999",
+          "999,999,999,999",
+          "-999,999,999",
+          "999,999,999,999",
+          "999,999,999,999",
+          "999,999,999,999",
+          "999,999,999,999",
+          "9,999,999,999",
+          "99,999.99",
+          "28.02.2026",
+          "99.99"};
 }
 
 // Values too wide for their pictures: they keep all their digits.
 DetailTexts overflowingDetail() {
-  return {"MMMMMMMMMMMM", std::string(30, 'M'), "M", "M",
-          "100.80",       "123.45",             "12,345,678,901,234", "1,234,567,890,123",
-          "1,234,567,890,123", "123,456,789,012", "12,345,678,901",   "12,345,678,901",
-          "12,345,678,901", "1,234,567,890,123", "12,345,678,901",   "1,234,567,890,123",
-          "1,234,567,890,123", "1,234,567,890,123", "1,234,567,890,123", "123,456,789,012",
-          "1,234,567.89", "31.12.2099",         "100.00"};
+  return {"MMMMMMMMMMMM",
+          std::string(30, 'M'),
+          "M",
+          "M",
+          "100.80",
+          "123.45",
+          "12,345,678,901,234",
+          "1,234,567,890,123",
+          "1,234,567,890,123",
+          "123,456,789,012",
+          "12,345,678,901",
+          "12,345,678,901",
+          "12,345,678,901",
+          "1,234,567,890,123",
+          "12,345,678,901",
+          "1,234,567,890,123",
+          "1,234,567,890,123",
+          "1,234,567,890,123",
+          "1,234,567,890,123",
+          "123,456,789,012",
+          "1,234,567.89",
+          "31.12.2099",
+          "100.00"};
 }
 
 struct Fonts {
@@ -130,8 +169,9 @@ TEST(ReportLayout, PageHeaderAndCaptionsStayApart) {
     for (auto [page, pages] : {std::pair{1, 1}, std::pair{9999, 9999}}) {
       for (bool captions : {true, false}) {
         std::string band = std::string("header ") + f.name + " " + pageOfPages(page, pages);
-        expectClear(band, layout.place(headerBand(h, page, pages, captions), kHeaderWidth, f.font, f.title),
-                    kHeaderWidth);
+        expectClear(
+            band, layout.place(headerBand(h, page, pages, captions), kHeaderWidth, f.font, f.title),
+            kHeaderWidth);
       }
     }
   }
@@ -150,7 +190,8 @@ TEST(ReportLayout, DetailAndTotalsStayApart) {
     BandLayout layout;
     for (const Case& c : cases) {
       std::string band = std::string(c.what) + " detail, " + f.name;
-      expectClear(band, layout.place(detailBand(c.detail), kBodyWidth, f.font, f.title), kBodyWidth);
+      expectClear(band, layout.place(detailBand(c.detail), kBodyWidth, f.font, f.title),
+                  kBodyWidth);
       // The totals of 9,999 such employees.
       ReportDetails many;
       for (int i = 0; i < 9999; ++i) many.add(c.detail);
@@ -168,8 +209,8 @@ TEST(ReportLayout, AmountsAreRightAlignedInTheirField) {
   ASSERT_EQ(p.size(), kDetailFields);
   // Amounts of the same picture end at the same distance from their position.
   auto endOf = [&](std::size_t i) { return p[i].left + p[i].width; };
-  EXPECT_NEAR(endOf(6) - 4604, endOf(7) - 5563, 0.5);   // SALARIO and DED_STP, N15
-  EXPECT_NEAR(endOf(13) - 2896, endOf(15) - 4583, 0.5); // BASE_GRAVA and DEDTOTAL, n15
+  EXPECT_NEAR(endOf(6) - 4604, endOf(7) - 5563, 0.5);    // SALARIO and DED_STP, N15
+  EXPECT_NEAR(endOf(13) - 2896, endOf(15) - 4583, 0.5);  // BASE_GRAVA and DEDTOTAL, n15
   // Every text at its full size where it fits; the texts of one line in order.
   for (const Placed& t : p) EXPECT_EQ(t.font.points, 8) << t.text;
   for (std::size_t i = 1; i < 13; ++i) EXPECT_LT(endOf(i - 1), p[i].left) << p[i].text;
@@ -179,7 +220,8 @@ TEST(ReportLayout, SummaryPagesStayApart) {
   SummaryInput in;
   in.changes = {{"Empleados calculados", "9,999"},
                 {"Mayor aumento (puntos)", "+39.00 (" + std::string(20, 'W') + ")"}};
-  for (int i = 0; i <= 400; ++i) in.newPercents.push_back(*Decimal::parse(std::to_string(i / 10.0)));
+  for (int i = 0; i <= 400; ++i)
+    in.newPercents.push_back(*Decimal::parse(std::to_string(i / 10.0)));
   for (int i = 0; i < 90; ++i)
     in.skipped.push_back({std::string(20, 'W'), std::string(30, 'W'),
                           "Ingresó el último día del período o después, sin un período anterior; " +
@@ -208,7 +250,8 @@ TEST(ReportLayout, SummaryListsTheFirstThousandLeftOut) {
   std::vector<SummaryPage> pages = summaryPages(in, kBodyWidth, 7100);
   std::size_t codes = 0;
   for (const SummaryPage& p : pages)
-    for (const Text& t : p.texts) codes += t.text.size() > 1 && t.text[0] == 'S' && t.text[1] != 'i' ? 1 : 0;
+    for (const Text& t : p.texts)
+      codes += t.text.size() > 1 && t.text[0] == 'S' && t.text[1] != 'i' ? 1 : 0;
   EXPECT_EQ(codes, 1000u);
   EXPECT_EQ(pages.back().texts.back().text,
             "... y 5 más: la hoja \"Empleados omitidos\" del libro los lista todos.");
@@ -221,8 +264,7 @@ TEST(ReportLayout, HistogramBreaksTheBarOfZero) {
     in.newPercents = percents;
     int n = 0;
     const auto pages = summaryPages(in, kBodyWidth, 7100);  // kept: the loop reads inside it
-    for (const Shape& s : pages.front().shapes)
-      n += s.kind == Shape::Kind::Gap ? 1 : 0;
+    for (const Shape& s : pages.front().shapes) n += s.kind == Shape::Kind::Gap ? 1 : 0;
     return n;
   };
   std::vector<Decimal> mostlyZero(40, Decimal());

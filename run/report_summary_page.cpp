@@ -71,11 +71,12 @@ double histogram(SummaryPage& page, const std::vector<Decimal>& percents, double
   for (std::size_t i = 0; i < bins.size(); ++i) {
     const PercentBin& b = bins[i];
     double x = kChartLeft + slot * static_cast<double>(i) + (slot - barWidth) / 2;
-    double h = std::min(kChartHeight, kChartHeight * static_cast<double>(b.count) /
-                                          static_cast<double>(scale));
+    double h = std::min(kChartHeight,
+                        kChartHeight * static_cast<double>(b.count) / static_cast<double>(scale));
     if (b.count > 0) page.shapes.push_back({Shape::Kind::Bar, x, base - h, barWidth, h});
     if (i == 0 && broken)
-      page.shapes.push_back({Shape::Kind::Gap, x - 20, base - kChartHeight * 0.8, barWidth + 40, 90});
+      page.shapes.push_back(
+          {Shape::Kind::Gap, x - 20, base - kChartHeight * 0.8, barWidth + 40, 90});
     // The count over the bar and the range under it, centred in the slot.
     double slotLeft = kChartLeft + slot * static_cast<double>(i);
     page.texts.push_back(centred(slotLeft, base - h - kLine, slot, countText(b.count)));
@@ -194,9 +195,10 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
       y += kLine;
     }
     if (more) {
-      page->texts.push_back(text(kCodeX, y,
-                                 "... y " + countText(static_cast<long>(in.skipped.size() - listed)) +
-                                     " más: la hoja \"Empleados omitidos\" del libro los lista todos."));
+      page->texts.push_back(
+          text(kCodeX, y,
+               "... y " + countText(static_cast<long>(in.skipped.size() - listed)) +
+                   " más: la hoja \"Empleados omitidos\" del libro los lista todos."));
       break;
     }
     const SkippedEmployee& s = in.skipped[i];

@@ -3,13 +3,13 @@
 // file per page.
 #include "run/report.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 
@@ -97,14 +97,13 @@ TEST_F(ReportTest, PageHeaderHoldsItsTextsAndValues) {
   std::string text = pdfText(pdf_, 1);
   for (const char* expected :
        {"EMPRESA DE PRUEBA S.A.S.", "Página 1 de 2", "Cálculo Semestral de Retención en la Fuente",
-        "Sistema - Karvel", "Fecha :", "02.07.2026", "Del :", "01.01.2026", "Al :",
-        "30.06.2026", "Ref - SRFS4", "tester", "Hora :", "13.05.09", "Valor UVT :",
-        "52,374.00", "Para el Año :", "2026", "Procedimiento", "Variables y/o Deducciones",
-        "Apellidos", "Devengados", "AFP - FSP", "Salud Prep", "Dependiente", "Total Deduc.",
-        "Gravable", "Antiguedad", "Divisor",
+        "Sistema - Karvel", "Fecha :", "02.07.2026", "Del :", "01.01.2026", "Al :", "30.06.2026",
+        "Ref - SRFS4", "tester", "Hora :", "13.05.09", "Valor UVT :", "52,374.00",
+        "Para el Año :", "2026", "Procedimiento", "Variables y/o Deducciones", "Apellidos",
+        "Devengados", "AFP - FSP", "Salud Prep", "Dependiente", "Total Deduc.", "Gravable",
+        "Antiguedad", "Divisor",
         // the detail
-        "E001", "PEREZ GOMEZ ANA", "4.50", "19.00", "123,456,790", "286.41", "15.03.2020",
-        "6.00"})
+        "E001", "PEREZ GOMEZ ANA", "4.50", "19.00", "123,456,790", "286.41", "15.03.2020", "6.00"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
@@ -136,13 +135,11 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
     int details;
     std::size_t detailPages;  // the details and their totals
   } cases[] = {
-      {false, 0, 1},   // no detail: the header alone, no totals
-      {false, 13, 1},  // 13 details of 427 and the totals fit a body of 6208
-      {false, 14, 2},  // 14 details fill it: the totals on a page of their own
-      {false, 15, 2},
-      {true, 14, 1},   // the landscape body of 6490 holds 14 and the totals
-      {true, 15, 2},
-      {true, 16, 2},
+      {false, 0, 1},                  // no detail: the header alone, no totals
+      {false, 13, 1},                 // 13 details of 427 and the totals fit a body of 6208
+      {false, 14, 2},                 // 14 details fill it: the totals on a page of their own
+      {false, 15, 2}, {true, 14, 1},  // the landscape body of 6490 holds 14 and the totals
+      {true, 15, 2},  {true, 16, 2},
   };
   for (const Case& c : cases) {
     r.previewPages.clear();
@@ -203,16 +200,17 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
   r.results = std::make_unique<RunResults>();
   for (int i = 0; i < 60; ++i)
-    r.results->skipped.push_back({"S" + std::to_string(1000 + i), "OMITIDO NUMERO " + std::to_string(i),
-                                  i == 59 ? "Sin ingresos en el período" : "Ingresó después del período"});
+    r.results->skipped.push_back(
+        {"S" + std::to_string(1000 + i), "OMITIDO NUMERO " + std::to_string(i),
+         i == 59 ? "Sin ingresos en el período" : "Ingresó después del período"});
   auto report = openReport(r, pdf_);
   struct Employee {
     const char* code;
     double before, after, salario;
   } employees[] = {
-      {"E001", 4.5, 19, 123456789.56},   // printed 123,456,790
-      {"E002", 10, 8.25, 1000000.49},    // printed 1,000,000
-      {"E003", 0, 0, 0.5},               // printed 1
+      {"E001", 4.5, 19, 123456789.56},  // printed 123,456,790
+      {"E002", 10, 8.25, 1000000.49},   // printed 1,000,000
+      {"E003", 0, 0, 0.5},              // printed 1
   };
   for (const Employee& e : employees) {
     employee(e.code);
@@ -228,7 +226,8 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
   std::string details = pdfText(pdf_, 1);
   EXPECT_NE(details.find("Totales"), std::string::npos) << details;
   EXPECT_NE(details.find("3 empleados"), std::string::npos) << details;
-  EXPECT_NE(details.find("124,456,791"), std::string::npos) << details;  // 123,456,790 + 1,000,000 + 1
+  EXPECT_NE(details.find("124,456,791"), std::string::npos)
+      << details;  // 123,456,790 + 1,000,000 + 1
   EXPECT_NE(details.find("4,500"), std::string::npos) << details;
 
   std::string summary = pdfText(pdf_, 2);
@@ -244,8 +243,8 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
   EXPECT_NE(all.find("S1059"), std::string::npos);
   EXPECT_NE(all.find("Sin ingresos en el período"), std::string::npos);
   const std::size_t pages = r.previewPages.size();
-  EXPECT_NE(pdfText(pdf_, static_cast<int>(pages)).find("Página " + std::to_string(pages) + " de " +
-                                                        std::to_string(pages)),
+  EXPECT_NE(pdfText(pdf_, static_cast<int>(pages))
+                .find("Página " + std::to_string(pages) + " de " + std::to_string(pages)),
             std::string::npos);
 }
 

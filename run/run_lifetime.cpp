@@ -2,7 +2,6 @@
 // they need the complete types of what a Run owns: the host session, the
 // export file and the report.
 #include "core/run.h"
-
 #include "host/host_state.h"
 #include "run/export_file.h"
 #include "run/report.h"

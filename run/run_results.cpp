@@ -19,8 +19,8 @@ std::string skipReasonText(const Run& r) {
       return "Procedimiento 1, y la política calcula solo el procedimiento 2 (RetSemPm1Ps4 S)";
     case SkipRule::TooFewDays:
       return "Menos días de servicio en el período (" +
-             std::to_string(static_cast<long>(r.wb.daysInWindow)) + ") que los que pide RteTopDias (" +
-             std::to_string(r.RteTopDias) + ")";
+             std::to_string(static_cast<long>(r.wb.daysInWindow)) +
+             ") que los que pide RteTopDias (" + std::to_string(r.RteTopDias) + ")";
     case SkipRule::NoIncome:
       return "Sin ingresos en el período";
     case SkipRule::None:

@@ -3,10 +3,10 @@
 // the kind of run and the print settings.
 #include "run/run_settings.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
+#include <sys/stat.h>
 
 #include "core/daynum.h"
 #include "core/text.h"
@@ -85,10 +85,13 @@ Status applySettings(Run& r, const RunSettings& s) {
   Status q;
   auto cur = r.db->select("SELECT CONCEPTO, NOMBRE FROM CPT WHERE RTRIM(CONCEPTO) = ?",
                           {Param::of(clip(s.conceptCode))}, q);
-  if (!q.ok() || !cur) return Status::error(trf(lang, "cannot read the policy concepts (CPT): {}", q.text));
+  if (!q.ok() || !cur)
+    return Status::error(trf(lang, "cannot read the policy concepts (CPT): {}", q.text));
   if (clip(s.conceptCode).empty() || !cur->next(q)) {
-    if (!q.ok()) return Status::error(trf(lang, "cannot read the policy concepts (CPT): {}", q.text));
-    return Status::error(trf(lang, "unknown policy concept '{}' (not in table CPT)", s.conceptCode));
+    if (!q.ok())
+      return Status::error(trf(lang, "cannot read the policy concepts (CPT): {}", q.text));
+    return Status::error(
+        trf(lang, "unknown policy concept '{}' (not in table CPT)", s.conceptCode));
   }
   r.CPT.Concepto = cur->text(0);
   r.CPT.Nombre = cur->text(1);

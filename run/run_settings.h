@@ -14,19 +14,19 @@
 namespace srfs4 {
 
 struct RunSettings {
-  std::string conceptCode;      // CPT:Concepto (`concept` is a keyword)
-  int32_t from = 0, to = 0;     // GLO:F_I, GLO:F_F (0 = missing)
-  std::string year;             // SYF:ANO; empty: the year of `to`
-  std::string filter;           // GLO:FILTRADO (an SQL condition) or empty
+  std::string conceptCode;             // CPT:Concepto (`concept` is a keyword)
+  int32_t from = 0, to = 0;            // GLO:F_I, GLO:F_F (0 = missing)
+  std::string year;                    // SYF:ANO; empty: the year of `to`
+  std::string filter;                  // GLO:FILTRADO (an SQL condition) or empty
   std::vector<std::string> employees;  // employee codes: GLO:FILTRADO := employeeFilter of
                                        // them (not together with `filter`)
-  std::string user;             // GLO:USUARIO
-  std::string outDir;           // SYF:PATHKORVO (a folder; "" = current folder)
-  bool web = false;             // SYF:PROCESO_WEB := "Zarn.exe"
-  std::string dest;             // answer of the device dialog ("" = ask)
-  std::string tmpfile;          // SYF:TMPFILE of an interactive run ("" = default name)
-  int copies = 1;               // SYF:NCOPIAS
-  std::string font;             // SYF:SLCFONT with SYF:TYPEFACE ("" = the report's own)
+  std::string user;                    // GLO:USUARIO
+  std::string outDir;                  // SYF:PATHKORVO (a folder; "" = current folder)
+  bool web = false;                    // SYF:PROCESO_WEB := "Zarn.exe"
+  std::string dest;                    // answer of the device dialog ("" = ask)
+  std::string tmpfile;                 // SYF:TMPFILE of an interactive run ("" = default name)
+  int copies = 1;                      // SYF:NCOPIAS
+  std::string font;                    // SYF:SLCFONT with SYF:TYPEFACE ("" = the report's own)
   int fontSize = 8;
   bool landscape = false;       // SYF:LANDSCAPE
   std::string printer;          // the printer ("" = system default)

@@ -2,12 +2,11 @@
 // refuses before anything runs.
 #include "run/run_settings.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/daynum.h"
 #include "core/text.h"

@@ -35,7 +35,8 @@ std::vector<LabelValue> ChangeTally::rows() const {
   if (rose_ > 0)
     rows.push_back({"Mayor aumento (puntos)", pointsText(largestRise_) + " (" + riseWho_ + ")"});
   if (fell_ > 0)
-    rows.push_back({"Mayor disminución (puntos)", pointsText(largestFall_) + " (" + fallWho_ + ")"});
+    rows.push_back(
+        {"Mayor disminución (puntos)", pointsText(largestFall_) + " (" + fallWho_ + ")"});
   return rows;
 }
 

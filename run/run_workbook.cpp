@@ -75,8 +75,10 @@ void writeRunWorkbook(Run& r) {
   } else {
     content.summary = changeSummaryRows(r.exportPath);
     const long skipped = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
-    content.summary.insert(content.summary.begin(), {"Empleados leídos", countText(r.employeesRead)});
-    content.summary.insert(content.summary.begin() + 2, {"Empleados no calculados", countText(skipped)});
+    content.summary.insert(content.summary.begin(),
+                           {"Empleados leídos", countText(r.employeesRead)});
+    content.summary.insert(content.summary.begin() + 2,
+                           {"Empleados no calculados", countText(skipped)});
   }
   if (r.results) content.skipped = r.results->skipped;
   std::string path = workbookPathFor(r.exportPath);

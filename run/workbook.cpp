@@ -4,8 +4,6 @@
 // of the run.
 #include "run/workbook.h"
 
-#include "run/output_file.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -19,6 +17,7 @@
 
 #include "core/decimal.h"
 #include "core/text.h"
+#include "run/output_file.h"
 #include "run/output_names.h"
 
 namespace srfs4 {
@@ -36,12 +35,12 @@ struct Column {
 
 // The export's columns in order (titles come from the file's header line).
 constexpr std::array<Column, kExportColumns> kColumns = {{
-    {Kind::Text, 12},    {Kind::Text, 34},    {Kind::Text, 10},    {Kind::Text, 10},
-    {Kind::Percent, 10}, {Kind::Percent, 10}, {Kind::Money, 16},   {Kind::Money, 15},
-    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15},
-    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 16},
-    {Kind::Money, 15},   {Kind::Money, 16},   {Kind::Money, 16},   {Kind::Money, 16},
-    {Kind::Money, 16},   {Kind::Money, 15},   {Kind::Money, 10},   {Kind::Date, 12},
+    {Kind::Text, 12},    {Kind::Text, 34},    {Kind::Text, 10},  {Kind::Text, 10},
+    {Kind::Percent, 10}, {Kind::Percent, 10}, {Kind::Money, 16}, {Kind::Money, 15},
+    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15}, {Kind::Money, 15},
+    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15}, {Kind::Money, 16},
+    {Kind::Money, 15},   {Kind::Money, 16},   {Kind::Money, 16}, {Kind::Money, 16},
+    {Kind::Money, 16},   {Kind::Money, 15},   {Kind::Money, 10}, {Kind::Date, 12},
     {Kind::Months, 8},
 }};
 constexpr std::size_t kPorcAnterior = 4, kPorcActual = 5;
@@ -127,11 +126,16 @@ struct Formats {
 
   lxw_format* of(Kind k) const {
     switch (k) {
-      case Kind::Percent: return percent;
-      case Kind::Money: return money;
-      case Kind::Date: return date;
-      case Kind::Months: return months;
-      case Kind::Text: return nullptr;
+      case Kind::Percent:
+        return percent;
+      case Kind::Money:
+        return money;
+      case Kind::Date:
+        return date;
+      case Kind::Months:
+        return months;
+      case Kind::Text:
+        return nullptr;
     }
     return nullptr;
   }
@@ -151,8 +155,8 @@ void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::strin
   check(worksheet_write_string(ws, row, col, workbookText(text).c_str(), f));
 }
 
-void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue& v,
-               lxw_format* f, Errors& check) {
+void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue& v, lxw_format* f,
+               Errors& check) {
   switch (v.kind) {
     case CellValue::Kind::Empty:
       return;
@@ -324,7 +328,8 @@ Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath
   auto failed = [&](const std::string& why) {
     out.fail(why);
     out.discard();
-    if (failure != nullptr) *failure = {N_("the workbook {} could not be written: {}"), {xlsxPath, out.reason()}};
+    if (failure != nullptr)
+      *failure = {N_("the workbook {} could not be written: {}"), {xlsxPath, out.reason()}};
     return Status::error("the workbook " + xlsxPath + " could not be written: " + out.reason());
   };
   if (!out.ok()) return failed(out.reason());

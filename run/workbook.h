@@ -16,9 +16,9 @@
 namespace srfs4 {
 
 struct WorkbookContent {
-  std::string exportPath;               // the export file whose lines become rows
-  std::vector<LabelValue> settings;     // the run's settings, in order
-  std::vector<LabelValue> summary;      // the summary of changes, in order
+  std::string exportPath;            // the export file whose lines become rows
+  std::vector<LabelValue> settings;  // the run's settings, in order
+  std::vector<LabelValue> summary;   // the summary of changes, in order
   std::vector<SkippedEmployee> skipped;
 };
 
@@ -39,9 +39,9 @@ Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath
 struct CellValue {
   enum class Kind { Empty, Number, Date, Text };
   Kind kind = Kind::Empty;
-  double number = 0;        // Number: the exact decimal of the field, as a double
+  double number = 0;                 // Number: the exact decimal of the field, as a double
   int year = 0, month = 0, day = 0;  // Date
-  std::string text;         // Text (made safe for the workbook's XML)
+  std::string text;                  // Text (made safe for the workbook's XML)
 };
 
 // How export column `column` (0-based) of the given field becomes a cell:

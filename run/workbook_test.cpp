@@ -3,10 +3,9 @@
 // nothing behind.
 #include "run/workbook.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "core/text.h"
 #include "tests/temp_dir.h"
@@ -64,16 +63,18 @@ TEST(Workbook, TextsAreMadeSafeForTheFile) {
     std::string in, out;
   } cases[] = {
       {"MUÑOZ PEÑA", "MUÑOZ PEÑA"},
-      {"A&B <C>", "A&B <C>"},            // escaped by the writer, kept as text
-      {"A\x01" "B\tC\x7f", "A B C "},    // control characters: blanks
-      {"MU\xD1OZ", "MU\uFFFDOZ"},        // Latin-1 byte: not UTF-8
-      {"\xC3", "\uFFFD"},                // cut sequence
+      {"A&B <C>", "A&B <C>"},  // escaped by the writer, kept as text
+      {"A\x01"
+       "B\tC\x7f",
+       "A B C "},                              // control characters: blanks
+      {"MU\xD1OZ", "MU\uFFFDOZ"},              // Latin-1 byte: not UTF-8
+      {"\xC3", "\uFFFD"},                      // cut sequence
       {"\xE0\x80\x80", "\uFFFD\uFFFD\uFFFD"},  // overlong form
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate
-      {"A\xEF\xBF\xBE", "A\uFFFD"},       // a noncharacter
+      {"A\xEF\xBF\xBE", "A\uFFFD"},            // a noncharacter
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {std::string(32767, 'E'), std::string(32767, 'E')},                 // a full cell
-      {std::string(40000, 'E'), std::string(32764, 'E') + "..."},         // the filter of 5,000 codes
+      {std::string(32767, 'E'), std::string(32767, 'E')},          // a full cell
+      {std::string(40000, 'E'), std::string(32764, 'E') + "..."},  // the filter of 5,000 codes
   };
   for (const Case& c : cases) EXPECT_EQ(workbookText(c.in), c.out) << c.in.substr(0, 40);
   // A long text is cut in characters (the cell's limit counts them), never

@@ -82,11 +82,10 @@ Status readGroupsAndVariables(Connection& db, CompanyFacts& f) {
     f.groupedConcepts.insert(clip(c.text(1)));
   });
   if (!st.ok()) return st;
-  return eachRow(db,
-                 "SELECT NUMERO, COUNT(DISTINCT EMPLEADO) FROM VTR WHERE VALOR <> 0 GROUP BY NUMERO",
-                 {}, "VTR", [&](Cursor& c) {
-                   f.vtrEmployees[textToLong(c.text(0))] = static_cast<long>(c.real(1));
-                 });
+  return eachRow(
+      db, "SELECT NUMERO, COUNT(DISTINCT EMPLEADO) FROM VTR WHERE VALOR <> 0 GROUP BY NUMERO", {},
+      "VTR",
+      [&](Cursor& c) { f.vtrEmployees[textToLong(c.text(0))] = static_cast<long>(c.real(1)); });
 }
 
 Status readEmployees(Connection& db, CompanyFacts& f) {
@@ -120,9 +119,8 @@ Status readPayrollMonths(Connection& db, const CheckRequest& rq, CompanyFacts& f
     if (f.monthsInWindow > 240) break;  // a period of decades: enough said
   }
   if (f.monthsWithoutPayroll.empty()) return Status::success();
-  return eachRow(db, "SELECT MAX(FECHA) FROM ACU", {}, "ACU", [&](Cursor& c) {
-    f.lastPayrollDay = parseIsoDate(c.text(0)).value_or(0);
-  });
+  return eachRow(db, "SELECT MAX(FECHA) FROM ACU", {}, "ACU",
+                 [&](Cursor& c) { f.lastPayrollDay = parseIsoDate(c.text(0)).value_or(0); });
 }
 
 // The scans that read every payroll row: codes of employees that are not in
@@ -138,11 +136,9 @@ Status readWholePayroll(Connection& db, const CheckRequest& rq, CompanyFacts& f)
                         f.payrollRowsOfUnknownEmployees += static_cast<long>(c.real(1));
                       });
   if (!st.ok()) return st;
-  st = eachRow(db,
-               "SELECT DISTINCT EMPLEADO FROM ACU WHERE EMPLEADO LIKE ' %' ORDER BY EMPLEADO",
-               {}, "ACU", [&](Cursor& c) {
-                 remember(f.paddedPayrollCodes, f.paddedPayrollCodeCount, c.text(0));
-               });
+  st = eachRow(
+      db, "SELECT DISTINCT EMPLEADO FROM ACU WHERE EMPLEADO LIKE ' %' ORDER BY EMPLEADO", {}, "ACU",
+      [&](Cursor& c) { remember(f.paddedPayrollCodes, f.paddedPayrollCodeCount, c.text(0)); });
   if (!st.ok()) return st;
   if (rq.from <= 0 || rq.to <= 0) return Status::success();
   return eachRow(db,

@@ -24,28 +24,28 @@ struct ParRow {
 };
 
 struct PolicyRecordFacts {
-  std::string taxClass;             // CLASE_TIMP
-  int prepaidHealthVariable = 0;    // VRB_SLD
-  int housingVariable = 0;          // N_VAR_TRAB
-  double exemptPercent = 0;         // EXN_SEM
+  std::string taxClass;           // CLASE_TIMP
+  int prepaidHealthVariable = 0;  // VRB_SLD
+  int housingVariable = 0;        // N_VAR_TRAB
+  double exemptPercent = 0;       // EXN_SEM
 };
 
 struct CompanyFacts {
   // Lists of codes hold at most a few examples; the count says how many there are.
   static constexpr std::size_t kExamples = 5;
 
-  std::vector<ParRow> par;              // every row of PAR
-  std::map<std::string, std::string> ownValues;      // upper-cased name -> value of the concept's row
+  std::vector<ParRow> par;                       // every row of PAR
+  std::map<std::string, std::string> ownValues;  // upper-cased name -> value of the concept's row
   std::map<std::string, std::string> defaultValues;  // upper-cased name -> value of the * row
   bool conceptExists = false;
   long prfRows = 0;
   PolicyRecordFacts prf;
-  long timRows = 0;                     // rows of the policy record's tax class
+  long timRows = 0;  // rows of the policy record's tax class
   std::string year, previousYear;
   double uvtOfYear = 0, uvtOfYearBefore = 0;
-  std::set<std::string> groups;         // AGRUPACION codes (clipped)
+  std::set<std::string> groups;  // AGRUPACION codes (clipped)
   std::set<std::string> groupedConcepts;
-  std::map<int, long> vtrEmployees;     // worker-variable number -> employees that have it
+  std::map<int, long> vtrEmployees;  // worker-variable number -> employees that have it
   long employees = 0;
   std::vector<std::string> paddedEmployeeCodes;
   long paddedEmployeeCodeCount = 0;

@@ -17,8 +17,8 @@ namespace {
 
 // The line of a PAR file that sets one parameter for the concept, and the
 // command that stores it.
-std::string setParameterFix(const Lang& lang, const std::string& conceptCode,
-                            std::string_view name, std::string_view example) {
+std::string setParameterFix(const Lang& lang, const std::string& conceptCode, std::string_view name,
+                            std::string_view example) {
   return trf(lang,
              "set {0} for concept {1}: put the line \"{1},{0},{2}\" in a CSV file with the "
              "header CONCEPTO,NOMBRE,VALOR and run srfs4 import --db DB --table PAR --mode "
@@ -28,7 +28,8 @@ std::string setParameterFix(const Lang& lang, const std::string& conceptCode,
 
 std::string quotedList(const std::vector<std::string>& shown, long total, const Lang& lang) {
   std::string s;
-  for (std::size_t i = 0; i < shown.size(); ++i) s += (i ? ", " : "") + std::string("\"") + shown[i] + "\"";
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    s += (i ? ", " : "") + std::string("\"") + shown[i] + "\"";
   const long more = total - static_cast<long>(shown.size());
   if (more > 0) s += trnf(lang, " and {} more", " and {} more", more, more);
   return s;
@@ -80,46 +81,55 @@ class Checker {
     if (!f_.conceptExists)
       add(Severity::Error, "concept-unknown",
           trf(lang_, "the policy concept {} is not in table CPT.", rq_.conceptCode),
-          tr(lang_, "import it into CPT (columns CONCEPTO,NOMBRE) or choose one of the concepts "
-                    "of CPT with --concept."));
+          tr(lang_,
+             "import it into CPT (columns CONCEPTO,NOMBRE) or choose one of the concepts "
+             "of CPT with --concept."));
   }
 
   void policyRecord() {
     if (f_.prfRows == 0) {
       add(Severity::Error, "prf-missing",
-          tr(lang_, "table PRF (the policy record: tax-table class, prepaid-health and housing "
-                    "variables, exempt percentage) has no row: the run cannot look up the "
-                    "withholding table."),
-          trf(lang_, "run srfs4 preset --db DB --concept {} --law YEAR, or import one row into "
-                     "PRF (srfs4 template --out DIR writes an example).",
+          tr(lang_,
+             "table PRF (the policy record: tax-table class, prepaid-health and housing "
+             "variables, exempt percentage) has no row: the run cannot look up the "
+             "withholding table."),
+          trf(lang_,
+              "run srfs4 preset --db DB --concept {} --law YEAR, or import one row into "
+              "PRF (srfs4 template --out DIR writes an example).",
               rq_.conceptCode));
       return;
     }
     if (f_.prfRows > 1)
       add(Severity::Error, "prf-several",
-          trf(lang_, "table PRF has {} rows; the run reads only the first one the database "
-                     "returns, so which policy applies is a matter of chance.",
+          trf(lang_,
+              "table PRF has {} rows; the run reads only the first one the database "
+              "returns, so which policy applies is a matter of chance.",
               f_.prfRows),
-          tr(lang_, "keep one row: srfs4 import --db DB --table PRF --mode replace FILE with the "
-                    "one row you want."));
+          tr(lang_,
+             "keep one row: srfs4 import --db DB --table PRF --mode replace FILE with the "
+             "one row you want."));
     if (blank(f_.prf.taxClass)) {
       add(Severity::Error, "tax-class-missing",
-          tr(lang_, "the policy record (PRF.CLASE_TIMP) names no withholding-table class: no "
-                    "percentage can be looked up."),
+          tr(lang_,
+             "the policy record (PRF.CLASE_TIMP) names no withholding-table class: no "
+             "percentage can be looked up."),
           presetFix());
     } else if (f_.timRows == 0) {
       add(Severity::Error, "tax-table-empty",
-          trf(lang_, "the withholding-table class {} of the policy record has no rows in table "
-                     "TIM: no percentage can be looked up.",
+          trf(lang_,
+              "the withholding-table class {} of the policy record has no rows in table "
+              "TIM: no percentage can be looked up.",
               f_.prf.taxClass),
-          trf(lang_, "run srfs4 preset --db DB --concept {} --law YEAR (it writes the table "
-                     "rows), or import the rows of class {} into TIM.",
+          trf(lang_,
+              "run srfs4 preset --db DB --concept {} --law YEAR (it writes the table "
+              "rows), or import the rows of class {} into TIM.",
               rq_.conceptCode, f_.prf.taxClass));
     }
     if (f_.prf.exemptPercent <= 0)
       add(Severity::Warning, "exempt-percent-zero",
-          tr(lang_, "the policy record's exempt percentage (PRF.EXN_SEM) is 0: the exempt 25 % "
-                    "of labour income is not taken out."),
+          tr(lang_,
+             "the policy record's exempt percentage (PRF.EXN_SEM) is 0: the exempt 25 % "
+             "of labour income is not taken out."),
           trf(lang_, "run srfs4 preset --db DB --concept {} --law YEAR, or set PRF.EXN_SEM to 25.",
               rq_.conceptCode));
   }
@@ -130,18 +140,21 @@ class Checker {
       add(Severity::Error, "uvt-missing",
           trf(lang_, "table ESSO has no UVT for {}: the run stops without calculating anybody.",
               f_.year),
-          trf(lang_, "run srfs4 preset --db DB --concept {0} --law {1} --year {1}, or import the "
-                     "row UVT,{1},VALUE into ESSO.",
+          trf(lang_,
+              "run srfs4 preset --db DB --concept {0} --law {1} --year {1}, or import the "
+              "row UVT,{1},VALUE into ESSO.",
               rq_.conceptCode, f_.year));
       out_.back().runRefusesItself = true;
     }
     if (f_.uvtOfYearBefore <= 0)
       add(Severity::Warning, "uvt-year-before-missing",
-          trf(lang_, "table ESSO has no UVT for {}, the year the period starts in: a run for "
-                     "that year, or caps worked out at its UVT, cannot be made.",
+          trf(lang_,
+              "table ESSO has no UVT for {}, the year the period starts in: a run for "
+              "that year, or caps worked out at its UVT, cannot be made.",
               f_.previousYear),
-          trf(lang_, "import the row UVT,{0},VALUE into ESSO (srfs4 preset --year {0} writes it "
-                     "when it is missing).",
+          trf(lang_,
+              "import the row UVT,{0},VALUE into ESSO (srfs4 preset --year {0} writes it "
+              "when it is missing).",
               f_.previousYear));
   }
 
@@ -157,16 +170,18 @@ class Checker {
     const int months = wholeMonths(rq_.from, rq_.to);
     if (months == 6 || months == 12) return;
     const std::string problem =
-        months > 0
-            ? trf(lang_, "the period {} to {} is {} months; the recalculation is made over the "
+        months > 0 ? trf(lang_,
+                         "the period {} to {} is {} months; the recalculation is made over the "
                          "12 months before June or December (or 6).",
-                  isoDate(rq_.from), isoDate(rq_.to), months)
-            : trf(lang_, "the period {} to {} is not a run of whole months; the recalculation is "
+                         isoDate(rq_.from), isoDate(rq_.to), months)
+                   : trf(lang_,
+                         "the period {} to {} is not a run of whole months; the recalculation is "
                          "made over the 12 months before June or December (or 6).",
-                  isoDate(rq_.from), isoDate(rq_.to));
+                         isoDate(rq_.from), isoDate(rq_.to));
     add(Severity::Warning, "period-length", problem,
-        tr(lang_, "for June 2026 use --from 2025-06-01 --to 2026-05-31; for December 2026 use "
-                  "--from 2025-12-01 --to 2026-11-30."));
+        tr(lang_,
+           "for June 2026 use --from 2025-06-01 --to 2026-05-31; for December 2026 use "
+           "--from 2025-12-01 --to 2026-11-30."));
   }
 
   void unknownParameters() {
@@ -180,14 +195,16 @@ class Checker {
       const std::string near = nearestName(name, known);
       if (near.empty())
         add(Severity::Warning, "parameter-unknown",
-            trf(lang_, "PAR holds the parameter \"{}\" (concept {}), which the recalculation "
-                       "never reads.",
+            trf(lang_,
+                "PAR holds the parameter \"{}\" (concept {}), which the recalculation "
+                "never reads.",
                 name, row.conceptCode),
             tr(lang_, "remove it, or see srfs4 params for the names the recalculation reads."));
       else
         add(Severity::Warning, "parameter-unknown",
-            trf(lang_, "PAR holds the parameter \"{}\" (concept {}), which the recalculation "
-                       "never reads: did you mean {}?",
+            trf(lang_,
+                "PAR holds the parameter \"{}\" (concept {}), which the recalculation "
+                "never reads: did you mean {}?",
                 name, row.conceptCode, near),
             trf(lang_, "rename it to {0} (srfs4 params {0} says what it means).", near));
     }
@@ -211,28 +228,33 @@ class Checker {
     }
     if (blank(valueOr("RetSemBas")))
       add(Severity::Error, "income-group-missing",
-          trf(lang_, "RetSemBas, the concept group of the salary base, is not set for concept {}: "
-                     "nobody has income, so nobody is calculated.",
+          trf(lang_,
+              "RetSemBas, the concept group of the salary base, is not set for concept {}: "
+              "nobody has income, so nobody is calculated.",
               rq_.conceptCode),
           setParameterFix(lang_, rq_.conceptCode, "RetSemBas", exampleGroup()));
     const int32_t denominator = textToLong(valueOr("RetSemDenB"));
-    if (denominator <= 0 && (value("RetSemDenB") == nullptr || plainNumberText(valueOr("RetSemDenB"))))
+    if (denominator <= 0 &&
+        (value("RetSemDenB") == nullptr || plainNumberText(valueOr("RetSemDenB"))))
       add(Severity::Error, "denominator-missing",
-          trf(lang_, "RetSemDenB, the months the period's income is divided by, is not set (or "
-                     "not positive) for concept {}: no employee can be calculated.",
+          trf(lang_,
+              "RetSemDenB, the months the period's income is divided by, is not set (or "
+              "not positive) for concept {}: no employee can be calculated.",
               rq_.conceptCode),
           setParameterFix(lang_, rq_.conceptCode, "RetSemDenB", "13"));
     if (blank(valueOr("RetDed_STP")))
       add(Severity::Warning, "pension-group-missing",
-          tr(lang_, "RetDed_STP, the concept group of the mandatory pension and solidarity "
-                    "contributions, is not set: they are not taken out of the base and the "
-                    "percentages come out too high."),
+          tr(lang_,
+             "RetDed_STP, the concept group of the mandatory pension and solidarity "
+             "contributions, is not set: they are not taken out of the base and the "
+             "percentages come out too high."),
           setParameterFix(lang_, rq_.conceptCode, "RetDed_STP", "AFPS"));
     if (blank(valueOr("PrfAgrup_Cpt_Sl")))
       add(Severity::Warning, "health-group-missing",
-          tr(lang_, "PrfAgrup_Cpt_Sl, the concept group of the mandatory health contributions, "
-                    "is not set: they are not taken out of the base and the percentages come "
-                    "out too high."),
+          tr(lang_,
+             "PrfAgrup_Cpt_Sl, the concept group of the mandatory health contributions, "
+             "is not set: they are not taken out of the base and the percentages come "
+             "out too high."),
           setParameterFix(lang_, rq_.conceptCode, "PrfAgrup_Cpt_Sl", "SALU"));
   }
 
@@ -247,19 +269,22 @@ class Checker {
       const std::string g = clip(fixed(valueOr(p.name), static_cast<std::size_t>(p.width)));
       if (blank(g) || f_.groups.count(g) > 0) continue;
       const std::string fix =
-          trf(lang_, "import the group's concepts into AGR (columns AGRUPACION,CONCEPTO,FACTOR), "
-                     "or {}",
+          trf(lang_,
+              "import the group's concepts into AGR (columns AGRUPACION,CONCEPTO,FACTOR), "
+              "or {}",
               setParameterFix(lang_, rq_.conceptCode, p.name, exampleGroup()));
       if (p.name == "RetSemBas")
         add(Severity::Error, "income-group-empty",
-            trf(lang_, "{} names the concept group {}, which has no rows in table AGR: nobody "
-                       "has income, so nobody is calculated.",
+            trf(lang_,
+                "{} names the concept group {}, which has no rows in table AGR: nobody "
+                "has income, so nobody is calculated.",
                 p.name, g),
             fix);
       else
         add(Severity::Warning, "group-empty",
-            trf(lang_, "{} names the concept group {}, which has no rows in table AGR: the step "
-                       "it feeds adds nothing.",
+            trf(lang_,
+                "{} names the concept group {}, which has no rows in table AGR: the step "
+                "it feeds adds nothing.",
                 p.name, g),
             fix);
     }
@@ -273,7 +298,7 @@ class Checker {
 
   void workerVariables() {
     struct Deduction {
-      const char* what;            // marked for translation
+      const char* what;  // marked for translation
       int number;
       const char* groupParameter;  // the group that replaces the variable, or ""
       const char* setting;         // where the number is set
@@ -289,8 +314,7 @@ class Checker {
          "PRF:Vrb_Dep"},
         {N_("the ICETEX interest deduction"), textToLong(valueOr("PRF:Vrb_Icetex")),
          "RetAgrupBaseIcetex", "PRF:Vrb_Icetex"},
-        {N_("the research deduction"), textToLong(valueOr("PRF:Vrb_Invest")), "",
-         "PRF:Vrb_Invest"},
+        {N_("the research deduction"), textToLong(valueOr("PRF:Vrb_Invest")), "", "PRF:Vrb_Invest"},
     };
     std::set<int> read;
     for (const Deduction& d : deductions)
@@ -304,20 +328,23 @@ class Checker {
                "table VTR holds variable {} for {} employees, but no deduction reads it: those "
                "declared deductions are ignored.",
                employees, number, employees),
-          trf(lang_, "set the variable number of the deduction it holds: PRF.VRB_SLD (prepaid "
-                     "health), PRF.N_VAR_TRAB (housing-loan interest), or the parameter "
-                     "PRF:Vrb_Dep (dependents), PRF:Vrb_Icetex or PRF:Vrb_Invest, to {}.",
+          trf(lang_,
+              "set the variable number of the deduction it holds: PRF.VRB_SLD (prepaid "
+              "health), PRF.N_VAR_TRAB (housing-loan interest), or the parameter "
+              "PRF:Vrb_Dep (dependents), PRF:Vrb_Icetex or PRF:Vrb_Invest, to {}.",
               number));
     }
     for (const Deduction& d : deductions) {
       if (d.number <= 0 || f_.vtrEmployees.count(d.number) > 0) continue;
       if (*d.groupParameter != '\0' && !blank(valueOr(d.groupParameter))) continue;
       add(Severity::Note, "worker-variable-empty",
-          trf(lang_, "{} reads worker variable {} ({}), but no employee has that variable in "
-                     "table VTR.",
+          trf(lang_,
+              "{} reads worker variable {} ({}), but no employee has that variable in "
+              "table VTR.",
               tr(lang_, d.what), d.number, d.setting),
-          trf(lang_, "import the employees' declared amounts into VTR (columns "
-                     "EMPLEADO,NUMERO,VALOR) with NUMERO {}.",
+          trf(lang_,
+              "import the employees' declared amounts into VTR (columns "
+              "EMPLEADO,NUMERO,VALOR) with NUMERO {}.",
               d.number));
     }
   }
@@ -325,24 +352,29 @@ class Checker {
   void employees() {
     if (f_.employees == 0) {
       add(Severity::Error, "no-employees", tr(lang_, "table EMP has no employees."),
-          tr(lang_, "import them: srfs4 import --db DB --table EMP FILE (srfs4 template --out DIR "
-                    "writes an example)."));
+          tr(lang_,
+             "import them: srfs4 import --db DB --table EMP FILE (srfs4 template --out DIR "
+             "writes an example)."));
       return;
     }
     if (!f_.paddedEmployeeCodes.empty())
       add(Severity::Warning, "employee-code-blanks",
-          trf(lang_, "{} of table EMP: blanks before or after the code, so payroll rows and "
-                     "variables are matched by the code as written.",
+          trf(lang_,
+              "{} of table EMP: blanks before or after the code, so payroll rows and "
+              "variables are matched by the code as written.",
               employeesOf(f_.paddedEmployeeCodes, f_.paddedEmployeeCodeCount, lang_)),
-          tr(lang_, "import EMP again with the codes trimmed (srfs4 import trims them) and "
-                    "--mode replace."));
+          tr(lang_,
+             "import EMP again with the codes trimmed (srfs4 import trims them) and "
+             "--mode replace."));
     if (!f_.withoutHireDate.empty())
       add(Severity::Warning, "hire-date-missing",
-          trf(lang_, "{} in procedure 2 without a hire date (EMP.F_ANTIGUEDAD): taken as hired "
-                     "before the period, so the months they are divided by may be too many.",
+          trf(lang_,
+              "{} in procedure 2 without a hire date (EMP.F_ANTIGUEDAD): taken as hired "
+              "before the period, so the months they are divided by may be too many.",
               employeesOf(f_.withoutHireDate, f_.withoutHireDateCount, lang_)),
-          tr(lang_, "import EMP with F_ANTIGUEDAD (YYYY-MM-DD) for them: srfs4 import --db DB "
-                    "--table EMP --mode update FILE."));
+          tr(lang_,
+             "import EMP with F_ANTIGUEDAD (YYYY-MM-DD) for them: srfs4 import --db DB "
+             "--table EMP --mode update FILE."));
   }
 
   void payroll() {
@@ -350,32 +382,39 @@ class Checker {
       const std::size_t months = f_.monthsWithoutPayroll.size();
       const std::size_t total = static_cast<std::size_t>(f_.monthsInWindow);
       std::string list;
-      for (std::size_t i = 0; i < months && i < 12; ++i) list += (i ? ", " : "") + f_.monthsWithoutPayroll[i];
+      for (std::size_t i = 0; i < months && i < 12; ++i)
+        list += (i ? ", " : "") + f_.monthsWithoutPayroll[i];
       std::string problem =
           months == total
-              ? trf(lang_, "{} of the {} months of the period have no payroll rows in table ACU "
-                           "({}): nobody has income in it.",
+              ? trf(lang_,
+                    "{} of the {} months of the period have no payroll rows in table ACU "
+                    "({}): nobody has income in it.",
                     months, total, list)
-              : trf(lang_, "{} of the {} months of the period have no payroll rows in table ACU "
-                           "({}).",
+              : trf(lang_,
+                    "{} of the {} months of the period have no payroll rows in table ACU "
+                    "({}).",
                     months, total, list);
       if (f_.lastPayrollDay > 0)
         problem += " " + trf(lang_, "The last payroll rows are of {}.", isoDate(f_.lastPayrollDay));
       add(months == total ? Severity::Error : Severity::Warning, "months-without-payroll", problem,
           f_.lastPayrollDay > 0
-              ? trf(lang_, "choose the period that holds the payroll (the 12 months up to {}), or "
-                           "import the missing months into ACU.",
+              ? trf(lang_,
+                    "choose the period that holds the payroll (the 12 months up to {}), or "
+                    "import the missing months into ACU.",
                     isoDate(f_.lastPayrollDay))
-              : tr(lang_, "import the payroll of the period into ACU (columns "
-                          "EMPLEADO,CONCEPTO,FECHA,VALOR)."));
+              : tr(lang_,
+                   "import the payroll of the period into ACU (columns "
+                   "EMPLEADO,CONCEPTO,FECHA,VALOR)."));
     }
     if (!f_.conceptsInNoGroup.empty())
       add(Severity::Note, "concept-in-no-group",
-          trf(lang_, "payroll concepts of the period belong to no concept group of AGR, so no "
-                     "step counts them: {}.",
+          trf(lang_,
+              "payroll concepts of the period belong to no concept group of AGR, so no "
+              "step counts them: {}.",
               quotedList(f_.conceptsInNoGroup, f_.conceptsInNoGroupCount, lang_)),
-          tr(lang_, "nothing, if they are not income (cesantias, for one); otherwise add them to "
-                    "the income group in AGR."));
+          tr(lang_,
+             "nothing, if they are not income (cesantias, for one); otherwise add them to "
+             "the income group in AGR."));
     if (!f_.payrollOfUnknownEmployees.empty())
       add(Severity::Warning, "payroll-employee-unknown",
           trnf(lang_, "table ACU holds {} payroll row of {}, not in table EMP: never calculated.",
@@ -385,11 +424,13 @@ class Checker {
           tr(lang_, "import those employees into EMP, or correct the codes of the rows in ACU."));
     if (!f_.paddedPayrollCodes.empty())
       add(Severity::Warning, "payroll-code-blanks",
-          trf(lang_, "table ACU holds employee codes with blanks before them ({}): they do not "
-                     "match EMP.",
+          trf(lang_,
+              "table ACU holds employee codes with blanks before them ({}): they do not "
+              "match EMP.",
               quotedList(f_.paddedPayrollCodes, f_.paddedPayrollCodeCount, lang_)),
-          tr(lang_, "import ACU again with the codes trimmed (srfs4 import trims them), with "
-                    "--mode replace."));
+          tr(lang_,
+             "import ACU again with the codes trimmed (srfs4 import trims them), with "
+             "--mode replace."));
   }
 
   const CompanyFacts& f_;
@@ -427,9 +468,12 @@ CheckResult checkConfiguration(Connection& db, const CheckRequest& request, cons
 
 std::string severityWord(Severity s, const Lang& lang) {
   switch (s) {
-    case Severity::Error: return tr(lang, "error");
-    case Severity::Warning: return tr(lang, "warning");
-    case Severity::Note: return tr(lang, "note");
+    case Severity::Error:
+      return tr(lang, "error");
+    case Severity::Warning:
+      return tr(lang, "warning");
+    case Severity::Note:
+      return tr(lang, "note");
   }
   return "";
 }

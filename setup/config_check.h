@@ -30,10 +30,10 @@ struct Finding {
 };
 
 struct CheckRequest {
-  std::string conceptCode;    // the policy conceptCode (CPT.CONCEPTO)
-  int32_t from = 0;       // the period, day numbers (0: not given)
+  std::string conceptCode;  // the policy conceptCode (CPT.CONCEPTO)
+  int32_t from = 0;         // the period, day numbers (0: not given)
   int32_t to = 0;
-  std::string year;       // the year of the UVT and the table ("" = the year of `to`)
+  std::string year;  // the year of the UVT and the table ("" = the year of `to`)
   // The scans of every ACU row (codes of employees not in EMP, codes with
   // blanks around them) read the whole table; the check before a run leaves
   // them out so that it costs a small part of the run.

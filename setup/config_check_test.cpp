@@ -2,13 +2,13 @@
 // with one thing broken at a time: each break gives its finding, with the
 // severity that says whether a run would store wrong results. The suites
 // named ...Run go over PostgreSQL too in the test command.
-#include <gtest/gtest.h>
+#include "setup/config_check.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "core/daynum.h"
-#include "setup/config_check.h"
 #include "setup/parameter_values.h"
 #include "tests/fixture.h"
 
@@ -73,8 +73,8 @@ const BrokenCase kBroken[] = {
     {"NoPolicyRecord", [](Fixture& fx) { fx.sql("DELETE FROM PRF"); }, "prf-missing",
      Severity::Error, "has no row"},
     {"TwoPolicyRecords",
-     [](Fixture& fx) { fx.sql("INSERT INTO PRF (CLASE_TIMP, EXN_SEM) VALUES ('T2', 25)"); }, "prf-several", Severity::Error,
-     "2 rows"},
+     [](Fixture& fx) { fx.sql("INSERT INTO PRF (CLASE_TIMP, EXN_SEM) VALUES ('T2', 25)"); },
+     "prf-several", Severity::Error, "2 rows"},
     {"TaxClassWithoutRows", [](Fixture& fx) { fx.sql("DELETE FROM TIM"); }, "tax-table-empty",
      Severity::Error, "class T1"},
     {"NoUvtOfTheYear", [](Fixture& fx) { fx.sql("DELETE FROM ESSO WHERE CLAVE = '2026'"); },
@@ -85,7 +85,8 @@ const BrokenCase kBroken[] = {
      "income-group-missing", Severity::Error, "RetSemBas"},
     {"IncomeGroupWithoutRows", [](Fixture& fx) { fx.param("RetSemBas", "XXXX"); },
      "income-group-empty", Severity::Error, "XXXX"},
-    {"PensionGroupNotSet", [](Fixture& fx) { fx.sql("DELETE FROM PAR WHERE NOMBRE = 'RetDed_STP'"); },
+    {"PensionGroupNotSet",
+     [](Fixture& fx) { fx.sql("DELETE FROM PAR WHERE NOMBRE = 'RetDed_STP'"); },
      "pension-group-missing", Severity::Warning, "RetDed_STP"},
     {"HealthGroupNotSet",
      [](Fixture& fx) { fx.sql("DELETE FROM PAR WHERE NOMBRE = 'PrfAgrup_Cpt_Sl'"); },
@@ -94,16 +95,16 @@ const BrokenCase kBroken[] = {
      "worker-variable-unread", Severity::Warning, "variable 7 for 1 employee"},
     {"DeductionSwitchedOnWithoutVariables", [](Fixture& fx) { fx.param("PRF:Vrb_Dep", "3"); },
      "worker-variable-empty", Severity::Note, "dependents"},
-    {"MisspelledParameter", [](Fixture& fx) { fx.param("RetSemBaz", "SALA"); },
-     "parameter-unknown", Severity::Warning, "did you mean RetSemBas?"},
+    {"MisspelledParameter", [](Fixture& fx) { fx.param("RetSemBaz", "SALA"); }, "parameter-unknown",
+     Severity::Warning, "did you mean RetSemBas?"},
     {"NumberThatIsAWord", [](Fixture& fx) { fx.param("RetSemDenB", "trece"); }, "parameter-type",
      Severity::Error, "\"trece\""},
     {"DecimalComma", [](Fixture& fx) { fx.param("TopDed", "3800,5", "*"); }, "parameter-type",
      Severity::Error, "decimal point"},
     {"ImpossibleDate", [](Fixture& fx) { fx.param("RetFechaCorte", "2026-02-30"); },
      "parameter-type", Severity::Error, "not a real date"},
-    {"GroupCodeTooLong", [](Fixture& fx) { fx.param("RetAgTik", "ALIMENTOS"); },
-     "parameter-value", Severity::Warning, "it reads \"ALIM\""},
+    {"GroupCodeTooLong", [](Fixture& fx) { fx.param("RetAgTik", "ALIMENTOS"); }, "parameter-value",
+     Severity::Warning, "it reads \"ALIM\""},
     {"PayrollOfUnknownEmployee", [](Fixture& fx) { fx.acu("9999", "001", "2026-01-15", 100); },
      "payroll-employee-unknown", Severity::Warning, "\"9999\""},
     {"ConceptInNoGroup", [](Fixture& fx) { fx.acu("1001", "777", "2026-01-15", 100); },
@@ -151,13 +152,14 @@ TEST_P(SetupCheckBrokenRun, NamesTheCauseAndItsFix) {
   EXPECT_EQ(found->severity, c.severity) << found->problem;
   EXPECT_NE(found->problem.find(c.says), std::string::npos) << found->problem;
   EXPECT_FALSE(found->fix.empty());
-  EXPECT_EQ(r.hasErrors(), c.severity == Severity::Error ||
-                               std::any_of(r.findings.begin(), r.findings.end(), [](const Finding& f) {
-                                 return f.severity == Severity::Error;
-                               }));
+  EXPECT_EQ(r.hasErrors(),
+            c.severity == Severity::Error ||
+                std::any_of(r.findings.begin(), r.findings.end(),
+                            [](const Finding& f) { return f.severity == Severity::Error; }));
   // Errors come first, then warnings, then notes.
   for (std::size_t i = 1; i < r.findings.size(); ++i)
-    EXPECT_LE(static_cast<int>(r.findings[i - 1].severity), static_cast<int>(r.findings[i].severity));
+    EXPECT_LE(static_cast<int>(r.findings[i - 1].severity),
+              static_cast<int>(r.findings[i].severity));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupCheckBrokenRun, ::testing::ValuesIn(kBroken),
@@ -170,9 +172,9 @@ TEST(SetupCheckRun, EverythingMissingIsSaidWithoutFailing) {
   EXPECT_TRUE(r.hasErrors());
   for (const char* id : {"concept-unknown", "prf-missing", "uvt-missing", "income-group-missing",
                          "denominator-missing", "no-employees", "months-without-payroll"})
-    EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(),
-                            [&](const Finding& f) { return f.id == id; }))
-        << id;
+    EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(), [&](const Finding& f) {
+      return f.id == id;
+    })) << id;
 }
 
 TEST(NearestName, OnlyForSlips) {
@@ -189,13 +191,17 @@ TEST(ParameterValues, ReadAsTheRunReadsThem) {
     const char* value;
     ValueProblem::Kind kind;
   } cases[] = {
-      {"RetSemDenB", "13", ValueProblem::None},       {"RetSemDenB", " 13 ", ValueProblem::None},
-      {"RetSemDenB", "trece", ValueProblem::NotOfType}, {"RetSemDenB", "12.5", ValueProblem::Suspicious},
-      {"TopDed", "3800.5", ValueProblem::None},       {"TopDed", "1e3", ValueProblem::NotOfType},
+      {"RetSemDenB", "13", ValueProblem::None},
+      {"RetSemDenB", " 13 ", ValueProblem::None},
+      {"RetSemDenB", "trece", ValueProblem::NotOfType},
+      {"RetSemDenB", "12.5", ValueProblem::Suspicious},
+      {"TopDed", "3800.5", ValueProblem::None},
+      {"TopDed", "1e3", ValueProblem::NotOfType},
       {"RetFechaCorte", "2026-03-31", ValueProblem::None},
       {"RetFechaCorte", "0", ValueProblem::None},
       {"RetFechaCorte", "31/03/2026", ValueProblem::NotOfType},
-      {"RetDebug", "300", ValueProblem::Suspicious},  {"RetSemBas", "", ValueProblem::None},
+      {"RetDebug", "300", ValueProblem::Suspicious},
+      {"RetSemBas", "", ValueProblem::None},
       {"RetSemPm1Ps1", "Integral", ValueProblem::None},  // a one-letter switch reads "I"
       {"RetSemBas", "SALARIO", ValueProblem::Suspicious},
   };

@@ -40,13 +40,20 @@ bool cutMatters(const ParameterInfo& p) {
 
 std::string unitPhrase(ParameterUnit u, const Lang& lang) {
   switch (u) {
-    case ParameterUnit::Months: return tr(lang, "a number of months");
-    case ParameterUnit::Days: return tr(lang, "a number of days");
-    case ParameterUnit::Uvt: return tr(lang, "an amount in UVT");
-    case ParameterUnit::Money: return tr(lang, "an amount in pesos");
-    case ParameterUnit::Percent: return tr(lang, "a percentage");
-    case ParameterUnit::Variable: return tr(lang, "a worker-variable number");
-    default: return tr(lang, "a number");
+    case ParameterUnit::Months:
+      return tr(lang, "a number of months");
+    case ParameterUnit::Days:
+      return tr(lang, "a number of days");
+    case ParameterUnit::Uvt:
+      return tr(lang, "an amount in UVT");
+    case ParameterUnit::Money:
+      return tr(lang, "an amount in pesos");
+    case ParameterUnit::Percent:
+      return tr(lang, "a percentage");
+    case ParameterUnit::Variable:
+      return tr(lang, "a worker-variable number");
+    default:
+      return tr(lang, "a number");
   }
 }
 
@@ -92,8 +99,9 @@ ValueProblem checkParameterValue(const ParameterInfo& p, std::string_view value,
                               plainNumberText(std::string(t).replace(t.find(','), 1, "."));
     return {ValueProblem::NotOfType,
             decimalComma
-                ? trf(lang, "not a number ({}); the run reads it as 0: write the decimal point "
-                            "as \".\".",
+                ? trf(lang,
+                      "not a number ({}); the run reads it as 0: write the decimal point "
+                      "as \".\".",
                       unitPhrase(p.unit, lang))
                 : trf(lang, "not a number ({}); the run reads it as 0.", unitPhrase(p.unit, lang))};
   }
@@ -115,23 +123,37 @@ std::string exampleValue(const ParameterInfo& p) {
   if (name == "RetSemDenB") return "13";
   // The number a blank stands for ("3800 UVT", "360 days") is the likeliest value.
   std::size_t digits = 0;
-  while (digits < p.fallback.size() && std::isdigit(static_cast<unsigned char>(p.fallback[digits]))) ++digits;
+  while (digits < p.fallback.size() && std::isdigit(static_cast<unsigned char>(p.fallback[digits])))
+    ++digits;
   if (digits > 0) return std::string(p.fallback.substr(0, digits));
   switch (p.unit) {
-    case ParameterUnit::Months: return "12";
-    case ParameterUnit::Days: return "360";
-    case ParameterUnit::Date: return "2026-01-01";
-    case ParameterUnit::Uvt: return "16";
-    case ParameterUnit::Money: return "0";
-    case ParameterUnit::Percent: return "40";
-    case ParameterUnit::Variable: return p.type == ParameterType::Text ? "SALUD_OBLIGATORIA" : "3";
-    case ParameterUnit::Group: return "BSAL";
-    case ParameterUnit::Employee: return "1001";
-    case ParameterUnit::Switch: return p.type == ParameterType::Text ? "S" : "1";
-    case ParameterUnit::UnitName: return "UVT";
-    case ParameterUnit::Number: return "41";
+    case ParameterUnit::Months:
+      return "12";
+    case ParameterUnit::Days:
+      return "360";
+    case ParameterUnit::Date:
+      return "2026-01-01";
+    case ParameterUnit::Uvt:
+      return "16";
+    case ParameterUnit::Money:
+      return "0";
+    case ParameterUnit::Percent:
+      return "40";
+    case ParameterUnit::Variable:
+      return p.type == ParameterType::Text ? "SALUD_OBLIGATORIA" : "3";
+    case ParameterUnit::Group:
+      return "BSAL";
+    case ParameterUnit::Employee:
+      return "1001";
+    case ParameterUnit::Switch:
+      return p.type == ParameterType::Text ? "S" : "1";
+    case ParameterUnit::UnitName:
+      return "UVT";
+    case ParameterUnit::Number:
+      return "41";
     case ParameterUnit::Choice:
-    case ParameterUnit::Text: return "N";
+    case ParameterUnit::Text:
+      return "N";
   }
   return "";
 }

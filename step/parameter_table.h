@@ -19,13 +19,13 @@ enum class ParameterKey {
 
 // How the answer is converted and held.
 enum class ParameterType {
-  Text,      // fixed-length text of `width` characters (cut or padded)
-  Byte,      // whole number held as a BYTE
-  Short,     // whole number held as a SHORT
-  Long,      // whole number (LONG); a date YYYY-MM-DD gives its day number
-  Real,      // REAL; a text that is not numeric gives 0
-  Div100,    // exact decimal divided by 100, then REAL
-  Times100   // exact decimal multiplied by 100, then REAL
+  Text,     // fixed-length text of `width` characters (cut or padded)
+  Byte,     // whole number held as a BYTE
+  Short,    // whole number held as a SHORT
+  Long,     // whole number (LONG); a date YYYY-MM-DD gives its day number
+  Real,     // REAL; a text that is not numeric gives 0
+  Div100,   // exact decimal divided by 100, then REAL
+  Times100  // exact decimal multiplied by 100, then REAL
 };
 
 // What the value counts.
@@ -37,9 +37,9 @@ enum class ParameterUnit {
   Variable,  // a worker-variable number (VTR) or an employee-variable name (EMV)
   Months,
   Days,
-  Date,      // YYYY-MM-DD (or a day number)
+  Date,  // YYYY-MM-DD (or a day number)
   Uvt,
-  Money,     // pesos
+  Money,  // pesos
   Percent,
   UnitName,  // the name of a cap's unit: "UVT", "Legal", "Convencional", ...
   Number,    // a count of a cap's units
@@ -54,17 +54,17 @@ enum class ParameterScope {
 };
 
 struct ParameterInfo {
-  std::string_view name;       // the parameter's name in PAR ("RetSemDenB")
-  std::string_view heldIn;     // the run value that holds it ("PrfDenomina_1")
+  std::string_view name;    // the parameter's name in PAR ("RetSemDenB")
+  std::string_view heldIn;  // the run value that holds it ("PrfDenomina_1")
   ParameterScope scope;
   ParameterKey key;
-  std::string_view texts;      // texts 2 and 3 of the look-up: "No" or "AG"
+  std::string_view texts;  // texts 2 and 3 of the look-up: "No" or "AG"
   ParameterType type;
-  int width;                   // characters held, for a Text; 0 otherwise
+  int width;  // characters held, for a Text; 0 otherwise
   ParameterUnit unit;
-  std::string_view fallback;   // what a blank (or, for a number, non-positive) value
-                               // stands for; "" when blank just turns the rule off
-  std::string_view meaning;    // one sentence
+  std::string_view fallback;  // what a blank (or, for a number, non-positive) value
+                              // stands for; "" when blank just turns the rule off
+  std::string_view meaning;   // one sentence
 };
 
 // Every parameter, in the order the procedure first reads them.

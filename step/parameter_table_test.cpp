@@ -1,9 +1,8 @@
 #include "step/parameter_table.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -61,13 +60,19 @@ std::multimap<std::string, Read> readsInSources() {
 
 bool readerFits(const std::string& reader, ParameterType type) {
   switch (type) {
-    case ParameterType::Text: return reader == "parameterText" || reader == "unitParameter";
+    case ParameterType::Text:
+      return reader == "parameterText" || reader == "unitParameter";
     case ParameterType::Byte:
-    case ParameterType::Long: return reader == "parameterLong";
-    case ParameterType::Short: return reader == "parameterShort";
-    case ParameterType::Real: return reader == "parameterReal";
-    case ParameterType::Div100: return reader == "parameterDiv100";
-    case ParameterType::Times100: return reader == "parameterTimes100";
+    case ParameterType::Long:
+      return reader == "parameterLong";
+    case ParameterType::Short:
+      return reader == "parameterShort";
+    case ParameterType::Real:
+      return reader == "parameterReal";
+    case ParameterType::Div100:
+      return reader == "parameterDiv100";
+    case ParameterType::Times100:
+      return reader == "parameterTimes100";
   }
   return false;
 }
@@ -115,9 +120,9 @@ TEST(ParameterTable, FindsNamesAsTheLookUpMatchesThem) {
     const char* asked;
     const char* found;  // nullptr: none
   };
-  for (const Case& c : {Case{"RetSemDenB", "RetSemDenB"}, Case{"retsemdenb  ", "RetSemDenB"},
-                        Case{"PRF:VRB_DEP", "PRF:Vrb_Dep"}, Case{"RetSemDen", nullptr},
-                        Case{"", nullptr}}) {
+  for (const Case& c :
+       {Case{"RetSemDenB", "RetSemDenB"}, Case{"retsemdenb  ", "RetSemDenB"},
+        Case{"PRF:VRB_DEP", "PRF:Vrb_Dep"}, Case{"RetSemDen", nullptr}, Case{"", nullptr}}) {
     SCOPED_TRACE(c.asked);
     const ParameterInfo* p = findParameter(c.asked);
     if (c.found == nullptr) {

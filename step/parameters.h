@@ -22,8 +22,8 @@ std::string parameter(Run& r, std::string_view name, Form form = Form::A,
                       std::string_view texts = "No");
 
 // The answer as a fixed-length text of `width` characters.
-std::string parameterText(Run& r, std::string_view name, std::size_t width,
-                          Form form = Form::A, std::string_view texts = "No");
+std::string parameterText(Run& r, std::string_view name, std::size_t width, Form form = Form::A,
+                          std::string_view texts = "No");
 
 // The answer as a REAL (not numeric gives 0).
 double parameterReal(Run& r, std::string_view name, Form form = Form::A,

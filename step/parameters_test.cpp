@@ -30,8 +30,8 @@ TEST(ScaledParameters, KeepEveryDigitOfTheText) {
     SCOPED_TRACE(c.name);
     StepBench b;
     b.param(c.name, c.text);
-    const double v = c.times100 ? parameterTimes100(b.r, c.name, c.form)
-                                : parameterDiv100(b.r, c.name, c.form);
+    const double v =
+        c.times100 ? parameterTimes100(b.r, c.name, c.form) : parameterDiv100(b.r, c.name, c.form);
     EXPECT_EQ(v, c.value) << c.text;
   }
 }

@@ -40,8 +40,8 @@ void VerPorcExc(Run& r) {
     wb.wPrcExn12 = wb.wPrcExn;
     r.PrfRetExcAnt = parameterDiv100(r, "RetExcAnt");
     wb.wPrcExn11 = r.PrfRetExcAnt;
-    trace(r, " VerPorcExc PrfRetExcAnt ", r.PrfRetExcAnt, " wPrcExn$ ", wb.wPrcExn,
-          " wPrcExn11$ ", wb.wPrcExn11, " wPrcExn12$ ", wb.wPrcExn12);
+    trace(r, " VerPorcExc PrfRetExcAnt ", r.PrfRetExcAnt, " wPrcExn$ ", wb.wPrcExn, " wPrcExn11$ ",
+          wb.wPrcExn11, " wPrcExn12$ ", wb.wPrcExn12);
   }
 }
 
@@ -78,17 +78,17 @@ void CalculaSalExc(Run& r) {
       if (!(r.PrfTopeExn1 > 0)) r.PrfTopeExn1 = r.RetVlrUVT1 * kExemptUvtPerMonth;
       if (!(r.PrfTopeExn2 > 0)) r.PrfTopeExn2 = r.RetVlrUVT * kExemptUvtPerMonth;
       trace(r, " PrfTopeExn1 ", r.PrfTopeExn1, " RetVlrUVT1 ", r.RetVlrUVT1, " PrfTopeExn2 ",
-            r.PrfTopeExn2, " RetVlrUVT ", r.RetVlrUVT, " DenomExc1$ ", wb.DenomExc1,
-            " DenomExc2$ ", wb.DenomExc2);
+            r.PrfTopeExn2, " RetVlrUVT ", r.RetVlrUVT, " DenomExc1$ ", wb.DenomExc1, " DenomExc2$ ",
+            wb.DenomExc2);
       r.PrfTopeExn1 = r.PrfTopeExn1 * wb.DenomExc1;
       r.PrfTopeExn2 = r.PrfTopeExn2 * wb.DenomExc2;
       r.RetTopeExn = r.PrfTopeExn1 + r.PrfTopeExn2;
       trace(r, " PrfTopeExn1 ", r.PrfTopeExn1, " PrfTopeExn2 ", r.PrfTopeExn2, " RetVlrUVT ",
-            r.RetVlrUVT, " DenomExc1$ ", wb.DenomExc1, " DenomExc2$ ", wb.DenomExc2,
-            " PrfTopeExn ", r.RetTopeExn);
+            r.RetVlrUVT, " DenomExc1$ ", wb.DenomExc1, " DenomExc2$ ", wb.DenomExc2, " PrfTopeExn ",
+            r.RetTopeExn);
     }
-    trace(r, " RetTopeExn ", r.RetTopeExn, " RetVlrUVT ", r.RetVlrUVT, " RteBaseMes ",
-          r.RteBaseMes, " Denom_2$ ", wb.Denom_2, " Denom_4$ ", wb.Denom_4);
+    trace(r, " RetTopeExn ", r.RetTopeExn, " RetVlrUVT ", r.RetVlrUVT, " RteBaseMes ", r.RteBaseMes,
+          " Denom_2$ ", wb.Denom_2, " Denom_4$ ", wb.Denom_4);
   } else {
     VerTope(r);
   }

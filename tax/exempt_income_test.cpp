@@ -1,7 +1,6 @@
 // The exempt percentage and the exempt income with its cap, against a real
 // host database.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +18,11 @@ using testing::StepBench;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 struct Exempt {
-  double base = 60000000;           // Rpt:BaseExc
+  double base = 60000000;  // Rpt:BaseExc
   Params params;
-  double previousUvt = 30000;       // 0 = none for 2025
-  int32_t cut = 0;                  // PrfFechaCorteE
-  double exemptGroup = 0;           // accumulation of EXEN (0 = no row)
+  double previousUvt = 30000;  // 0 = none for 2025
+  int32_t cut = 0;             // PrfFechaCorteE
+  double exemptGroup = 0;      // accumulation of EXEN (0 = no row)
 };
 
 // Window 1 July 2025 to 31 December 2025, 12 exempt months, UVT 32,000 for
@@ -114,16 +113,31 @@ TEST(CalculaSalExc, CapOfTheExemptIncome) {
   } cases[] = {
       {"cap binds", 400000000, {}, 0, 92160000, 92160000},
       {"exactly at the cap", 368640000, {}, 0, 92160000, 92160000},
-      {"RetTopeExn 50,000 is 5,000,000 a month", 60000000, {{"RetTopeExn", "50000"}}, 0,
-       60000000, 15000000},
+      {"RetTopeExn 50,000 is 5,000,000 a month",
+       60000000,
+       {{"RetTopeExn", "50000"}},
+       0,
+       60000000,
+       15000000},
       {"RetTopeExn binds", 400000000, {{"RetTopeExn", "50000"}}, 0, 60000000, 60000000},
-      {"RetTopeExn has no effect on the split cap", 400000000, {{"RetTopeExn", "50000"}},
-       day(2025, 12, 30), 89280000, 89280000},
-      {"31 December: 181 days before the cut", 400000000, {}, day(2025, 12, 31),
+      {"RetTopeExn has no effect on the split cap",
+       400000000,
+       {{"RetTopeExn", "50000"}},
+       day(2025, 12, 30),
+       89280000,
+       89280000},
+      {"31 December: 181 days before the cut",
+       400000000,
+       {},
+       day(2025, 12, 31),
        30000.0 * 240 * (181.0 / 30) + 32000.0 * 240 * (12 - 181.0 / 30),
        30000.0 * 240 * (181.0 / 30) + 32000.0 * 240 * (12 - 181.0 / 30)},
-      {"cut before the window: all at this year's UVT", 400000000, {}, day(2025, 6, 30),
-       92160000, 92160000},
+      {"cut before the window: all at this year's UVT",
+       400000000,
+       {},
+       day(2025, 6, 30),
+       92160000,
+       92160000},
   };
   for (const auto& c : cases) {
     StepBench b;

@@ -46,8 +46,7 @@ void tableLookUp(Run& r) {
   wb.wAdicionUVT = 0;
   wb.wTarifa = 0;
   if (!(r.RetVlrUVTDiv > 0)) r.RetVlrUVTDiv = r.RetVlrUVT;
-  wb.wBaseTabla =
-      r.RetVlrUVTDiv > 0 ? roundHalfAway(wb.wBaseconvertir / r.RetVlrUVTDiv, 2) : 0;
+  wb.wBaseTabla = r.RetVlrUVTDiv > 0 ? roundHalfAway(wb.wBaseconvertir / r.RetVlrUVTDiv, 2) : 0;
   wb.w_TImp = O_TABIMP(r, r.PRF.Clase_TImp, wb.wBaseTabla);
   traceDirect(r, " Base de Tabla ", wb.wBaseTabla, " wBaseconvertir$  ", wb.wBaseconvertir,
               " w_TImp#  ", wb.w_TImp, " PRF:Clase_TImp ", r.PRF.Clase_TImp, " VlrUVT ",
@@ -61,8 +60,8 @@ void tableLookUp(Run& r) {
   wb.wTarifa = wb.wBaseTabla > 0 ? wb.Impuesto / wb.wBaseTabla * 100 : 0;
   if (!std::isfinite(wb.wTarifa)) wb.wTarifa = 0;
   traceDirect(r, " Base de Tabla ", wb.wBaseTabla, " Tasa Marginal  ", wb.wTasaMarginal,
-              " Descuento UVT  ", wb.wDescuentoUVT, " Adicion UVT ", wb.wAdicionUVT,
-              " Impuesto$ ", wb.Impuesto, " Tarifa ", wb.wTarifa, " VlrUVT ", r.RetVlrUVT);
+              " Descuento UVT  ", wb.wDescuentoUVT, " Adicion UVT ", wb.wAdicionUVT, " Impuesto$ ",
+              wb.Impuesto, " Tarifa ", wb.wTarifa, " VlrUVT ", r.RetVlrUVT);
 }
 
 }  // namespace srfs4

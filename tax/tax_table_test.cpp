@@ -1,8 +1,7 @@
 // The monthly base in UVT, the table look-up and the new percentage, against
 // a real host database.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "core/picture.h"
@@ -58,11 +57,11 @@ TEST(Ubica_RFT, BaseInUvtRoundsToTheCent) {
     const char* id;
     double periodBase, months, uvtDiv, baseUvt;
   } cases[] = {
-      {"under half a cent rounds down", 6000150, 1, 40000, 150.0},  // 150.00375
-      {"half a cent rounds away", 6000200, 1, 40000, 150.01},  // 150.005
+      {"under half a cent rounds down", 6000150, 1, 40000, 150.0},     // 150.00375
+      {"half a cent rounds away", 6000200, 1, 40000, 150.01},          // 150.005
       {"half a cent held below it in binary", 40200, 1, 40000, 1.01},  // 1.00499999...
       {"RetVlrUVTDiv of the policy", 30000000, 6, 31250, 160},
-      {"thirds", 10000000, 3, 32000, 104.17},                // 104.1666...
+      {"thirds", 10000000, 3, 32000, 104.17},  // 104.1666...
   };
   for (const auto& c : cases) {
     StepBench b;

@@ -5,12 +5,12 @@
 // starts it; the report keeps every page and every employee, the export and
 // the log are valid UTF-8, and nothing stored is lost or rewritten.
 #include <cairo.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <regex>
 #include <string>
@@ -57,8 +57,10 @@ int darkPixels(const std::string& png, double x, double y, double w, double h) {
     const int stride = cairo_image_surface_get_stride(img);
     const int width = cairo_image_surface_get_width(img);
     const int height = cairo_image_surface_get_height(img);
-    for (int py = static_cast<int>(y / 10); py < std::min(height, static_cast<int>((y + h) / 10)); ++py)
-      for (int px = static_cast<int>(x / 10); px < std::min(width, static_cast<int>((x + w) / 10)); ++px) {
+    for (int py = static_cast<int>(y / 10); py < std::min(height, static_cast<int>((y + h) / 10));
+         ++py)
+      for (int px = static_cast<int>(x / 10); px < std::min(width, static_cast<int>((x + w) / 10));
+           ++px) {
         uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + py * stride + px * 4);
         if ((pixel & 0xFF) < 128 && ((pixel >> 8) & 0xFF) < 128) ++dark;
       }
@@ -91,7 +93,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 bool lineWith(const std::string& text, const std::string& first, const std::string& then) {
   for (const std::string& l : linesOf(text)) {
     const std::size_t at = l.find(first);
-    if (at != std::string::npos && l.find(then, at + first.size()) != std::string::npos) return true;
+    if (at != std::string::npos && l.find(then, at + first.size()) != std::string::npos)
+      return true;
   }
   return false;
 }
@@ -121,8 +124,8 @@ class AccentedNames : public ::testing::Test {
   Ran metafileRun(const std::string& user) {
     return program(f.dir(), "run --db '" + f.dbPath() +
                                 "' --concept RT01 --from 2026-01-01 --to 2026-06-30 --dest metafile"
-                                " --tmpfile '" + out + "/R' --out '" + out + "' --user '" + user +
-                                "' --no");
+                                " --tmpfile '" +
+                                out + "/R' --out '" + out + "' --user '" + user + "' --no");
   }
   Ran webRun() {
     return program(f.dir(), "run --db '" + f.dbPath() +
@@ -140,7 +143,8 @@ class AccentedNames : public ::testing::Test {
 TEST_F(AccentedNames, EveryCutWidthKeepsEveryPageAndEveryEmployee) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing (poppler-utils)";
   const char* accents[] = {"Ñ", "Á", "É", "Í", "Ó", "Ú", "Ü", "ñ"};
-  const std::string company = std::string("CONSTRUCCIONES Y MONTAJES DEL VALLE SA ") + "Ñ" + "O LTDA";
+  const std::string company =
+      std::string("CONSTRUCCIONES Y MONTAJES DEL VALLE SA ") + "Ñ" + "O LTDA";
   const std::string user = std::string("analista_pe") + "ñ" + "a";
   f.sql("UPDATE VSY SET EMPRESA = '" + company + "'");
   struct Person {
@@ -186,13 +190,15 @@ TEST_F(AccentedNames, EveryCutWidthKeepsEveryPageAndEveryEmployee) {
   // Each employee's line holds the code cut at 12 and the name cut at 30,
   // on the page it belongs to; every page header the company and the user.
   std::vector<std::string> pages;
-  for (std::size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+  for (std::size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos;
+       start = ff + 1)
     pages.push_back(text.substr(start, ff - start));
   ASSERT_EQ(pages.size(), 4u);
   for (std::size_t i = 0; i < people.size(); ++i) {
     const std::string& page = pages[i / 14];
     EXPECT_TRUE(lineWith(page, people[i].code12, people[i].name30))
-        << people[i].code12 << " " << people[i].name30 << "\n" << page;
+        << people[i].code12 << " " << people[i].name30 << "\n"
+        << page;
     EXPECT_EQ(page.find(people[i].code12 + "X"), std::string::npos);  // cut at 12
   }
   const std::string company40 = cutText(company, 40);
@@ -209,12 +215,12 @@ TEST_F(AccentedNames, EveryCutWidthKeepsEveryPageAndEveryEmployee) {
     char name[32];
     std::snprintf(name, sizeof name, "/R%03d.wmf", page);
     const std::string png = out + name;
-    EXPECT_GT(darkPixels(png, 167 + 115, 240 + 21, 2000, 120), 0) << png;    // company
-    EXPECT_GT(darkPixels(png, 167 + 1583, 240 + 365, 900, 120), 0) << png;   // user
+    EXPECT_GT(darkPixels(png, 167 + 115, 240 + 21, 2000, 120), 0) << png;   // company
+    EXPECT_GT(darkPixels(png, 167 + 1583, 240 + 365, 900, 120), 0) << png;  // user
     const double y = 1969 + 427 * lastDetail[page - 1];
-    EXPECT_GT(darkPixels(png, 167 + 73, y, 700, 120), 0) << png;             // code
-    EXPECT_GT(darkPixels(png, 167 + 896, y, 1500, 120), 0) << png;           // name
-    EXPECT_GT(darkPixels(png, 167 + 9604, y + 156, 500, 120), 0) << png;     // hire date
+    EXPECT_GT(darkPixels(png, 167 + 73, y, 700, 120), 0) << png;          // code
+    EXPECT_GT(darkPixels(png, 167 + 896, y, 1500, 120), 0) << png;        // name
+    EXPECT_GT(darkPixels(png, 167 + 9604, y + 156, 500, 120), 0) << png;  // hire date
   }
 }
 
@@ -263,9 +269,10 @@ TEST_F(AccentedNames, BytesThatAreNotUtf8AreShownAsReplacementCharacters) {
   employee("E1", "PEREZ", "ANA");
   employee("E2", "GOMEZ", "LUIS");
   // E1 becomes "PE\xD1A" + "1", its payments follow it.
-  f.sql("UPDATE EMP SET EMPLEADO = CAST(X'5045D14131' AS TEXT), "
-        "APELLIDOS = CAST(X'5045D14120C3' AS TEXT), NOMBRES = CAST(X'4D41D14141' AS TEXT), "
-        "COD_AUX = CAST(X'41D1' AS TEXT) WHERE EMPLEADO = 'E1'");
+  f.sql(
+      "UPDATE EMP SET EMPLEADO = CAST(X'5045D14131' AS TEXT), "
+      "APELLIDOS = CAST(X'5045D14120C3' AS TEXT), NOMBRES = CAST(X'4D41D14141' AS TEXT), "
+      "COD_AUX = CAST(X'41D1' AS TEXT) WHERE EMPLEADO = 'E1'");
   f.sql("UPDATE ACU SET EMPLEADO = CAST(X'5045D14131' AS TEXT) WHERE EMPLEADO = 'E1'");
   f.sql("UPDATE VSY SET EMPRESA = CAST(X'434F4D50D141C38D4120E282' AS TEXT)");
   f.param("RetDebug", "1");

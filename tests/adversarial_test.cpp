@@ -2,10 +2,9 @@
 // every run must end normally with its timing line, every export value must
 // be a finite number in its column, and nothing stored or logged may show a
 // NaN or an infinity.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -20,21 +19,87 @@ namespace {
 
 // Every policy parameter the run reads.
 const char* const kParameters[] = {
-    "PRF:N_Var_Trab_A", "PRF:VarAnual", "PRF:Vrb_Dep", "PRF:Vrb_Icetex", "PRF:Vrb_Invest",
-    "PRF:Vrb_Sld_A", "PRf:NPAG", "PorcDep", "Prf:Fechafin", "Prf:FechafinN", "Prf:FechafinST",
-    "Prf:Fechaini", "Prf:FechainiST", "Prf:NoVerAnt", "Prf:ProcDed", "Prf:SldVlrCero",
-    "Prf:TipCld", "Prf:TipExe", "Prf:VaribSldObl", "Prf:VerPerAct", "PrfAgr_Ded_Sl",
-    "PrfAgrup_Cpt_Sl", "PrfFechaCorteE", "Ret:DenDep", "Ret:TipoTopDep", "Ret:TopDed",
-    "Ret:TopDedF", "Ret:TopDepend", "Ret:TopSalud", "Ret:TopViv", "Ret:VerEMR", "RetAgBaseTik",
-    "RetAgTik", "RetAgrupBaseDep", "RetAgrupBaseIcetex", "RetAgrupBaseSal", "RetAgrupBaseViv",
-    "RetAgrupaExenta", "RetAgrupa_2", "RetAgrupa_Int", "RetDebugEmp", "RetDed_STP",
-    "RetDen1Prop", "RetDivTik", "RetExcAnt", "RetFactPres", "RetFechaCorte", "RetNSalTopeBas",
-    "RetNSalTopeTik", "RetSalTopeBas", "RetSalTopeTik", "RetSemBas", "RetSemDenB", "RetSemDenD",
-    "RetSemDenP", "RetSemDenS", "RetSemDev", "RetSemPen", "RetSemPm1Ps1", "RetSemPm1Ps2",
-    "RetSemPm1Ps3", "RetSemPm1Ps4", "RetSinActEMP", "RetSinDivDen", "RetTipAu", "RetTipDivTik",
-    "RetTopIcetex", "RetTopTik", "RetTopViv", "RetTopeDedObl", "RetTopeExn", "RetTopeSalud",
-    "RetVlrUVTDiv", "RettopProc1", "RteAgrup_Cpt_Au", "RteBaseMes", "RteTopDias", "TopDed",
-    "TopDedF", "TopDepend", "TopSalud",
+    "PRF:N_Var_Trab_A",
+    "PRF:VarAnual",
+    "PRF:Vrb_Dep",
+    "PRF:Vrb_Icetex",
+    "PRF:Vrb_Invest",
+    "PRF:Vrb_Sld_A",
+    "PRf:NPAG",
+    "PorcDep",
+    "Prf:Fechafin",
+    "Prf:FechafinN",
+    "Prf:FechafinST",
+    "Prf:Fechaini",
+    "Prf:FechainiST",
+    "Prf:NoVerAnt",
+    "Prf:ProcDed",
+    "Prf:SldVlrCero",
+    "Prf:TipCld",
+    "Prf:TipExe",
+    "Prf:VaribSldObl",
+    "Prf:VerPerAct",
+    "PrfAgr_Ded_Sl",
+    "PrfAgrup_Cpt_Sl",
+    "PrfFechaCorteE",
+    "Ret:DenDep",
+    "Ret:TipoTopDep",
+    "Ret:TopDed",
+    "Ret:TopDedF",
+    "Ret:TopDepend",
+    "Ret:TopSalud",
+    "Ret:TopViv",
+    "Ret:VerEMR",
+    "RetAgBaseTik",
+    "RetAgTik",
+    "RetAgrupBaseDep",
+    "RetAgrupBaseIcetex",
+    "RetAgrupBaseSal",
+    "RetAgrupBaseViv",
+    "RetAgrupaExenta",
+    "RetAgrupa_2",
+    "RetAgrupa_Int",
+    "RetDebugEmp",
+    "RetDed_STP",
+    "RetDen1Prop",
+    "RetDivTik",
+    "RetExcAnt",
+    "RetFactPres",
+    "RetFechaCorte",
+    "RetNSalTopeBas",
+    "RetNSalTopeTik",
+    "RetSalTopeBas",
+    "RetSalTopeTik",
+    "RetSemBas",
+    "RetSemDenB",
+    "RetSemDenD",
+    "RetSemDenP",
+    "RetSemDenS",
+    "RetSemDev",
+    "RetSemPen",
+    "RetSemPm1Ps1",
+    "RetSemPm1Ps2",
+    "RetSemPm1Ps3",
+    "RetSemPm1Ps4",
+    "RetSinActEMP",
+    "RetSinDivDen",
+    "RetTipAu",
+    "RetTipDivTik",
+    "RetTopIcetex",
+    "RetTopTik",
+    "RetTopViv",
+    "RetTopeDedObl",
+    "RetTopeExn",
+    "RetTopeSalud",
+    "RetVlrUVTDiv",
+    "RettopProc1",
+    "RteAgrup_Cpt_Au",
+    "RteBaseMes",
+    "RteTopDias",
+    "TopDed",
+    "TopDedF",
+    "TopDepend",
+    "TopSalud",
 };
 
 // Parameters that switch groups, codes or the skip of every employee: kept as
@@ -69,70 +134,82 @@ struct HostileCase {
 constexpr std::size_t kHiredInThePeriod = 8;
 
 const HostileCase kCases[] = {
-    {"every number huge", [](Fixture& fx, Fixture::Options&) {
+    {"every number huge",
+     [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, "99999999999999999999999999", true);
      }},
-    {"every number negative", [](Fixture& fx, Fixture::Options&) {
-       everyParameter(fx, "-999999", true);
-     }, kHiredInThePeriod},
+    {"every number negative",
+     [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "-999999", true); },
+     kHiredInThePeriod},
     {"every number zero", [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "0", true); },
      kHiredInThePeriod},
-    {"every number a tiny fraction", [](Fixture& fx, Fixture::Options&) {
-       everyParameter(fx, "0.0000001", true);
-     }, kHiredInThePeriod},
-    {"every number non-numeric", [](Fixture& fx, Fixture::Options&) {
-       everyParameter(fx, "x'; DROP TABLE EMP; --", true);
-     }, kHiredInThePeriod},
-    {"every number longer than its field", [](Fixture& fx, Fixture::Options&) {
-       everyParameter(fx, std::string(300, '9'), true);
-     }},
-    {"every parameter non-numeric", [](Fixture& fx, Fixture::Options&) {
-       everyParameter(fx, "x'; DROP TABLE EMP; --", false);
-     }, 0},
-    {"every parameter longer than its field", [](Fixture& fx, Fixture::Options&) {
-       everyParameter(fx, std::string(300, '9'), false);
-     }, 0},
-    {"every number 1e308 and dates after 2100", [](Fixture& fx, Fixture::Options&) {
+    {"every number a tiny fraction",
+     [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "0.0000001", true); },
+     kHiredInThePeriod},
+    {"every number non-numeric",
+     [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "x'; DROP TABLE EMP; --", true); },
+     kHiredInThePeriod},
+    {"every number longer than its field",
+     [](Fixture& fx, Fixture::Options&) { everyParameter(fx, std::string(300, '9'), true); }},
+    {"every parameter non-numeric",
+     [](Fixture& fx, Fixture::Options&) { everyParameter(fx, "x'; DROP TABLE EMP; --", false); },
+     0},
+    {"every parameter longer than its field",
+     [](Fixture& fx, Fixture::Options&) { everyParameter(fx, std::string(300, '9'), false); }, 0},
+    {"every number 1e308 and dates after 2100",
+     [](Fixture& fx, Fixture::Options&) {
        everyParameter(fx, "1e308", true);
        for (const char* n : {"Prf:Fechaini", "Prf:Fechafin", "RetFechaCorte", "PrfFechaCorteE",
                              "Prf:FechainiST", "Prf:FechafinST", "Prf:FechafinN"})
          fx.param(n, "2150-12-31", kSampleConcept);
-     }, kHiredInThePeriod},
-    {"denominators 0", [](Fixture& fx, Fixture::Options&) {
+     },
+     kHiredInThePeriod},
+    {"denominators 0",
+     [](Fixture& fx, Fixture::Options&) {
        for (const char* n : {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD", "RetDivTik"})
          fx.param(n, "0", kSampleConcept);
        fx.param("RetSinDivDen", "S", kSampleConcept);
-     }, kHiredInThePeriod},
-    {"denominators negative", [](Fixture& fx, Fixture::Options&) {
-       for (const char* n : {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD", "RetDivTik",
-                             "RetVlrUVTDiv"})
+     },
+     kHiredInThePeriod},
+    {"denominators negative",
+     [](Fixture& fx, Fixture::Options&) {
+       for (const char* n :
+            {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD", "RetDivTik", "RetVlrUVTDiv"})
          fx.param(n, "-13", kSampleConcept);
-     }, kHiredInThePeriod},
-    {"denominator of a hundredth", [](Fixture& fx, Fixture::Options&) {
+     },
+     kHiredInThePeriod},
+    {"denominator of a hundredth",
+     [](Fixture& fx, Fixture::Options&) {
        for (const char* n : {"RetSemDenB", "RetSemDenP", "RetSemDenS", "RetSemDenD"})
          fx.param(n, "0.01", kSampleConcept);
-     }, kHiredInThePeriod},
+     },
+     kHiredInThePeriod},
     {"UVT of 0.0001", [](Fixture& fx, Fixture::Options&) { fx.uvt(2026, 0.0001); }},
     {"UVT of 1e300", [](Fixture& fx, Fixture::Options&) { fx.uvt(2026, 1e300); }},
-    {"UVT of 0 and negative", [](Fixture& fx, Fixture::Options&) {
+    {"UVT of 0 and negative",
+     [](Fixture& fx, Fixture::Options&) {
        fx.uvt(2026, -52374);
        fx.param("RetVlrUVTDiv", "0", kSampleConcept);
-     }, 0},
-    {"absences longer than the period", [](Fixture& fx, Fixture::Options&) {
+     },
+     0},
+    {"absences longer than the period",
+     [](Fixture& fx, Fixture::Options&) {
        fx.sql("DELETE FROM AUS");
        for (const char* e : {"E0001", "E0005", "E0013", "E0016", "E0020"})
          fx.absence(e, "201", "2020-01-01", "2030-12-31", 4000);
        fx.absence("E0003", "203", "2025-06-01", "2026-05-31", 1e9);
        fx.absence("E0004", "203", "2026-05-31", "2025-06-01", -400);
      }},
-    {"accumulations of plus and minus 1e15", [](Fixture& fx, Fixture::Options&) {
+    {"accumulations of plus and minus 1e15",
+     [](Fixture& fx, Fixture::Options&) {
        fx.sql("UPDATE ACU SET VALOR = 1e15 WHERE EMPLEADO IN ('E0001', 'E0002', 'E0003')");
        fx.sql("UPDATE ACU SET VALOR = -1e15 WHERE EMPLEADO IN ('E0004', 'E0005', 'E0006')");
        fx.sql("UPDATE ACU SET VALOR = -VALOR WHERE EMPLEADO IN ('E0007', 'E0008')");
        fx.sql("UPDATE VTR SET VALOR = 1e15 WHERE EMPLEADO IN ('E0001', 'E0007')");
        fx.sql("UPDATE VTR SET VALOR = -1e15 WHERE EMPLEADO IN ('E0003', 'E0004')");
      }},
-    {"hire dates before 1900 and after 2100", [](Fixture& fx, Fixture::Options&) {
+    {"hire dates before 1900 and after 2100",
+     [](Fixture& fx, Fixture::Options&) {
        fx.sql("UPDATE EMP SET F_ANTIGUEDAD = '1801-01-01' WHERE EMPLEADO IN ('E0001', 'E0002')");
        fx.sql("UPDATE EMP SET F_ANTIGUEDAD = '1899-12-31' WHERE EMPLEADO IN ('E0003', 'E0004')");
        fx.sql("UPDATE EMP SET F_ANTIGUEDAD = '2101-01-01' WHERE EMPLEADO IN ('E0005', 'E0006')");
@@ -141,23 +218,30 @@ const HostileCase kCases[] = {
        fx.sql("UPDATE ACU SET FECHA = '1850-01-01' WHERE EMPLEADO = 'E0009'");
        fx.history("E0010", "1800-12-28", "2200-01-01");
      }},
-    {"a period before 1900", [](Fixture& fx, Fixture::Options& o) {
+    {"a period before 1900",
+     [](Fixture& fx, Fixture::Options& o) {
        o.from = "1899-01-01";
        o.to = "1899-06-30";
        fx.uvt(1899, 1);
-     }, 0},
-    {"a period after 2100", [](Fixture& fx, Fixture::Options& o) {
+     },
+     0},
+    {"a period after 2100",
+     [](Fixture& fx, Fixture::Options& o) {
        o.from = "2150-01-01";
        o.to = "2150-06-30";
        fx.uvt(2150, 52374);
        fx.sql("UPDATE ACU SET FECHA = '2150-03-15' WHERE EMPLEADO IN ('E0001', 'E0002')");
-     }, 2},
-    {"a period that ends before it starts", [](Fixture&, Fixture::Options& o) {
+     },
+     2},
+    {"a period that ends before it starts",
+     [](Fixture&, Fixture::Options& o) {
        o.from = "2026-05-31";
        o.to = "2025-06-01";
        o.year = "2026";
-     }, 0},
-    {"hire dates after retirement dates", [](Fixture& fx, Fixture::Options&) {
+     },
+     0},
+    {"hire dates after retirement dates",
+     [](Fixture& fx, Fixture::Options&) {
        fx.param("Ret:VerEMR", "S", kSampleConcept);
        for (const char* e : {"E0001", "E0002", "E0003", "E0020", "E0030"}) {
          fx.history(e, "2026-01-01", "2025-07-01");
@@ -172,10 +256,8 @@ const HostileCase kCases[] = {
        struct {
          std::string code, surnames, names;
        } people[] = {
-           {"O'BRIEN", "O'BRIEN \"EL\"", "JOHN'S"},
-           {"E;1;DROP TABLE EMP", "SEMI;COLON", "A;B"},
-           {"E%_1", "100% SEGURO", "%s%n%d"},
-           {longCode, longName, longName},
+           {"O'BRIEN", "O'BRIEN \"EL\"", "JOHN'S"}, {"E;1;DROP TABLE EMP", "SEMI;COLON", "A;B"},
+           {"E%_1", "100% SEGURO", "%s%n%d"},       {longCode, longName, longName},
            {"Ñ'%;\"", "MUÑOZ ' OR '1'='1", "--"},
        };
        Status st;
@@ -190,31 +272,38 @@ const HostileCase kCases[] = {
                 ", NUMERO, VALOR FROM VTR WHERE EMPLEADO = 'E0001'");
        }
        fx.param("RetDebugEmp", "O'BRIEN", kSampleConcept);
-     }, 50},
-    {"names and codes with the export's separator and line breaks", [](Fixture& fx, Fixture::Options&) {
-       fx.sql("UPDATE EMP SET APELLIDOS = 'PEREZ|GOMEZ', NOMBRES = 'ANA' || char(13) || char(10) || "
-              "'MARIA|' WHERE EMPLEADO = 'E0003'");
+     },
+     50},
+    {"names and codes with the export's separator and line breaks",
+     [](Fixture& fx, Fixture::Options&) {
+       fx.sql(
+           "UPDATE EMP SET APELLIDOS = 'PEREZ|GOMEZ', NOMBRES = 'ANA' || char(13) || char(10) || "
+           "'MARIA|' WHERE EMPLEADO = 'E0003'");
        fx.sql("UPDATE EMP SET NOMBRES = '|||' || char(10) WHERE EMPLEADO = 'E0005'");
        for (const char* table : {"EMP", "ACU", "VTR", "EMR", "AUS", "EMV"})
-         fx.sql(std::string("UPDATE ") + table + " SET EMPLEADO = 'E|0004' || char(13) WHERE EMPLEADO = 'E0004'");
+         fx.sql(std::string("UPDATE ") + table +
+                " SET EMPLEADO = 'E|0004' || char(13) WHERE EMPLEADO = 'E0004'");
      }},
-    {"employee fields out of range", [](Fixture& fx, Fixture::Options&) {
+    {"employee fields out of range",
+     [](Fixture& fx, Fixture::Options&) {
        someEmployees(fx, "PORC_RET = 1e15, FACT_PREST = -1e15");
-       fx.sql("UPDATE EMP SET PORC_RET = -1e15, FACT_PREST = 1e15, TIPO_NOMINA = 'NOEXISTE' "
-              "WHERE EMPLEADO IN ('E0002', 'E0006')");
+       fx.sql(
+           "UPDATE EMP SET PORC_RET = -1e15, FACT_PREST = 1e15, TIPO_NOMINA = 'NOEXISTE' "
+           "WHERE EMPLEADO IN ('E0002', 'E0006')");
        fx.sql("UPDATE EMP SET PROCEDIMTO = '1' WHERE EMPLEADO IN ('E0003', 'E0004')");
        fx.sql("UPDATE PRF SET VRB_SLD = 99999, N_VAR_TRAB = -5, PRC_OBL = 1e15, EXN_SEM = -1e15");
-       fx.sql("UPDATE VSY SET SAL_MIN_LEGA = 0, SAL_MIN_EMPR = -1, SAL_MIN_CONV = 1e15, "
-              "PORC_SAL_INT = 1e15");
+       fx.sql(
+           "UPDATE VSY SET SAL_MIN_LEGA = 0, SAL_MIN_EMPR = -1, SAL_MIN_CONV = 1e15, "
+           "PORC_SAL_INT = 1e15");
      }},
-    {"a hostile tax table", [](Fixture& fx, Fixture::Options&) {
+    {"a hostile tax table",
+     [](Fixture& fx, Fixture::Options&) {
        fx.sql("UPDATE TIM SET TARIFA = 1e15, DESCUENTO = -1e15, ADICION = 1e15 WHERE TARIFA > 30");
        fx.sql("UPDATE TIM SET TARIFA = -1e15 WHERE TARIFA > 0 AND TARIFA < 30");
        fx.sql("UPDATE AGR SET FACTOR = 1e15 WHERE AGRUPACION = 'AFPS'");
      }},
-    {"a tax class with no rows", [](Fixture& fx, Fixture::Options&) {
-       fx.sql("UPDATE PRF SET CLASE_TIMP = 'NOEXISTE'");
-     }, 0},
+    {"a tax class with no rows",
+     [](Fixture& fx, Fixture::Options&) { fx.sql("UPDATE PRF SET CLASE_TIMP = 'NOEXISTE'"); }, 0},
 };
 
 // Codes that the key compares as equal (trailing blanks, NUL characters) are
@@ -223,8 +312,9 @@ const HostileCase kCases[] = {
 TEST(HostileEmployeeList, CodesThatCompareEqualSelectEachEmployeeOnce) {
   Fixture fx;
   Fixture::Options o = sampleRun(fx);
-  const std::vector<std::string> codes = {"E0001", "E0001 ", std::string("E0001\0", 6), "",
-                                          " ", std::string("\0\0 \0", 4), "E0002", "E0002"};
+  const std::vector<std::string> codes = {"E0001", "E0001 ", std::string("E0001\0", 6),
+                                          "",      " ",      std::string("\0\0 \0", 4),
+                                          "E0002", "E0002"};
   srfs4::Run r;
   r.db = &fx.db();
   attachHost(r);
@@ -253,8 +343,8 @@ TEST_P(HostileCases, EndsNormallyWithFiniteFigures) {
     o.web = web;
     Fixture::Result res = fx.run(o);
     ASSERT_TRUE(res.setup.ok()) << res.setup.text;
-    EXPECT_TRUE(hasTimingLine(res.rru)) << "no timing line; last line: "
-                                        << (res.rru.empty() ? "" : res.rru.back());
+    EXPECT_TRUE(hasTimingLine(res.rru))
+        << "no timing line; last line: " << (res.rru.empty() ? "" : res.rru.back());
     expectSoundExport(res.exportText, c.name);
     EXPECT_GE(splitLines(res.exportText).size(), c.calculated + 1) << "employees exported";
     expectNoNonFiniteLines(res.rru, c.name);
@@ -268,24 +358,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileCases, ::testing::Range<std::size_t>(0, s
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            std::string name;
                            for (char ch : std::string(kCases[info.param].name))
-                             name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_');
+                             name.push_back(std::isalnum(static_cast<unsigned char>(ch)) ? ch
+                                                                                         : '_');
                            return name;
                          });
 
 // Parameter texts at the top of the exact decimal range: every conversion
 // and rounding stays finite and in range (no overflow).
 TEST(HostileDecimal, TheLargestTextsRoundAndScaleWithoutOverflow) {
-  for (const char* text : {"17014118346046923173168730371588410.5727",
-                           "-17014118346046923173168730371588410.5727",
-                           "17014118346046923173168730371588410.57275", "99999999999999999999999999999999999"}) {
+  for (const char* text :
+       {"17014118346046923173168730371588410.5727", "-17014118346046923173168730371588410.5727",
+        "17014118346046923173168730371588410.57275", "99999999999999999999999999999999999"}) {
     SCOPED_TRACE(text);
     const Decimal d = Decimal::fromText(text);
     for (int places = 0; places <= Decimal::kScale; ++places) {
       const double v = d.rounded(places).toReal();
       EXPECT_TRUE(std::isfinite(v));
       // A text the exact form holds keeps its size and sign; one it cannot hold is 0.
-      if (Decimal::parse(text)) EXPECT_GE(v * (text[0] == '-' ? -1 : 1), 1e34);
-      else EXPECT_EQ(v, 0);
+      if (Decimal::parse(text))
+        EXPECT_GE(v * (text[0] == '-' ? -1 : 1), 1e34);
+      else
+        EXPECT_EQ(v, 0);
     }
     EXPECT_TRUE(std::isfinite(d.times100().toReal()));
     EXPECT_TRUE(std::isfinite(d.div100().toReal()));

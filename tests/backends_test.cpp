@@ -7,25 +7,24 @@
 //
 // The PostgreSQL cases need a server (SRFS4_TEST_POSTGRES, see
 // tests/fixture.h); scripts/test.sh starts one and requires them to run.
-#include <gtest/gtest.h>
-
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 
+#include "company/sample_company.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/connection.h"
-#include "company/sample_company.h"
 #include "host/employee_prefetch.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
@@ -317,7 +316,8 @@ TEST_P(EndToEnd, RunsOverTheSameEmployeesAtOnceAllFinish) {
     fx.param("Prf:VaribSldObl", "SALUD_OBL");
     for (int i = 1; i <= kEmployees; ++i)
       for (const char* month : {"01", "02", "03", "04", "05", "06"})
-        fx.acu((i < 10 ? "E0" : "E") + std::to_string(i), "102", std::string("2026-") + month + "-15",
+        fx.acu((i < 10 ? "E0" : "E") + std::to_string(i), "102",
+               std::string("2026-") + month + "-15",
                150'000.0 + 1'000.0 * i + (month[1] - '0') * 10'000.0);
   };
   const char* lastDays[] = {"2026-06-30", "2026-03-31"};
@@ -334,10 +334,12 @@ TEST_P(EndToEnd, RunsOverTheSameEmployeesAtOnceAllFinish) {
     ASSERT_EQ(res.calculated, kEmployees);
     for (int i = 1; i <= kEmployees; ++i) {
       const std::string code = (i < 10 ? "E0" : "E") + std::to_string(i);
-      allowed[code].insert({alone.percentOf(code), alone.variableOf(code, "SALUD_OBL").value_or("")});
+      allowed[code].insert(
+          {alone.percentOf(code), alone.variableOf(code, "SALUD_OBL").value_or("")});
     }
   }
-  for (const auto& [code, pairs] : allowed) ASSERT_EQ(pairs.size(), 2u) << code << " differs by period";
+  for (const auto& [code, pairs] : allowed)
+    ASSERT_EQ(pairs.size(), 2u) << code << " differs by period";
 
   for (int runs : {2, 4}) {
     SCOPED_TRACE(std::to_string(runs) + " runs");
@@ -356,7 +358,8 @@ TEST_P(EndToEnd, RunsOverTheSameEmployeesAtOnceAllFinish) {
       options[k].to = lastDays[k % 2];
     }
     std::vector<std::thread> threads;
-    for (int k = 0; k < runs; ++k) threads.emplace_back([&, k] { results[k] = fx.run(options[k]); });
+    for (int k = 0; k < runs; ++k)
+      threads.emplace_back([&, k] { results[k] = fx.run(options[k]); });
     for (std::thread& t : threads) t.join();
     for (int k = 0; k < runs; ++k) {
       ASSERT_TRUE(results[k].setup.ok()) << results[k].setup.text;
@@ -365,8 +368,8 @@ TEST_P(EndToEnd, RunsOverTheSameEmployeesAtOnceAllFinish) {
     }
     for (const auto& [code, pairs] : allowed) {
       Pair stored{fx.percentOf(code), fx.variableOf(code, "SALUD_OBL").value_or("")};
-      EXPECT_EQ(pairs.count(stored), 1u) << code << " holds " << stored.first << " with "
-                                         << stored.second;
+      EXPECT_EQ(pairs.count(stored), 1u)
+          << code << " holds " << stored.first << " with " << stored.second;
     }
   }
 }
@@ -414,10 +417,20 @@ TEST(PostgresCommandLine, SlowFilterStopsWithTheProgramAndAtItsTimeout) {
     Fixture fx(Backend::Postgres);
     smallCompany(fx, 3);
     const std::string app = "srfs4_slow_" + std::to_string(sig);
-    std::vector<std::string> args = {"run", "--db", fx.dbPath() + " application_name=" + app,
-                                     "--concept", "RT01", "--from", "2026-01-01", "--to",
-                                     "2026-06-30", "--web", "--out", fx.dir(),
-                                     "--filter", "pg_sleep(120) IS NOT NULL"};
+    std::vector<std::string> args = {"run",
+                                     "--db",
+                                     fx.dbPath() + " application_name=" + app,
+                                     "--concept",
+                                     "RT01",
+                                     "--from",
+                                     "2026-01-01",
+                                     "--to",
+                                     "2026-06-30",
+                                     "--web",
+                                     "--out",
+                                     fx.dir(),
+                                     "--filter",
+                                     "pg_sleep(120) IS NOT NULL"};
     if (sig == 0) {
       args.push_back("--statement-timeout");
       args.push_back("1");
@@ -432,11 +445,13 @@ TEST(PostgresCommandLine, SlowFilterStopsWithTheProgramAndAtItsTimeout) {
     };
     pid_t pid = startProgram(args, fx.dir() + "/program.out");
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(eventually([&] { return running() > 0; }, 30)) << readFile(fx.dir() + "/program.out");
+    ASSERT_TRUE(eventually([&] { return running() > 0; }, 30))
+        << readFile(fx.dir() + "/program.out");
     if (sig != 0) ::kill(pid, sig);
     int status = 0;
     ASSERT_TRUE(eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30));
-    EXPECT_TRUE(eventually([&] { return running() == 0; }, 10)) << "the server still runs the filter";
+    EXPECT_TRUE(eventually([&] { return running() == 0; }, 10))
+        << "the server still runs the filter";
     const std::string out = readFile(fx.dir() + "/program.out");
     if (sig != 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << out;
@@ -454,11 +469,12 @@ TEST(PostgresCommandLine, PasswordOfDbIsWarnedAboutAndHiddenFromPs) {
   SRFS4_NEED_BACKEND(Backend::Postgres);
   Fixture fx(Backend::Postgres);
   const std::string output = fx.dir() + "/serve.out";
-  pid_t pid = startProgram({"serve", "--db", fx.dbPath() + " password=Secreto-1234",
-                            "--listen", "127.0.0.1:0", "--out", fx.dir() + "/web"},
+  pid_t pid = startProgram({"serve", "--db", fx.dbPath() + " password=Secreto-1234", "--listen",
+                            "127.0.0.1:0", "--out", fx.dir() + "/web"},
                            output);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually([&] { return readFile(output).find("listening on") != std::string::npos; }, 30))
+  ASSERT_TRUE(
+      eventually([&] { return readFile(output).find("listening on") != std::string::npos; }, 30))
       << readFile(output);
   std::string cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
   ::kill(pid, SIGTERM);
@@ -487,8 +503,9 @@ TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
     void progressCount(long done, long total) override {
       ScriptedUi::progressCount(done, total);
       if (done == 9)
-        fx->scalar("SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity "
-                   "WHERE application_name = 'srfs4_victim' AND datname = current_database()");
+        fx->scalar(
+            "SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity "
+            "WHERE application_name = 'srfs4_victim' AND datname = current_database()");
     }
   } ui;
   ui.fx = &fx;
@@ -516,9 +533,12 @@ TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
         if (row.rfind(code + "|", 0) == 0) v.push_back(row);
       return v;
     };
-    if (value == done.employees.at(code) && mine(after) == mine(done)) ++saved;
-    else if (value == before.employees.at(code) && mine(after) == mine(before)) ++untouched;
-    else ADD_FAILURE() << code << " is half written";
+    if (value == done.employees.at(code) && mine(after) == mine(done))
+      ++saved;
+    else if (value == before.employees.at(code) && mine(after) == mine(before))
+      ++untouched;
+    else
+      ADD_FAILURE() << code << " is half written";
   }
   EXPECT_EQ(saved, 8);
   EXPECT_EQ(untouched, 4);
@@ -540,11 +560,13 @@ TEST(PostgresFaults, RefusedCommitIsTheRunsFailure) {
     SCOPED_TRACE(perCommit ? "every two employees" : "one commit at the end");
     Fixture fx(Backend::Postgres);
     smallCompany(fx, 6);
-    fx.sql("CREATE FUNCTION refuse_e03() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-           "IF NEW.EMPLEADO = 'E03' THEN RAISE EXCEPTION 'E03 may not change'; END IF; "
-           "RETURN NEW; END $$");
-    fx.sql("CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE ON EMP DEFERRABLE INITIALLY DEFERRED "
-           "FOR EACH ROW EXECUTE FUNCTION refuse_e03()");
+    fx.sql(
+        "CREATE FUNCTION refuse_e03() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.EMPLEADO = 'E03' THEN RAISE EXCEPTION 'E03 may not change'; END IF; "
+        "RETURN NEW; END $$");
+    fx.sql(
+        "CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE ON EMP DEFERRABLE INITIALLY DEFERRED "
+        "FOR EACH ROW EXECUTE FUNCTION refuse_e03()");
     Fixture::Options o;
     o.perCommit = perCommit;
     o.catchFailure = true;
@@ -572,8 +594,7 @@ TEST(PostgresCommandLine, DemoPrintsTheSameSummaryAsOnSqlite) {
   const std::string uri = "postgresql://" + conninfoValue(pg.dbPath(), "user") + "@" +
                           uriHost(conninfoValue(pg.dbPath(), "host")) + "/" +
                           conninfoValue(pg.dbPath(), "dbname");
-  Ran b = program(pg.dir(), "demo --db " + quoted(uri) + " --out " +
-                                       quoted(pg.dir() + "/out"));
+  Ran b = program(pg.dir(), "demo --db " + quoted(uri) + " --out " + quoted(pg.dir() + "/out"));
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   auto summary = [](const std::string& text, const std::string& dir) {
@@ -616,8 +637,8 @@ TEST(PostgresCommandLine, UnusableServerIsOneLineWithoutThePassword) {
   auto uri = [&](const std::string& password, const std::string& where) {
     return "postgresql://" + user + ":" + password + "@" + where + "/" + db + "?" + options;
   };
-  const std::string run = " --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --out " +
-                          quoted(fx.dir());
+  const std::string run =
+      " --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --out " + quoted(fx.dir());
   struct Case {
     const char* what;
     std::string args;
@@ -632,16 +653,13 @@ TEST(PostgresCommandLine, UnusableServerIsOneLineWithoutThePassword) {
       {"wrong password", "run --db " + quoted(uri(bad, uriHost(socket))) + run,
        "password authentication failed"},
       {"wrong password, keyword form",
-       "log --db " + quoted("host=" + socket + " dbname=" + db + " user=" + user +
-                            " password='" + bad + "'"),
+       "log --db " +
+           quoted("host=" + socket + " dbname=" + db + " user=" + user + " password='" + bad + "'"),
        "password authentication failed"},
       {"a password that does not decode",
-       "log --db " + quoted(uri(secret + "%zz", uriHost(socket))),
-       "cannot connect to PostgreSQL"},
-      {"no tables", "run --db " + quoted(uri(secret, uriHost(socket))) + run,
-       "has no table"},
-      {"no tables for the log", "log --db " + quoted(uri(secret, uriHost(socket))),
-       "has no table"},
+       "log --db " + quoted(uri(secret + "%zz", uriHost(socket))), "cannot connect to PostgreSQL"},
+      {"no tables", "run --db " + quoted(uri(secret, uriHost(socket))) + run, "has no table"},
+      {"no tables for the log", "log --db " + quoted(uri(secret, uriHost(socket))), "has no table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,19 +4,19 @@
 // what a clean run gives it (percentage, procedure and health variable
 // together), the run's history must list exactly the employees it stored,
 // and a new run must then complete normally.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <sqlite3.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -36,9 +36,9 @@ constexpr int kKills = 20;
 
 // Spawns the program on `db` (a web run into `out`); its output goes to `log`.
 pid_t startRun(const std::string& db, const std::string& out, const std::string& log) {
-  std::vector<std::string> args = {SRFS4_BINARY, "run", "--db", db, "--concept", kSampleConcept,
-                                   "--from", "2025-06-01", "--to", "2026-05-31", "--web",
-                                   "--user", "crash", "--out", out};
+  std::vector<std::string> args = {SRFS4_BINARY,   "run",    "--db",       db,      "--concept",
+                                   kSampleConcept, "--from", "2025-06-01", "--to",  "2026-05-31",
+                                   "--web",        "--user", "crash",      "--out", out};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -94,7 +94,8 @@ std::map<std::string, std::string> results(const std::string& db) {
   if (!c) return out;
   auto emp = c->select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP", {}, st);
   while (emp && emp->next(st)) out[emp->text(0)] = emp->text(1) + " " + emp->text(2);
-  auto emv = c->select("SELECT EMPLEADO, VARIABLE, VALOR FROM EMV ORDER BY EMPLEADO, VARIABLE", {}, st);
+  auto emv =
+      c->select("SELECT EMPLEADO, VARIABLE, VALOR FROM EMV ORDER BY EMPLEADO, VARIABLE", {}, st);
   while (emv && emv->next(st)) out[emv->text(0)] += " " + emv->text(1) + "=" + emv->text(2);
   EXPECT_TRUE(st.ok()) << st.text;
   return out;
@@ -135,16 +136,17 @@ void largeCompany(Fixture& fx) {
          "SELECT EMPLEADO || '-' || i, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, "
          "TIPO_NOMINA, CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST, ESTADO, IND_P_LIQ "
          "FROM EMP, n");
-  for (const char* table : {"EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) SELECT EMPLEADO || '-' || i, "
-                            "F_ANTIGUEDAD, F_RETIRO FROM EMR, n",
-                            "ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) SELECT EMPLEADO || '-' || i, "
-                            "CONCEPTO, FECHA, VALOR FROM ACU, n",
-                            "AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) SELECT "
-                            "EMPLEADO || '-' || i, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO FROM AUS, n",
-                            "VTR (EMPLEADO, NUMERO, VALOR) SELECT EMPLEADO || '-' || i, NUMERO, "
-                            "VALOR FROM VTR, n",
-                            "EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) SELECT EMPLEADO || '-' || i, "
-                            "VARIABLE, VALOR, COD_AUX FROM EMV, n"})
+  for (const char* table :
+       {"EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) SELECT EMPLEADO || '-' || i, "
+        "F_ANTIGUEDAD, F_RETIRO FROM EMR, n",
+        "ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) SELECT EMPLEADO || '-' || i, "
+        "CONCEPTO, FECHA, VALOR FROM ACU, n",
+        "AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) SELECT "
+        "EMPLEADO || '-' || i, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO FROM AUS, n",
+        "VTR (EMPLEADO, NUMERO, VALOR) SELECT EMPLEADO || '-' || i, NUMERO, "
+        "VALOR FROM VTR, n",
+        "EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) SELECT EMPLEADO || '-' || i, "
+        "VARIABLE, VALOR, COD_AUX FROM EMV, n"})
     fx.sql(copies + "INSERT INTO " + table);
   // Every percentage starts away from its result, so that an update shows.
   fx.sql("UPDATE EMP SET PORC_RET = PORC_RET + 0.37");
@@ -168,7 +170,8 @@ TEST(CrashConsistency, KilledRunsLeaveEveryEmployeeWholeOrUntouched) {
   pid_t pid = startRun(cleanDb, out, fx.dir() + "/clean.log");
   ASSERT_GT(pid, 0);
   ASSERT_EQ(waitRun(pid), 0);
-  const auto cleanTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  const auto cleanTime =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   const std::map<std::string, std::string> clean = results(cleanDb);
   int differ = 0;
   for (const auto& [code, value] : clean) differ += before.at(code) != value;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 #include <string>
@@ -22,10 +21,9 @@ namespace srfs4::testing {
 // Spanish words of the log's labels: the explanation's own text is English,
 // so one of them in it is a piece of a log line taken for a figure.
 inline bool isLogWord(const std::string& word) {
-  static const std::set<std::string> kWords = {"entre",      "el",         "y",
-                                               "de",         "Agrupacion", "Procedimiento",
-                                               "anterior",   "Empleado",   "Deduciones",
-                                               "Deducciones", "Calculo",   "Dias"};
+  static const std::set<std::string> kWords = {
+      "entre",    "el",       "y",          "de",          "Agrupacion", "Procedimiento",
+      "anterior", "Empleado", "Deduciones", "Deducciones", "Calculo",    "Dias"};
   return kWords.count(word) != 0;
 }
 
@@ -61,7 +59,8 @@ inline std::string explanationProblems(const std::string& text) {
     // blank or a figure, never another label.
     static const std::regex word(R"([^ ,;()]+)");
     std::vector<std::string> words;
-    for (std::sregex_iterator m(l.begin(), l.end(), word), e; m != e; ++m) words.push_back(m->str());
+    for (std::sregex_iterator m(l.begin(), l.end(), word), e; m != e; ++m)
+      words.push_back(m->str());
     for (const std::string& w : words)
       if (isLogWord(w)) problems += "a word of the log's labels: " + l + "\n";
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {

@@ -6,17 +6,17 @@
 // Writes are made to fail inside the database itself, with triggers that
 // abort the statement, so the run meets the same errors a full disk or a
 // constraint would give.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include "app/web_jobs.h"
@@ -155,7 +155,8 @@ TEST(FaultLogLine, LostWritesAreCounted) {
     if (*c.trigger)
       fx.sql(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA LIKE "
                          "'DEVENGADOS AL FINAL %' AND (SELECT COUNT(*) FROM RRU WHERE LINEA LIKE "
-                         "'DEVENGADOS AL FINAL %') = 5 BEGIN SELECT ") + c.trigger + "; END");
+                         "'DEVENGADOS AL FINAL %') = 5 BEGIN SELECT ") +
+             c.trigger + "; END");
     srfs4::Run r;
     r.db = &fx.db();
     attachHost(r);
@@ -176,10 +177,10 @@ TEST(FaultLogLine, LostWritesAreCounted) {
       continue;
     }
     EXPECT_GE(lost, 1);
-    EXPECT_NE(first.text.find(std::string(c.trigger).find("ROLLBACK") != std::string::npos
-                                  ? "rolled back"
-                                  : kInjected),
-              std::string::npos)
+    EXPECT_NE(
+        first.text.find(std::string(c.trigger).find("ROLLBACK") != std::string::npos ? "rolled back"
+                                                                                     : kInjected),
+        std::string::npos)
         << first.text;
     // Whatever was lost, the run went on and ended with its timing line.
     EXPECT_NE(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA LIKE ' Concepto % POLITICA SFRS4 %'"),
@@ -235,13 +236,12 @@ struct ExportFault {
 };
 
 const ExportFault kExportFaults[] = {
-    {"folder removed", [](const std::string& folder, const std::string&) {
-       fs::remove_all(folder);
-     }},
-    {"a folder where the file goes", [](const std::string&, const std::string& path) {
-       fs::create_directories(path + "/inside");
-     }},
-    {"folder replaced by a file", [](const std::string& folder, const std::string&) {
+    {"folder removed",
+     [](const std::string& folder, const std::string&) { fs::remove_all(folder); }},
+    {"a folder where the file goes",
+     [](const std::string&, const std::string& path) { fs::create_directories(path + "/inside"); }},
+    {"folder replaced by a file",
+     [](const std::string& folder, const std::string&) {
        fs::remove_all(folder);
        std::ofstream(folder) << "not a folder";
      }},
@@ -296,8 +296,8 @@ std::string slurp(const std::string& path) {
 // Runs the program; `prefix` goes before it on the command line (another user).
 Outcome program(const std::string& dir, const std::string& args, const std::string& prefix = "") {
   const std::string out = dir + "/program.out", err = dir + "/program.err";
-  const std::string cmd = prefix + std::string(SRFS4_BINARY) + " " + args + " > " + out + " 2> " +
-                          err + " < /dev/null";
+  const std::string cmd =
+      prefix + std::string(SRFS4_BINARY) + " " + args + " > " + out + " 2> " + err + " < /dev/null";
   int rc = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -385,8 +385,9 @@ class FullDisk {
  public:
   explicit FullDisk(const std::string& folder) : folder_(folder) {
     fs::create_directories(folder);
-    mounted_ = ::geteuid() == 0 &&
-               std::system(("mount -t tmpfs -o size=8k tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
+    mounted_ =
+        ::geteuid() == 0 &&
+        std::system(("mount -t tmpfs -o size=8k tmpfs '" + folder + "' 2>/dev/null").c_str()) == 0;
   }
   ~FullDisk() {
     if (mounted_) std::system(("umount '" + folder_ + "'").c_str());
@@ -416,14 +417,15 @@ long updatedEmployees(const std::string& db) {
 TEST(FaultFullDisk, CutExportOrReportIsNeverSuccessNorLeftUnderItsName) {
   struct Case {
     const char* name;
-    std::string extra;   // options after the output folder
-    const char* about;   // the file the message names
+    std::string extra;  // options after the output folder
+    const char* about;  // the file the message names
     const char* stored = "are stored in the database";
   };
   const Case cases[] = {
       {"export of a web-mode run", "", "the export file"},
       {"report of --dest disco", " --dest disco --tmpfile OUT/impreso", "the report"},
-      {"report and copies of --dest metafile", " --dest metafile --tmpfile OUT/paginas", "the report"},
+      {"report and copies of --dest metafile", " --dest metafile --tmpfile OUT/paginas",
+       "the report"},
       {"in Spanish", " --lang es", "no se pudo escribir el archivo de exportación",
        "están guardados en la base de datos"},
   };
@@ -639,8 +641,10 @@ TEST(FaultDatabase, RunTellsLostLogLinesFromLostResults) {
     Status st;
     auto db = openDatabase(path, false, st);
     std::string rows;
-    auto cur = db->select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP ORDER BY EMPLEADO", {}, st);
-    while (cur && cur->next(st)) rows += cur->text(0) + " " + cur->text(1) + " " + cur->text(2) + "\n";
+    auto cur =
+        db->select("SELECT EMPLEADO, PORC_RET, PROCEDIMTO FROM EMP ORDER BY EMPLEADO", {}, st);
+    while (cur && cur->next(st))
+      rows += cur->text(0) + " " + cur->text(1) + " " + cur->text(2) + "\n";
     return rows;
   };
   const std::string clean = stored(cleanPath);
@@ -669,10 +673,11 @@ TEST(FaultDatabase, WebPageRunWithLostWritesIsShownFailed) {
     Status st;
     auto db = openDatabase(path, false, st);
     ASSERT_TRUE(db) << st.text;
-    ASSERT_TRUE(db->execute(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA "
-                                        "LIKE 'DEVENGADOS AL FINAL %' BEGIN SELECT RAISE(ABORT, '") +
-                            kInjected + "'); END")
-                    .ok());
+    ASSERT_TRUE(
+        db->execute(std::string("CREATE TRIGGER fault BEFORE INSERT ON RRU WHEN NEW.LINEA "
+                                "LIKE 'DEVENGADOS AL FINAL %' BEGIN SELECT RAISE(ABORT, '") +
+                    kInjected + "'); END")
+            .ok());
   }
   app::WebRuns runs(path, fx.dir());
   app::RunRequest in;

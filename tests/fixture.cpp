@@ -3,23 +3,22 @@
 // back.
 #include "tests/fixture.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <stdexcept>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/daynum.h"
 #include "core/text.h"
 #include "history/run_recorder.h"
-#include "host/host_state.h"
 #include "host/host.h"
+#include "host/host_state.h"
 #include "host/write_guard.h"
 #include "run/driver.h"
 #include "run/run_settings.h"
@@ -195,7 +194,8 @@ void exec(Connection& db, const std::string& statement, const std::vector<Param>
 
 void Fixture::policyConcept(const std::string& code, const std::string& name) {
   exec(*db_, "DELETE FROM CPT WHERE CONCEPTO = ?", {Param::of(code)});
-  exec(*db_, "INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES (?, ?)", {Param::of(code), Param::of(name)});
+  exec(*db_, "INSERT INTO CPT (CONCEPTO, NOMBRE) VALUES (?, ?)",
+       {Param::of(code), Param::of(name)});
 }
 
 void Fixture::param(const std::string& name, const std::string& value,
@@ -248,10 +248,11 @@ void Fixture::history(const std::string& employee, const std::string& hired,
 void Fixture::absence(const std::string& employee, const std::string& conceptCode,
                       const std::string& from, const std::string& to, double days,
                       const std::string& type) {
-  exec(*db_,
-       "INSERT INTO AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) VALUES (?, ?, ?, ?, ?, ?)",
-       {Param::of(employee), Param::of(conceptCode), dateParam(from), dateParam(to),
-        Param::of(days), Param::of(type)});
+  exec(
+      *db_,
+      "INSERT INTO AUS (EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO) VALUES (?, ?, ?, ?, ?, ?)",
+      {Param::of(employee), Param::of(conceptCode), dateParam(from), dateParam(to), Param::of(days),
+       Param::of(type)});
 }
 
 void Fixture::workerVariable(const std::string& employee, int number, double value) {
@@ -289,10 +290,11 @@ void Fixture::systemValues(double salMinLegal, double salMinEmpresa, double salM
 
 void Fixture::taxRow(const std::string& cls, double from, std::optional<double> to, double rate,
                      double subtract, double add) {
-  exec(*db_,
-       "INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES (?, ?, ?, ?, ?, ?)",
-       {Param::of(cls), Param::of(from), to ? Param::of(*to) : Param::null(), Param::of(rate),
-        Param::of(subtract), Param::of(add)});
+  exec(
+      *db_,
+      "INSERT INTO TIM (CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION) VALUES (?, ?, ?, ?, ?, ?)",
+      {Param::of(cls), Param::of(from), to ? Param::of(*to) : Param::null(), Param::of(rate),
+       Param::of(subtract), Param::of(add)});
 }
 
 void Fixture::taxTable2020(const std::string& cls) {
@@ -371,9 +373,9 @@ Fixture::Result Fixture::run(const Options& o) {
     res.setup = applySettings(r, s);
     std::unique_ptr<history::RunRecorder> recorder;
     if (res.setup.ok() && o.record) {
-      recorder = history::RunRecorder::start(
-          real, dbPath_, history::describeRun(r, history::Who{o.user, "test"}), Lang::english(),
-          res.recorded);
+      recorder = history::RunRecorder::start(real, dbPath_,
+                                             history::describeRun(r, history::Who{o.user, "test"}),
+                                             Lang::english(), res.recorded);
       if (!recorder) res.setup = res.recorded;
     }
     if (recorder) {
@@ -407,7 +409,8 @@ Fixture::Result Fixture::run(const Options& o) {
     std::vector<std::string> lines;
     Status st;
     // A run that stopped may have lost its connection: then the fixture's own.
-    auto cur = (res.failure.empty() ? conn : *db_).select(std::string("SELECT LINEA FROM ") + table + " WHERE ID > ? ORDER BY ID",
+    auto cur = (res.failure.empty() ? conn : *db_)
+                   .select(std::string("SELECT LINEA FROM ") + table + " WHERE ID > ? ORDER BY ID",
                            {Param::of(after)}, st);
     while (cur && cur->next(st)) lines.push_back(clip(cur->text(0)));
     if (!st.ok()) ADD_FAILURE() << "cannot read " << table << ": " << st.text;
@@ -439,7 +442,8 @@ double Fixture::percentOf(const std::string& employee) {
 
 std::string Fixture::procedureOf(const std::string& employee) {
   Status st;
-  auto cur = db_->select("SELECT PROCEDIMTO FROM EMP WHERE EMPLEADO = ?", {Param::of(employee)}, st);
+  auto cur =
+      db_->select("SELECT PROCEDIMTO FROM EMP WHERE EMPLEADO = ?", {Param::of(employee)}, st);
   if (!cur || !cur->next(st)) {
     ADD_FAILURE() << "no employee " << employee;
     return {};

@@ -26,8 +26,8 @@ class ScriptedUi : public Ui {
   std::string tmpfile;                  // SYF:TMPFILE answer ("" = keep)
   bool printAnswer = false;             // preview: ask to print?
 
-  std::vector<std::string> messages;    // "caption: text" of each message box
-  std::vector<std::string> stops;       // text of each stop message
+  std::vector<std::string> messages;  // "caption: text" of each message box
+  std::vector<std::string> stops;     // text of each stop message
   int previews = 0;
 
   Answer message(const std::string& text, const std::string& caption, bool withNo) override;
@@ -60,13 +60,13 @@ Backend defaultBackend();
 
 // Skips the test when the backend is not available here, or fails it when
 // the test command requires PostgreSQL.
-#define SRFS4_NEED_BACKEND(backend)                                                  \
-  do {                                                                               \
-    const std::string srfs4_missing_ = ::srfs4::testing::backendMissing(backend);    \
-    if (!srfs4_missing_.empty()) {                                                   \
-      if (::srfs4::testing::postgresRequired()) FAIL() << srfs4_missing_;            \
-      GTEST_SKIP() << srfs4_missing_;                                                \
-    }                                                                                \
+#define SRFS4_NEED_BACKEND(backend)                                               \
+  do {                                                                            \
+    const std::string srfs4_missing_ = ::srfs4::testing::backendMissing(backend); \
+    if (!srfs4_missing_.empty()) {                                                \
+      if (::srfs4::testing::postgresRequired()) FAIL() << srfs4_missing_;         \
+      GTEST_SKIP() << srfs4_missing_;                                             \
+    }                                                                             \
   } while (0)
 
 class Fixture {
@@ -87,7 +87,6 @@ class Fixture {
   // A second connection of its own to the same database (a concurrent run).
   std::unique_ptr<Connection> connect();
 
-
   // Runs a write statement; a failure fails the test.
   void sql(const std::string& statement);
   // The first column of the first row of a query, as text ("" when none).
@@ -97,8 +96,10 @@ class Fixture {
 
   // ---- Rows ----
   // The policy concept (CPT row). `concept` is a keyword of C++20.
-  void policyConcept(const std::string& code = "RT01", const std::string& name = "RETENCION SEMESTRAL");
-  void param(const std::string& name, const std::string& value, const std::string& conceptCode = "RT01");
+  void policyConcept(const std::string& code = "RT01",
+                     const std::string& name = "RETENCION SEMESTRAL");
+  void param(const std::string& name, const std::string& value,
+             const std::string& conceptCode = "RT01");
   void uvt(int year, double value);
   void esso(const std::string& table, const std::string& key, double value);
   void group(const std::string& group, const std::string& conceptCode, double factor = 1);
@@ -109,16 +110,16 @@ class Fixture {
     std::string code;
     std::string surnames = "PEREZ GOMEZ";
     std::string names = "ANA";
-    std::string hired = "2020-01-01";   // F_ANTIGUEDAD
-    std::string procedure = "2";        // PROCEDIMTO
-    double percent = 0;                 // PORC_RET
-    std::string payrollType = "Q";      // TIPO_NOMINA
+    std::string hired = "2020-01-01";  // F_ANTIGUEDAD
+    std::string procedure = "2";       // PROCEDIMTO
+    double percent = 0;                // PORC_RET
+    std::string payrollType = "Q";     // TIPO_NOMINA
     std::string claveAcum = "1";
     std::string codAux = "";
-    std::string relation = "1";         // REL_LABORAL
-    double benefitFactor = 0;           // FACT_PREST
-    std::string state = " ";            // ESTADO (one blank = active)
-    std::string indPLiq = "1";          // IND_P_LIQ
+    std::string relation = "1";  // REL_LABORAL
+    double benefitFactor = 0;    // FACT_PREST
+    std::string state = " ";     // ESTADO (one blank = active)
+    std::string indPLiq = "1";   // IND_P_LIQ
   };
   void employee(const Employee& e);
   void history(const std::string& employee, const std::string& hired, const std::string& retired);
@@ -132,7 +133,8 @@ class Fixture {
   // System values (VSY, one row); Rel_SalIn "2" marks integral salaries.
   void systemValues(double salMinLegal = 1423500, double salMinEmpresa = 1423500,
                     double salMinConv = 1423500, double porcSalInt = 30,
-                    const std::string& relSalIn = "2", const std::string& empresa = "EMPRESA DE PRUEBA S.A.S.");
+                    const std::string& relSalIn = "2",
+                    const std::string& empresa = "EMPRESA DE PRUEBA S.A.S.");
   void taxRow(const std::string& cls, double from, std::optional<double> to, double rate,
               double subtract, double add);
   // The withholding table in UVT from 2020 on (0, 19, 28, 33, 35, 37, 39 %).
@@ -146,32 +148,32 @@ class Fixture {
   // ---- Running ----
   struct Options {
     Connection* connection = nullptr;  // another connection to run over (connect())
-    int perCommit = 0;                // employees per transaction (0 = the host's default)
-    bool catchFailure = false;        // a run that throws: its error in Result::failure
-                                      // (otherwise the exception goes on to the caller)
+    int perCommit = 0;                 // employees per transaction (0 = the host's default)
+    bool catchFailure = false;         // a run that throws: its error in Result::failure
+                                       // (otherwise the exception goes on to the caller)
     std::string conceptCode = "RT01";
     std::string from = "2026-01-01";
     std::string to = "2026-06-30";
-    std::string year;                 // "" = year of `to`
+    std::string year;  // "" = year of `to`
     std::string filter;
     bool web = true;
     std::string user = "tester";
-    Ui* ui = nullptr;                 // interactive runs: defaults to a ScriptedUi
+    Ui* ui = nullptr;  // interactive runs: defaults to a ScriptedUi
     bool explain = false;
-    bool simulate = false;            // over the write guard of simulated runs
-    bool record = false;              // recorded in the history, as the commands record a run
+    bool simulate = false;  // over the write guard of simulated runs
+    bool record = false;    // recorded in the history, as the commands record a run
   };
   struct Result {
-    std::vector<std::string> rru;     // RRU lines added by the run, in order (trailing blanks removed)
-    std::vector<std::string> rrui;    // RRUI lines added by the run
-    std::string exportText;           // the export file's bytes ("" when none)
+    std::vector<std::string> rru;  // RRU lines added by the run, in order (trailing blanks removed)
+    std::vector<std::string> rrui;  // RRUI lines added by the run
+    std::string exportText;         // the export file's bytes ("" when none)
     std::string exportPath;
-    Status setup;                     // applySettings outcome
-    std::string failure;              // catchFailure: the run stopped with this error ("" = it ended)
-    long calculated = 0;              // employees calculated (the run's counter)
-    long long runId = 0;              // record: the run's id in the history
-    history::Summary summary;         // record: the run's summary of changes
-    Status recorded;                  // record: the start and end of the record
+    Status setup;              // applySettings outcome
+    std::string failure;       // catchFailure: the run stopped with this error ("" = it ended)
+    long calculated = 0;       // employees calculated (the run's counter)
+    long long runId = 0;       // record: the run's id in the history
+    history::Summary summary;  // record: the run's summary of changes
+    Status recorded;           // record: the start and end of the record
   };
   Result run(const Options& o);
   Result run() { return run(Options{}); }
@@ -186,7 +188,7 @@ class Fixture {
  private:
   Backend backend_ = Backend::Sqlite;
   std::string dir_, dbPath_;
-  std::string admin_, pgName_;        // PostgreSQL: the server and the fixture's database
+  std::string admin_, pgName_;  // PostgreSQL: the server and the fixture's database
   std::unique_ptr<Connection> db_;
   // Runs of one fixture may go on two threads at once (concurrent-run
   // tests): the last options and the choice of an output folder are shared.
@@ -197,6 +199,7 @@ class Fixture {
 // True when some line of `lines` starts with `prefix`.
 bool hasLineStarting(const std::vector<std::string>& lines, const std::string& prefix);
 // The lines that start with `prefix`.
-std::vector<std::string> linesStarting(const std::vector<std::string>& lines, const std::string& prefix);
+std::vector<std::string> linesStarting(const std::vector<std::string>& lines,
+                                       const std::string& prefix);
 
 }  // namespace srfs4::testing

@@ -16,7 +16,6 @@
 // half away from zero; the export re-formats each text with its own output
 // picture (right-aligned, commas), so a column holds the rounded figure.
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,12 +39,12 @@ constexpr const char* kHeader =
 // them (commas, decimals); `right` only places them in their column width.
 struct Line {
   std::string employee, name, procBefore, procAfter;
-  std::string pctBefore, pctAfter;                    // n5.2
-  std::string income, mandatory, voluntary, health;   // n15
-  std::string research, housing, prepaid, dependents, icetex;  // n13
+  std::string pctBefore, pctAfter;                                                   // n5.2
+  std::string income, mandatory, voluntary, health;                                  // n15
+  std::string research, housing, prepaid, dependents, icetex;                        // n13
   std::string baseBefore, exempt, totalDed, cap, totalFinal, taxable, monthly, uvt;  // n15
-  std::string hired;                                  // d6.
-  std::string months;                                 // n5.2
+  std::string hired;                                                                 // d6.
+  std::string months;                                                                // n5.2
 };
 
 std::string right(std::size_t width, const std::string& text) {
@@ -61,7 +60,8 @@ std::string exportLine(const Line& l) {
   col(l.procAfter);
   col(right(5, l.pctBefore));
   col(right(5, l.pctAfter));
-  for (const std::string* v : {&l.income, &l.mandatory, &l.voluntary, &l.health}) col(right(15, *v));
+  for (const std::string* v : {&l.income, &l.mandatory, &l.voluntary, &l.health})
+    col(right(15, *v));
   for (const std::string* v : {&l.research, &l.housing, &l.prepaid, &l.dependents, &l.icetex})
     col(right(13, *v));
   for (const std::string* v : {&l.baseBefore, &l.exempt, &l.totalDed, &l.cap, &l.totalFinal,
@@ -97,8 +97,7 @@ void expectNoSetupError(Fixture& fx, const Fixture::Options& o) {
   rq.year = o.year;
   const CheckResult check = checkConfiguration(fx.db(), rq, Lang::english());
   EXPECT_EQ(check.failure, "");
-  for (const Finding& f : check.findings)
-    EXPECT_NE(f.severity, Severity::Error) << f.problem;
+  for (const Finding& f : check.findings) EXPECT_NE(f.severity, Severity::Error) << f.problem;
 }
 
 Fixture::Result runOk(Fixture& fx, const Fixture::Options& o = {}) {
@@ -174,23 +173,44 @@ void caseSalaryOnlySixMonths(Fixture& fx, bool web) {
   Fixture::Result res = runOk(fx, o);
 
   const std::vector<Line> expected = {
-      {"E001", "PEREZ GOMEZ ANA", "2", "2", "5.50", "6.55", "60,740,741", "0", "0", "0", "0",
-       "0", "0", "0", "0", "60,740,741", "15,185,185", "15,185,185", "24,296,296", "15,185,185",
-       "45,555,556", "7,592,593", "145", "01.01.2020", "6.00"},
-      {"E002", "RODRIGUEZ VILLANUEVA MARIA FER", "2", "2", "0.00", "19.06", "150,000,000", "0",
-       "0", "0", "0", "0", "0", "0", "0", "150,000,000", "37,500,000", "37,500,000",
-       "60,000,000", "37,500,000", "112,500,000", "18,750,000", "358", "01.01.2020", "6.00"},
-      {"E003", "DIAZ LUIS", "2", "2", "3.50", "0.00", "9,000,000", "0", "0", "0", "0", "0", "0",
-       "0", "0", "9,000,000", "2,250,000", "2,250,000", "3,600,000", "2,250,000", "6,750,000",
-       "2,250,000", "43", "01.04.2026", "3.00"},
+      {"E001",       "PEREZ GOMEZ ANA",
+       "2",          "2",
+       "5.50",       "6.55",
+       "60,740,741", "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "60,740,741",
+       "15,185,185", "15,185,185",
+       "24,296,296", "15,185,185",
+       "45,555,556", "7,592,593",
+       "145",        "01.01.2020",
+       "6.00"},
+      {"E002",        "RODRIGUEZ VILLANUEVA MARIA FER",
+       "2",           "2",
+       "0.00",        "19.06",
+       "150,000,000", "0",
+       "0",           "0",
+       "0",           "0",
+       "0",           "0",
+       "0",           "150,000,000",
+       "37,500,000",  "37,500,000",
+       "60,000,000",  "37,500,000",
+       "112,500,000", "18,750,000",
+       "358",         "01.01.2020",
+       "6.00"},
+      {"E003",      "DIAZ LUIS", "2",          "2",         "3.50",      "0.00",      "9,000,000",
+       "0",         "0",         "0",          "0",         "0",         "0",         "0",
+       "0",         "9,000,000", "2,250,000",  "2,250,000", "3,600,000", "2,250,000", "6,750,000",
+       "2,250,000", "43",        "01.04.2026", "3.00"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
 
   // The income after the bonus deduction, one always-written line each.
-  EXPECT_EQ(linesStarting(res.rru, "DEVENGADOS AL FINAL "),
-            (std::vector<std::string>{"DEVENGADOS AL FINAL 60740740.68",
-                                      "DEVENGADOS AL FINAL 150000000",
-                                      "DEVENGADOS AL FINAL 9000000"}));
+  EXPECT_EQ(
+      linesStarting(res.rru, "DEVENGADOS AL FINAL "),
+      (std::vector<std::string>{"DEVENGADOS AL FINAL 60740740.68", "DEVENGADOS AL FINAL 150000000",
+                                "DEVENGADOS AL FINAL 9000000"}));
 
   EXPECT_DOUBLE_EQ(fx.percentOf("E001"), 6.55);
   EXPECT_DOUBLE_EQ(fx.percentOf("E002"), 19.06);
@@ -230,11 +250,19 @@ void caseThirteenMonthPolicy(Fixture& fx) {
   o.to = "2026-05-31";
   Fixture::Result res = runOk(fx, o);
 
-  EXPECT_EQ(res.exportText,
-            exportText({{"E030", "CASTRO PEDRO", "2", "2", "0.00", "3.24", "104,000,000", "0",
-                         "0", "0", "0", "0", "0", "0", "0", "104,000,000", "26,000,000",
-                         "26,000,000", "41,600,000", "26,000,000", "78,000,000", "6,000,000",
-                         "115", "01.01.2020", "13.00"}}));
+  EXPECT_EQ(res.exportText, exportText({{"E030",        "CASTRO PEDRO",
+                                         "2",           "2",
+                                         "0.00",        "3.24",
+                                         "104,000,000", "0",
+                                         "0",           "0",
+                                         "0",           "0",
+                                         "0",           "0",
+                                         "0",           "104,000,000",
+                                         "26,000,000",  "26,000,000",
+                                         "41,600,000",  "26,000,000",
+                                         "78,000,000",  "6,000,000",
+                                         "115",         "01.01.2020",
+                                         "13.00"}}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E030"), 3.24);
   EXPECT_EQ(fx.procedureOf("E030"), "2");
 }
@@ -317,11 +345,19 @@ void caseContributionsCapsAndBonus(Fixture& fx) {
   monthly(fx, "E010", "201", kJanToJun, 4000000);
 
   Fixture::Result a = runOk(fx);
-  EXPECT_EQ(a.exportText,
-            exportText({{"E010", "MARTINEZ SOFIA", "2", "2", "4.00", "5.59", "74,115,996",
-                         "3,600,000", "22,234,799", "0", "0", "0", "0", "0", "0", "48,281,197",
-                         "9,000,000", "31,234,799", "28,206,398", "28,206,398", "42,309,598",
-                         "7,051,600", "135", "01.01.2020", "6.00"}}));
+  EXPECT_EQ(a.exportText, exportText({{"E010",       "MARTINEZ SOFIA",
+                                       "2",          "2",
+                                       "4.00",       "5.59",
+                                       "74,115,996", "3,600,000",
+                                       "22,234,799", "0",
+                                       "0",          "0",
+                                       "0",          "0",
+                                       "0",          "48,281,197",
+                                       "9,000,000",  "31,234,799",
+                                       "28,206,398", "28,206,398",
+                                       "42,309,598", "7,051,600",
+                                       "135",        "01.01.2020",
+                                       "6.00"}}));
   EXPECT_EQ(linesStarting(a.rru, "DEVENGADOS AL FINAL "),
             std::vector<std::string>{"DEVENGADOS AL FINAL 74115996"});
   EXPECT_DOUBLE_EQ(fx.percentOf("E010"), 5.59);
@@ -331,11 +367,19 @@ void caseContributionsCapsAndBonus(Fixture& fx) {
   fx.param("Ret:TopDed", "20000000");
   fx.param("Ret:TopDedF", "25000000");
   Fixture::Result b = runOk(fx);
-  EXPECT_EQ(b.exportText,
-            exportText({{"E010", "MARTINEZ SOFIA", "2", "2", "5.59", "6.54", "74,115,996",
-                         "3,600,000", "20,000,000", "0", "0", "0", "0", "0", "0", "50,515,996",
-                         "12,628,999", "32,628,999", "25,000,000", "25,000,000", "45,515,996",
-                         "7,585,999", "145", "01.01.2020", "6.00"}}));
+  EXPECT_EQ(b.exportText, exportText({{"E010",       "MARTINEZ SOFIA",
+                                       "2",          "2",
+                                       "5.59",       "6.54",
+                                       "74,115,996", "3,600,000",
+                                       "20,000,000", "0",
+                                       "0",          "0",
+                                       "0",          "0",
+                                       "0",          "50,515,996",
+                                       "12,628,999", "32,628,999",
+                                       "25,000,000", "25,000,000",
+                                       "45,515,996", "7,585,999",
+                                       "145",        "01.01.2020",
+                                       "6.00"}}));
   EXPECT_FALSE(hasLineStarting(b.rru, "Tabla ESSO RetVlrUVT1 No encontrado"))
       << "the UVT of 2025 is there";
   EXPECT_DOUBLE_EQ(fx.percentOf("E010"), 6.54);
@@ -419,8 +463,9 @@ void caseWorkerDeductionsAndHealth(Fixture& fx) {
   fx.workerVariable("E020", 5, 2000000);
 
   // E020's variable exists already: its value is replaced, COD_AUX kept.
-  fx.sql("INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) "
-         "VALUES ('E020', 'SALUD_OBL', '1', 'OLD20')");
+  fx.sql(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) "
+      "VALUES ('E020', 'SALUD_OBL', '1', 'OLD20')");
 
   Fixture::Employee e21;
   e21.code = "E021";
@@ -437,13 +482,24 @@ void caseWorkerDeductionsAndHealth(Fixture& fx) {
   Fixture::Result res = runOk(fx);
 
   const std::vector<Line> expected = {
-      {"E020", "LOPEZ CARLOS", "2", "2", "0.00", "8.21", "90,000,000", "0", "0", "3,300,000",
-       "2,000,000", "7,200,000", "5,027,904", "9,000,000", "1,200,000", "63,472,096",
-       "15,568,024", "36,795,928", "33,880,000", "33,880,000", "50,820,000", "8,470,000", "162",
-       "01.01.2020", "6.00"},
-      {"E021", "GARCIA ELENA", "2", "2", "0.00", "8.83", "42,000,000", "0", "0", "1,200,000", "0",
-       "0", "0", "0", "0", "40,800,000", "10,200,000", "10,200,000", "16,320,000", "10,200,000",
-       "30,600,000", "8,742,857", "167", "16.03.2026", "3.50"},
+      {"E020",       "LOPEZ CARLOS", "2",          "2",          "0.00",
+       "8.21",       "90,000,000",   "0",          "0",          "3,300,000",
+       "2,000,000",  "7,200,000",    "5,027,904",  "9,000,000",  "1,200,000",
+       "63,472,096", "15,568,024",   "36,795,928", "33,880,000", "33,880,000",
+       "50,820,000", "8,470,000",    "162",        "01.01.2020", "6.00"},
+      {"E021",       "GARCIA ELENA",
+       "2",          "2",
+       "0.00",       "8.83",
+       "42,000,000", "0",
+       "0",          "1,200,000",
+       "0",          "0",
+       "0",          "0",
+       "0",          "40,800,000",
+       "10,200,000", "10,200,000",
+       "16,320,000", "10,200,000",
+       "30,600,000", "8,742,857",
+       "167",        "16.03.2026",
+       "3.50"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
 
@@ -533,12 +589,32 @@ void caseCutOffSplitAndIntegralSalary(Fixture& fx) {
 
   Fixture::Result res = runOk(fx);
   const std::vector<Line> expected = {
-      {"E040", "RAMIREZ JORGE", "2", "2", "0.00", "7.11", "84,000,000", "4,200,000",
-       "15,600,000", "0", "0", "0", "0", "0", "0", "64,200,000", "16,050,000", "31,650,000",
-       "31,920,000", "31,650,000", "48,150,000", "8,025,000", "153", "01.01.2020", "6.00"},
-      {"E041", "TORRES ANDREA", "2", "2", "0.00", "2.59", "25,000,000", "1,000,000",
-       "6,000,000", "0", "0", "0", "0", "0", "0", "18,000,000", "4,500,000", "10,500,000",
-       "9,600,000", "9,600,000", "14,400,000", "5,760,000", "110", "16.04.2026", "2.50"},
+      {"E040",       "RAMIREZ JORGE",
+       "2",          "2",
+       "0.00",       "7.11",
+       "84,000,000", "4,200,000",
+       "15,600,000", "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "64,200,000",
+       "16,050,000", "31,650,000",
+       "31,920,000", "31,650,000",
+       "48,150,000", "8,025,000",
+       "153",        "01.01.2020",
+       "6.00"},
+      {"E041",       "TORRES ANDREA",
+       "2",          "2",
+       "0.00",       "2.59",
+       "25,000,000", "1,000,000",
+       "6,000,000",  "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "18,000,000",
+       "4,500,000",  "10,500,000",
+       "9,600,000",  "9,600,000",
+       "14,400,000", "5,760,000",
+       "110",        "16.04.2026",
+       "2.50"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
   EXPECT_DOUBLE_EQ(fx.percentOf("E040"), 7.11);
@@ -621,18 +697,26 @@ void caseProcedureOneAbsencesAndHistory(Fixture& fx) {
 
   Fixture::Result res = runOk(fx);
   const std::vector<Line> expected = {
-      {"E050", "MORA LUCIA", "1", "2", "6.00", "4.99", "54,000,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
-       "40,500,000", "6,750,000", "129", "01.01.2025", "6.00"},
-      {"E051", "ROJAS DAVID", "1", "1", "7.25", "0.00", "54,000,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
-       "40,500,000", "6,750,000", "129", "01.09.2025", "6.00"},
-      {"E052", "VARGAS NORA", "2", "2", "0.00", "6.16", "54,000,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
-       "40,500,000", "7,363,636", "141", "01.01.2020", "5.50"},
-      {"E053", "SUAREZ IVAN", "2", "2", "0.00", "3.11", "32,000,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "32,000,000", "8,000,000", "8,000,000", "12,800,000", "8,000,000",
-       "24,000,000", "5,950,413", "114", "01.04.2026", "4.03"},
+      {"E050",       "MORA LUCIA", "1",          "2",          "6.00",
+       "4.99",       "54,000,000", "0",          "0",          "0",
+       "0",          "0",          "0",          "0",          "0",
+       "54,000,000", "13,500,000", "13,500,000", "21,600,000", "13,500,000",
+       "40,500,000", "6,750,000",  "129",        "01.01.2025", "6.00"},
+      {"E051",       "ROJAS DAVID", "1",          "1",          "7.25",
+       "0.00",       "54,000,000",  "0",          "0",          "0",
+       "0",          "0",           "0",          "0",          "0",
+       "54,000,000", "13,500,000",  "13,500,000", "21,600,000", "13,500,000",
+       "40,500,000", "6,750,000",   "129",        "01.09.2025", "6.00"},
+      {"E052",       "VARGAS NORA", "2",          "2",          "0.00",
+       "6.16",       "54,000,000",  "0",          "0",          "0",
+       "0",          "0",           "0",          "0",          "0",
+       "54,000,000", "13,500,000",  "13,500,000", "21,600,000", "13,500,000",
+       "40,500,000", "7,363,636",   "141",        "01.01.2020", "5.50"},
+      {"E053",       "SUAREZ IVAN", "2",         "2",          "0.00",
+       "3.11",       "32,000,000",  "0",         "0",          "0",
+       "0",          "0",           "0",         "0",          "0",
+       "32,000,000", "8,000,000",   "8,000,000", "12,800,000", "8,000,000",
+       "24,000,000", "5,950,413",   "114",       "01.04.2026", "4.03"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
 
@@ -717,11 +801,11 @@ void caseDeclaredVariablesUnderTheSplitCap(Fixture& fx) {
 
   Fixture::Result res = runOk(fx);
   EXPECT_EQ(res.exportText,
-            exportText({{"E060", "HERRERA PAULA", "2", "2", "2.00", "3.89", "60,000,000", "0",
-                         "0", "2,400,000", "200,000", "2,400,000", "4,000,000", "1,100,000",
-                         "500,000", "49,900,000", "12,350,000", "19,850,000", "22,960,000",
-                         "19,850,000", "37,550,000", "6,258,333", "119", "01.01.2020",
-                         "6.00"}}));
+            exportText({{"E060",       "HERRERA PAULA", "2",          "2",          "2.00",
+                         "3.89",       "60,000,000",    "0",          "0",          "2,400,000",
+                         "200,000",    "2,400,000",     "4,000,000",  "1,100,000",  "500,000",
+                         "49,900,000", "12,350,000",    "19,850,000", "22,960,000", "19,850,000",
+                         "37,550,000", "6,258,333",     "119",        "01.01.2020", "6.00"}}));
   EXPECT_TRUE(hasLineStarting(res.rru, "Empleado sin acumulado E061"));
   EXPECT_DOUBLE_EQ(fx.percentOf("E060"), 2.0) << "RetSinActEMP S: not stored";
   EXPECT_EQ(fx.variableOf("E060", "SALUD_OBL"), std::nullopt);
@@ -782,11 +866,19 @@ void caseFurtherIncomeGroupsAndNoOverallCap(Fixture& fx) {
   fx.workerVariable("E070", 3, 1);
 
   Fixture::Result res = runOk(fx);
-  EXPECT_EQ(res.exportText,
-            exportText({{"E070", "NAVARRO ROSA", "2", "2", "0.00", "3.97", "72,500,000", "0",
-                         "22,500,000", "0", "0", "0", "0", "7,250,000", "0", "42,750,000",
-                         "5,000,000", "34,750,000", "0", "34,750,000", "37,750,000", "6,291,667",
-                         "120", "01.01.2020", "6.00"}}));
+  EXPECT_EQ(res.exportText, exportText({{"E070",       "NAVARRO ROSA",
+                                         "2",          "2",
+                                         "0.00",       "3.97",
+                                         "72,500,000", "0",
+                                         "22,500,000", "0",
+                                         "0",          "0",
+                                         "0",          "7,250,000",
+                                         "0",          "42,750,000",
+                                         "5,000,000",  "34,750,000",
+                                         "0",          "34,750,000",
+                                         "37,750,000", "6,291,667",
+                                         "120",        "01.01.2020",
+                                         "6.00"}}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E070"), 3.97);
 }
 
@@ -866,21 +958,43 @@ void caseIntegralBonusNegativeHealthHalfUnit(Fixture& fx) {
 
   Fixture::Result res = runOk(fx);
   const std::vector<Line> expected = {
-      {"E080", "OSPINA TERESA", "2", "2", "0.00", "14.12", "96,600,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "96,600,000", "24,150,000", "24,150,000", "38,640,000", "24,150,000",
-       "72,450,000", "12,075,000", "231", "01.01.2020", "6.00"},
-      {"E081", "PINEDA HUGO", "2", "2", "0.00", "5.03", "54,000,000", "0", "0", "-150,000", "0",
-       "0", "0", "0", "0", "54,150,000", "13,537,500", "13,537,500", "21,660,000", "13,537,500",
-       "40,612,500", "6,768,750", "129", "01.01.2020", "6.00"},
-      {"E082", "QUINTERO MARTA", "2", "2", "0.00", "3.69", "49,382,714", "0", "0", "0", "0", "0",
-       "0", "0", "0", "49,382,714", "12,345,679", "12,345,679", "19,753,086", "12,345,679",
-       "37,037,035", "6,172,839", "118", "01.01.2020", "6.00"},
+      {"E080",       "OSPINA TERESA",
+       "2",          "2",
+       "0.00",       "14.12",
+       "96,600,000", "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "96,600,000",
+       "24,150,000", "24,150,000",
+       "38,640,000", "24,150,000",
+       "72,450,000", "12,075,000",
+       "231",        "01.01.2020",
+       "6.00"},
+      {"E081",       "PINEDA HUGO", "2",          "2",          "0.00",
+       "5.03",       "54,000,000",  "0",          "0",          "-150,000",
+       "0",          "0",           "0",          "0",          "0",
+       "54,150,000", "13,537,500",  "13,537,500", "21,660,000", "13,537,500",
+       "40,612,500", "6,768,750",   "129",        "01.01.2020", "6.00"},
+      {"E082",       "QUINTERO MARTA",
+       "2",          "2",
+       "0.00",       "3.69",
+       "49,382,714", "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "0",
+       "0",          "49,382,714",
+       "12,345,679", "12,345,679",
+       "19,753,086", "12,345,679",
+       "37,037,035", "6,172,839",
+       "118",        "01.01.2020",
+       "6.00"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
-  EXPECT_EQ(linesStarting(res.rru, "DEVENGADOS AL FINAL "),
-            (std::vector<std::string>{"DEVENGADOS AL FINAL 96600000",
-                                      "DEVENGADOS AL FINAL 54000000",
-                                      "DEVENGADOS AL FINAL 49382714"}));
+  EXPECT_EQ(
+      linesStarting(res.rru, "DEVENGADOS AL FINAL "),
+      (std::vector<std::string>{"DEVENGADOS AL FINAL 96600000", "DEVENGADOS AL FINAL 54000000",
+                                "DEVENGADOS AL FINAL 49382714"}));
   EXPECT_EQ(fx.variableOf("E081", "SALUD_OBL"), std::nullopt);
   EXPECT_DOUBLE_EQ(fx.percentOf("E080"), 14.12);
   EXPECT_DOUBLE_EQ(fx.percentOf("E081"), 5.03);
@@ -931,12 +1045,16 @@ void caseCalendarOf365Days(Fixture& fx) {
   o.to = "2026-06-30";
   Fixture::Result res = runOk(fx, o);
   const std::vector<Line> expected = {
-      {"E090", "LEON MARCO", "2", "2", "0.00", "1.14", "42,000,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "42,000,000", "10,500,000", "10,500,000", "16,800,000", "10,500,000",
-       "31,500,000", "5,293,508", "101", "01.01.2026", "5.95"},
-      {"E091", "SILVA NELLY", "2", "2", "0.00", "0.99", "84,000,000", "0", "0", "0", "0", "0",
-       "0", "0", "0", "84,000,000", "21,000,000", "21,000,000", "33,600,000", "21,000,000",
-       "63,000,000", "5,250,000", "100", "01.01.2020", "12.00"},
+      {"E090",       "LEON MARCO", "2",          "2",          "0.00",
+       "1.14",       "42,000,000", "0",          "0",          "0",
+       "0",          "0",          "0",          "0",          "0",
+       "42,000,000", "10,500,000", "10,500,000", "16,800,000", "10,500,000",
+       "31,500,000", "5,293,508",  "101",        "01.01.2026", "5.95"},
+      {"E091",       "SILVA NELLY", "2",          "2",          "0.00",
+       "0.99",       "84,000,000",  "0",          "0",          "0",
+       "0",          "0",           "0",          "0",          "0",
+       "84,000,000", "21,000,000",  "21,000,000", "33,600,000", "21,000,000",
+       "63,000,000", "5,250,000",   "100",        "01.01.2020", "12.00"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
   EXPECT_DOUBLE_EQ(fx.percentOf("E090"), 1.14);
@@ -1012,12 +1130,24 @@ void caseProportionalRuleAbsencesAndHealthWindow(Fixture& fx) {
   o.to = "2026-06-30";
   Fixture::Result res = runOk(fx, o);
   const std::vector<Line> expected = {
-      {"E100", "CORTES RAUL", "2", "2", "0.00", "4.78", "54,000,000", "0", "0", "2,160,000", "0",
-       "0", "0", "0", "0", "51,840,000", "12,960,000", "12,960,000", "20,736,000", "12,960,000",
-       "38,880,000", "6,646,154", "127", "01.01.2026", "5.85"},
-      {"E101", "ACOSTA BEATRIZ", "2", "2", "1.50", "0.00", "60,000,000", "0", "0", "2,400,000",
-       "0", "0", "0", "0", "0", "57,600,000", "14,400,000", "14,400,000", "23,040,000",
-       "14,400,000", "43,200,000", "3,323,077", "63", "01.01.2020", "13.00"},
+      {"E100",       "CORTES RAUL", "2",          "2",          "0.00",
+       "4.78",       "54,000,000",  "0",          "0",          "2,160,000",
+       "0",          "0",           "0",          "0",          "0",
+       "51,840,000", "12,960,000",  "12,960,000", "20,736,000", "12,960,000",
+       "38,880,000", "6,646,154",   "127",        "01.01.2026", "5.85"},
+      {"E101",       "ACOSTA BEATRIZ",
+       "2",          "2",
+       "1.50",       "0.00",
+       "60,000,000", "0",
+       "0",          "2,400,000",
+       "0",          "0",
+       "0",          "0",
+       "0",          "57,600,000",
+       "14,400,000", "14,400,000",
+       "23,040,000", "14,400,000",
+       "43,200,000", "3,323,077",
+       "63",         "01.01.2020",
+       "13.00"},
   };
   EXPECT_EQ(res.exportText, exportText(expected));
   EXPECT_EQ(fx.variableOf("E100", "SALUD_OBL"), std::optional<std::string>("332307.692307692"));
@@ -1048,9 +1178,19 @@ void caseUvtDivisorAndUncoveredBase(Fixture& fx) {
   fx.employee(e);
   monthly(fx, "E110", "001", kJanToJun, 10000000);
 
-  Line line{"E110", "BELTRAN OSCAR", "2", "2", "0.00", "6.97", "60,000,000", "0", "0", "0", "0",
-            "0", "0", "0", "0", "60,000,000", "15,000,000", "15,000,000", "24,000,000",
-            "15,000,000", "45,000,000", "7,500,000", "150", "01.01.2020", "6.00"};
+  Line line{"E110",       "BELTRAN OSCAR",
+            "2",          "2",
+            "0.00",       "6.97",
+            "60,000,000", "0",
+            "0",          "0",
+            "0",          "0",
+            "0",          "0",
+            "0",          "60,000,000",
+            "15,000,000", "15,000,000",
+            "24,000,000", "15,000,000",
+            "45,000,000", "7,500,000",
+            "150",        "01.01.2020",
+            "6.00"};
   Fixture::Result a = runOk(fx);
   EXPECT_EQ(a.exportText, exportText({line}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E110"), 6.97);
@@ -1098,8 +1238,8 @@ void caseRoundingPoints(Fixture& fx) {
   e.surnames = "MEJIA";
   e.names = "SARA";
   fx.employee(e);
-  const std::vector<std::string> janToMay = {"2026-01-15", "2026-02-15", "2026-03-15",
-                                             "2026-04-15", "2026-05-15"};
+  const std::vector<std::string> janToMay = {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15",
+                                             "2026-05-15"};
   monthly(fx, "E120", "001", janToMay, 10000000);
   fx.acu("E120", "001", "2026-06-15", 10000004);
   monthly(fx, "E120", "201", janToMay, 500000);
@@ -1108,10 +1248,11 @@ void caseRoundingPoints(Fixture& fx) {
 
   Fixture::Result res = runOk(fx);
   EXPECT_EQ(res.exportText,
-            exportText({{"E120", "MEJIA SARA", "2", "2", "0.00", "4.17", "60,000,004", "0",
-                         "3,000,000", "0", "0", "0", "0", "6,000,000", "0", "51,000,004",
-                         "12,750,001", "21,750,001", "24,000,002", "21,750,001", "38,250,003",
-                         "6,375,001", "122", "01.01.2020", "6.00"}}));
+            exportText({{"E120",       "MEJIA SARA", "2",          "2",          "0.00",
+                         "4.17",       "60,000,004", "0",          "3,000,000",  "0",
+                         "0",          "0",          "0",          "6,000,000",  "0",
+                         "51,000,004", "12,750,001", "21,750,001", "24,000,002", "21,750,001",
+                         "38,250,003", "6,375,001",  "122",        "01.01.2020", "6.00"}}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E120"), 4.17);
 }
 
@@ -1125,13 +1266,13 @@ void caseRoundingPoints(Fixture& fx) {
 // The period is January to June, or December to May for the rows marked
 // December (the rule "E" looks at the month of the period's first day).
 struct ProcedureOneRow {
-  const char* rule;       // RetSemPm1Ps4
-  bool december;          // period 01.12.2025 to 31.05.2026
-  bool exported;          // false: skipped before the calculation
-  const char* shownPct;   // PORC ACTUAL
-  const char* shownProc;  // PRO ACTUAL
-  double storedPct;       // EMP.PORC_RET afterwards
-  const char* storedProc; // EMP.PROCEDIMTO afterwards
+  const char* rule;        // RetSemPm1Ps4
+  bool december;           // period 01.12.2025 to 31.05.2026
+  bool exported;           // false: skipped before the calculation
+  const char* shownPct;    // PORC ACTUAL
+  const char* shownProc;   // PRO ACTUAL
+  double storedPct;        // EMP.PORC_RET afterwards
+  const char* storedProc;  // EMP.PROCEDIMTO afterwards
 };
 
 void caseProcedureOneRule(Fixture& fx, const ProcedureOneRow& row) {
@@ -1157,10 +1298,11 @@ void caseProcedureOneRule(Fixture& fx, const ProcedureOneRow& row) {
   Fixture::Result res = runOk(fx, o);
   std::vector<Line> lines;
   if (row.exported)
-    lines.push_back({"E130", "GIL TOMAS", "1", row.shownProc, "3.00", row.shownPct,
-                     "60,000,000", "0", "0", "0", "0", "0", "0", "0", "0", "60,000,000",
-                     "15,000,000", "15,000,000", "24,000,000", "15,000,000", "45,000,000",
-                     "7,500,000", "143", "01.01.2020", "6.00"});
+    lines.push_back({"E130",       "GIL TOMAS",  "1",          row.shownProc, "3.00",
+                     row.shownPct, "60,000,000", "0",          "0",           "0",
+                     "0",          "0",          "0",          "0",           "0",
+                     "60,000,000", "15,000,000", "15,000,000", "24,000,000",  "15,000,000",
+                     "45,000,000", "7,500,000",  "143",        "01.01.2020",  "6.00"});
   EXPECT_EQ(res.exportText, exportText(lines));
   EXPECT_DOUBLE_EQ(fx.percentOf("E130"), row.storedPct);
   EXPECT_EQ(fx.procedureOf("E130"), row.storedProc);
@@ -1168,13 +1310,13 @@ void caseProcedureOneRule(Fixture& fx, const ProcedureOneRow& row) {
 
 const ProcedureOneRow kProcedureOneRows[] = {
     // rule, December, exported, shown %, shown proc, stored %, stored proc
-    {"S", false, false, "", "", 3, "1"},           // the run is for procedure 2 only
-    {"C", false, true, "6.40", "1", 3, "1"},       // computed, not stored ("V")
-    {"N", false, true, "0.00", "1", 3, "1"},       // withheld, not stored
-    {"No", false, true, "0.00", "1", 3, "1"},      // "No" is held as "N"
-    {"E", false, true, "6.40", "1", 3, "1"},       // June: not stored
-    {"E", true, true, "6.40", "2", 6.40, "2"},     // December: stored, procedure 2
-    {"", false, true, "6.40", "1", 6.40, "2"},     // no rule: stored, moved to 2
+    {"S", false, false, "", "", 3, "1"},        // the run is for procedure 2 only
+    {"C", false, true, "6.40", "1", 3, "1"},    // computed, not stored ("V")
+    {"N", false, true, "0.00", "1", 3, "1"},    // withheld, not stored
+    {"No", false, true, "0.00", "1", 3, "1"},   // "No" is held as "N"
+    {"E", false, true, "6.40", "1", 3, "1"},    // June: not stored
+    {"E", true, true, "6.40", "2", 6.40, "2"},  // December: stored, procedure 2
+    {"", false, true, "6.40", "1", 6.40, "2"},  // no rule: stored, moved to 2
 };
 
 TEST(GoldenRun, SalaryOnlySixMonths) {

@@ -2,13 +2,12 @@
 // the commands: exit status and what it printed.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 namespace srfs4::testing {
 
@@ -49,8 +48,8 @@ struct Ran {
 // outputs go through files in `dir`.
 inline Ran program(const std::string& dir, const std::string& args) {
   const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-  const std::string cmd = std::string(SRFS4_BINARY) + " " + args + " </dev/null >'" + out +
-                          "' 2>'" + err + "'";
+  const std::string cmd =
+      std::string(SRFS4_BINARY) + " " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
   int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, readFile(out), readFile(err)};
 }

@@ -3,15 +3,14 @@
 // and no stored figure or log line holds a NaN or an infinity.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "company/sample_company.h"
+#include "core/text.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -115,14 +114,17 @@ inline void expectFiniteStore(Fixture& fx) {
   while (cur->next(st)) {
     EXPECT_FALSE(showsNonFinite(cur->text(1))) << cur->text(0) << " " << cur->text(1);
     const std::string type = cur->text(2);
-    EXPECT_TRUE(type == "real" || type == "integer" || type == "null") << cur->text(0) << " " << type;
+    EXPECT_TRUE(type == "real" || type == "integer" || type == "null")
+        << cur->text(0) << " " << type;
   }
   auto emv = fx.db().select("SELECT EMPLEADO, VALOR FROM EMV", {}, st);
   ASSERT_TRUE(emv) << st.text;
-  while (emv->next(st)) EXPECT_FALSE(showsNonFinite(emv->text(1))) << emv->text(0) << " " << emv->text(1);
+  while (emv->next(st))
+    EXPECT_FALSE(showsNonFinite(emv->text(1))) << emv->text(0) << " " << emv->text(1);
 }
 
-inline void expectNoNonFiniteLines(const std::vector<std::string>& lines, const std::string& where) {
+inline void expectNoNonFiniteLines(const std::vector<std::string>& lines,
+                                   const std::string& where) {
   int shown = 0;
   for (const std::string& l : lines)
     if (showsNonFinite(l) && shown++ < 5) ADD_FAILURE() << where << ": " << l;

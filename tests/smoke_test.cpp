@@ -1,7 +1,6 @@
 // The program starts and answers --help.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 TEST(Program, AnswersHelp) {

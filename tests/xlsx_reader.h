@@ -4,26 +4,25 @@
 // frozen pane and the filter.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace srfs4::testing {
 
 struct XlsxCell {
-  std::string type;    // "" (number), "inlineStr", "s" (shared string), "str"...
-  std::string value;   // the number's text, or the string (XML entities decoded)
-  int style = 0;       // index into the cell formats
+  std::string type;   // "" (number), "inlineStr", "s" (shared string), "str"...
+  std::string value;  // the number's text, or the string (XML entities decoded)
+  int style = 0;      // index into the cell formats
 };
 
 struct XlsxSheet {
   std::string name;
   std::string xml;
-  std::map<std::string, XlsxCell> cells;   // by reference, "A1"
+  std::map<std::string, XlsxCell> cells;  // by reference, "A1"
 };
 
 struct Xlsx {
@@ -59,12 +58,18 @@ inline std::string xmlText(const std::string& s) {
     }
     std::size_t semi = s.find(';', i);
     std::string e = s.substr(i + 1, semi - i - 1);
-    if (e == "amp") out += '&';
-    else if (e == "lt") out += '<';
-    else if (e == "gt") out += '>';
-    else if (e == "quot") out += '"';
-    else if (e == "apos") out += '\'';
-    else out += "&" + e + ";";
+    if (e == "amp")
+      out += '&';
+    else if (e == "lt")
+      out += '<';
+    else if (e == "gt")
+      out += '>';
+    else if (e == "quot")
+      out += '"';
+    else if (e == "apos")
+      out += '\'';
+    else
+      out += "&" + e + ";";
     i = semi;
   }
   return out;
@@ -83,7 +88,8 @@ inline Xlsx readXlsx(const std::string& path) {
   std::vector<std::string> shared;
   std::string sst = unzipMember(path, "xl/sharedStrings.xml");
   std::regex si("<si>(?:<t[^>]*>([\\s\\S]*?)</t>)?</si>");
-  for (auto it = std::sregex_iterator(sst.begin(), sst.end(), si); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(sst.begin(), sst.end(), si); it != std::sregex_iterator();
+       ++it)
     shared.push_back(xmlText((*it)[1].str()));
 
   // Number formats: custom ones by id, then each cell format's id.
@@ -98,7 +104,8 @@ inline Xlsx readXlsx(const std::string& path) {
   if (xfs != std::string::npos && xfsEnd != std::string::npos) {
     std::string part = styles.substr(xfs, xfsEnd - xfs);
     std::regex xf("<xf [^>]*>|<xf [^>]*/>");
-    for (auto it = std::sregex_iterator(part.begin(), part.end(), xf); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(part.begin(), part.end(), xf); it != std::sregex_iterator();
+         ++it) {
       std::string id = attribute((*it)[0].str(), "numFmtId");
       x.numberFormats.push_back(formatById.count(id) ? formatById[id] : std::string());
     }
@@ -112,7 +119,8 @@ inline Xlsx readXlsx(const std::string& path) {
     s.name = xmlText((*it)[1].str());
     s.xml = unzipMember(path, "xl/worksheets/sheet" + std::to_string(++index) + ".xml");
     std::regex cell("<c( [^>]*?)(?:/>|>([\\s\\S]*?)</c>)");
-    for (auto c = std::sregex_iterator(s.xml.begin(), s.xml.end(), cell); c != std::sregex_iterator(); ++c) {
+    for (auto c = std::sregex_iterator(s.xml.begin(), s.xml.end(), cell);
+         c != std::sregex_iterator(); ++c) {
       std::string tag = (*c)[1].str(), body = (*c)[2].str();
       XlsxCell v;
       v.type = attribute(tag, "t");
@@ -120,7 +128,8 @@ inline Xlsx readXlsx(const std::string& path) {
       v.style = style.empty() ? 0 : std::stoi(style);
       std::smatch m;
       if (v.type == "inlineStr") {
-        if (std::regex_search(body, m, std::regex("<t[^>]*>([\\s\\S]*?)</t>"))) v.value = xmlText(m[1]);
+        if (std::regex_search(body, m, std::regex("<t[^>]*>([\\s\\S]*?)</t>")))
+          v.value = xmlText(m[1]);
       } else if (std::regex_search(body, m, std::regex("<v>([^<]*)</v>"))) {
         v.value = v.type == "s" ? shared.at(std::stoul(m[1].str())) : xmlText(m[1]);
       }
@@ -135,7 +144,8 @@ inline Xlsx readXlsx(const std::string& path) {
 // "A1" reference of a row and column, both 0-based.
 inline std::string cellRef(int row, int col) {
   std::string letters;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  for (int c = col + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), char('A' + (c - 1) % 26));
   return letters + std::to_string(row + 1);
 }
 

@@ -1,9 +1,8 @@
 // The deductions declared by the worker: prepaid health, housing interest,
 // dependents, ICETEX interest and research, their conversions by
 // PRF:VarAnual, their caps and the split-cap rule.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "tests/step_bench.h"
 #include "variables/variables.h"
