@@ -118,11 +118,7 @@ int runCommand(const RunOptions& o) {
   // The company's set-up is checked once the settings are found usable.
   RunHooks hooks;
   hooks.mayStart = [&](Run&) {
-    CheckRequest check;
-    check.conceptCode = o.conceptCode;
-    check.from = s.from;
-    check.to = s.to;
-    check.year = o.year;
+    const CheckRequest check{o.conceptCode, s.from, s.to, o.year};
     std::string refusal =
         precheckRefusal(*db, check, {o.force, uo.interactiveInput}, ui, std::cerr, o.lang);
     return refusal.empty() ? Status::success() : Status::error(refusal);

@@ -452,12 +452,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       // its errors and warnings go to the page, and errors stop the run
       // unless the page asked to run all the same.
       hooks.mayStart = [&](Run&) {
-        CheckRequest check;
-        check.conceptCode = q.conceptCode;
-        check.from = q.from;
-        check.to = q.to;
-        check.year = q.year;
-        check.scanAllPayroll = false;
+        const CheckRequest check{q.conceptCode, q.from, q.to, q.year, /*scanAllPayroll=*/false};
         CheckResult found = checkConfiguration(*own, check, lang);
         const int errors = found.blockingErrors();
         {
