@@ -596,64 +596,39 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
 
   const bool inLoop = e.skip != SkipReason::PeriodError && e.skip != SkipReason::NotSelected &&
                       e.skip != SkipReason::Unknown;
-  if (inLoop) {
-    w.title(tr(L, "Employee: record, per-employee parameters and skip rules"));
-    employeeStep(r, w);
-    w.lines(steps, {kEmployee});
-  }
+  // One step of the explanation: its title, its figures, its own log lines.
+  auto section = [&](const char* title, auto&& explainStep, int kind) {
+    w.title(tr(L, title));
+    explainStep();
+    w.lines(steps, {kind});
+  };
+  auto of = [&](void (*step)(Run&, Writer&)) { return [&r, &w, step] { step(r, w); }; };
+  if (inLoop)
+    section(N_("Employee: record, per-employee parameters and skip rules"), of(employeeStep),
+            kEmployee);
   const bool pipeline = e.calculated || e.skip == SkipReason::NoIncome;
   if (pipeline) {
-    w.title(tr(L, "Denominators (calculaDenominadores)"));
-    denominatorStep(r, w);
-    w.lines(steps, {kDenominators});
-    w.title(tr(L, "Income bases (CalculabaseAcum)"));
-    incomeStep(r, w);
-    w.lines(steps, {kIncome});
-    w.title(tr(L, "Bonus deduction (calculaTIKE)"));
-    bonusStep(r, w);
-    w.lines(steps, {kBonus});
+    section(N_("Denominators (calculaDenominadores)"), of(denominatorStep), kDenominators);
+    section(N_("Income bases (CalculabaseAcum)"), of(incomeStep), kIncome);
+    section(N_("Bonus deduction (calculaTIKE)"), of(bonusStep), kBonus);
   }
   if (e.calculated) {
-    using Step = void (*)(Run&, Writer&);
-    const struct {
-      const char* title;
-      Step step;
-      int kind;
-    } rest[] = {
-        {N_("Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, "
-            "calculaTopDeducObl)"),
-         contributionsStep, kContributions},
-        {N_("Cap of voluntary contributions in UVT (TopeLegDeducciones)"), voluntaryCapStep,
-         kVoluntaryCap},
-        {N_("Health contributions (calculaDeducSL)"), healthGroupStep, kHealthGroup},
-        {N_("Exempt percentage (VerPorcExc)"), exemptPercentStep, kExemptPercent},
-    };
-    for (const auto& s : rest) {
-      w.title(tr(L, s.title));
-      s.step(r, w);
-      w.lines(steps, {s.kind});
-    }
-    w.title(tr(L, "Health deduction (DED_SAL)"));
-    healthStep(r, w, e);
-    w.lines(steps, {kHealth});
-    const struct {
-      const char* title;
-      Step step;
-      int kind;
-    } after[] = {
-        {N_("Worker-declared deductions (VAR_TRAB)"), workerVariablesStep, kWorkerVariables},
-        {N_("Exempt income (CalculaSalExc)"), exemptStep, kExempt},
-        {N_("Total deductions and the overall cap (TOPE_DEDUCC)"), overallCapStep, kOverallCap},
-        {N_("Tax table and percentage (Ubica_RFT)"), taxStep, kTaxTable},
-    };
-    for (const auto& s : after) {
-      w.title(tr(L, s.title));
-      s.step(r, w);
-      w.lines(steps, {s.kind});
-    }
-    w.title(tr(L, "Result and employee update"));
-    resultStepText(r, w, e);
-    w.lines(steps, {kResult});
+    section(N_("Voluntary and mandatory contributions (calculaDeducObl, calculaDeducSTP, "
+               "calculaTopDeducObl)"),
+            of(contributionsStep), kContributions);
+    section(N_("Cap of voluntary contributions in UVT (TopeLegDeducciones)"), of(voluntaryCapStep),
+            kVoluntaryCap);
+    section(N_("Health contributions (calculaDeducSL)"), of(healthGroupStep), kHealthGroup);
+    section(N_("Exempt percentage (VerPorcExc)"), of(exemptPercentStep), kExemptPercent);
+    section(
+        N_("Health deduction (DED_SAL)"), [&] { healthStep(r, w, e); }, kHealth);
+    section(N_("Worker-declared deductions (VAR_TRAB)"), of(workerVariablesStep), kWorkerVariables);
+    section(N_("Exempt income (CalculaSalExc)"), of(exemptStep), kExempt);
+    section(N_("Total deductions and the overall cap (TOPE_DEDUCC)"), of(overallCapStep),
+            kOverallCap);
+    section(N_("Tax table and percentage (Ubica_RFT)"), of(taxStep), kTaxTable);
+    section(
+        N_("Result and employee update"), [&] { resultStepText(r, w, e); }, kResult);
   }
   w.lines(steps, {kRunEnd});
 
