@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string_view>
 
 namespace srfs4::detail {
 
@@ -18,22 +20,53 @@ struct Significand {
   int exp10 = 0;
 };
 
+// The digits and exponent of a scientific text "d.ddde±XX" (or "de±XX").
+void readScientific(std::string_view t, Significand& s) {
+  const auto e = t.find('e');
+  s.digits.push_back(t[0]);
+  for (std::size_t i = 2; i < e; ++i) s.digits.push_back(t[i]);
+  s.digits.resize(kDigits, '0');
+  int exp = 0;  // the exponent always has its sign
+  std::from_chars(t.data() + e + 2, t.data() + t.size(), exp);
+  s.exp10 = t[e + 1] == '-' ? -exp : exp;
+}
+
 Significand significand(double value) {
   Significand s;
+  s.digits.reserve(kDigits + 2);
   if (!std::isfinite(value) || value == 0) {
     s.digits.assign(kDigits, '0');
     return s;
   }
   s.negative = value < 0;
+  const double a = std::fabs(value);
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                           kDigits - 1);
-  std::string_view t(buf, static_cast<std::size_t>(res.ptr - buf));  // d.dddddddddddddde±XX
-  auto e = t.find('e');
-  s.digits.push_back(t[0]);
-  for (std::size_t i = 2; i < e; ++i) s.digits.push_back(t[i]);
-  s.digits.resize(kDigits, '0');
-  s.exp10 = std::atoi(std::string(t.substr(e + 1)).c_str());
+  if (a < 1e15 && a == std::trunc(a)) {
+    // A whole number below 10^15 is its own 15-digit form.
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(a));
+    const auto n = static_cast<std::size_t>(res.ptr - buf);
+    s.digits.assign(buf, n);
+    s.digits.resize(kDigits, '0');
+    s.exp10 = static_cast<int>(n) - 1;
+    return s;
+  }
+  if (a >= std::numeric_limits<double>::min()) {
+    // The shortest text that reads back as this REAL, when it has at most 15
+    // significant digits, is also its 15-digit form: a decimal of 15 digits
+    // reads back unchanged (DBL_DIG), so no other 15-digit decimal rounds to
+    // the same REAL. Most values take this path; the others (16 or 17
+    // digits, subnormals) are rounded to 15 digits below.
+    auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    std::string_view t(buf, static_cast<std::size_t>(res.ptr - buf));
+    const auto e = t.find('e');
+    const std::size_t digits = e == 1 ? 1 : e - 1;
+    if (digits <= static_cast<std::size_t>(kDigits)) {
+      readScientific(t, s);
+      return s;
+    }
+  }
+  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kDigits - 1);
+  readScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), s);
   return s;
 }
 

@@ -42,7 +42,8 @@ std::size_t characterOffset(std::string_view text, std::size_t count, std::size_
   std::size_t i = 0;
   seen = 0;
   while (i < text.size() && seen < count) {
-    i += characterBytes(text, i);
+    // An ASCII byte is a character of its own: the common case, no decoding.
+    i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : characterBytes(text, i);
     ++seen;
   }
   return i;
@@ -57,6 +58,9 @@ std::size_t characterCount(std::string_view text) {
 }
 
 std::string cutText(std::string_view text, std::size_t count) {
+  // A character is at least one byte: a text of no more bytes than `count`
+  // has no more characters either.
+  if (text.size() <= count) return std::string(text);
   std::size_t seen = 0;
   return std::string(text.substr(0, characterOffset(text, count, seen)));
 }
@@ -76,18 +80,28 @@ std::string padded(std::string_view text, std::size_t width) {
 }
 
 std::string validUtf8(std::string_view text) {
+  // Valid runs are copied whole; only a byte that begins no sequence is
+  // replaced. Most texts are valid (and ASCII): one scan and one copy.
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8Sequence(text, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
+  std::size_t run = 0;  // start of the valid bytes not yet copied
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
+      continue;
     }
+    const std::size_t n = utf8Sequence(text, i);
+    if (n != 0) {
+      i += n;
+      continue;
+    }
+    if (out.empty()) out.reserve(text.size() + 2);
+    out.append(text.substr(run, i - run));
+    out += "\xEF\xBF\xBD";  // U+FFFD
+    run = ++i;
   }
+  if (run == 0) return std::string(text);
+  out.append(text.substr(run));
   return out;
 }
 

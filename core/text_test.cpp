@@ -86,6 +86,9 @@ TEST(Text, BytesThatAreNotUtf8ShowAsTheReplacementCharacter) {
       {"\xF5\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {std::string("A\0B", 3), std::string("A\0B", 3)},
+      {"ÑA\xD1ÑB\xD1",  // valid runs on both sides of stray bytes
+       "ÑA\uFFFDÑB\uFFFD"},
+      {"\xD1\xD1", "\uFFFD\uFFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

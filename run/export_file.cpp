@@ -21,7 +21,15 @@ constexpr std::size_t kRecordChars = 5000;  // ASC4:STRING
 class Record {
  public:
   void append(std::string_view piece) {
-    text_ = cutText(clip(text_) + std::string(piece), kRecordChars);
+    const std::size_t kept = text_.find_last_not_of(' ');
+    text_.resize(kept == std::string::npos ? 0 : kept + 1);
+    // Within 5,000 bytes there is nothing to cut (a character is at least a
+    // byte): the usual line is only joined, never counted.
+    if (text_.size() + piece.size() <= kRecordChars) {
+      text_.append(piece);
+      return;
+    }
+    text_ = cutText(text_ + std::string(piece), kRecordChars);
   }
   // The line as written: trailing blanks are not written, CR LF ends it.
   std::string line() const { return clip(text_) + "\r\n"; }

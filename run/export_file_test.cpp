@@ -193,6 +193,23 @@ TEST_F(ExportFileTest, RecordHoldsAtMostFiveThousandCharacters) {
   EXPECT_EQ(line, std::string(4990, 'X') + "ÑÑÑÑÑÑÑÑÑÑ");
 }
 
+// Counted in characters, not bytes: 2,600 two-byte letters (5,200 bytes)
+// leave room for every other column.
+TEST_F(ExportFileTest, RecordOfMoreBytesThanCharactersKeepsEveryColumn) {
+  recreateExportFile(r);
+  fillEmployee(r);
+  std::string code;
+  for (int i = 0; i < 2600; ++i) code += "Ñ";
+  r.EMP.EMPLEADO = code;
+  writeExportLine(r);
+  closeExportFile(r);
+  std::vector<std::string> f = fields(contents());
+  ASSERT_EQ(f.size(), 26u);
+  EXPECT_EQ(f[0], code);
+  EXPECT_EQ(f[24], " 6.00");
+  EXPECT_EQ(f[25], "\r\n");
+}
+
 TEST_F(ExportFileTest, WithoutAnOpenFileNothingHappens) {
   fillEmployee(r);
   writeExportHeader(r);
