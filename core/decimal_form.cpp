@@ -1,6 +1,7 @@
 // The 15-significant-digit decimal form of a REAL and its rounding.
 #include "core/decimal_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -16,16 +17,17 @@ constexpr int kDigits = 15;
 // The value as 15 significant digits d0 d1 ... d14 and the power of ten of d0.
 struct Significand {
   bool negative = false;
-  std::string digits;  // exactly kDigits digits; all '0' for zero
+  char digits[kDigits];  // all '0' for zero
   int exp10 = 0;
 };
 
 // The digits and exponent of a scientific text "d.ddde±XX" (or "de±XX").
 void readScientific(std::string_view t, Significand& s) {
   const auto e = t.find('e');
-  s.digits.push_back(t[0]);
-  for (std::size_t i = 2; i < e; ++i) s.digits.push_back(t[i]);
-  s.digits.resize(kDigits, '0');
+  std::size_t n = 0;
+  s.digits[n++] = t[0];
+  for (std::size_t i = 2; i < e && n < static_cast<std::size_t>(kDigits); ++i) s.digits[n++] = t[i];
+  std::fill(s.digits + n, s.digits + kDigits, '0');
   int exp = 0;  // the exponent always has its sign
   std::from_chars(t.data() + e + 2, t.data() + t.size(), exp);
   s.exp10 = t[e + 1] == '-' ? -exp : exp;
@@ -33,9 +35,8 @@ void readScientific(std::string_view t, Significand& s) {
 
 Significand significand(double value) {
   Significand s;
-  s.digits.reserve(kDigits + 2);
   if (!std::isfinite(value) || value == 0) {
-    s.digits.assign(kDigits, '0');
+    std::fill(s.digits, s.digits + kDigits, '0');
     return s;
   }
   s.negative = value < 0;
@@ -45,8 +46,8 @@ Significand significand(double value) {
     // A whole number below 10^15 is its own 15-digit form.
     auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(a));
     const auto n = static_cast<std::size_t>(res.ptr - buf);
-    s.digits.assign(buf, n);
-    s.digits.resize(kDigits, '0');
+    std::copy(buf, res.ptr, s.digits);
+    std::fill(s.digits + n, s.digits + kDigits, '0');
     s.exp10 = static_cast<int>(n) - 1;
     return s;
   }
@@ -70,29 +71,22 @@ Significand significand(double value) {
   return s;
 }
 
-std::string stripLeadingZeros(std::string s) {
-  auto n = s.find_first_not_of('0');
-  if (n == std::string::npos) return "0";
-  return s.substr(n);
-}
-
 }  // namespace
 
 RoundedDecimal roundDecimal(double value, int places) {
   RoundedDecimal out;
-  Significand s = significand(value);
+  const Significand s = significand(value);
   // Digit i weighs 10^(exp10 - i); the kept digits weigh at least 10^-places.
-  long kept = static_cast<long>(s.exp10) + places + 1;
-  std::string units;
+  const long kept = static_cast<long>(s.exp10) + places + 1;
+  std::string& units = out.units;
   if (kept >= kDigits) {
-    units = s.digits + std::string(static_cast<std::size_t>(kept - kDigits), '0');
-  } else if (kept < 0) {
-    units = "0";
-  } else {
-    units = s.digits.substr(0, static_cast<std::size_t>(kept));
-    if (s.digits[static_cast<std::size_t>(kept)] >= '5') {
+    units.assign(s.digits, kDigits);
+    units.append(static_cast<std::size_t>(kept - kDigits), '0');
+  } else if (kept >= 0) {
+    units.assign(s.digits, static_cast<std::size_t>(kept));
+    if (s.digits[kept] >= '5') {
       // half away from zero: add one unit to the magnitude
-      int i = static_cast<int>(units.size()) - 1;
+      long i = static_cast<long>(units.size()) - 1;
       while (i >= 0 && units[static_cast<std::size_t>(i)] == '9')
         units[static_cast<std::size_t>(i--)] = '0';
       if (i >= 0) {
@@ -102,8 +96,13 @@ RoundedDecimal roundDecimal(double value, int places) {
       }
     }
   }
-  out.units = stripLeadingZeros(units);
-  out.negative = s.negative && out.units != "0";
+  const auto first = units.find_first_not_of('0');
+  if (first == std::string::npos) {
+    units.assign(1, '0');
+  } else if (first > 0) {
+    units.erase(0, first);
+  }
+  out.negative = s.negative && units != "0";
   return out;
 }
 
@@ -133,22 +132,32 @@ std::optional<NumberText> splitNumberText(std::string_view text) {
   return n;
 }
 
-std::string plainReal(double value) {
-  if (!std::isfinite(value) || value == 0) return "0";
-  Significand s = significand(value);
-  std::string d = s.digits;
-  auto last = d.find_last_not_of('0');
-  d.resize(last + 1);
-  std::string out = s.negative ? "-" : "";
-  int len = static_cast<int>(d.size());
-  if (s.exp10 >= len - 1) {
-    out += d + std::string(static_cast<std::size_t>(s.exp10 - len + 1), '0');
-  } else if (s.exp10 >= 0) {
-    out += d.substr(0, static_cast<std::size_t>(s.exp10 + 1)) + "." +
-           d.substr(static_cast<std::size_t>(s.exp10 + 1));
-  } else {
-    out += "0." + std::string(static_cast<std::size_t>(-s.exp10 - 1), '0') + d;
+void appendPlainReal(std::string& out, double value) {
+  if (!std::isfinite(value) || value == 0) {
+    out.push_back('0');
+    return;
   }
+  const Significand s = significand(value);
+  int len = kDigits;  // trailing zeros dropped (a value not zero has a digit that is not)
+  while (len > 1 && s.digits[len - 1] == '0') --len;
+  if (s.negative) out.push_back('-');
+  if (s.exp10 >= len - 1) {
+    out.append(s.digits, static_cast<std::size_t>(len));
+    out.append(static_cast<std::size_t>(s.exp10 - len + 1), '0');
+  } else if (s.exp10 >= 0) {
+    out.append(s.digits, static_cast<std::size_t>(s.exp10 + 1));
+    out.push_back('.');
+    out.append(s.digits + s.exp10 + 1, static_cast<std::size_t>(len - s.exp10 - 1));
+  } else {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-s.exp10 - 1), '0');
+    out.append(s.digits, static_cast<std::size_t>(len));
+  }
+}
+
+std::string plainReal(double value) {
+  std::string out;
+  appendPlainReal(out, value);
   return out;
 }
 

@@ -22,6 +22,7 @@ RoundedDecimal roundDecimal(double value, int places);
 
 // The 15-significant-digit form in plain notation, trailing zeros dropped.
 std::string plainReal(double value);
+void appendPlainReal(std::string& out, double value);  // the same, added to `out`
 
 // A number text as the host writes one: blanks around, an optional sign,
 // digits with at most one decimal point, at least one digit.

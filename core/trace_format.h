@@ -7,6 +7,7 @@
 // caller with pictureDate / pictureTime.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,16 +20,25 @@ std::string realText(double value);
 // A whole number in the trace's number form.
 std::string longText(long long value);
 
+// A date piece (pictureDate of the day with the picture): the date text is
+// made only when its line is built, not for a line that is not written.
+struct DatePiece {
+  int32_t day;
+  const char* pic;
+};
+
 namespace detail {
+void appendPiece(std::string& out, const DatePiece& d);
 inline void appendPiece(std::string& out, std::string_view s) { out.append(s); }
 inline void appendPiece(std::string& out, const char* s) { out.append(s); }
 inline void appendPiece(std::string& out, const std::string& s) { out.append(s); }
 inline void appendPiece(std::string& out, char c) { out.push_back(c); }
-inline void appendPiece(std::string& out, double v) { out.append(realText(v)); }
+void appendPiece(std::string& out, double v);  // as realText(v)
+void appendPiece(std::string& out, long long v);  // as longText(v)
 template <typename T>
 requires(std::is_integral_v<T> && !std::is_same_v<T, char> &&
          !std::is_same_v<T, bool>) inline void appendPiece(std::string& out, T v) {
-  out.append(longText(static_cast<long long>(v)));
+  appendPiece(out, static_cast<long long>(v));
 }
 }  // namespace detail
 
@@ -36,6 +46,7 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, char> &&
 template <typename... Pieces>
 std::string line(const Pieces&... pieces) {
   std::string out;
+  out.reserve(128);  // most lines: one allocation
   (detail::appendPiece(out, pieces), ...);
   return out;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "core/daynum.h"
+
 namespace srfs4 {
 namespace {
 
@@ -102,6 +104,10 @@ TEST(TraceFormat, JoinsPiecesWithoutSeparators) {
   EXPECT_EQ(line(" RetVlrUVT ", 52374.0, " SYF:ANO ", ano), " RetVlrUVT 52374 SYF:ANO 2026");
   EXPECT_EQ(line("A", s, 'x', b, std::string("Z  ")), "A-3x1Z  ");
   EXPECT_EQ(line(), "");
+  // Dates, and a day that is no date (written as nothing).
+  EXPECT_EQ(line(" F_I ", DatePiece{dayNumber(2025, 6, 1), "d6."}, " F_F ", DatePiece{0, "d6."}),
+            " F_I 01.06.2025 F_F ");
+  EXPECT_EQ(line(int64_t{-9000000000}, ' ', uint16_t{65535}), "-9000000000 65535");
   EXPECT_EQ(longText(-9000000000LL), "-9000000000");
   EXPECT_EQ(blanks(3), "   ");
 }

@@ -51,8 +51,8 @@ void direct(Run& r, const Pieces&... pieces) {
   addLineDirect(r, line(pieces...));
 }
 
-// Date pieces of trace lines.
-inline std::string D6(double day) { return pictureDate(static_cast<int32_t>(day), "D6."); }
-inline std::string d6(double day) { return pictureDate(static_cast<int32_t>(day), "d6."); }
+// Date pieces of trace lines (dd.mm.yyyy), formatted when the line is built.
+inline DatePiece D6(double day) { return {static_cast<int32_t>(day), "D6."}; }
+inline DatePiece d6(double day) { return {static_cast<int32_t>(day), "d6."}; }
 
 }  // namespace srfs4
