@@ -90,7 +90,14 @@ Decimal Decimal::fromText(std::string_view text) {
 }
 
 double Decimal::toReal() const {
-  // Through the decimal text, so that the nearest REAL is found exactly.
+  // Up to 2^53 units, both the units and 10^4 are exact REALs and their
+  // quotient is rounded once, correctly, as reading the decimal text would
+  // round it: the nearest REAL, ties to even.
+  constexpr i128 kExact = i128{1} << 53;
+  if (units_ >= -kExact && units_ <= kExact) {
+    return static_cast<double>(static_cast<long long>(units_)) / static_cast<double>(kUnit);
+  }
+  // Beyond, through the decimal text, so that the nearest REAL is found exactly.
   std::string t = toString();
   double v = 0;
   auto res = std::from_chars(t.data(), t.data() + t.size(), v);

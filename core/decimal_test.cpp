@@ -1,7 +1,11 @@
 // Exact decimal amounts.
 #include "core/decimal.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace srfs4 {
@@ -93,6 +97,34 @@ TEST(DecimalWholeAmounts, AgreeWithTheirDecimalText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Decimal::fromReal(c.value), *Decimal::parse(c.text));
+  }
+}
+
+// The REAL of a decimal is the one nearest to its text, whatever path gives it.
+TEST(DecimalToReal, IsTheRealNearestToItsText) {
+  std::vector<Decimal> values = {Decimal(),
+                                 Decimal::fromText("0.0001"),
+                                 Decimal::fromText("-0.0001"),
+                                 Decimal::fromText("0.3"),
+                                 Decimal::fromText("1234567.8901"),
+                                 Decimal::fromText("900719925474.0992"),  // 2^53 units
+                                 Decimal::fromText("900719925474.0993"),
+                                 Decimal::fromText("-900719925474.0993"),
+                                 Decimal::fromText("123456789012345678.9999")};
+  uint64_t x = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string digits = std::to_string(x >> (i % 40));
+    const std::size_t point = digits.size() > 4 ? digits.size() - 4 : 0;
+    const std::string text =
+        (i % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+    values.push_back(Decimal::fromText(text));
+  }
+  for (const Decimal& d : values) {
+    const std::string t = d.toString();
+    double expected = 0;
+    std::from_chars(t.data(), t.data() + t.size(), expected);
+    ASSERT_EQ(d.toReal(), expected) << t;
   }
 }
 

@@ -2,6 +2,7 @@
 // formatted number back.
 #include "core/picture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -53,16 +54,6 @@ NumericPicture parseNumeric(std::string_view pic) {
   return np;
 }
 
-std::string grouped(const std::string& digits) {
-  std::string out;
-  std::size_t n = digits.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
 std::string twoDigits(int v) {
   std::string s = std::to_string(v);
   return s.size() < 2 ? "0" + s : s;
@@ -71,27 +62,52 @@ std::string twoDigits(int v) {
 }  // namespace
 
 std::string picture(double value, std::string_view pic) {
-  NumericPicture np = parseNumeric(pic);
-  detail::RoundedDecimal r = detail::roundDecimal(value, np.decimals);
-  std::size_t width = static_cast<std::size_t>(np.width);
+  const NumericPicture np = parseNumeric(pic);
+  const detail::RoundedDecimal r = detail::roundDecimal(value, np.decimals);
+  const std::size_t width = static_cast<std::size_t>(np.width);
   if (np.blankWhenZero && r.units == "0") return std::string(width, ' ');
 
-  std::string units = r.units;
-  std::size_t dec = static_cast<std::size_t>(np.decimals);
-  if (units.size() <= dec) units.insert(0, dec + 1 - units.size(), '0');
-  std::string whole = units.substr(0, units.size() - dec);
-  std::string frac = units.substr(units.size() - dec);
+  // The units are the whole digits then `dec` decimals; fewer digits than
+  // that are zeros in front (0.05 is units "5" with 2 decimals).
+  const std::string& units = r.units;
+  const std::size_t dec = static_cast<std::size_t>(np.decimals);
+  const std::size_t wholeLen = units.size() > dec ? units.size() - dec : 1;
+  const std::size_t bodyLen = dec > 0 ? dec + 1 : 0;
+  const std::size_t signLen = r.negative ? 1 : 0;
+  auto appendWhole = [&](std::string& out, bool grouping) {
+    if (units.size() <= dec) {
+      out.push_back('0');
+      return;
+    }
+    for (std::size_t i = 0; i < wholeLen; ++i) {
+      if (grouping && i > 0 && (wholeLen - i) % 3 == 0) out.push_back(',');
+      out.push_back(units[i]);
+    }
+  };
+  auto appendBody = [&](std::string& out) {
+    if (dec == 0) return;
+    out.push_back('.');
+    if (units.size() < dec) out.append(dec - units.size(), '0');
+    out.append(units, units.size() > dec ? units.size() - dec : 0, std::string::npos);
+  };
 
-  std::string body = dec > 0 ? "." + frac : std::string();
-  std::string sign = r.negative ? "-" : "";
+  std::string text;
   if (np.zeroFill) {
-    std::size_t used = sign.size() + whole.size() + body.size();
-    if (used < width) whole.insert(0, width - used, '0');
-    return sign + whole + body;
+    const std::size_t used = signLen + wholeLen + bodyLen;
+    text.reserve(std::max(used, width));
+    if (r.negative) text.push_back('-');
+    if (used < width) text.append(width - used, '0');
+    appendWhole(text, false);
+    appendBody(text);
+    return text;
   }
-  std::string text = sign + grouped(whole) + body;
   // A value too wide for the picture keeps every digit: the text grows.
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  const std::size_t len = signLen + wholeLen + (wholeLen - 1) / 3 + bodyLen;
+  text.reserve(std::max(len, width));
+  if (len < width) text.append(width - len, ' ');
+  if (r.negative) text.push_back('-');
+  appendWhole(text, true);
+  appendBody(text);
   return text;
 }
 
@@ -122,6 +138,17 @@ std::string pictureDate(int32_t day, std::string_view pic) {
     char last = pic.back();
     if (last == '.' || last == '-' || last == '_' || last == ' ' || last == ',')
       sep = last == '_' ? ' ' : last;
+  }
+  if (c.year >= 0 && c.year <= 9999 && c.day >= 0 && c.day <= 99 && c.month >= 0 && c.month <= 99) {
+    const char text[10] = {static_cast<char>('0' + c.day / 10),  static_cast<char>('0' + c.day % 10),
+                           sep,
+                           static_cast<char>('0' + c.month / 10), static_cast<char>('0' + c.month % 10),
+                           sep,
+                           static_cast<char>('0' + c.year / 1000),
+                           static_cast<char>('0' + c.year / 100 % 10),
+                           static_cast<char>('0' + c.year / 10 % 10),
+                           static_cast<char>('0' + c.year % 10)};
+    return std::string(text, sizeof text);
   }
   std::string y = std::to_string(c.year);
   if (y.size() < 4) y.insert(0, 4 - y.size(), '0');

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "core/daynum.h"
+
 namespace srfs4 {
 namespace {
 
@@ -41,6 +43,9 @@ TEST(Picture, FormatsNumbers) {
       {"zero filled", 7, "n03", "007"},
       {"zero filled full", 123, "n03", "123"},
       {"zero filled wider", 1234, "n03", "1234"},
+      {"zero filled with sign and decimals", -1.5, "n06.2", "-01.50"},
+      {"decimals below the first digit", 0.05, "n7.2", "   0.05"},
+      {"grouping of four digits", -1234, "n6", "-1,234"},
       {"capital N", 1234567, "N15", "      1,234,567"},
       {"capital N13", 98765, "N13", "       98,765"},
       {"exact width", 99999999.99, "n13.2", "99,999,999.99"},
@@ -107,6 +112,11 @@ TEST(Picture, FormatsDates) {
   EXPECT_EQ(pictureDate(5, "D6."), "01.01.1801");
   EXPECT_EQ(pictureDate(0, "d6."), "");
   EXPECT_EQ(pictureDate(-5, "D6."), "");
+  const int32_t lastOfMay = dayNumber(2026, 5, 31);
+  EXPECT_EQ(pictureDate(lastOfMay, "d6"), "31/05/2026");
+  EXPECT_EQ(pictureDate(lastOfMay, "d6-"), "31-05-2026");
+  EXPECT_EQ(pictureDate(lastOfMay, "d6_"), "31 05 2026");
+  EXPECT_EQ(pictureDate(dayNumber(9999, 12, 31), "D6."), "31.12.9999");
 }
 
 TEST(Picture, FormatsTimes) {
