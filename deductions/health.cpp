@@ -208,18 +208,16 @@ void ACTUALIZA_VARI(Run& r) {
     r.EMV.VARIABLE = name;
     r.EMV.COD_AUX = r.EMP.Cod_Aux;
     r.EMV.VALOR = value;
-    if (!addEMV(r)) {
-      const Status failed = r.err;
-      direct(r, " en add ERROR ", failed.text, " ", failed.table, " ", failed.number);
-    }
+    addEMV(r, [](Run& run, const Status& failed) {
+      direct(run, " en add ERROR ", failed.text, " ", failed.table, " ", failed.number);
+    });
     traceDirect(r, " ADD EMPV ", r.EMP.EMPLEADO, " VALOR SALUD ", wb.wDedsld, " ERROR ", r.err.text,
                 " ", r.err.table, " RetSinActEMP ", r.RetSinActEMP);
   } else {
     r.EMV.VALOR = value;
-    if (!putEMV(r)) {
-      const Status failed = r.err;
-      direct(r, " en Put ERROR ", failed.text, " ", failed.table, " ", failed.number);
-    }
+    putEMV(r, [](Run& run, const Status& failed) {
+      direct(run, " en Put ERROR ", failed.text, " ", failed.table, " ", failed.number);
+    });
     traceDirect(r, " PUT EMPV ", r.EMP.EMPLEADO, " VALOR SALUD ", wb.wDedsld, " RetSinActEMP ",
                 r.RetSinActEMP);
   }

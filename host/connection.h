@@ -54,6 +54,25 @@ struct Param {
   static Param of(int v) { return of(static_cast<long long>(v)); }
 };
 
+// One write of a batch (Connection::executeBatch).
+struct Write {
+  std::string sql;
+  std::vector<Param> params;
+  // An update that must change a row: changing none counts as its failure
+  // (the record was removed by another user) and ends the batch there.
+  bool mustChangeRow = false;
+};
+
+// What one write of a batch did: its outcome and the rows it changed (-1
+// when unknown).
+struct WriteResult {
+  Status status;
+  long long changes = -1;
+};
+
+// Error number of a write marked mustChangeRow that changed no row.
+constexpr long kNoRowChanged = 35;
+
 // Rows of a selection, delivered one at a time.
 class Cursor {
  public:
@@ -80,6 +99,14 @@ class Connection {
                                          Status& st) = 0;
   // Runs one statement that writes (or DDL).
   virtual Status execute(const std::string& sql, const std::vector<Param>& params = {}) = 0;
+  // Runs the writes in order inside the open transaction, each as execute()
+  // runs it, and stops at the first that fails: the results are those of the
+  // writes run, in order, the last one the failure when one failed. The
+  // writes before a failure stay applied; those after it are not run. A
+  // backend that can sends them together (PostgreSQL: one round trip). This
+  // default runs them one at a time through execute(), so that a wrapper
+  // that looks at each write sees every one.
+  virtual std::vector<WriteResult> executeBatch(const std::vector<Write>& writes);
   // Runs several DDL statements separated by ";" (schema creation only).
   virtual Status executeScript(const std::string& sql) = 0;
   // Rows changed by the last successful execute(); -1 when unknown.
@@ -141,6 +168,9 @@ class ForwardingConnection : public Connection {
   Status execute(const std::string& sql, const std::vector<Param>& params = {}) override {
     return inner_.execute(sql, params);
   }
+  // Not forwarded: the inherited executeBatch goes through this wrapper's
+  // execute(), one write at a time. A wrapper on a run's path that can pass
+  // a batch on whole overrides it (see LogOnlyConnection).
   Status executeScript(const std::string& sql) override { return inner_.executeScript(sql); }
   long long changes() const override { return inner_.changes(); }
   Status begin() override { return inner_.begin(); }

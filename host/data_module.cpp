@@ -6,6 +6,7 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
+#include "core/trace_format.h"
 #include "host/host.h"
 #include "host/host_internal.h"
 
@@ -31,7 +32,7 @@ int32_t dayOfText(std::string_view text) {
 
 // Counts a write that did not reach the database; a log line is also
 // counted apart, so that the run's end can tell lost lines from lost results.
-void noteFailedWrite(Run& r, const Status& st, bool logLine = false) {
+void noteFailedWrite(Run& r, const Status& st, bool logLine) {
   HostSession& s = session(r);
   if (s.failedWrites++ == 0) s.firstFailedWrite = st;
   if (logLine) {
@@ -156,6 +157,33 @@ bool failed(Run& r, bool logLine = false) {
 // The employee code as the host's keys take it.
 std::string employeeKey(const Run& r) { return clip(r.EMP.EMPLEADO); }
 
+// The record of the batch read ahead, when it holds the employee.
+PrefetchedEmp* heldRecord(Run& r, const std::string& employee) {
+  EmployeePrefetch& p = session(r).prefetch;
+  if (!p.emp.loaded) return nullptr;
+  auto it = p.emp.rows.find(employee);
+  return it == p.emp.rows.end() || it->second.empty() ? nullptr : &it->second.front();
+}
+
+// The variable about to be written, as the batch read ahead holds it from
+// now on (a later read of it in this run sees the run's value). An add that
+// meets a stored row keeps that row's COD_AUX, as its statement does.
+void holdVariable(Run& r, bool adding) {
+  EmployeePrefetch& p = session(r).prefetch;
+  const std::string employee = clip(r.EMV.EMPLEADO);
+  if (!p.emv.loaded || !p.covers(employee)) return;
+  std::vector<PrefetchedEmv>& rows = p.emv.rows[employee];
+  const std::string variable = clip(r.EMV.VARIABLE);
+  const std::string value = clip(cutText(r.EMV.VALOR, 255));
+  for (PrefetchedEmv& row : rows)
+    if (row.variable == variable) {
+      row.value = value;
+      if (!adding) row.codAux = clip(r.EMV.COD_AUX);
+      return;
+    }
+  rows.push_back(PrefetchedEmv{variable, value, clip(r.EMV.COD_AUX)});
+}
+
 // The health variable of the current employee was written: its value before
 // (nullopt when the write created it) and after, for the run's observer.
 void noteVariableWritten(Run& r, std::optional<std::string> before) {
@@ -197,11 +225,46 @@ void checkCondition(Run& r, Table table, const std::string& condition) {
 
 void observeEmployees(Run& r, EmployeeObserver* observer) { session(r).observer = observer; }
 
+std::string employmentHistorySql(Run& r, std::string_view employee) {
+  return cutText(line("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = ", FNSQLFMT(r, clip(employee)),
+                      " ORDER BY EMR.F_ANTIGUEDAD"),
+                 10040);
+}
+
+namespace {
+
+// The employment history of the current employee from the batch read ahead,
+// as its own statement would give it; false when the statement is another.
+bool historyFromBatch(Run& r, const std::string& statement, RowSet& rows) {
+  const std::string employee = employeeKey(r);
+  if (clip(employmentHistorySql(r, employee)) != statement) return false;
+  const std::vector<PrefetchedEmr>* periods = nullptr;
+  if (!prefetchedEmr(r, employee, periods)) {
+    r.err.table = "EMR";
+    return true;
+  }
+  rows.names = {"EMPLEADO", "F_ANTIGUEDAD", "F_RETIRO"};
+  if (periods != nullptr)
+    for (const PrefetchedEmr& p : *periods) {
+      rows.addCell(employee);
+      rows.addCell(p.hired);
+      rows.addCell(p.retired);
+    }
+  rows.active = true;
+  r.err = Status::success();
+  return true;
+}
+
+}  // namespace
+
 void setSql(Run& r, Table table, const std::string& statement) {
   HostSession& s = session(r);
   RowSet& rows = rowsOf(s, table);
   rows.clear();
   if (!haveDb(r, tableName(table))) return;
+  if (table == Table::EMR && historyFromBatch(r, clip(statement), rows)) return;
+  // Any other statement sees the run's writes so far.
+  sendQueued(r);
   Status st;
   auto cur = r.db->select(clip(statement), {}, st);
   if (!cur) {
@@ -278,66 +341,73 @@ bool fetchNext(Run& r, Table table) {
 
 bool getEMP(Run& r) {
   if (!haveDb(r, "EMP")) return false;
-  Status st;
-  auto cur = r.db->select(
-      "SELECT EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
-      "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST FROM EMP WHERE EMPLEADO = ?",
-      {Param::of(employeeKey(r))}, st);
-  if (cur && cur->next(st)) {
-    EMP_Record& e = r.EMP;
-    e.EMPLEADO = padded(clip(cur->text(0)), 20);
-    e.Apellidos = clip(cur->text(1));
-    e.Nombres = clip(cur->text(2));
-    e.F_ANTIGUEDAD = dayOfText(cur->text(3));
-    e.Procedimto = fixed(cur->text(4), 1);
-    e.Porc_Ret = cur->real(5);
-    e.Tipo_Nomina = padded(clip(cur->text(6)), 5);
-    e.Clave_Acum = clip(cur->text(7));
-    e.Cod_Aux = padded(clip(cur->text(8)), 20);
-    e.Rel_Laboral = clip(cur->text(9));
-    e.Fact_Prest = cur->real(10);
-    // The record as read is what the employee's history keeps as "before".
-    HostSession& s = session(r);
-    s.pending = EmployeeWrites{};
-    s.pending.employee = clip(e.EMPLEADO);
-    s.pending.percentBefore = e.Porc_Ret;
-    s.pending.procedureBefore = clip(e.Procedimto);
-    s.variableRead.reset();
-    r.err = Status::success();
-    return true;
+  // From the batch of the employees read next (one query per batch).
+  std::vector<PrefetchedEmp>* rows = nullptr;
+  if (!prefetchedEmp(r, employeeKey(r), rows)) {
+    r.err.table = "EMP";
+    return false;
   }
-  r.err = st.ok() ? Status::error("record not found: employee " + employeeKey(r), kRecordNotFound,
-                                  "EMP")
-                  : Status::error(st.text, st.number, "EMP");
-  failIfLost(r);
-  return false;
+  if (rows == nullptr || rows->empty()) {
+    r.err = Status::error("record not found: employee " + employeeKey(r), kRecordNotFound, "EMP");
+    return false;
+  }
+  const PrefetchedEmp& row = rows->front();
+  EMP_Record& e = r.EMP;
+  e.EMPLEADO = padded(clip(row.code), 20);
+  e.Apellidos = clip(row.apellidos);
+  e.Nombres = clip(row.nombres);
+  e.F_ANTIGUEDAD = dayOfText(row.antiguedad);
+  e.Procedimto = fixed(row.procedimto, 1);
+  e.Porc_Ret = row.porcRet;
+  e.Tipo_Nomina = padded(clip(row.tipoNomina), 5);
+  e.Clave_Acum = clip(row.claveAcum);
+  e.Cod_Aux = padded(clip(row.codAux), 20);
+  e.Rel_Laboral = clip(row.relLaboral);
+  e.Fact_Prest = row.factPrest;
+  // The record as read is what the employee's history keeps as "before".
+  HostSession& s = session(r);
+  s.pending = EmployeeWrites{};
+  s.pending.employee = clip(e.EMPLEADO);
+  s.pending.percentBefore = e.Porc_Ret;
+  s.pending.procedureBefore = clip(e.Procedimto);
+  s.variableRead.reset();
+  r.err = Status::success();
+  return true;
 }
 
-bool putEMPResult(Run& r) {
+bool putEMPResult(Run& r, WriteFailure onFailure) {
   if (r.explainRun) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMP")) return failed(r);
-  Status st = r.db->execute("UPDATE EMP SET PORC_RET = ?, PROCEDIMTO = ? WHERE EMPLEADO = ?",
-                            {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)),
-                             Param::of(employeeKey(r))});
-  if (st.ok() && r.db->changes() == 0)
-    st = Status::error(
-        "record not found: employee " + employeeKey(r) + " was removed by another user",
-        kRecordNotFound);
-  st.table = st.ok() ? "" : "EMP";
-  r.err = st;
-  failIfLost(r);
-  if (st.ok()) {
-    EmployeeWrites& w = session(r).pending;
-    w.recordWritten = true;
-    w.percentAfter = r.EMP.Porc_Ret;
-    w.procedureAfter = clip(fixed(r.EMP.Procedimto, 1));
+  if (!beginWrite(r, "EMP")) {
+    failed(r);
+    if (onFailure) onFailure(r, r.err);
+    return false;
   }
-  // A refused update is a lost result: counted, so that the run's end
-  // does not report it as stored.
-  return st.ok() || failed(r);
+  // Marked written now; a failure takes the mark back (write_queue.cpp).
+  EmployeeWrites& w = session(r).pending;
+  w.recordWritten = true;
+  w.percentAfter = r.EMP.Porc_Ret;
+  w.procedureAfter = clip(fixed(r.EMP.Procedimto, 1));
+  const std::string key = employeeKey(r);
+  if (PrefetchedEmp* held = heldRecord(r, key)) {
+    held->porcRet = r.EMP.Porc_Ret;
+    held->procedimto = fixed(r.EMP.Procedimto, 1);
+  }
+  // A refused update is a lost result: counted, so that the run's end does
+  // not report it as stored.
+  QueuedWrite meta;
+  meta.kind = QueuedWrite::Kind::Record;
+  meta.table = "EMP";
+  meta.notFound = "record not found: employee " + key + " was removed by another user";
+  meta.onFailure = std::move(onFailure);
+  return submitWrite(r,
+                     Write{"UPDATE EMP SET PORC_RET = ?, PROCEDIMTO = ? WHERE EMPLEADO = ?",
+                           {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)),
+                            Param::of(key)},
+                           true},
+                     std::move(meta));
 }
 
 bool getTNM(Run& r) {
@@ -361,85 +431,120 @@ bool getTNM(Run& r) {
 
 bool getEMV(Run& r) {
   if (!haveDb(r, "EMV")) return false;
-  Status st;
-  auto cur = r.db->select("SELECT VALOR, COD_AUX FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
-                          {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))}, st);
   session(r).variableRead.reset();
-  if (cur && cur->next(st)) {
-    r.EMV.VALOR = cur->text(0);
-    r.EMV.COD_AUX = clip(cur->text(1));
-    session(r).variableRead = r.EMV.VALOR;
-    r.err = Status::success();
-    return true;
+  std::vector<PrefetchedEmv>* rows = nullptr;
+  if (!prefetchedEmv(r, clip(r.EMV.EMPLEADO), rows)) {
+    r.err.table = "EMV";
+    return false;
   }
-  r.err = st.ok() ? Status::error("record not found: employee variable " + clip(r.EMV.EMPLEADO) +
-                                      " " + clip(r.EMV.VARIABLE),
-                                  kRecordNotFound, "EMV")
-                  : Status::error(st.text, st.number, "EMV");
-  failIfLost(r);
+  const std::string variable = clip(r.EMV.VARIABLE);
+  if (rows != nullptr)
+    for (const PrefetchedEmv& row : *rows) {
+      if (row.variable != variable) continue;
+      r.EMV.VALOR = row.value;
+      r.EMV.COD_AUX = clip(row.codAux);
+      session(r).variableRead = r.EMV.VALOR;
+      r.err = Status::success();
+      return true;
+    }
+  r.err = Status::error(
+      "record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " + variable,
+      kRecordNotFound, "EMV");
   return false;
 }
 
-bool addEMV(Run& r) {
+bool addEMV(Run& r, WriteFailure onFailure) {
   if (r.explainRun) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMV")) return failed(r);
+  if (!beginWrite(r, "EMV")) {
+    failed(r);
+    if (onFailure) onFailure(r, r.err);
+    return false;
+  }
+  noteVariableWritten(r, std::nullopt);
+  holdVariable(r, true);
+  QueuedWrite meta;
+  meta.kind = QueuedWrite::Kind::Variable;
+  meta.table = "EMV";
+  meta.onFailure = std::move(onFailure);
   // One statement that adds or, when another run added the same variable
   // since the get, updates its value (that run's COD_AUX stays, as a put
   // keeps it): two runs over the same employees never fail on the key.
-  Status st = r.db->execute(
-      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?) "
-      "ON CONFLICT (EMPLEADO, VARIABLE) DO UPDATE SET VALOR = excluded.VALOR",
-      {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE)),
-       Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))});
-  st.table = st.ok() ? "" : "EMV";
-  r.err = st;
-  if (st.ok()) noteVariableWritten(r, std::nullopt);
-  return st.ok() || failed(r);
+  return submitWrite(
+      r,
+      Write{"INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (EMPLEADO, VARIABLE) DO UPDATE SET VALOR = excluded.VALOR",
+            {Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE)),
+             Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX))},
+            false},
+      std::move(meta));
 }
 
-bool putEMV(Run& r) {
+bool putEMV(Run& r, WriteFailure onFailure) {
   if (r.explainRun) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMV")) return failed(r);
-  Status st =
-      r.db->execute("UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
-                    {Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
-                     Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))});
-  if (st.ok() && r.db->changes() == 0)
-    st = Status::error(
-        "record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " + clip(r.EMV.VARIABLE),
-        kRecordNotFound);
-  st.table = st.ok() ? "" : "EMV";
-  r.err = st;
-  if (st.ok()) noteVariableWritten(r, session(r).variableRead);
-  return st.ok() || failed(r);
+  if (!beginWrite(r, "EMV")) {
+    failed(r);
+    if (onFailure) onFailure(r, r.err);
+    return false;
+  }
+  noteVariableWritten(r, session(r).variableRead);
+  holdVariable(r, false);
+  QueuedWrite meta;
+  meta.kind = QueuedWrite::Kind::Variable;
+  meta.table = "EMV";
+  meta.notFound =
+      "record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " + clip(r.EMV.VARIABLE);
+  meta.onFailure = std::move(onFailure);
+  return submitWrite(
+      r,
+      Write{"UPDATE EMV SET VALOR = ?, COD_AUX = ? WHERE EMPLEADO = ? AND VARIABLE = ?",
+            {Param::of(clip(cutText(r.EMV.VALOR, 255))), Param::of(clip(r.EMV.COD_AUX)),
+             Param::of(clip(r.EMV.EMPLEADO)), Param::of(clip(r.EMV.VARIABLE))},
+            true},
+      std::move(meta));
 }
 
 namespace {
 
-bool addLog(Run& r, const char* table, std::string_view text) {
-  if (!beginWrite(r, table)) return failed(r, true);
+bool addLog(Run& r, const char* table, std::string_view text,
+            std::function<std::string(const Status&)> replacement) {
+  if (!beginWrite(r, table)) {
+    failed(r, true);
+    if (replacement) {
+      const std::string line = replacement(r.err);
+      if (beginWrite(r, table)) addLog(r, table, line, {});
+    }
+    return false;
+  }
+  QueuedWrite meta;
+  meta.kind = QueuedWrite::Kind::LogLine;
+  meta.table = table;
+  if (replacement)
+    meta.onFailure = [table, replacement = std::move(replacement)](Run& run, const Status& st) {
+      addLog(run, table, replacement(st), {});
+    };
   // The record is a 1,500-character field; trailing blanks are its padding.
   // A line carries texts of the database (names, codes, parameters) that
   // another program may have written in another encoding: what is not UTF-8
   // is stored as U+FFFD, so that every reader of the log can show the line.
-  Status st = r.db->execute(std::string("INSERT INTO ") + table + " (LINEA) VALUES (?)",
-                            {Param::of(clip(cutText(validUtf8(text), 1500)))});
-  st.table = st.ok() ? "" : table;
-  r.err = st;
-  failIfLost(r);
-  return st.ok() || failed(r, true);
+  return submitWrite(r,
+                     Write{std::string("INSERT INTO ") + table + " (LINEA) VALUES (?)",
+                           {Param::of(clip(cutText(validUtf8(text), 1500)))},
+                           false},
+                     std::move(meta));
 }
 
 }  // namespace
 
-bool addRRU(Run& r, std::string_view text) { return addLog(r, "RRU", text); }
-bool addRRUI(Run& r, std::string_view text) { return addLog(r, "RRUI", text); }
+bool addRRU(Run& r, std::string_view text, std::function<std::string(const Status&)> replacement) {
+  return addLog(r, "RRU", text, std::move(replacement));
+}
+bool addRRUI(Run& r, std::string_view text) { return addLog(r, "RRUI", text, {}); }
 
 void openEMR(Run& r) {
   HostSession& s = session(r);
@@ -482,10 +587,18 @@ bool readVSY(Run& r) {
 
 namespace {
 
-// Commits what is pending; the failure of the commit (the batch is then
-// rolled back), or success when nothing was pending.
+// Sends what is queued, stores the history of the batch and commits; the
+// failure (the batch is then rolled back), or success when nothing was
+// pending. A history that cannot be stored is a failure of table
+// SRFS4_CHANGE whose text says it all.
 Status commitPending(Run& r) {
   HostSession& s = session(r);
+  sendQueued(r);
+  Status history = storeHistory(r);
+  if (!history.ok()) {
+    abandonWrites(r);
+    return history;
+  }
   transactionLost(r);
   if (!s.writing) return Status::success();
   s.writing = false;
@@ -501,33 +614,35 @@ Status commitPending(Run& r) {
   return st;
 }
 
+// The exception that ends a run whose batch could not be stored.
+std::runtime_error batchLost(const Status& st) {
+  if (st.table == "SRFS4_CHANGE") return std::runtime_error(st.text);
+  return std::runtime_error(st.text +
+                            "; the employees saved before stay saved, the others are unchanged");
+}
+
 }  // namespace
 
 void employeeDone(Run& r) {
   HostSession& s = session(r);
+  // The employee's writes wait for their history beside the queue.
+  s.doneWrites.push_back(std::move(s.pending));
+  s.pending = EmployeeWrites{};
   if (s.observer != nullptr) {
-    EmployeeWrites writes = std::move(s.pending);
-    s.pending = EmployeeWrites{};
-    // A transaction the database rolled back by itself took the writes
-    // with it (counted already): there is nothing to record.
-    transactionLost(r);
-    if (writes.any() && r.db != nullptr && s.writing) {
-      // The employee's history goes into the transaction of its writes; if
-      // it cannot be stored, neither may the writes.
-      Status st = s.observer->written(*r.db, writes);
-      if (!st.ok()) {
-        r.err = st;
-        noteFailedWrite(r, st);
-        failIfLost(r);
-        throw std::runtime_error("the history of employee " + writes.employee +
-                                 " could not be stored (" + st.text +
-                                 "); the employees saved before stay saved, the others are "
-                                 "unchanged");
-      }
+    // Sent at once: the employee's history goes into the transaction of its
+    // writes now; if it cannot be stored, neither may the writes.
+    if (!s.deferWrites) {
+      Status st = storeHistory(r);
+      if (!st.ok()) throw batchLost(st);
     }
     s.observer->finished(r);
+  } else if (!s.deferWrites) {
+    s.doneWrites.clear();
   }
-  if (!s.writing) return;
+  if (!s.writing) {
+    if (s.queued.empty()) s.doneWrites.clear();
+    return;
+  }
   if (++s.employeesInBatch < s.employeesPerCommit &&
       std::chrono::steady_clock::now() - s.batchStart < s.batchTime)
     return;
@@ -537,13 +652,26 @@ void employeeDone(Run& r) {
   // if its employees were saved.
   r.err = st;
   failIfLost(r);
-  throw std::runtime_error(st.text +
-                           "; the employees saved before stay saved, the others are unchanged");
+  throw batchLost(st);
 }
 
 void finishWrites(Run& r) {
   Status st = commitPending(r);
-  if (!st.ok()) r.err = st;
+  if (!st.ok()) {
+    r.err = st;
+    HostSession& s = session(r);
+    if (s.commitFailure.empty()) s.commitFailure = st.text;
+  }
+}
+
+void finishWritesOnClose(Run& r) {
+  try {
+    finishWrites(r);
+  } catch (const std::exception& e) {
+    HostSession& s = session(r);
+    if (s.commitFailure.empty()) s.commitFailure = e.what();
+    abandonWrites(r);
+  }
 }
 
 std::string commitFailure(Run& r) { return session(r).commitFailure; }
@@ -568,6 +696,7 @@ long failedResults(Run& r, Status* first) {
 
 void abandonWrites(Run& r) {
   HostSession& s = session(r);
+  dropQueued(r);
   if (!s.writing) return;
   s.writing = false;
   s.employeesInBatch = 0;

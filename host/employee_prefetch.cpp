@@ -5,10 +5,13 @@
 
 namespace srfs4 {
 
-std::string batchSelect(const char* table, const char* columns, std::size_t count) {
+std::string batchSelect(const char* table, const char* columns, std::size_t count,
+                        const char* order) {
   std::string sql = std::string("SELECT ") + columns + " FROM " + table + " WHERE EMPLEADO IN (";
   for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
-  return sql + ")";
+  sql += ")";
+  if (order != nullptr) sql += std::string(" ORDER BY ") + order;
+  return sql;
 }
 
 namespace hostimpl {
@@ -43,11 +46,11 @@ std::vector<Param> batchParams(const EmployeePrefetch& p) {
 // table's row. On failure the table is left empty and r.err says why.
 template <typename Row, typename MakeRow>
 bool loadTable(Run& r, PrefetchedTable<Row>& table, const char* name, const char* columns,
-               MakeRow makeRow) {
+               MakeRow makeRow, const char* order = nullptr) {
   HostSession& s = session(r);
   table.loaded = true;
   Status st;
-  auto cur = r.db->select(batchSelect(name, columns, s.prefetch.codes.size()),
+  auto cur = r.db->select(batchSelect(name, columns, s.prefetch.codes.size(), order),
                           batchParams(s.prefetch), st);
   while (cur && cur->next(st)) table.rows[clip(cur->text(0))].push_back(makeRow(*cur));
   if (st.ok()) return true;
@@ -73,6 +76,52 @@ void coverEmployee(Run& r, const std::string& employee) {
 }
 
 }  // namespace
+
+bool prefetchedEmp(Run& r, const std::string& employee, std::vector<PrefetchedEmp>*& out) {
+  coverEmployee(r, employee);
+  HostSession& s = session(r);
+  if (!s.prefetch.emp.loaded &&
+      !loadTable(r, s.prefetch.emp, "EMP",
+                 "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
+                 "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST",
+                 [](Cursor& c) {
+                   return PrefetchedEmp{c.text(0), c.text(1), c.text(2),  c.text(3),
+                                        c.text(4), c.text(6), c.text(7),  c.text(8),
+                                        c.text(9), c.real(5), c.real(10)};
+                 }))
+    return false;
+  // Kept for the batch: a step may read the record again.
+  auto it = s.prefetch.emp.rows.find(employee);
+  out = it == s.prefetch.emp.rows.end() ? nullptr : &it->second;
+  return true;
+}
+
+bool prefetchedEmr(Run& r, const std::string& employee, const std::vector<PrefetchedEmr>*& out) {
+  coverEmployee(r, employee);
+  HostSession& s = session(r);
+  if (!s.prefetch.emr.loaded &&
+      !loadTable(
+          r, s.prefetch.emr, "EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO",
+          [](Cursor& c) { return PrefetchedEmr{c.text(1), c.text(2)}; }, "F_ANTIGUEDAD"))
+    return false;
+  // Kept for the batch: the history is read by more than one step.
+  auto it = s.prefetch.emr.rows.find(employee);
+  out = it == s.prefetch.emr.rows.end() ? nullptr : &it->second;
+  return true;
+}
+
+bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEmv>*& out) {
+  coverEmployee(r, employee);
+  HostSession& s = session(r);
+  if (!s.prefetch.emv.loaded &&
+      !loadTable(r, s.prefetch.emv, "EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX", [](Cursor& c) {
+        return PrefetchedEmv{c.text(1), c.text(2), c.text(3)};
+      }))
+    return false;
+  auto it = s.prefetch.emv.rows.find(employee);
+  out = it == s.prefetch.emv.rows.end() ? nullptr : &it->second;
+  return true;
+}
 
 bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAcu>& out) {
   coverEmployee(r, employee);

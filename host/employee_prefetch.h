@@ -1,7 +1,12 @@
-// The per-employee tables the run only reads (ACU, VTR, AUS), fetched for a
-// batch of the employees the selection holds next: one query per table per
-// batch instead of one per employee, so that a server far away is asked a
-// few times per thousand employees. Memory holds one batch. Internal to host/.
+// The per-employee rows the run reads (the employee record, its employment
+// history and variables, ACU, VTR, AUS), fetched for a batch of the
+// employees the selection holds next: one query per table per batch instead
+// of one per employee, so that a server far away is asked a few times per
+// thousand employees. Memory holds one batch. Internal to host/.
+//
+// The run writes only the employees it has read, so a batch read ahead never
+// misses a write of the run itself; a change another program makes to an
+// employee of the batch after the batch was read is not seen by this run.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,23 @@ struct PrefetchedAus {
   double days = 0;
 };
 
+// The employee record's columns the run reads (getEMP).
+struct PrefetchedEmp {
+  std::string code, apellidos, nombres, antiguedad, procedimto, tipoNomina, claveAcum, codAux,
+      relLaboral;
+  double porcRet = 0, factPrest = 0;
+};
+
+// One period of the employment history, its dates as stored.
+struct PrefetchedEmr {
+  std::string hired, retired;
+};
+
+// One employee variable, as stored.
+struct PrefetchedEmv {
+  std::string variable, value, codAux;
+};
+
 // Rows of one table for the employees of a batch, by clipped employee code,
 // in the order the database gave them for that employee.
 template <typename Row>
@@ -47,6 +69,9 @@ struct EmployeePrefetch {
   static constexpr std::size_t kBatch = 400;
 
   std::unordered_set<std::string> codes;  // clipped codes of the batch
+  PrefetchedTable<PrefetchedEmp> emp;
+  PrefetchedTable<PrefetchedEmr> emr;
+  PrefetchedTable<PrefetchedEmv> emv;
   PrefetchedTable<PrefetchedAcu> acu;
   PrefetchedTable<PrefetchedVtr> vtr;
   PrefetchedTable<PrefetchedAus> aus;
@@ -57,6 +82,8 @@ struct EmployeePrefetch {
 
 // The statement that reads `columns` (EMPLEADO first) of `table` for `count`
 // employees: "SELECT EMPLEADO, ... FROM T WHERE EMPLEADO IN (?, ..., ?)".
-std::string batchSelect(const char* table, const char* columns, std::size_t count);
+// `order`, when given, is added as the ORDER BY of the rows.
+std::string batchSelect(const char* table, const char* columns, std::size_t count,
+                        const char* order = nullptr);
 
 }  // namespace srfs4

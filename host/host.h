@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@
 namespace srfs4 {
 
 class HostSession;
+
+// What the procedure does when one of its writes fails: it says so in the
+// log. A web run sends its writes in batches, so the reaction runs when the
+// batch is sent, in the place of the log the failed write had.
+using WriteFailure = std::function<void(Run&, const Status&)>;
 
 // Creates the run's host session over r.db. Must be called once before SRFS4;
 // reads nothing yet.
@@ -52,20 +58,31 @@ bool fetchNext(Run& r, Table table);
 bool getEMP(Run& r);
 // Writes the result of the run into the employee record: only PORC_RET and
 // PROCEDIMTO from r.EMP, never the other fields. Nothing in an explanation run.
-bool putEMPResult(Run& r);
+// False (r.err says why) when the write failed at once; a failure found when
+// a web run's batch is sent calls `onFailure` (also called at once).
+bool putEMPResult(Run& r, WriteFailure onFailure = {});
 
 // Gets the payroll type by the key TNM:TNMLLAVE from r.TNM.TIPO_NOMINA.
 bool getTNM(Run& r);
 
 // Employee variables by the key EMV:EMVLLAVE (r.EMV.EMPLEADO, r.EMV.VARIABLE).
+// The add and the put report a failure as putEMPResult does.
 bool getEMV(Run& r);
-bool addEMV(Run& r);
-bool putEMV(Run& r);
+bool addEMV(Run& r, WriteFailure onFailure = {});
+bool putEMV(Run& r, WriteFailure onFailure = {});
 
 // Adds a line to the log table RRU or RRUI: cut at 1,500 characters, bytes
-// that are not UTF-8 stored as U+FFFD.
-bool addRRU(Run& r, std::string_view text);
+// that are not UTF-8 stored as U+FFFD. `replacement`, when given, makes the
+// line that takes the place of this one if it cannot be added (a second
+// failure is counted, not replaced).
+bool addRRU(Run& r, std::string_view text,
+            std::function<std::string(const Status&)> replacement = {});
 bool addRRUI(Run& r, std::string_view text);
+
+// The statement that selects the employment history of an employee (EMR),
+// its periods by hire date. setSql answers it from the rows read ahead for
+// the employees of the batch.
+std::string employmentHistorySql(Run& r, std::string_view employee);
 
 // Opens and closes EMR for the run.
 void openEMR(Run& r);
@@ -74,12 +91,21 @@ void closeEMR(Run& r);
 // Reads the system values VSY (first row) into r.VSY and GLO:EMPRESA.
 bool readVSY(Run& r);
 
+// Whether the run's writes from now on are queued and sent in batches (a
+// web run's employee loop: nobody is asked about a failed write) or each
+// sent at once. Turning it off sends what is queued.
+void batchWrites(Run& r, bool on);
+
 // Marks the end of an employee's writes: every few hundred employees (and
 // always at the end of the run, see finishWrites) the open transaction is
 // committed, so an employee is either fully written or untouched.
 void employeeDone(Run& r);
-// Commits what is pending. Called by the driver when the run ends.
+// Sends and commits what is pending. Called by the driver when the run
+// ends; a lost connection ends it with an exception, as any host call.
 void finishWrites(Run& r);
+// The same for a run that is closing (from a destructor): never throws; a
+// failure is the run's commit failure and the batch is rolled back.
+void finishWritesOnClose(Run& r);
 // Why a commit of the run's writes failed ("" when every one went through):
 // a caller that reports the run's end checks it, since the driver's last
 // commit cannot throw.

@@ -42,6 +42,12 @@ void failIfLost(Run& r);
 // The rows of an employee in ACU, VTR and AUS, from the batch of the
 // employees the selection holds next (read in one query per table when the
 // batch starts). False when the read failed (r.err says why).
+// The employee record, its history and its variables stay in the batch
+// (null: none); the run's own writes update the record and the variables
+// there, so that a step that reads them again sees what the run wrote.
+bool prefetchedEmp(Run& r, const std::string& employee, std::vector<PrefetchedEmp>*& out);
+bool prefetchedEmr(Run& r, const std::string& employee, const std::vector<PrefetchedEmr>*& out);
+bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEmv>*& out);
 bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAcu>& out);
 bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVtr>& out);
 // Absences stay in the batch (the steps ask for several ranges); `out` is
@@ -51,5 +57,27 @@ bool prefetchedAus(Run& r, const std::string& employee, const std::vector<Prefet
 // Opens the run's write transaction when none is open; false (r.err set)
 // when it cannot be opened.
 bool beginWrite(Run& r, const char* table);
+
+// Counts a write that did not reach the database (a log line also apart).
+void noteFailedWrite(Run& r, const Status& st, bool logLine = false);
+
+// True (and counted) when the database rolled back the run's open
+// transaction by itself; the next write opens a new one.
+bool transactionLost(Run& r);
+
+// The queue of the run's writes (host/write_queue.cpp). submitWrite hands a
+// write over inside the open transaction: a web run queues it (true, r.err
+// success), another run sends it at once (false, r.err set and the reaction
+// run, when it failed).
+bool submitWrite(Run& r, Write w, QueuedWrite meta);
+// Sends every queued write, each failure handled in its place.
+void sendQueued(Run& r);
+// Stores the history of the employees finished since the last call, after
+// their writes were sent; a failure is the run's end (table SRFS4_CHANGE,
+// the text says what failed and what stays).
+Status storeHistory(Run& r);
+Status historyFailure(Run& r, const std::string& employee, Status st);
+// Forgets what was queued (the batch is being rolled back).
+void dropQueued(Run& r);
 
 }  // namespace srfs4::hostimpl

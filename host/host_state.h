@@ -15,6 +15,7 @@
 #include "host/connection.h"
 #include "host/employee_prefetch.h"
 #include "host/employee_writes.h"
+#include "host/host.h"
 
 namespace srfs4 {
 
@@ -51,6 +52,17 @@ struct GroupMember {
 struct AcuAmount {
   int32_t day = 0;
   double value = 0;
+};
+
+// A write the run has handed to the host and not yet sent (see
+// host/write_queue.cpp): its statement beside what to do when it fails.
+struct QueuedWrite {
+  enum class Kind { LogLine, Record, Variable };
+  Kind kind = Kind::LogLine;
+  const char* table = "";
+  std::string notFound;   // the error's text when an update changes no row
+  WriteFailure onFailure;  // the procedure's reaction (a log line), may be empty
+  std::size_t employee = 0;  // index of its employee in HostSession::doneWrites
 };
 
 struct TaxRow {
@@ -111,6 +123,19 @@ class HostSession {
   std::chrono::milliseconds batchTime{100};
   std::chrono::steady_clock::time_point batchStart;  // when the open transaction began
   std::string commitFailure;  // why a commit of the run's writes failed ("" = none did)
+
+  // ---- Writes not yet sent ----
+  // A web run hands its writes over in order and they are sent together
+  // when the batch is committed (or the queue grows large); a run that may
+  // ask the user about a failed write sends each one at once.
+  bool deferWrites = false;            // see batchWrites
+  std::vector<Write> queued;           // the statements, in order
+  std::vector<QueuedWrite> queuedMeta;  // beside each of them
+  std::size_t queuedBytes = 0;
+  bool sending = false;                 // a reaction to a failed write is running: it writes at once
+  // The writes of the employees finished since the last send, for their
+  // history; the current employee's are `pending`.
+  std::vector<EmployeeWrites> doneWrites;
 
   // ---- The current employee's writes, for the run's observer ----
   EmployeeObserver* observer = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "host/write_batch.h"
 
 namespace srfs4 {
 namespace {
@@ -462,6 +463,28 @@ class PgConnection : public Connection {
     return st;
   }
 
+  // In a transaction the writes go in pipelines of a few hundred
+  // statements inside one savepoint, consecutive plain inserts of one
+  // statement as one insert of many rows: a round trip per pipeline. If any
+  // statement of a pipeline fails, its savepoint is rolled back and its
+  // writes are run again one at a time, so that the batch stops exactly at
+  // the first failing write with the writes before it applied.
+  std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
+    if (!inTransaction_) return Connection::executeBatch(writes);
+    constexpr std::size_t kStatementsPerPipeline = 400;
+    constexpr std::size_t kRowsPerInsert = 1000;
+    constexpr std::size_t kParamsPerStatement = 65535;  // the protocol's limit
+    std::vector<WriteResult> results;
+    results.reserve(writes.size());
+    const std::vector<WriteGroup> groups =
+        groupWrites(writes, 0, writes.size(), kRowsPerInsert, kParamsPerStatement);
+    for (std::size_t g = 0; g < groups.size(); g += kStatementsPerPipeline) {
+      const std::size_t end = std::min(groups.size(), g + kStatementsPerPipeline);
+      if (!sendGroups(writes, groups, g, end, results)) break;
+    }
+    return results;
+  }
+
   Status executeScript(const std::string& sql) override {
     PGresult* res = PQexec(writer_, sql.c_str());
     Status st;
@@ -545,6 +568,93 @@ class PgConnection : public Connection {
     if (PQresultStatus(res) != PGRES_COMMAND_OK) st = resultError(writer_, res);
     PQclear(res);
     return st;
+  }
+
+  // Sends groups [g, end) in one pipeline and adds one result per write;
+  // false when a write failed (its result is the last one added).
+  bool sendGroups(const std::vector<Write>& writes, const std::vector<WriteGroup>& groups,
+                  std::size_t g, std::size_t end, std::vector<WriteResult>& results) {
+    for (std::size_t i = g; i < end; ++i)
+      for (std::size_t k = 0; k < groups[i].count; ++k)
+        if (Status bad = nonFinite(writes[groups[i].first + k].params); !bad.ok()) {
+          // Never sent: the writes before it go on their own.
+          return replay(writes, groups[g].first, groups[i].first + k + 1, results);
+        }
+    std::vector<std::vector<Param>> merged(end - g);
+    std::vector<ParamTexts> texts;
+    texts.reserve(end - g);
+    std::vector<Step> steps;
+    steps.reserve(end - g + 2);
+    steps.push_back({"SAVEPOINT srfs4_batch"});
+    for (std::size_t i = g; i < end; ++i) {
+      const WriteGroup& group = groups[i];
+      const Write& w = writes[group.first];
+      std::string sql;
+      if (group.count > 1) {
+        sql = manyRowInsert(w.sql, group.count);
+        std::vector<Param>& all = merged[i - g];
+        all.reserve(group.count * w.params.size());
+        for (std::size_t k = 0; k < group.count; ++k)
+          for (const Param& p : writes[group.first + k].params) all.push_back(p);
+        texts.emplace_back(all);
+      } else {
+        // An update that must change a row fails when it changes none, so
+        // that the pipeline stops there as at any other failure.
+        sql = w.mustChangeRow
+                  ? "WITH srfs4_changed AS (" + w.sql + " RETURNING 1) SELECT 1 / COUNT(*) FROM srfs4_changed"
+                  : w.sql;
+        texts.emplace_back(w.params);
+      }
+      steps.push_back({numberPlaceholders(sql), &texts.back()});
+    }
+    steps.push_back({"RELEASE SAVEPOINT srfs4_batch"});
+    Status st;
+    Results res = pipeline(writer_, steps, st);
+    if (!st.ok()) {
+      results.push_back({st, -1});
+      return false;
+    }
+    bool allOk = true;
+    for (std::size_t i = 0; i < res.size(); ++i) {
+      const ExecStatusType s = PQresultStatus(res.at(i));
+      allOk = allOk && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
+    }
+    if (allOk) {
+      for (std::size_t i = g; i < end; ++i) {
+        PGresult* r = res.at(i - g + 1);
+        const bool many = groups[i].count > 1;
+        const long long changed = writes[groups[i].first].mustChangeRow ? 1
+                                  : many                               ? 1
+                                  : *PQcmdTuples(r)                    ? std::atoll(PQcmdTuples(r))
+                                                                       : -1;
+        for (std::size_t k = 0; k < groups[i].count; ++k)
+          results.push_back({Status::success(), changed});
+      }
+      return true;
+    }
+    // Back to before the pipeline; then one write at a time finds the one
+    // that fails and applies those before it.
+    PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_batch; RELEASE SAVEPOINT srfs4_batch"));
+    const std::size_t last = groups[end - 1].first + groups[end - 1].count;
+    return replay(writes, groups[g].first, last, results);
+  }
+
+  // Writes [from, to) one at a time through execute(); false at the first
+  // failure (its result added last).
+  bool replay(const std::vector<Write>& writes, std::size_t from, std::size_t to,
+              std::vector<WriteResult>& results) {
+    for (std::size_t i = from; i < to; ++i) {
+      const Write& w = writes[i];
+      WriteResult r;
+      r.status = execute(w.sql, w.params);
+      if (r.status.ok()) r.changes = changes_;
+      if (r.status.ok() && w.mustChangeRow && r.changes == 0)
+        r.status = Status::error("no row was changed", kNoRowChanged);
+      const bool failed = !r.status.ok();
+      results.push_back(std::move(r));
+      if (failed) return false;
+    }
+    return true;
   }
 
   PGconn* writer_;

@@ -257,6 +257,8 @@ void employeeLoop(Run& r) {
   Ui* window = !isWebRun(r) ? r.ui : nullptr;
   const long total = selected && window != nullptr ? countSelected(r) : 0;
   r.employeesRead = 0;
+  // A web run asks nobody about a failed write: its writes go in batches.
+  batchWrites(r, isWebRun(r));
   while (!r.endRequested && fetchNext(r, Table::EMP)) {
     // Each employee's own skip rule: one whose record cannot be read must
     // not carry the previous employee's.

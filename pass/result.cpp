@@ -104,9 +104,11 @@ void resultStep(Run& r) {
   r.decisions.updated = true;
   // A failed write is said in the log: the report and the export already
   // show the employee as updated.
-  if (!r.explainRun && !putEMPResult(r))
-    always(r, "No se pudo actualizar el Empleado ", clip(r.EMP.EMPLEADO), " ", r.err.text, " EMP ",
-           r.fileError);
+  if (!r.explainRun)
+    putEMPResult(r, [code = clip(r.EMP.EMPLEADO)](Run& run, const Status& failed) {
+      always(run, "No se pudo actualizar el Empleado ", code, " ", failed.text, " EMP ",
+             run.fileError);
+    });
   trace(r, " ACTUALIZANDO EMP RetSinActEMP ", r.RetSinActEMP, " RetSinActEMPOrg ",
         r.RetSinActEMPOrg, " RPT:RFTE_ACT ", r.RPT.RFTE_ACT, " LOC:PROCEDIMTO2 ",
         r.LOC.PROCEDIMTO2);

@@ -47,9 +47,7 @@ void VerEMR(Run& r) {
   traceDirect(r, " VerEMR_ F_I$ ", D6(r.wb.F_I), " F_F$ ", D6(r.wb.F_F));
 
   // The code is compared without its padding: the table holds it clipped.
-  r.sqlShared = line("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = ", FNSQLFMT(r, clip(r.EMP.EMPLEADO)),
-                     " ORDER BY EMR.F_ANTIGUEDAD");
-  r.sqlShared = cutText(r.sqlShared, 10040);
+  r.sqlShared = employmentHistorySql(r, r.EMP.EMPLEADO);
   setSql(r, Table::EMR, clip(r.sqlShared));
   if (!r.err.ok() && !reportRefusedStatement(r)) return;
 

@@ -74,7 +74,7 @@ class Closing {
     if (std::uncaught_exceptions() > exceptionsAtStart_) {
       abandonWrites(r_);
     } else {
-      finishWrites(r_);
+      finishWritesOnClose(r_);
     }
   }
   Closing(const Closing&) = delete;

@@ -9,9 +9,9 @@ namespace {
 
 // The file-error text of a failed add: the driver's own message when the host
 // gave one, else the error number of the backend.
-std::string fileErrorText(const Run& r) {
+std::string fileErrorText(const Run& r, const Status& failed) {
   if (!r.fileError.empty()) return r.fileError;
-  return r.err.number != 0 ? line("error ", r.err.number) : std::string();
+  return failed.number != 0 ? line("error ", failed.number) : std::string();
 }
 }  // namespace
 
@@ -19,13 +19,17 @@ void writeLine(Run& r, std::string_view text) {
   // After the user chose to end the run at a stop message nothing more is
   // written: the run is closing.
   if (r.endRequested) return;
-  if (addRRU(r, text)) return;
-  std::string failure = line(r.err.text, " RRU ", fileErrorText(r));
   if (isWebRun(r)) {
-    // The error takes the place of the lost line; a second failure is not checked.
-    addRRU(r, failure);
+    // The error takes the place of the lost line; a second failure is not
+    // checked. A web run's lines are sent in batches: the host makes the
+    // replacement when the line's batch is sent.
+    addRRU(r, text, [&r](const Status& failed) {
+      return line(failed.text, " RRU ", fileErrorText(r, failed));
+    });
     return;
   }
+  if (addRRU(r, text)) return;
+  std::string failure = line(r.err.text, " RRU ", fileErrorText(r, r.err));
   // Interactive: the stop message lets the user continue without the line
   // or end the run (the driver then closes it; the process is not ended).
   bool goOn = r.ui != nullptr ? r.ui->stop(failure) : true;

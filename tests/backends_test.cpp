@@ -167,7 +167,10 @@ TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
   // one query per table for the whole batch of employees, however many
   // groups and periods the steps sum; the policy tables once per run.
   EXPECT_EQ(counting.selectsFrom["ACU"], 1);
-  EXPECT_EQ(counting.selectsFrom["EMP"], 1 + 5) << "the selection, then each employee's record";
+  EXPECT_EQ(counting.selectsFrom["EMP"], 1 + 1)
+      << "the selection, then the batch's employee records in one query";
+  EXPECT_LE(counting.selectsFrom["EMR"], 1) << "the batch's employment histories in one query";
+  EXPECT_LE(counting.selectsFrom["EMV"], 1) << "the batch's employee variables in one query";
   for (const char* once : {"PAR", "AGR", "TIM"}) EXPECT_EQ(counting.selectsFrom[once], 1) << once;
   EXPECT_LE(counting.selectsFrom["ESSO"], 1);
   EXPECT_LE(counting.selectsFrom["VTR"], 1) << "the batch's worker variables in one query";

@@ -1,0 +1,22 @@
+// The backend-neutral parts of the connection interface.
+#include "host/connection.h"
+
+namespace srfs4 {
+
+std::vector<WriteResult> Connection::executeBatch(const std::vector<Write>& writes) {
+  std::vector<WriteResult> results;
+  results.reserve(writes.size());
+  for (const Write& w : writes) {
+    WriteResult result;
+    result.status = execute(w.sql, w.params);
+    if (result.status.ok()) result.changes = changes();
+    if (result.status.ok() && w.mustChangeRow && result.changes == 0)
+      result.status = Status::error("no row was changed", kNoRowChanged);
+    const bool failed = !result.status.ok();
+    results.push_back(std::move(result));
+    if (failed) break;
+  }
+  return results;
+}
+
+}  // namespace srfs4
