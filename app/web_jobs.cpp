@@ -76,6 +76,17 @@ class TapConnection : public ForwardingConnection {
     return st;
   }
 
+  // The batch goes on whole; the lines that went through are kept.
+  std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
+    std::vector<WriteResult> results = inner().executeBatch(writes);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      if (!results[i].status.ok() || writes[i].params.size() != 1) continue;
+      std::string table = logTableOf(writes[i].sql);
+      if (!table.empty()) keep(table == "RRUI", writes[i].params[0].text);
+    }
+    return results;
+  }
+
  private:
   void keep(bool progressLine, const std::string& text) {
     std::lock_guard<std::mutex> lock(run_.mutex);

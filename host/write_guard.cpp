@@ -37,6 +37,32 @@ Status LogOnlyConnection::execute(const std::string& sql, const std::vector<Para
   return Status::success();
 }
 
+std::vector<WriteResult> LogOnlyConnection::executeBatch(const std::vector<Write>& writes) {
+  std::vector<WriteResult> results;
+  results.reserve(writes.size());
+  std::vector<Write> lines;
+  auto passLines = [&] {
+    if (lines.empty()) return true;
+    std::vector<WriteResult> done = inner().executeBatch(lines);
+    const bool whole = done.size() == lines.size() && done.back().status.ok();
+    for (WriteResult& d : done) results.push_back(std::move(d));
+    lines.clear();
+    return whole;
+  };
+  for (const Write& w : writes) {
+    if (addsLogLine(w.sql)) {
+      lines.push_back(w);
+      continue;
+    }
+    if (!passLines()) return results;
+    ++heldBack_;
+    results.push_back({Status::success(), 1});
+  }
+  passLines();
+  lastHeld_ = false;
+  return results;
+}
+
 Status LogOnlyConnection::executeScript(const std::string&) {
   ++heldBack_;
   lastHeld_ = true;

@@ -18,6 +18,8 @@ class LogOnlyConnection : public ForwardingConnection {
   explicit LogOnlyConnection(Connection& inner) : ForwardingConnection(inner) {}
 
   Status execute(const std::string& sql, const std::vector<Param>& params = {}) override;
+  // The log lines of a batch go on together; the other writes are held.
+  std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override;
   Status executeScript(const std::string& sql) override;
   long long changes() const override;
 

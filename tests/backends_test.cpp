@@ -181,6 +181,72 @@ TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
   for (int i = 1; i <= 5; ++i) EXPECT_NE(fx.percentOf("E0" + std::to_string(i)), 99.5);
 }
 
+// A connection on which, just before the first batch that updates employees
+// is sent, employee E02 is removed (in the run's own transaction, as another
+// user's delete that came first would): its update changes no row.
+class RemovingBeforeTheBatch : public ForwardingConnection {
+ public:
+  using ForwardingConnection::ForwardingConnection;
+  std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
+    const bool updates = std::any_of(writes.begin(), writes.end(), [](const Write& w) {
+      return w.sql.rfind("UPDATE EMP ", 0) == 0;
+    });
+    if (updates && !removed_) {
+      removed_ = true;
+      Status st = inner().execute("DELETE FROM EMP WHERE EMPLEADO = 'E02'");
+      EXPECT_TRUE(st.ok()) << st.text;
+    }
+    return inner().executeBatch(writes);
+  }
+
+ private:
+  bool removed_ = false;
+};
+
+std::size_t indexOfLineStarting(const std::vector<std::string>& lines, const std::string& start) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind(start, 0) == 0) return i;
+  return lines.size();
+}
+
+// A web run sends its writes in batches: a write that fails in the middle of
+// a batch is said in the log where the write stood, the writes after it
+// are stored, and the history records only what was stored.
+TEST_P(EndToEnd, AWriteThatFailsInsideABatchIsSaidInItsPlace) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  smallCompany(fx, 3);
+  fx.param("RetDebug", "1");
+  RemovingBeforeTheBatch db(fx.db());
+  Fixture::Options o;
+  o.connection = &db;
+  o.record = true;
+  Fixture::Result res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  const std::size_t failed =
+      indexOfLineStarting(res.rru, "No se pudo actualizar el Empleado E02 record not found");
+  ASSERT_LT(failed + 1, res.rru.size()) << "no line says the update failed";
+  EXPECT_EQ(res.rru[failed + 1].rfind(" ACTUALIZANDO EMP", 0), 0u)
+      << "the trace line after the update follows the failure: " << res.rru[failed + 1];
+  EXPECT_LT(indexOfLineStarting(res.rru, " ------------------------------------INICIA CALCULO "
+                                         "EMPLEADO E02"),
+            failed);
+  EXPECT_GT(indexOfLineStarting(res.rru, " ------------------------------------INICIA CALCULO "
+                                         "EMPLEADO E03"),
+            failed);
+  for (const char* stored : {"E01", "E03"}) {
+    EXPECT_NE(fx.percentOf(stored), 99.5) << stored;
+    EXPECT_EQ(fx.scalar(std::string("SELECT RECORD_WRITTEN FROM SRFS4_CHANGE WHERE EMPLEADO = '") +
+                        stored + "'"),
+              "1")
+        << stored;
+  }
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE EMPLEADO = 'E02' AND "
+                      "RECORD_WRITTEN = 1"),
+            "0")
+      << "the history keeps no update that was not stored";
+}
+
 // More employees than one batch of the per-employee reads: every employee
 // gets its own rows across the batches' edges (the same pay gives the same
 // percentage; a lost or borrowed row would not), one query per batch.

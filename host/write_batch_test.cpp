@@ -1,0 +1,153 @@
+// Writes sent as a batch: which statements become one insert of many rows,
+// and, on both backends, that a batch stops exactly at its first failing
+// write with the writes before it stored, the rest not run, and the
+// transaction still usable.
+#include "host/write_batch.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "tests/fixture.h"
+
+namespace srfs4 {
+namespace {
+
+using testing::Fixture;
+
+TEST(WriteBatch, OnlyOneRowOfBoundValuesIsRepeated) {
+  struct Case {
+    const char* sql;
+    bool plain;
+  } cases[] = {
+      {"INSERT INTO RRU (LINEA) VALUES (?)", true},
+      {"INSERT INTO T (A, B) VALUES (?, ?)", true},
+      {"INSERT INTO T (A, B) VALUES (?, 'x')", false},
+      {"INSERT INTO EMV (A) VALUES (?) ON CONFLICT (A) DO UPDATE SET A = excluded.A", false},
+      {"INSERT INTO T (A) VALUES (?) RETURNING A", false},
+      {"INSERT INTO T (A) SELECT ?", false},
+      {"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPlainInsert(c.sql), c.plain) << c.sql;
+  EXPECT_EQ(manyRowInsert("INSERT INTO T (A, B) VALUES (?, ?)", 3),
+            "INSERT INTO T (A, B) VALUES (?, ?), (?, ?), (?, ?)");
+}
+
+TEST(WriteBatch, GroupsConsecutiveInsertsOfOneStatementWithinTheLimits) {
+  const Write line{"INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("x")}, false};
+  const Write two{"INSERT INTO T (A, B) VALUES (?, ?)", {Param::of(1), Param::of(2)}, false};
+  const Write update{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?", {}, true};
+  const std::vector<Write> writes = {line, line, line, update, line, two, two, two, two, two};
+  auto sizes = [&](std::size_t maxRows, std::size_t maxParams) {
+    std::vector<std::size_t> out;
+    for (const WriteGroup& g : groupWrites(writes, 0, writes.size(), maxRows, maxParams))
+      out.push_back(g.count);
+    return out;
+  };
+  EXPECT_EQ(sizes(100, 1000), (std::vector<std::size_t>{3, 1, 1, 5}));
+  EXPECT_EQ(sizes(2, 1000), (std::vector<std::size_t>{2, 1, 1, 1, 2, 2, 1}));
+  EXPECT_EQ(sizes(100, 6), (std::vector<std::size_t>{3, 1, 1, 3, 2})) << "6 bound values at most";
+}
+
+class WriteBatchRun : public ::testing::TestWithParam<testing::Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, WriteBatchRun, ::testing::ValuesIn(testing::allBackends()),
+                         [](const ::testing::TestParamInfo<testing::Backend>& info) {
+                           return testing::backendName(info.param);
+                         });
+
+// 1,500 log lines around two updates, then one failing write at `failAt`.
+std::vector<Write> batchFailingAt(std::size_t failAt, const Write& failing) {
+  std::vector<Write> writes;
+  for (std::size_t i = 0; i < 1500; ++i) {
+    if (i == failAt) {
+      writes.push_back(failing);
+      continue;
+    }
+    if (i == 10 || i == 1200)
+      writes.push_back(Write{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
+                             {Param::of(i == 10 ? 1.5 : 2.5), Param::of("E1")},
+                             true});
+    else
+      writes.push_back(Write{"INSERT INTO RRU (LINEA) VALUES (?)",
+                             {Param::of("line " + std::to_string(i))},
+                             false});
+  }
+  return writes;
+}
+
+TEST_P(WriteBatchRun, StopsAtTheFirstFailingWriteWithTheWritesBeforeItStored) {
+  SRFS4_NEED_BACKEND(GetParam());
+  const Write missing{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
+                      {Param::of(9.0), Param::of("NOBODY")},
+                      true};
+  const Write duplicate{"INSERT INTO EMP (EMPLEADO, ESTADO) VALUES (?, ?)",
+                        {Param::of("E1"), Param::of(" ")},
+                        false};
+  const Write infinite{"INSERT INTO RRU (LINEA) VALUES (?)",
+                       {Param::of(std::numeric_limits<double>::infinity())},
+                       false};
+  struct Case {
+    const char* id;
+    std::size_t at;
+    Write failing;
+    long number;  // the failure's error number, when it is ours
+  } cases[] = {
+      {"no row to update, inside a run of lines", 700, missing, kNoRowChanged},
+      {"a key already there, right after the first update", 11, duplicate, 0},
+      {"a value that is not a finite number, near the end", 1498, infinite, 0},
+      {"a key already there, first of all", 0, duplicate, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture fx(GetParam());
+    fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, PORC_RET) VALUES ('E1', ' ', 0)");
+    ASSERT_TRUE(fx.db().begin().ok());
+    const std::vector<Write> writes = batchFailingAt(c.at, c.failing);
+    std::vector<WriteResult> res = fx.db().executeBatch(writes);
+    ASSERT_EQ(res.size(), c.at + 1) << c.id;
+    for (std::size_t i = 0; i < c.at; ++i) ASSERT_TRUE(res[i].status.ok()) << c.id << " " << i;
+    EXPECT_FALSE(res.back().status.ok()) << c.id;
+    if (c.number != 0) {
+      EXPECT_EQ(res.back().status.number, c.number) << c.id;
+    }
+    if (c.at > 10) {
+      EXPECT_EQ(res[10].changes, 1) << c.id;
+    }
+    // The transaction goes on: one more write, then the commit.
+    std::vector<WriteResult> more = fx.db().executeBatch(
+        {Write{"INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("after")}, false}});
+    ASSERT_EQ(more.size(), 1u) << c.id;
+    EXPECT_TRUE(more[0].status.ok()) << c.id << ": " << more[0].status.text;
+    ASSERT_TRUE(fx.db().commit().ok()) << c.id;
+    const std::size_t updates = (c.at > 10 ? 1 : 0) + (c.at > 1200 ? 1 : 0);
+    const std::size_t lines = c.at - updates;
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), std::to_string(lines + 1)) << c.id;
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA = 'line " +
+                        std::to_string(c.at + 1) + "'"),
+              "0")
+        << c.id << ": nothing after the failure";
+    EXPECT_EQ(fx.scalar("SELECT CAST(PORC_RET * 10 AS INTEGER) FROM EMP WHERE EMPLEADO = 'E1'"),
+              updates == 2 ? "25" : updates == 1 ? "15" : "0")
+        << c.id;
+  }
+}
+
+TEST_P(WriteBatchRun, AWholeBatchIsStoredInOrder) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, PORC_RET) VALUES ('E1', ' ', 0)");
+  ASSERT_TRUE(fx.db().begin().ok());
+  const std::vector<Write> writes = batchFailingAt(5000, Write{});
+  std::vector<WriteResult> res = fx.db().executeBatch(writes);
+  ASSERT_EQ(res.size(), writes.size());
+  for (const WriteResult& w : res) ASSERT_TRUE(w.status.ok()) << w.status.text;
+  EXPECT_EQ(res[1200].changes, 1);
+  ASSERT_TRUE(fx.db().commit().ok());
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), "1498");
+  EXPECT_EQ(fx.scalar("SELECT LINEA FROM RRU WHERE ID = (SELECT MIN(ID) + 1300 FROM RRU)"),
+            "line 1302")
+      << "the lines keep their order across the inserts of many rows";
+  EXPECT_EQ(fx.scalar("SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "2.5");
+}
+
+}  // namespace
+}  // namespace srfs4
