@@ -463,24 +463,20 @@ class PgConnection : public Connection {
     return st;
   }
 
-  // In a transaction the writes go in pipelines of a few hundred
-  // statements inside one savepoint, consecutive plain inserts of one
-  // statement as one insert of many rows: a round trip per pipeline. If any
-  // statement of a pipeline fails, its savepoint is rolled back and its
-  // writes are run again one at a time, so that the batch stops exactly at
-  // the first failing write with the writes before it applied.
+  // In a transaction the writes go in pipelines of a few thousand inside
+  // one savepoint, the plain inserts of one statement as inserts of many
+  // rows: a round trip per pipeline. If any statement of a pipeline fails,
+  // its savepoint is rolled back and its writes are run again one at a time
+  // in their order, so that the batch stops exactly at the first failing
+  // write with the writes before it applied.
   std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
     if (!inTransaction_) return Connection::executeBatch(writes);
-    constexpr std::size_t kStatementsPerPipeline = 400;
-    constexpr std::size_t kRowsPerInsert = 1000;
-    constexpr std::size_t kParamsPerStatement = 65535;  // the protocol's limit
+    constexpr std::size_t kWritesPerPipeline = 4000;
     std::vector<WriteResult> results;
     results.reserve(writes.size());
-    const std::vector<WriteGroup> groups =
-        groupWrites(writes, 0, writes.size(), kRowsPerInsert, kParamsPerStatement);
-    for (std::size_t g = 0; g < groups.size(); g += kStatementsPerPipeline) {
-      const std::size_t end = std::min(groups.size(), g + kStatementsPerPipeline);
-      if (!sendGroups(writes, groups, g, end, results)) break;
+    for (std::size_t from = 0; from < writes.size(); from += kWritesPerPipeline) {
+      const std::size_t to = std::min(writes.size(), from + kWritesPerPipeline);
+      if (!sendPipeline(writes, from, to, results)) break;
     }
     return results;
   }
@@ -570,39 +566,39 @@ class PgConnection : public Connection {
     return st;
   }
 
-  // Sends groups [g, end) in one pipeline and adds one result per write;
+  // Sends writes [from, to) in one pipeline and adds one result per write;
   // false when a write failed (its result is the last one added).
-  bool sendGroups(const std::vector<Write>& writes, const std::vector<WriteGroup>& groups,
-                  std::size_t g, std::size_t end, std::vector<WriteResult>& results) {
-    for (std::size_t i = g; i < end; ++i)
-      for (std::size_t k = 0; k < groups[i].count; ++k)
-        if (Status bad = nonFinite(writes[groups[i].first + k].params); !bad.ok()) {
-          // Never sent: the writes before it go on their own.
-          return replay(writes, groups[g].first, groups[i].first + k + 1, results);
-        }
-    std::vector<std::vector<Param>> merged(end - g);
+  bool sendPipeline(const std::vector<Write>& writes, std::size_t from, std::size_t to,
+                    std::vector<WriteResult>& results) {
+    constexpr std::size_t kRowsPerInsert = 1000;
+    constexpr std::size_t kParamsPerStatement = 65535;  // the protocol's limit
+    for (std::size_t i = from; i < to; ++i)
+      if (!nonFinite(writes[i].params).ok())
+        // Never sent: one at a time up to it, which fails there.
+        return replay(writes, from, i + 1, results);
+    const std::vector<WriteGroup> groups =
+        groupWrites(writes, from, to, kRowsPerInsert, kParamsPerStatement);
     std::vector<ParamTexts> texts;
-    texts.reserve(end - g);
+    texts.reserve(groups.size());
     std::vector<Step> steps;
-    steps.reserve(end - g + 2);
+    steps.reserve(groups.size() + 2);
     steps.push_back({"SAVEPOINT srfs4_batch"});
-    for (std::size_t i = g; i < end; ++i) {
-      const WriteGroup& group = groups[i];
-      const Write& w = writes[group.first];
+    for (const WriteGroup& group : groups) {
+      const Write& w = writes[group.members.front()];
       std::string sql;
-      if (group.count > 1) {
-        sql = manyRowInsert(w.sql, group.count);
-        std::vector<Param>& all = merged[i - g];
-        all.reserve(group.count * w.params.size());
-        for (std::size_t k = 0; k < group.count; ++k)
-          for (const Param& p : writes[group.first + k].params) all.push_back(p);
+      if (group.members.size() > 1) {
+        sql = manyRowInsert(w.sql, group.members.size());
+        std::vector<Param> all;
+        all.reserve(group.members.size() * w.params.size());
+        for (std::size_t m : group.members)
+          for (const Param& p : writes[m].params) all.push_back(p);
         texts.emplace_back(all);
       } else {
         // An update that must change a row fails when it changes none, so
         // that the pipeline stops there as at any other failure.
-        sql = w.mustChangeRow
-                  ? "WITH srfs4_changed AS (" + w.sql + " RETURNING 1) SELECT 1 / COUNT(*) FROM srfs4_changed"
-                  : w.sql;
+        sql = w.mustChangeRow ? "WITH srfs4_changed AS (" + w.sql +
+                                    " RETURNING 1) SELECT 1 / COUNT(*) FROM srfs4_changed"
+                              : w.sql;
         texts.emplace_back(w.params);
       }
       steps.push_back({numberPlaceholders(sql), &texts.back()});
@@ -619,24 +615,22 @@ class PgConnection : public Connection {
       const ExecStatusType s = PQresultStatus(res.at(i));
       allOk = allOk && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
     }
-    if (allOk) {
-      for (std::size_t i = g; i < end; ++i) {
-        PGresult* r = res.at(i - g + 1);
-        const bool many = groups[i].count > 1;
-        const long long changed = writes[groups[i].first].mustChangeRow ? 1
-                                  : many                               ? 1
-                                  : *PQcmdTuples(r)                    ? std::atoll(PQcmdTuples(r))
-                                                                       : -1;
-        for (std::size_t k = 0; k < groups[i].count; ++k)
-          results.push_back({Status::success(), changed});
-      }
-      return true;
+    if (!allOk) {
+      // Back to before the pipeline; then one write at a time, in order,
+      // finds the one that fails and applies those before it.
+      PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_batch; RELEASE SAVEPOINT srfs4_batch"));
+      return replay(writes, from, to, results);
     }
-    // Back to before the pipeline; then one write at a time finds the one
-    // that fails and applies those before it.
-    PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_batch; RELEASE SAVEPOINT srfs4_batch"));
-    const std::size_t last = groups[end - 1].first + groups[end - 1].count;
-    return replay(writes, groups[g].first, last, results);
+    std::vector<WriteResult> done(to - from);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      PGresult* r = res.at(g + 1);
+      const WriteGroup& group = groups[g];
+      const bool one = group.members.size() == 1 && !writes[group.members.front()].mustChangeRow;
+      const long long changed = one && *PQcmdTuples(r) ? std::atoll(PQcmdTuples(r)) : 1;
+      for (std::size_t m : group.members) done[m - from] = {Status::success(), changed};
+    }
+    for (WriteResult& d : done) results.push_back(std::move(d));
+    return true;
   }
 
   // Writes [from, to) one at a time through execute(); false at the first

@@ -1,5 +1,9 @@
 #include "host/write_batch.h"
 
+#include <cctype>
+#include <iterator>
+#include <map>
+
 namespace srfs4 {
 
 namespace {
@@ -33,23 +37,60 @@ std::string manyRowInsert(const std::string& sql, std::size_t rows) {
   return out;
 }
 
+std::string insertTable(const std::string& sql) {
+  if (!isPlainInsert(sql)) return {};
+  const std::size_t start = kInsert.size();
+  const std::size_t end = sql.find_first_of(" (", start);
+  return sql.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool namesTable(const std::string& sql, const std::string& table) {
+  auto word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
+  };
+  for (std::size_t at = sql.find(table); at != std::string::npos; at = sql.find(table, at + 1)) {
+    const bool before = at == 0 || !word(sql[at - 1]);
+    const bool after = at + table.size() >= sql.size() || !word(sql[at + table.size()]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
 std::vector<WriteGroup> groupWrites(const std::vector<Write>& writes, std::size_t from,
                                     std::size_t to, std::size_t maxRows, std::size_t maxParams) {
   std::vector<WriteGroup> groups;
-  std::size_t i = from;
-  while (i < to) {
-    WriteGroup g{i, 1};
+  // The group each insert statement may still join, with its table.
+  struct Open {
+    std::size_t group;
+    std::string table;
+  };
+  std::map<std::string, Open> open;
+  for (std::size_t i = from; i < to; ++i) {
     const Write& w = writes[i];
-    if (!w.mustChangeRow && isPlainInsert(w.sql)) {
-      const std::size_t params = w.params.size();
-      while (i + g.count < to && g.count < maxRows && (g.count + 1) * params <= maxParams) {
-        const Write& next = writes[i + g.count];
-        if (next.mustChangeRow || next.sql != w.sql || next.params.size() != params) break;
-        ++g.count;
+    const std::string table = w.mustChangeRow ? std::string() : insertTable(w.sql);
+    if (!table.empty()) {
+      // Another statement into the same table keeps its place among the rows.
+      for (auto other = open.begin(); other != open.end();)
+        other = other->first != w.sql && other->second.table == table ? open.erase(other)
+                                                                      : std::next(other);
+      auto it = open.find(w.sql);
+      if (it != open.end()) {
+        WriteGroup& g = groups[it->second.group];
+        const std::size_t params = writes[g.members.front()].params.size();
+        if (w.params.size() == params && g.members.size() < maxRows &&
+            (g.members.size() + 1) * params <= maxParams) {
+          g.members.push_back(i);
+          continue;
+        }
       }
+      groups.push_back(WriteGroup{{i}});
+      open[w.sql] = Open{groups.size() - 1, table};
+      continue;
     }
-    groups.push_back(g);
-    i += g.count;
+    groups.push_back(WriteGroup{{i}});
+    // Any other write that names an insert's table closes its group.
+    for (auto it = open.begin(); it != open.end();)
+      it = namesTable(w.sql, it->second.table) ? open.erase(it) : std::next(it);
   }
   return groups;
 }

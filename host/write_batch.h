@@ -20,16 +20,25 @@ bool isPlainInsert(const std::string& sql);
 // The statement of a plain insert with `rows` rows of values.
 std::string manyRowInsert(const std::string& sql, std::size_t rows);
 
-// A run of writes of a batch sent as one statement: writes [first, first +
-// count) of the batch, `count` > 1 only for plain inserts of one statement.
+// Writes of a batch sent as one statement: one write, or several plain
+// inserts of one statement (indexes into the batch, in order).
 struct WriteGroup {
-  std::size_t first = 0, count = 1;
+  std::vector<std::size_t> members;
 };
 
-// Splits writes [from, to) into groups: consecutive plain inserts of the
-// same statement together, each group within `maxRows` rows and
-// `maxParams` bound values (a backend's limit per statement).
+// Splits writes [from, to) into groups, in the order of each group's first
+// write: the plain inserts of one statement together, each group within
+// `maxRows` rows and `maxParams` bound values (a backend's limit per
+// statement). An insert joins its group across other writes only when none
+// of those names its table: the rows of a table keep their order, and no
+// write that could read or change them is passed by.
 std::vector<WriteGroup> groupWrites(const std::vector<Write>& writes, std::size_t from,
                                     std::size_t to, std::size_t maxRows, std::size_t maxParams);
+
+// The table a plain insert adds to ("" for any other statement).
+std::string insertTable(const std::string& sql);
+
+// True when the statement names the table as a whole word.
+bool namesTable(const std::string& sql, const std::string& table);
 
 }  // namespace srfs4

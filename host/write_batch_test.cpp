@@ -32,20 +32,45 @@ TEST(WriteBatch, OnlyOneRowOfBoundValuesIsRepeated) {
             "INSERT INTO T (A, B) VALUES (?, ?), (?, ?), (?, ?)");
 }
 
-TEST(WriteBatch, GroupsConsecutiveInsertsOfOneStatementWithinTheLimits) {
+TEST(WriteBatch, GroupsTheInsertsOfOneStatementWithinTheLimits) {
   const Write line{"INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("x")}, false};
+  const Write progress{"INSERT INTO RRUI (LINEA) VALUES (?)", {Param::of("p")}, false};
   const Write two{"INSERT INTO T (A, B) VALUES (?, ?)", {Param::of(1), Param::of(2)}, false};
   const Write update{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?", {}, true};
-  const std::vector<Write> writes = {line, line, line, update, line, two, two, two, two, two};
-  auto sizes = [&](std::size_t maxRows, std::size_t maxParams) {
-    std::vector<std::size_t> out;
-    for (const WriteGroup& g : groupWrites(writes, 0, writes.size(), maxRows, maxParams))
-      out.push_back(g.count);
-    return out;
+  const Write readsT{"UPDATE EMP SET PORC_RET = (SELECT MAX(A) FROM T)", {}, false};
+  const Write otherIntoT{"INSERT INTO T (B, A) VALUES (?, ?)", {Param::of(1), Param::of(2)}, false};
+  using Groups = std::vector<std::vector<std::size_t>>;
+  struct Case {
+    const char* id;
+    std::vector<Write> writes;
+    std::size_t maxRows, maxParams;
+    Groups groups;
+  } cases[] = {
+      {"lines across updates and another table's lines",
+       {progress, line, update, line, progress, line},
+       100,
+       1000,
+       {{0, 4}, {1, 3, 5}, {2}}},
+      {"at most two rows each", {line, line, line, update, line}, 2, 1000, {{0, 1}, {2, 4}, {3}}},
+      {"at most 6 bound values", {two, two, two, two, two}, 100, 6, {{0, 1, 2}, {3, 4}}},
+      {"a write that names the table keeps the rows after it apart",
+       {two, readsT, two, line, two},
+       100,
+       1000,
+       {{0}, {1}, {2, 4}, {3}}},
+      {"another statement into the same table keeps its place",
+       {two, otherIntoT, two},
+       100,
+       1000,
+       {{0}, {1}, {2}}},
+      {"a table whose name holds another's", {line, progress, line}, 100, 1000, {{0, 2}, {1}}},
   };
-  EXPECT_EQ(sizes(100, 1000), (std::vector<std::size_t>{3, 1, 1, 5}));
-  EXPECT_EQ(sizes(2, 1000), (std::vector<std::size_t>{2, 1, 1, 1, 2, 2, 1}));
-  EXPECT_EQ(sizes(100, 6), (std::vector<std::size_t>{3, 1, 1, 3, 2})) << "6 bound values at most";
+  for (const Case& c : cases) {
+    Groups got;
+    for (const WriteGroup& g : groupWrites(c.writes, 0, c.writes.size(), c.maxRows, c.maxParams))
+      got.push_back(g.members);
+    EXPECT_EQ(got, c.groups) << c.id;
+  }
 }
 
 class WriteBatchRun : public ::testing::TestWithParam<testing::Backend> {};
