@@ -282,6 +282,8 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   EXPECT_EQ(t.titles[5], "PORC ACTUAL");
   ASSERT_EQ(static_cast<long>(t.rows.size()), calculated);
   EXPECT_EQ(jsonNumber(status, "rowCount"), std::to_string(calculated));
+  EXPECT_EQ(jsonNumber(status, "rowsReady"), "true");
+  EXPECT_EQ(jsonText(status, "export"), "/api/runs/" + id + "/export");
   auto page = c.Get(("/api/runs/" + id + "/rows?limit=1000").c_str());
   ASSERT_TRUE(page && page->status == 200);
   for (const auto& row : t.rows) {
@@ -1347,6 +1349,63 @@ TEST_F(ServeApiRun, RowsAreSortedAndPagedByTheServer) {
     auto res = c.Get(("/api/runs/" + id + "/rows?" + bad).c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << bad;
+  }
+}
+
+// The page may read a run's rows once its export file is complete, while the
+// run still makes its other files, and after it is done; never from a run
+// that is waiting, not that far, or failed.
+TEST(ServeRequest, RowsAreReadableOnceTheExportFileIsComplete) {
+  struct Case {
+    WebRun::State state;
+    bool exportComplete;
+    std::string readable;
+  } cases[] = {
+      {WebRun::State::Queued, false, ""},
+      {WebRun::State::Running, false, ""},
+      {WebRun::State::Running, true, "run/SRFS4web.txt"},
+      {WebRun::State::Failed, true, ""},
+      {WebRun::State::Done, true, "run/final.txt"},
+      {WebRun::State::Done, false, "run/final.txt"},
+  };
+  for (const Case& k : cases) {
+    WebRun run;
+    run.state = k.state;
+    run.exportPath = k.state == WebRun::State::Done ? "run/final.txt" : "";
+    if (k.exportComplete) run.progress.exportComplete("run/SRFS4web.txt");
+    EXPECT_EQ(readableExport(run), k.readable)
+        << static_cast<int>(k.state) << " " << k.exportComplete;
+  }
+}
+
+// After its employees a running run says what it makes, with its steps
+// while there are some to count, in the page's language.
+TEST(ServeRequest, PhasesAfterTheEmployeesSayWhatTheRunMakes) {
+  using Phase = RunProgress::Phase;
+  struct Case {
+    Phase phase;
+    long done, total;
+    std::string english, spanish;
+  } cases[] = {
+      {Phase::Starting, 0, 0, "", ""},
+      {Phase::Employees, 0, 0, "", ""},
+      {Phase::Workbook, 0, 0, "Writing the workbook", "Escribiendo el libro de cálculo"},
+      {Phase::Workbook, 12000, 98512, "Writing the workbook: 12,000 of 98,512 rows",
+       "Escribiendo el libro de cálculo: 12,000 de 98,512 filas"},
+      {Phase::Workbook, 98512, 98512, "Writing the workbook", "Escribiendo el libro de cálculo"},
+      {Phase::Report, 3, 7039, "Drawing the report: page 3 of 7,039",
+       "Dibujando el reporte: página 3 de 7,039"},
+      {Phase::Report, 7039, 7039, "Drawing the report", "Dibujando el reporte"},
+      {Phase::History, 0, 0, "Recording the run in the history",
+       "Registrando el cálculo en el historial"},
+  };
+  for (const Case& k : cases) {
+    RunProgress::Snapshot s;
+    s.phase = k.phase;
+    s.stepDone = k.done;
+    s.stepTotal = k.total;
+    EXPECT_EQ(phaseText(s, Lang::english()), k.english);
+    EXPECT_EQ(phaseText(s, Lang::spanish()), k.spanish);
   }
 }
 

@@ -61,18 +61,16 @@ std::string codeProblem(const std::string& code, const Lang& lang) {
 }
 
 // The connection of one web run: every call goes to the run's own database
-// connection; the lines the run adds to RRU and RRUI are also kept for the
-// page, which cannot read them from the database before the run commits.
+// connection; the lines the run adds to RRU are also kept for the page,
+// which cannot read them from the database before the run commits. (The
+// progress comes from the run itself: RunProgress.)
 class TapConnection : public ForwardingConnection {
  public:
   TapConnection(Connection& db, WebRun& run) : ForwardingConnection(db), run_(run) {}
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     Status st = ForwardingConnection::execute(sql, params);
-    if (st.ok() && params.size() == 1) {
-      std::string table = logTableOf(sql);
-      if (!table.empty()) keep(table == "RRUI", params[0].text);
-    }
+    if (st.ok() && params.size() == 1 && logTableOf(sql) == "RRU") keep(params[0].text);
     return st;
   }
 
@@ -88,17 +86,12 @@ class TapConnection : public ForwardingConnection {
   }
 
  private:
-  void keep(bool progressLine, const std::string& text) {
+  void keep(const std::string& text) {
     std::lock_guard<std::mutex> lock(run_.mutex);
-    std::vector<std::string>& lines = progressLine ? run_.rrui : run_.rru;
-    if (lines.size() < kMaxLogLines)
-      lines.push_back(text);
+    if (run_.rru.size() < kMaxLogLines)
+      run_.rru.push_back(text);
     else
       run_.logCut = true;
-    if (progressLine) {
-      run_.current = text;
-      if (text.rfind(" Procesando el Empleado ", 0) == 0) ++run_.processed;
-    }
   }
 
   WebRun& run_;
@@ -129,6 +122,32 @@ std::string trimBlanks(const std::string& s) {
 }
 
 }  // namespace
+
+std::string readableExport(const WebRun& run) {
+  if (run.state == WebRun::State::Done) return run.exportPath;
+  if (run.state == WebRun::State::Running) return run.progress.read().exportPath;
+  return {};
+}
+
+std::string phaseText(const RunProgress::Snapshot& s, const Lang& lang) {
+  const bool counting = s.stepTotal > 0 && s.stepDone < s.stepTotal;
+  switch (s.phase) {
+    case RunProgress::Phase::Starting:
+    case RunProgress::Phase::Employees:
+      return {};
+    case RunProgress::Phase::Workbook:
+      return counting ? trf(lang, "Writing the workbook: {} of {} rows", countText(s.stepDone),
+                            countText(s.stepTotal))
+                      : tr(lang, "Writing the workbook");
+    case RunProgress::Phase::Report:
+      return counting ? trf(lang, "Drawing the report: page {} of {}", countText(s.stepDone),
+                            countText(s.stepTotal))
+                      : tr(lang, "Drawing the report");
+    case RunProgress::Phase::History:
+      return tr(lang, "Recording the run in the history");
+  }
+  return {};
+}
 
 std::vector<std::string> splitCodes(const std::string& list) {
   std::vector<std::string> codes;
@@ -453,6 +472,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.recordedUser = q.person;
       s.simulate = q.simulate;
       RunHooks hooks;
+      hooks.watch = &run->progress;
       hooks.beforeRun = [&](Run& r) {
         // The size of the selection, for the progress bar.
         const long total = countSelected(r);

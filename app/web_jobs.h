@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/web_table.h"
+#include "core/run_progress.h"
 #include "history/summary.h"
 #include "i18n/lang.h"
 #include "setup/config_check.h"
@@ -79,10 +80,7 @@ struct WebRun {
   std::string failure;            // why the run could not be made (Failed)
   std::vector<Finding> check;     // the set-up check's errors and warnings
   std::vector<std::string> rru;   // the run's log lines, in order
-  std::vector<std::string> rrui;  // the run's progress lines
   bool logCut = false;            // more log lines than are kept
-  long processed = 0;             // " Procesando el Empleado " lines seen
-  std::string current;            // the last progress line
   int periodError = 0;            // the period or the UVT was unusable
   long calculated = 0;            // employees written to the export file
   std::string exportPath;         // set when the run is done and the file exists
@@ -92,6 +90,11 @@ struct WebRun {
   history::Summary summary;       // its summary of changes, once it has ended
 
   std::atomic<bool> threadEnded{false};  // the run has nothing left to do
+
+  // How far the run has got: published by the run as it goes (employees
+  // begun, the phase it is in, the export file once complete), read by the
+  // page's requests without the mutex.
+  RunProgress progress;
 
   // The result table once read, and its last order (the page's sorting and paging).
   mutable RunTable table;
@@ -106,6 +109,16 @@ struct WebRun {
 
 // The log lines a run keeps in memory for the page (the database keeps all).
 constexpr std::size_t kMaxLogLines = 20000;
+
+// The export file whose rows the page may show for a run: once the run is
+// done, or while it makes its other files after its export file was
+// completed; "" otherwise (not yet, or the run failed). Under run.mutex.
+std::string readableExport(const WebRun& run);
+
+// What a running run is doing after its employees, for the page: the phase
+// and its steps ("Drawing the report: page 3 of 40"), "" while it starts or
+// goes through its employees (the page shows those as counts).
+std::string phaseText(const RunProgress::Snapshot& s, const Lang& lang);
 
 // Starts, holds and finishes the runs of one server. Runs are numbered by
 // random ids and made one after another, in the order they were asked for:

@@ -114,7 +114,22 @@ bool procedureMessage(const std::string& line) {
 // export file ("" otherwise).
 std::string runJson(const WebRun& run, int waiting, const Lang& lang,
                     const std::string& simulationExport) {
+  // The table is read from the export file without the run's lock, which
+  // the run takes for each of its log lines.
+  std::string exportPath;
+  {
+    std::lock_guard<std::mutex> lock(run.mutex);
+    exportPath = readableExport(run);
+  }
+  std::shared_ptr<const ResultTable> table;
+  if (!exportPath.empty()) table = run.table.table(exportPath);
+  const RunProgress::Snapshot progress = run.progress.read();
   std::lock_guard<std::mutex> lock(run.mutex);
+  // A run that ended meanwhile (it logs nothing more: its table may be read
+  // under the lock); one done without an export file shows an empty table.
+  if (run.state == WebRun::State::Done && exportPath != run.exportPath)
+    table = run.exportPath.empty() ? std::make_shared<const ResultTable>()
+                                   : run.table.table(run.exportPath);
   JsonObject o;
   o.add("id", jsonString(run.id));
   o.add("state", jsonString(stateName(run.state)));
@@ -130,8 +145,15 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
   o.add("request", q.text());
   o.add("simulation", run.request.simulate ? "true" : "false");
   o.add("total", std::to_string(run.total));
-  o.add("processed", std::to_string(run.processed));
-  o.add("current", jsonString(run.current));
+  o.add("processed", std::to_string(progress.employees));
+  o.add("current", jsonString(progress.line));
+  if (run.state == WebRun::State::Running) {
+    static constexpr const char* kPhases[] = {"starting", "employees", "workbook", "report",
+                                              "history"};
+    o.add("phase", jsonString(kPhases[static_cast<int>(progress.phase)]));
+    o.add("phaseText", jsonString(phaseText(progress, lang)));
+    o.add("seconds", std::to_string(progress.seconds));
+  }
   o.add("failure", jsonString(run.failure));
   std::vector<std::string> findings;
   for (const Finding& f : run.check) {
@@ -148,23 +170,30 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
   o.add("messages", jsonArray(messages));
   o.add("periodError", run.periodError ? "true" : "false");
   o.add("logLines", std::to_string(run.rru.size()));
+  // The rows themselves are read page by page (/rows), as soon as the
+  // export file is complete (the run may still be making its other files);
+  // the status gives their titles and their count.
+  const bool rowsReady =
+      table && (run.state == WebRun::State::Done || run.state == WebRun::State::Running);
+  o.add("rowsReady", rowsReady ? "true" : "false");
+  if (rowsReady) {
+    std::vector<std::string> titles;
+    for (const std::string& s : table->titles) titles.push_back(jsonString(s));
+    o.add("titles", jsonArray(titles));
+    o.add("rowCount", std::to_string(table->lines.size()));
+    o.add("rows", "\"/api/runs/" + run.id + "/rows\"");
+    o.add("export", jsonString("/api/runs/" + run.id + "/export"));
+  }
   if (run.state == WebRun::State::Done) {
     o.add("calculated", std::to_string(run.calculated));
-    // The rows themselves are read page by page (/rows); the status gives
-    // their titles, their count and each one's previous and new percentage
-    // in hundredths, for the charts.
-    std::shared_ptr<const ResultTable> t = run.table.table(run.exportPath);
-    std::vector<std::string> titles;
-    for (const std::string& s : t->titles) titles.push_back(jsonString(s));
-    o.add("titles", jsonArray(titles));
-    o.add("rowCount", std::to_string(t->lines.size()));
+    // Each one's previous and new percentage in hundredths, for the charts.
+    const std::shared_ptr<const ResultTable>& t = table;
     std::string pairs = "[";
     for (const auto& [before, after] : percentPairs(*t)) {
       if (pairs.size() > 1) pairs += ',';
       pairs += "[" + std::to_string(before) + "," + std::to_string(after) + "]";
     }
     o.add("pairs", pairs + "]");
-    o.add("rows", "\"/api/runs/" + run.id + "/rows\"");
     o.add("summaryLines", summaryLinesJson(run.summary, run.request.simulate, lang));
     if (!simulationExport.empty()) {
       std::vector<std::string> differ;
@@ -173,7 +202,6 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
         differ.push_back(jsonString(e));
       o.add("differ", jsonArray(differ));
     }
-    o.add("export", jsonString("/api/runs/" + run.id + "/export"));
     o.add("workbook",
           run.workbookPath.empty() ? "null" : jsonString("/api/runs/" + run.id + "/workbook"));
   }
@@ -569,7 +597,10 @@ void WebServer::Impl::getFile(const std::shared_ptr<WebRun>& run, const RunFile&
   std::string path;
   {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (run->state == WebRun::State::Done) path = (*run).*file.path;
+    if (run->state == WebRun::State::Done)
+      path = (*run).*file.path;
+    else if (file.path == &WebRun::exportPath)
+      path = readableExport(*run);  // complete before the run's other files
   }
   if (path.empty())
     return sendError(res, 404, trf(lang, "The run has no {} (yet).", lang.text(file.what)));
@@ -624,7 +655,7 @@ void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequ
   std::string exportPath;
   {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (run->state == WebRun::State::Done) exportPath = run->exportPath;
+    exportPath = readableExport(*run);
   }
   if (exportPath.empty()) return sendError(res, 409, tr(lang, "The run has not ended."));
   std::size_t total = 0;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_progress.h"
 #include "core/status.h"
 #include "core/ui.h"
 
@@ -310,6 +311,7 @@ struct Run {
   bool explainRun = false;            // an explanation run: nothing is updated or kept
   bool simulation = false;            // a simulated run: nothing is stored (host/write_guard.h);
                                       // the report header and the output names say so
+  RunProgress* watch = nullptr;       // where the run says how far it got (null: nobody asks)
 
   // ---- Records and globals ----
   EMP_Record EMP;

@@ -7,6 +7,7 @@
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "host/host.h"
 #include "run/file_message.h"
 #include "step/trace_log.h"
 
@@ -88,6 +89,10 @@ void closeExportFile(Run& r) {
     if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
     noteOutputFailure(r,
                       {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
+  } else if (r.watch != nullptr && r.outputFailure.empty() && commitFailure(r).empty()) {
+    // Whole, and its employees' results saved: a watcher may show its rows
+    // while the run makes its other files.
+    r.watch->exportComplete(f.path());
   }
   r.exportFile.reset();
 }

@@ -61,6 +61,7 @@ void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
 // beside its export file. Not for a run that was ended or lost a file.
 void writeReportAfter(Run& r) {
   if (r.endRequested || !r.outputFailure.empty() || !isFile(r.exportPath)) return;
+  if (r.watch != nullptr) r.watch->enter(RunProgress::Phase::Report);
   const std::string path = besideExport(r.exportPath, ".pdf");
   FileMessage failure;
   Status st = writeReportAfterRun(r, path, &failure);
@@ -130,6 +131,8 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   Run r;
   r.db = settings.simulate ? static_cast<Connection*>(&guard) : &db;
   r.ui = ui;
+  r.watch = hooks.watch;
+  if (r.watch != nullptr) r.watch->begin();
   attachHost(r);
   // The run's record in the history (over the real connection), before the
   // first employee; every employee it updates gets its line in the update's
@@ -186,6 +189,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     // The history keeps the run's outcome and summary; a failed run keeps
     // the one line that says why.
     const std::string why = out.failure();
+    if (r.watch != nullptr) r.watch->enter(RunProgress::Phase::History);
     Status ended;
     out.summary = recorder->finish(r, why.empty() ? history::kDone : history::kFailed, why, ended);
     if (!ended.ok()) out.historyFailure = ended.text;

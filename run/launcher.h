@@ -31,6 +31,9 @@ struct RunHooks {
   // After SRFS4 has returned and its writes are committed, before the
   // outcome is judged (read the run's figures, write more of its own).
   std::function<void(Run&)> afterRun;
+  // Where the run says how far it got, for a watcher on another thread
+  // (null: nobody watches). It must outlive the launch.
+  RunProgress* watch = nullptr;
 };
 
 // One file the run left behind.

@@ -98,6 +98,40 @@ TEST(RunLauncher, WebRunReportDrawnAfterTheRun) {
   EXPECT_NE(failed.file("export"), "") << "the export file stays";
 }
 
+// A watched run says how far it got without the database: every employee
+// begun, its last phase, and its export file once complete; an export file
+// that could not be written is never offered.
+TEST(RunLauncher, AWatchedRunSaysHowFarItGot) {
+  Fixture fx;
+  RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  s.reportAfterRun = true;
+  RunProgress watch;
+  RunHooks hooks;
+  hooks.watch = &watch;
+  long seenBeforeRun = -1;
+  hooks.beforeRun = [&](srfs4::Run&) { seenBeforeRun = watch.read().employees; };
+  const RunOutcome out = launchRun(fx.db(), s, nullptr, hooks);
+  ASSERT_TRUE(out.ok()) << out.failure();
+  const RunProgress::Snapshot seen = watch.read();
+  EXPECT_EQ(seenBeforeRun, 0);
+  EXPECT_EQ(seen.employees, out.selected);
+  EXPECT_EQ(seen.phase, RunProgress::Phase::Report) << "the last of an unrecorded run";
+  EXPECT_EQ(seen.exportPath, out.file("export"));
+  EXPECT_EQ(seen.line.rfind(" Procesando el Empleado ", 0), 0u) << seen.line;
+
+  // The export file's name taken by a folder: the file cannot be put in place.
+  Fixture again;
+  RunSettings t = sampleSettings(again, again.dir() + "/out");
+  fs::create_directories(again.dir() + "/out/SRFS4tester.txt/inside");
+  RunProgress other;
+  RunHooks watched;
+  watched.watch = &other;
+  const RunOutcome failed = launchRun(again.db(), t, nullptr, watched);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(other.read().exportPath, "");
+  EXPECT_EQ(other.read().employees, failed.selected);
+}
+
 TEST(RunLauncher, InteractiveRunsListTheFilesOfTheirDestination) {
   struct Case {
     const char* destination;

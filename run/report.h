@@ -6,6 +6,7 @@
 // report is finished.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct ReportInput {
   long skippedCount = 0;  // read and not calculated
   Font font, titleFont;
   double bodyHeight = 6208;
+  // Told after each page drawn (the progress of a watched run); may be empty.
+  std::function<void(int drawn, int pages)> pageDrawn;
 };
 
 // The fonts and body of the run's print settings, its header values and

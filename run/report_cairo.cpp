@@ -342,6 +342,7 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
     if (cairo_status_t st = pdfStatus(); st != CAIRO_STATUS_SUCCESS)
       return failed({N_("the report {} could not be drawn at page {} ({})"),
                      {pdfPath, std::to_string(i + 1), why(st)}});
+    if (in.pageDrawn) in.pageDrawn(i + 1, drawer.pages());
     if (pictureStem.empty()) continue;
     char number[16];
     std::snprintf(number, sizeof number, "%03d", i + 1);
@@ -368,7 +369,10 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
 Status writeReportAfterRun(const Run& r, const std::string& pdfPath, FileMessage* failure) {
   if (!r.results || !r.results->keepDetails)
     return Status::error("the run kept no details for a report");
-  return drawReport(reportInput(r, r.results->details), pdfPath, "", nullptr, nullptr, failure);
+  ReportInput in = reportInput(r, r.results->details);
+  if (r.watch != nullptr)
+    in.pageDrawn = [watch = r.watch](int drawn, int pages) { watch->step(drawn, pages); };
+  return drawReport(in, pdfPath, "", nullptr, nullptr, failure);
 }
 
 std::unique_ptr<Report> openReport(Run& r, const std::string& pdfPath) {

@@ -81,6 +81,11 @@ void writeRunWorkbook(Run& r) {
                            {"Empleados no calculados", countText(skipped)});
   }
   if (r.results) content.skipped = r.results->skipped;
+  if (r.watch != nullptr) {
+    r.watch->enter(RunProgress::Phase::Workbook);
+    const long rows = r.wb.employeeCounter;
+    content.rowsWritten = [watch = r.watch, rows](long done) { watch->step(done, rows); };
+  }
   std::string path = workbookPathFor(r.exportPath);
   FileMessage failure;
   Status st = writeWorkbook(content, path, &failure);

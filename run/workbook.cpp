@@ -177,7 +177,8 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue&
 // The employee sheet from the export file. Returns false when the file
 // cannot be read.
 bool writeEmployees(lxw_workbook* wb, const Formats& fm, const std::string& exportPath,
-                    Errors& check) {
+                    const std::function<void(long)>& rowsWritten, Errors& check) {
+  constexpr lxw_row_t kRowsPerNotice = 500;
   std::ifstream in(exportPath, std::ios::binary);
   if (!in) return false;
   lxw_worksheet* ws = workbook_add_worksheet(wb, "Empleados calculados");
@@ -200,6 +201,7 @@ bool writeEmployees(lxw_workbook* wb, const Formats& fm, const std::string& expo
     }
     if (row + 1 >= LXW_ROW_MAX) break;
     ++row;
+    if (rowsWritten && row % kRowsPerNotice == 0) rowsWritten(static_cast<long>(row));
     for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c) {
       CellValue v = exportCell(c, fields[c]);
       writeCell(ws, row, c, v, v.kind == CellValue::Kind::Text ? nullptr : fm.of(kColumns[c].kind),
@@ -340,7 +342,7 @@ Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath
   if (wb == nullptr) return failed(std::strerror(errno));
   Formats fm(wb);
   Errors check;
-  bool read = writeEmployees(wb, fm, content.exportPath, check);
+  bool read = writeEmployees(wb, fm, content.exportPath, content.rowsWritten, check);
   writeSettings(wb, fm, content, check);
   writeSkipped(wb, fm, content, check);
   lxw_error closed = workbook_close(wb);

@@ -3,6 +3,7 @@
 // settings with its summary of changes, and the employees left out and why.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,9 @@ struct WorkbookContent {
   std::vector<LabelValue> settings;  // the run's settings, in order
   std::vector<LabelValue> summary;   // the summary of changes, in order
   std::vector<SkippedEmployee> skipped;
+  // Told the number of employee rows written so far, every few hundred
+  // rows (the progress of a watched run); may be empty.
+  std::function<void(long rows)> rowsWritten;
 };
 
 // The workbook's name for an export file: its ".txt" replaced by ".xlsx"

@@ -46,6 +46,9 @@ void addLineDirect(Run& r, std::string_view text) {
 
 void progress(Run& r, std::string_view text) {
   if (r.endRequested) return;
+  // The watcher learns it from the run itself, whenever the line reaches
+  // the database.
+  if (r.watch != nullptr) r.watch->line(text);
   addRRUI(r, text);
 }
 

@@ -160,12 +160,17 @@
       : count(data.processed);
     if (data.state === "queued" || data.state === "running") {
       // Runs over the database are made one at a time; a queued one waits its turn.
-      // The progress text after the dash is the procedure's own.
+      // While the employees go, the text after the dash is the procedure's own
+      // progress line; after them, what the run is making (workbook, report),
+      // and the run's clock, so the page never looks frozen.
+      const doing = data.phaseText || (data.current ? data.current.trim() : t("starting"));
       const text = data.state === "queued"
         ? tn("Waiting for {} run to end first…", "Waiting for {} runs to end first…", data.waiting,
              count(data.waiting))
-        : done + " – " + (data.current ? data.current.trim() : t("starting"));
+        : done + " – " + doing + " – " + clock(data.seconds || 0);
       setProgress(data.processed, data.total, text);
+      // The rows are shown as soon as the export file is complete.
+      if (data.rowsReady && !(current && current.id === data.id)) showTable(data);
       setTimeout(() => follow(id), POLL_MS);
       return;
     }
@@ -174,6 +179,9 @@
     showCheck(data.check || []);
     loadHistory();
     if (data.state === "failed") {
+      // Rows shown while the run made its other files are not its result.
+      $("result").hidden = true;
+      current = null;
       setProgress(0, 0, t("The run could not be made."));
       showMessage(data.failure || t("The run could not be made."));
       // A run stopped by errors of the set-up may be made all the same.
@@ -184,7 +192,13 @@
       setProgress(1, 1, t("Stopped: the procedure did not go on (its message is below)."));
     else
       setProgress(1, 1, t("Done: {} employees read, {} calculated.", done, count(data.calculated)));
-    showResult(data);
+    if (!(current && current.id === data.id)) showTable(data);
+    showFinished(data);
+  }
+
+  // "1:05": minutes and seconds of the run.
+  function clock(seconds) {
+    return Math.floor(seconds / 60) + ":" + String(seconds % 60).padStart(2, "0");
   }
 
   // "+1.70", "-0.25", "0.00": the new percentage less the previous one, in points.
@@ -195,24 +209,47 @@
     return sign + Math.floor(a / 100) + "." + String(a % 100).padStart(2, "0");
   }
 
-  function showResult(data) {
+  function showSummary(data, calculated) {
+    const what = calculated === 0 ? t("No employee calculated")
+      : tn("{} employee calculated", "{} employees calculated", calculated, count(calculated));
+    $("summary").textContent = t("{} (concept {}, {} to {}).", what, data.request.concept,
+      reportDate(data.request.from) || t("no date"), reportDate(data.request.to) || t("no date"));
+  }
+
+  // The rows of a run whose export file is complete: the table and the
+  // export file; what comes at the end of the run (its other files, the
+  // summary of changes, the charts, the explanations) waits for it.
+  function showTable(data) {
     // The table: the export's columns with the difference in points after PORC ACTUAL.
     const titles = (data.titles || []).slice();
     if (titles.length > PCT_NEW) titles.splice(PCT_NEW + 1, 0, t("DIFFERENCE (POINTS)"));
     // The server sorts the rows and sends them a page at a time.
-    current = { id: data.id, titles, rows: [], total: data.rowCount || 0, offset: 0 };
+    current = { id: data.id, titles, rows: [], total: data.rowCount || 0, offset: 0, finished: false };
     sortState = { column: -1, descending: false };
+    for (const part of ["procedure-message", "simulation-note", "stored-note", "change-summary",
+                        "store-actions", "charts", "report-item", "workbook-item"])
+      $(part).hidden = true;
+    while (charts.length) charts.pop().destroy();
+    showSummary(data, current.total);
+    document.querySelector(".table-wrap").hidden = current.total === 0;
+    $("pager").hidden = current.total <= PAGE_ROWS;
+    $("export-link").href = data.export || "#";
+    $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
+    $("log-link").href = "/api/runs/" + data.id + "/log";
+    drawHead();
+    $("body-rows").textContent = "";
+    $("result").hidden = false;
+    loadRows(0);
+  }
+
+  // The rest of a finished run's result.
+  function showFinished(data) {
+    current.finished = true;
     const proc = $("procedure-message");
     proc.textContent = (data.messages || []).map((m) => m.trim()).join("\n");
     proc.hidden = proc.textContent === "";
-    const what = data.calculated === 0 ? t("No employee calculated")
-      : tn("{} employee calculated", "{} employees calculated", data.calculated, count(data.calculated));
-    $("summary").textContent = t("{} (concept {}, {} to {}).", what, data.request.concept,
-      reportDate(data.request.from) || t("no date"), reportDate(data.request.to) || t("no date"));
-    document.querySelector(".table-wrap").hidden = current.total === 0;
-    $("pager").hidden = current.total <= PAGE_ROWS;
-    $("export-link").href = data.export;
-    $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
+    showSummary(data, data.calculated);
+    $("export-link").href = data.export || "#";
     $("report-item").hidden = !data.report;
     if (data.report) {
       $("report-link").href = data.report;
@@ -223,12 +260,8 @@
       $("workbook-link").href = data.workbook;
       $("workbook-link").setAttribute("download", "SRFS4-" + data.id + ".xlsx");
     }
-    $("log-link").href = "/api/runs/" + data.id + "/log";
     showChanges(data);
-    drawHead();
-    $("body-rows").textContent = "";
-    $("result").hidden = false;
-    loadRows(0);
+    drawRows();  // the explanations may be asked now
   }
 
   // Columns: the export's own, in its order (PORC ANTERIOR and PORC ACTUAL
@@ -313,6 +346,7 @@
       b.type = "button";
       b.className = "explain";
       b.textContent = t("explain");
+      b.disabled = !current.finished;
       b.addEventListener("click", () => explain(cells[0]));
       td.appendChild(b);
       tr.appendChild(td);
