@@ -216,6 +216,7 @@ bool writeEmployees(lxw_workbook* wb, const Formats& fm, const std::string& expo
                                      fm.points));
     }
   }
+  if (rowsWritten) rowsWritten(static_cast<long>(row));
   if (in.bad()) return false;
   worksheet_freeze_panes(ws, 1, 0);
   check(worksheet_autofilter(ws, 0, 0, row, kExportColumns));

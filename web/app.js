@@ -271,8 +271,12 @@
   const PAGE_ROWS = 200;
 
   // One page of the rows in the order chosen, the difference column added.
+  // Only the answer to the last page asked for is shown (clicks may overtake
+  // each other's answers).
+  let rowsAsked = 0;
   async function loadRows(offset) {
     const run = current;
+    const asked = ++rowsAsked;
     const q = new URLSearchParams({ offset: String(Math.max(0, offset)), limit: String(PAGE_ROWS) });
     const c = sortState.column;
     if (c >= 0) {
@@ -288,7 +292,7 @@
       showMessage(t("The rows cannot be read: {}", e.message));
       return;
     }
-    if (current !== run) return;  // another run is shown meanwhile
+    if (current !== run || asked !== rowsAsked) return;  // another run or page asked meanwhile
     run.offset = data.offset;
     run.total = data.total;
     run.rows = data.rows.map((r) => {

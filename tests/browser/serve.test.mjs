@@ -29,6 +29,21 @@ const FROM = "2025-06-01";
 const TO = "2026-05-31";
 
 let work, server, url, browser;
+// A generated company of 20,000 employees and its own server, made once for
+// the languages' tests that use it.
+const BIG_EMPLOYEES = 20000;
+let bigServer, bigUrl;
+let bigReady = null;
+function bigCompany() {
+  bigReady ??= (async () => {
+    const db = path.join(work, "big.db");
+    execFileSync(binary, ["gen", "--db", db, "--employees", String(BIG_EMPLOYEES), "--seed", "1"],
+                 { stdio: "pipe" });
+    mkdirSync(path.join(work, "big-web"));
+    ({ child: bigServer, url: bigUrl } = await startServer(db, path.join(work, "big-web")));
+  })();
+  return bigReady;
+}
 
 // What the page shows in each language; the procedure's own texts (the
 // export's titles, its messages) are the same in both.
@@ -83,6 +98,9 @@ function startServer(db, out) {
   });
 }
 
+// Counts grouped in thousands as the page writes them.
+const count = (n) => Number(n).toLocaleString("en-US");
+
 // The export file's lines as fields, blanks around them removed; the last
 // (empty) field after the final "|" dropped.
 function exportRows(text) {
@@ -101,6 +119,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.kill("SIGTERM");
+  if (bigServer) bigServer.kill("SIGTERM");
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -263,6 +282,64 @@ test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   for (const code of codes) assert.equal(storedPercent(db, code), "0.50", code + " back after the undo");
   await page.locator('#history-rows tr[data-kind="undo"]').first().waitFor();
   await page.locator("#history").screenshot({ path: path.join(shots, `serve-history-${lang}.png`) });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// A company of 20,000: the progress moves while the run goes (counts, then
+// what the run makes after its employees), the rows come, and the server's
+// sorting and paging show the rows of the export file in the order asked for.
+test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and paged`, async () => {
+  await bigCompany();
+  const context = await browser.newContext({ locale: say.locale, viewport: { width: 1500, height: 1000 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  await page.goto(bigUrl);
+  await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+  await page.selectOption("#concept", CONCEPT);
+  await page.fill("#from", FROM);
+  await page.fill("#to", TO);
+  // Every text the progress line shows, as the page writes it.
+  await page.evaluate(() => {
+    const line = document.getElementById("progress-text");
+    window.progressSeen = [];
+    new MutationObserver(() => window.progressSeen.push(line.textContent))
+      .observe(line, { childList: true, characterData: true, subtree: true });
+  });
+  await page.click("#start");
+  await page.locator("#progress-text", { hasText: say.done }).waitFor({ timeout: 180000 });
+
+  const seen = await page.evaluate(() => window.progressSeen);
+  const running = new Set(seen.filter((text) => / – /.test(text)));
+  assert.ok(running.size >= 3, "the progress moved while the run went: " + JSON.stringify([...running]));
+
+  // The first page of rows, and the export file they come from.
+  const rows = page.locator("#body-rows tr");
+  await rows.nth(199).waitFor();
+  assert.equal(await rows.count(), 200, "one page of rows, not the whole company");
+  const href = await page.getAttribute("#export-link", "href");
+  const text = await page.evaluate(async (h) => (await fetch(h, { credentials: "same-origin" })).text(), href);
+  const lines = exportRows(text).slice(1);
+  assert.ok(lines.length > 15000, "most of the 20,000 are calculated: " + lines.length);
+  assert.ok(await page.locator("#pager-text").filter({ hasText: count(lines.length) }).isVisible());
+  const shown = async () => rows.evaluateAll((trs) => trs.map((tr) => tr.dataset.employee));
+  assert.deepEqual(await shown(), lines.slice(0, 200).map((l) => l[0]), "the file's order first");
+
+  // Highest new percentage first (ties in the file's order), page by page.
+  const byNew = lines.map((l, i) => ({ code: l[0], pct: Number(l[5]), i }))
+    .sort((a, b) => b.pct - a.pct || a.i - b.i).map((r) => r.code);
+  const pctHeader = page.locator("#head-row th").nth(5).locator("button");
+  await pctHeader.click();
+  await pctHeader.click();
+  await page.locator("#head-row th[aria-sort=descending]").waitFor();
+  assert.deepEqual(await shown(), byNew.slice(0, 200), "sorted by PORC ACTUAL, highest first");
+  await page.click("#page-next");
+  await page.locator("#page-prev:enabled").waitFor();
+  assert.deepEqual(await shown(), byNew.slice(200, 400), "the second page of that order");
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, `serve-20000-${lang}.png`) });
   assert.deepEqual(problems, []);
   await context.close();
 });
