@@ -78,9 +78,9 @@ class TapConnection : public ForwardingConnection {
   std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
     std::vector<WriteResult> results = inner().executeBatch(writes);
     for (std::size_t i = 0; i < results.size(); ++i) {
-      if (!results[i].status.ok() || writes[i].params.size() != 1) continue;
-      std::string table = logTableOf(writes[i].sql);
-      if (!table.empty()) keep(table == "RRUI", writes[i].params[0].text);
+      if (results[i].status.ok() && writes[i].params.size() == 1 &&
+          logTableOf(writes[i].sql) == "RRU")
+        keep(writes[i].params[0].text);
     }
     return results;
   }
