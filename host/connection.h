@@ -149,6 +149,13 @@ class Connection {
   // PostgreSQL: true when the session's role is a superuser (who can call
   // functions that act outside any read-only transaction).
   virtual bool superuser() const { return false; }
+  // A second session on the same database, for reading ahead on another
+  // thread while this one goes on: it sees what is committed and never
+  // writes. nullptr when the backend has none (st then stays success).
+  virtual std::unique_ptr<Connection> openAside(Status& st) {
+    st = Status::success();
+    return nullptr;
+  }
   // Asks the statement that runs now (on another thread) to stop: the
   // server is told to cancel it. Safe to call from any thread at any time.
   virtual void interrupt() {}
@@ -190,6 +197,9 @@ class ForwardingConnection : public Connection {
     return inner_.setStatementTimeout(limit);
   }
   void interrupt() override { inner_.interrupt(); }
+  // Reads ahead go to the database itself: they are fixed selections of
+  // committed rows that no wrapper needs to see.
+  std::unique_ptr<Connection> openAside(Status& st) override { return inner_.openAside(st); }
   bool superuser() const override { return inner_.superuser(); }
 
  protected:

@@ -1,5 +1,7 @@
 #include "host/employee_prefetch.h"
 
+#include <future>
+
 #include "core/text.h"
 #include "host/host_internal.h"
 
@@ -18,21 +20,72 @@ namespace hostimpl {
 
 namespace {
 
-// The batch that starts with `employee`: it, then the employees the
-// selection holds after it (the run reads them next), up to kBatch codes.
-void startBatch(Run& r, const std::string& employee) {
-  HostSession& s = session(r);
-  s.prefetch.clear();
-  s.prefetch.codes.insert(employee);
-  const RowSet& rows = s.empRows;
-  const int column = rows.active ? rows.find("EMPLEADO") : -1;
-  if (column < 0) return;
-  const std::size_t count = rows.rowCount();
-  for (std::size_t row = rows.next > 0 ? rows.next - 1 : 0;
-       row < count && s.prefetch.codes.size() < EmployeePrefetch::kBatch; ++row) {
-    std::optional<std::string_view> code = rows.cell(row, static_cast<std::size_t>(column));
-    if (code) s.prefetch.codes.insert(clip(*code));
-  }
+// The tables of a batch: the statement's columns (EMPLEADO first) and how a
+// row of the cursor becomes the table's row.
+Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmp>& t);
+Status readEmr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmr>& t);
+Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmv>& t);
+Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAcu>& t);
+Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t);
+Status readAus(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAus>& t);
+
+// Reads one table for the whole batch over `db`; on failure the table is
+// left empty and not loaded. Touches nothing but its arguments, so that a
+// batch can be read ahead on another thread.
+template <typename Row, typename MakeRow>
+Status readTable(Connection& db, const std::vector<Param>& codes, PrefetchedTable<Row>& table,
+                 const char* name, const char* columns, MakeRow makeRow,
+                 const char* order = nullptr) {
+  table.loaded = true;
+  Status st;
+  auto cur = db.select(batchSelect(name, columns, codes.size(), order), codes, st);
+  while (cur && cur->next(st)) table.rows[clip(cur->text(0))].push_back(makeRow(*cur));
+  if (st.ok()) return st;
+  table.rows.clear();
+  table.loaded = false;
+  return Status::error(st.text, st.number, name);
+}
+
+Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmp>& t) {
+  return readTable(db, codes, t, "EMP",
+                   "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
+                   "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST",
+                   [](Cursor& c) {
+                     return PrefetchedEmp{c.text(0), c.text(1), c.text(2),  c.text(3),
+                                          c.text(4), c.text(6), c.text(7),  c.text(8),
+                                          c.text(9), c.real(5), c.real(10)};
+                   });
+}
+
+Status readEmr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmr>& t) {
+  return readTable(
+      db, codes, t, "EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO",
+      [](Cursor& c) { return PrefetchedEmr{c.text(1), c.text(2)}; }, "F_ANTIGUEDAD");
+}
+
+Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmv>& t) {
+  return readTable(db, codes, t, "EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX", [](Cursor& c) {
+    return PrefetchedEmv{c.text(1), c.text(2), c.text(3)};
+  });
+}
+
+Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAcu>& t) {
+  return readTable(db, codes, t, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", [](Cursor& c) {
+    return PrefetchedAcu{clip(c.text(1)), dayOfText(c.text(2)), c.real(3)};
+  });
+}
+
+Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t) {
+  return readTable(db, codes, t, "VTR", "EMPLEADO, NUMERO, VALOR",
+                   [](Cursor& c) { return PrefetchedVtr{c.real(1), c.real(2)}; });
+}
+
+Status readAus(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAus>& t) {
+  return readTable(db, codes, t, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO",
+                   [](Cursor& c) {
+                     return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3),
+                                          c.real(4)};
+                   });
 }
 
 std::vector<Param> batchParams(const EmployeePrefetch& p) {
@@ -42,23 +95,97 @@ std::vector<Param> batchParams(const EmployeePrefetch& p) {
   return params;
 }
 
-// Reads one table for the whole batch; `row` turns a cursor row into the
-// table's row. On failure the table is left empty and r.err says why.
-template <typename Row, typename MakeRow>
-bool loadTable(Run& r, PrefetchedTable<Row>& table, const char* name, const char* columns,
-               MakeRow makeRow, const char* order = nullptr) {
+// Every table of a batch, read on the session aside while the run works
+// through the batch before it. A failure leaves it to the run to read the
+// batch itself.
+EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> codes) {
+  EmployeePrefetch p;
+  p.codes = std::move(codes);
+  const std::vector<Param> params = batchParams(p);
+  for (auto read : {+[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                      return readEmp(db, c, b.emp);
+                    },
+                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                      return readEmr(db, c, b.emr);
+                    },
+                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                      return readEmv(db, c, b.emv);
+                    },
+                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                      return readAcu(db, c, b.acu);
+                    },
+                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                      return readVtr(db, c, b.vtr);
+                    },
+                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                      return readAus(db, c, b.aus);
+                    }}) {
+    if (!read(*aside, params, p).ok()) {
+      p.clear();
+      return p;
+    }
+  }
+  return p;
+}
+
+// The codes of the batch that starts at row `first` of the selection: up to
+// kBatch codes; `end` becomes the row after the batch.
+std::unordered_set<std::string> batchCodes(const RowSet& rows, int column, std::size_t first,
+                                           std::size_t& end) {
+  std::unordered_set<std::string> codes;
+  const std::size_t count = rows.rowCount();
+  std::size_t row = first;
+  for (; row < count && codes.size() < EmployeePrefetch::kBatch; ++row) {
+    std::optional<std::string_view> code = rows.cell(row, static_cast<std::size_t>(column));
+    if (code) codes.insert(clip(*code));
+  }
+  end = row;
+  return codes;
+}
+
+// Starts reading the batch after the one held, on a session of its own, when
+// the selection has one: the run then finds it read when it gets there.
+void readNextAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
   HostSession& s = session(r);
-  table.loaded = true;
-  Status st;
-  auto cur = r.db->select(batchSelect(name, columns, s.prefetch.codes.size(), order),
-                          batchParams(s.prefetch), st);
-  while (cur && cur->next(st)) table.rows[clip(cur->text(0))].push_back(makeRow(*cur));
-  if (st.ok()) return true;
-  table.rows.clear();
-  table.loaded = false;
-  r.err = Status::error(st.text, st.number, name);
-  failIfLost(r);
-  return false;
+  if (from >= rows.rowCount() || r.db == nullptr) return;
+  if (!s.asideTried) {
+    s.asideTried = true;
+    Status st;
+    s.aside = r.db->openAside(st);  // none: every batch is read in turn
+  }
+  if (!s.aside) return;
+  std::size_t end = 0;
+  std::unordered_set<std::string> codes = batchCodes(rows, column, from, end);
+  s.aheadFirstRow = from;
+  s.ahead = std::async(std::launch::async, readAhead, s.aside.get(), std::move(codes));
+}
+
+// The batch that starts with `employee`: it, then the employees the
+// selection holds after it (the run reads them next), up to kBatch codes.
+// When it was read ahead it is taken as it is; otherwise its tables are
+// read as the steps first ask for them.
+void startBatch(Run& r, const std::string& employee) {
+  HostSession& s = session(r);
+  s.prefetch.clear();
+  const RowSet& rows = s.empRows;
+  const int column = rows.active ? rows.find("EMPLEADO") : -1;
+  const std::size_t first = rows.next > 0 ? rows.next - 1 : 0;
+  if (s.ahead.valid()) {
+    EmployeePrefetch ahead = s.ahead.get();
+    if (s.aheadFirstRow == first && ahead.covers(employee) && ahead.emp.loaded) {
+      s.prefetch = std::move(ahead);
+      std::size_t end = 0;
+      batchCodes(rows, column, first, end);
+      readNextAhead(r, rows, column, end);
+      return;
+    }
+  }
+  s.prefetch.codes.insert(employee);
+  if (column < 0) return;
+  std::size_t end = 0;
+  for (const std::string& code : batchCodes(rows, column, first, end))
+    s.prefetch.codes.insert(code);
+  if (rows.rowCount() > EmployeePrefetch::kBatch) readNextAhead(r, rows, column, end);
 }
 
 template <typename Row>
@@ -75,21 +202,25 @@ void coverEmployee(Run& r, const std::string& employee) {
   if (!session(r).prefetch.covers(employee)) startBatch(r, employee);
 }
 
+// Reads a table of the held batch on the run's connection, when it was not
+// read yet; false (r.err set) when the read failed.
+template <typename Row>
+bool ensureLoaded(Run& r, PrefetchedTable<Row>& table,
+                  Status (*read)(Connection&, const std::vector<Param>&, PrefetchedTable<Row>&)) {
+  if (table.loaded) return true;
+  Status st = read(*r.db, batchParams(session(r).prefetch), table);
+  if (st.ok()) return true;
+  r.err = st;
+  failIfLost(r);
+  return false;
+}
+
 }  // namespace
 
 bool prefetchedEmp(Run& r, const std::string& employee, std::vector<PrefetchedEmp>*& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
-  if (!s.prefetch.emp.loaded &&
-      !loadTable(r, s.prefetch.emp, "EMP",
-                 "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
-                 "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST",
-                 [](Cursor& c) {
-                   return PrefetchedEmp{c.text(0), c.text(1), c.text(2),  c.text(3),
-                                        c.text(4), c.text(6), c.text(7),  c.text(8),
-                                        c.text(9), c.real(5), c.real(10)};
-                 }))
-    return false;
+  if (!ensureLoaded(r, s.prefetch.emp, readEmp)) return false;
   // Kept for the batch: a step may read the record again.
   auto it = s.prefetch.emp.rows.find(employee);
   out = it == s.prefetch.emp.rows.end() ? nullptr : &it->second;
@@ -99,11 +230,7 @@ bool prefetchedEmp(Run& r, const std::string& employee, std::vector<PrefetchedEm
 bool prefetchedEmr(Run& r, const std::string& employee, const std::vector<PrefetchedEmr>*& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
-  if (!s.prefetch.emr.loaded &&
-      !loadTable(
-          r, s.prefetch.emr, "EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO",
-          [](Cursor& c) { return PrefetchedEmr{c.text(1), c.text(2)}; }, "F_ANTIGUEDAD"))
-    return false;
+  if (!ensureLoaded(r, s.prefetch.emr, readEmr)) return false;
   // Kept for the batch: the history is read by more than one step.
   auto it = s.prefetch.emr.rows.find(employee);
   out = it == s.prefetch.emr.rows.end() ? nullptr : &it->second;
@@ -113,11 +240,7 @@ bool prefetchedEmr(Run& r, const std::string& employee, const std::vector<Prefet
 bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEmv>*& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
-  if (!s.prefetch.emv.loaded &&
-      !loadTable(r, s.prefetch.emv, "EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX", [](Cursor& c) {
-        return PrefetchedEmv{c.text(1), c.text(2), c.text(3)};
-      }))
-    return false;
+  if (!ensureLoaded(r, s.prefetch.emv, readEmv)) return false;
   auto it = s.prefetch.emv.rows.find(employee);
   out = it == s.prefetch.emv.rows.end() ? nullptr : &it->second;
   return true;
@@ -126,11 +249,7 @@ bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEm
 bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAcu>& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
-  if (!s.prefetch.acu.loaded &&
-      !loadTable(r, s.prefetch.acu, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", [](Cursor& c) {
-        return PrefetchedAcu{clip(c.text(1)), dayOfText(c.text(2)), c.real(3)};
-      }))
-    return false;
+  if (!ensureLoaded(r, s.prefetch.acu, readAcu)) return false;
   out = takeRows(s.prefetch.acu, employee);
   return true;
 }
@@ -138,11 +257,7 @@ bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAc
 bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVtr>& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
-  if (!s.prefetch.vtr.loaded &&
-      !loadTable(r, s.prefetch.vtr, "VTR", "EMPLEADO, NUMERO, VALOR", [](Cursor& c) {
-        return PrefetchedVtr{c.real(1), c.real(2)};
-      }))
-    return false;
+  if (!ensureLoaded(r, s.prefetch.vtr, readVtr)) return false;
   out = takeRows(s.prefetch.vtr, employee);
   return true;
 }
@@ -150,13 +265,7 @@ bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVt
 bool prefetchedAus(Run& r, const std::string& employee, const std::vector<PrefetchedAus>*& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
-  if (!s.prefetch.aus.loaded &&
-      !loadTable(
-          r, s.prefetch.aus, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO",
-          [](Cursor& c) {
-            return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3), c.real(4)};
-          }))
-    return false;
+  if (!ensureLoaded(r, s.prefetch.aus, readAus)) return false;
   // Absences are asked for several times per employee (one range each): they stay for the batch.
   auto it = s.prefetch.aus.rows.find(employee);
   out = it == s.prefetch.aus.rows.end() ? nullptr : &it->second;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -97,8 +99,15 @@ class HostSession {
   std::optional<std::string> vtrEmployee;  // clipped code whose variables are loaded
   std::map<int, double> vtr;               // NUMERO -> VALOR (the first row of a number)
 
-  // ---- The batch of upcoming employees' ACU, VTR and AUS rows ----
+  // ---- The batch of upcoming employees' rows ----
   EmployeePrefetch prefetch;
+  // The next batch, read meanwhile on a session of its own (a server far
+  // away answers while the run calculates). Declared in this order so that
+  // the reading is awaited before its session closes.
+  bool asideTried = false;
+  std::unique_ptr<Connection> aside;
+  std::future<EmployeePrefetch> ahead;
+  std::size_t aheadFirstRow = 0;  // the selection's row the batch read ahead starts at
 
   // ---- Statements set on the tables (setSql) ----
   RowSet empRows, emrRows, prfRows;

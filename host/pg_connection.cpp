@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -333,8 +334,9 @@ PGresult* firstFailure(const Results& results) {
 
 class PgConnection : public Connection {
  public:
-  PgConnection(PGconn* writer, PGconn* reader)
-      : writer_(writer),
+  PgConnection(PGconn* writer, PGconn* reader, std::string conninfo)
+      : conninfo_(std::move(conninfo)),
+        writer_(writer),
         reader_(reader),
         cancelWriter_(PQgetCancel(writer)),
         cancelReader_(PQgetCancel(reader)) {}
@@ -355,7 +357,15 @@ class PgConnection : public Connection {
       if (c != nullptr) PQcancel(c, error, sizeof error);
   }
 
+  std::unique_ptr<Connection> openAside(Status& st) override {
+    std::unique_ptr<Connection> aside = openPostgres(conninfo_, st);
+    if (aside && timeout_) st = aside->setStatementTimeout(*timeout_);
+    if (!st.ok()) return nullptr;
+    return aside;
+  }
+
   Status setStatementTimeout(std::chrono::seconds limit) override {
+    timeout_ = limit;
     const std::string sql = "SET statement_timeout = " + std::to_string(limit.count() * 1000);
     for (PGconn* conn : {writer_, reader_}) {
       PGresult* res = PQexec(conn, sql.c_str());
@@ -651,6 +661,9 @@ class PgConnection : public Connection {
     return true;
   }
 
+  // Kept to open a session aside (openAside); never shown.
+  std::string conninfo_;
+  std::optional<std::chrono::seconds> timeout_;
   PGconn* writer_;
   PGconn* reader_;
   PGcancel* cancelWriter_;
@@ -740,7 +753,7 @@ std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st
     PQfinish(writer);
     return nullptr;
   }
-  return std::make_unique<PgConnection>(writer, reader);
+  return std::make_unique<PgConnection>(writer, reader, conninfo);
 }
 
 }  // namespace srfs4

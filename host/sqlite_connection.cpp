@@ -288,6 +288,13 @@ class SqliteConnection : public Connection {
     sqlite3_set_authorizer(db_, connectionAuthorizer, &compilingSelection_);
     sqlite3_busy_handler(db_, busyHandler, this);
   }
+  std::unique_ptr<Connection> openAside(Status& st) override {
+    st = Status::success();
+    // Another handle on the same file: with write-ahead logging it reads the
+    // committed rows while this one writes. An in-memory database has none.
+    if (path_.empty() || path_ == ":memory:" || path_.rfind("file:", 0) == 0) return nullptr;
+    return openSqlite(path_, false, st);
+  }
   ~SqliteConnection() override {
     selects_->close();
     writes_->close();

@@ -62,6 +62,14 @@ class CountingConnection : public ForwardingConnection {
     ++commits;
     return ForwardingConnection::commit();
   }
+  // Off: every read goes through this connection, to be counted. On: the
+  // batches after the first are read ahead on a session aside, uncounted.
+  bool readAhead = false;
+  std::unique_ptr<Connection> openAside(Status& st) override {
+    if (readAhead) return ForwardingConnection::openAside(st);
+    st = Status::success();
+    return nullptr;
+  }
 };
 
 // Rows of a query as "a|b|c" lines.
@@ -252,32 +260,38 @@ TEST_P(EndToEnd, AWriteThatFailsInsideABatchIsSaidInItsPlace) {
 // percentage; a lost or borrowed row would not), one query per batch.
 TEST_P(EndToEnd, EmployeesOfSeveralBatchesEachGetTheirOwnRows) {
   SRFS4_NEED_BACKEND(GetParam());
-  Fixture fx(GetParam());
-  fx.basicPolicy();
-  const int count = 2 * static_cast<int>(EmployeePrefetch::kBatch) + 1;
-  fx.sql("BEGIN");
-  for (int i = 1; i <= count; ++i) {
-    Fixture::Employee e;
-    e.code = "B" + std::to_string(10000 + i);
-    e.percent = 99.5;
-    fx.employee(e);
-    for (const char* month : {"01", "02", "03", "04", "05", "06"})
-      fx.acu(e.code, "001", std::string("2026-") + month + "-15", 9'000'000 + (i % 2) * 1'000'000);
-    if (i % 3 == 0) fx.workerVariable(e.code, 7, 1);
+  for (bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "batches read ahead on a session aside" : "batches read in turn");
+    Fixture fx(GetParam());
+    fx.basicPolicy();
+    const int count = 2 * static_cast<int>(EmployeePrefetch::kBatch) + 1;
+    fx.sql("BEGIN");
+    for (int i = 1; i <= count; ++i) {
+      Fixture::Employee e;
+      e.code = "B" + std::to_string(10000 + i);
+      e.percent = 99.5;
+      fx.employee(e);
+      for (const char* month : {"01", "02", "03", "04", "05", "06"})
+        fx.acu(e.code, "001", std::string("2026-") + month + "-15",
+               9'000'000 + (i % 2) * 1'000'000);
+      if (i % 3 == 0) fx.workerVariable(e.code, 7, 1);
+    }
+    fx.sql("COMMIT");
+    CountingConnection counting(fx.db());
+    counting.readAhead = readAhead;
+    Fixture::Options o;
+    o.connection = &counting;
+    o.perCommit = 150;  // commits inside the batches, while the next one is read
+    Fixture::Result res = fx.run(o);
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_EQ(res.calculated, count);
+    EXPECT_EQ(counting.selectsFrom["ACU"], readAhead ? 1 : 3);
+    const double even = fx.percentOf("B10002"), odd = fx.percentOf("B10001");
+    EXPECT_NE(even, odd);
+    EXPECT_NE(even, 99.5);
+    for (int i = 1; i <= count; ++i)
+      EXPECT_EQ(fx.percentOf("B" + std::to_string(10000 + i)), i % 2 ? odd : even) << i;
   }
-  fx.sql("COMMIT");
-  CountingConnection counting(fx.db());
-  Fixture::Options o;
-  o.connection = &counting;
-  Fixture::Result res = fx.run(o);
-  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
-  EXPECT_EQ(res.calculated, count);
-  EXPECT_EQ(counting.selectsFrom["ACU"], 3);
-  const double even = fx.percentOf("B10002"), odd = fx.percentOf("B10001");
-  EXPECT_NE(even, odd);
-  EXPECT_NE(even, 99.5);
-  for (int i = 1; i <= count; ++i)
-    EXPECT_EQ(fx.percentOf("B" + std::to_string(10000 + i)), i % 2 ? odd : even) << i;
 }
 
 TEST_P(EndToEnd, SampleCompanyGivesTheSameResultsOnEveryBackend) {
