@@ -10,12 +10,15 @@
 #      amounts of the period by concept group (ACU joined with AGR, grouped
 #      by employee and group), run by the database's own client (sqlite3 or
 #      psql), its rows written to /dev/null;
+#   1b. every payroll row read once (employee, concept, date, amount of
+#      every ACU row), by the same client, its rows written to /dev/null:
+#      what a program that needs each row, not only the sums, must read;
 #   2. `srfs4 run --web` over every employee with tracing off;
 #   3. the same run with the policy parameter RetDebug set to 1 (every
 #      employee traced into the log table).
-# It prints one table: backend, employees, ACU rows, floor seconds, run
-# seconds, run/floor, peak resident memory of the run, trace-on seconds and
-# trace-on/trace-off.
+# It prints one table: backend, employees, ACU rows, floor seconds, rows
+# seconds, run seconds, run/floor, run/rows, peak resident memory of the
+# run, trace-on seconds and trace-on/trace-off.
 #
 # --pg auto starts a throwaway server with scripts/pg_server.sh in the work
 # folder and stops it at the end; otherwise CONNINFO must name an empty
@@ -79,6 +82,8 @@ floor_sql="SELECT ACU.EMPLEADO, AGR.AGRUPACION, SUM(ACU.VALOR * AGR.FACTOR)
  WHERE ACU.FECHA BETWEEN '$from' AND '$to'
  GROUP BY ACU.EMPLEADO, AGR.AGRUPACION;"
 
+rows_sql="SELECT EMPLEADO, CONCEPTO, FECHA, VALOR FROM ACU;"
+
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
@@ -116,6 +121,9 @@ bench_one() {  # BACKEND DB EMPLOYEES
   fi
   local floor_s
   floor_s=$(elapsed "$t0" "$t1")
+  t0=$(now); query "$backend" "$db" "$rows_sql" >/dev/null; t1=$(now)
+  local rows_s
+  rows_s=$(elapsed "$t0" "$t1")
 
   echo "bench: $backend, $n employees: run, tracing off" >&2
   query "$backend" "$db" "UPDATE PAR SET VALOR = '0' WHERE NOMBRE = 'RetDebug';" >/dev/null
@@ -134,9 +142,10 @@ bench_one() {  # BACKEND DB EMPLOYEES
 
   local calculated
   calculated=$(($(wc -l <"$dir/$tag-off/SRFS4bench.txt") - 1))
-  rows+=("$(printf '%-10s %9s %11s %10s %8s %8s %9s %8s %8s %9s %10s %8s' "$backend" "$n" "$acu" "$calculated" \
-    "$gen_s" "$floor_s" "$run_s" "$(ratio "$run_s" "$floor_s")" "$((peak_kb / 1024))" "$trace_s" \
-    "$(ratio "$trace_s" "$run_s")" "$((trace_kb / 1024))")")
+  rows+=("$(printf '%-10s %9s %11s %10s %8s %8s %8s %9s %9s %8s %8s %9s %10s %8s' "$backend" "$n" "$acu" \
+    "$calculated" "$gen_s" "$floor_s" "$rows_s" "$run_s" "$(ratio "$run_s" "$floor_s")" \
+    "$(ratio "$run_s" "$rows_s")" "$((peak_kb / 1024))" "$trace_s" "$(ratio "$trace_s" "$run_s")" \
+    "$((trace_kb / 1024))")")
 }
 
 for n in ${sizes//,/ }; do
@@ -158,6 +167,7 @@ fi
 cores=$(nproc 2>/dev/null || echo "?")
 echo
 echo "srfs4 benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $cores cores, $(uname -m)"
-printf '%-10s %9s %11s %10s %8s %8s %9s %8s %8s %9s %10s %8s\n' backend employees "ACU rows" calculated \
-  "gen s" "floor s" "run s" run/floor "peak MB" "trace s" trace/run "trace MB"
+printf '%-10s %9s %11s %10s %8s %8s %8s %9s %9s %8s %8s %9s %10s %8s\n' backend employees "ACU rows" \
+  calculated "gen s" "floor s" "rows s" "run s" run/floor run/rows "peak MB" "trace s" trace/run \
+  "trace MB"
 for r in "${rows[@]}"; do echo "$r"; done
