@@ -4,11 +4,13 @@
 // dialog), as free functions over the Run with the host's names.
 //
 // Reads that repeat are served from memory: PAR, AGR and the tax table are
-// read once per run; O_CARGARACU reads one employee's accumulations in one
-// round trip and O_SALPRO answers from them. Writes (employee updates,
-// employee variables, log lines) are batched in transactions of many
-// employees (see employeeDone); an employee's writes are always committed
-// together.
+// read once per run; the per-employee tables are read for a batch of the
+// employees the selection holds next (host/employee_prefetch.h), the next
+// batch on a session aside while the run works. Writes (employee updates,
+// employee variables, log lines, history rows) are committed in transactions
+// of many employees (see employeeDone); a web run queues them and sends each
+// batch together (host/write_queue.cpp); an employee's writes are always
+// committed together.
 #pragma once
 
 #include <cstdint>
