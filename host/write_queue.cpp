@@ -41,24 +41,31 @@ class Reacting {
   bool before_;
 };
 
+// Takes a write that did not stay stored off its employee's writes.
+void unmark(HostSession& s, const QueuedWrite& meta) {
+  EmployeeWrites& w = ownerOf(s, meta);
+  if (meta.kind == QueuedWrite::Kind::Record) w.recordWritten = false;
+  if (meta.kind == QueuedWrite::Kind::Variable) w.variableWritten = false;
+}
+
 // A write that failed: counted, taken off its employee's writes, its
-// reaction run. Ends the run when the connection was lost.
-void handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
+// reaction run. Ends the run when the connection was lost. True when the
+// database rolled back the run's transaction with it.
+bool handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
   HostSession& s = session(r);
   if (st.number == kNoRowChanged && !meta.notFound.empty())
     st = Status::error(meta.notFound, kRecordNotFound);
   st.table = meta.table;
   r.err = st;
-  transactionLost(r);
+  const bool lost = transactionLost(r);
   noteFailedWrite(r, st, meta.kind == QueuedWrite::Kind::LogLine);
-  EmployeeWrites& w = ownerOf(s, meta);
-  if (meta.kind == QueuedWrite::Kind::Record) w.recordWritten = false;
-  if (meta.kind == QueuedWrite::Kind::Variable) w.variableWritten = false;
+  unmark(s, meta);
   failIfLost(r);
   if (react && meta.onFailure) {
     Reacting reacting(s);
     meta.onFailure(r, st);
   }
+  return lost;
 }
 
 // Sends one write at once; false (r.err set, reaction run) when it failed.
@@ -115,27 +122,32 @@ void sendQueued(Run& r) {
   s.queued.clear();
   s.queuedMeta.clear();
   s.queuedBytes = 0;
-  std::size_t from = 0;
+  std::size_t from = 0;    // the first write not sent yet
+  std::size_t opened = 0;  // the first write sent in the open transaction
   while (from < writes.size()) {
     // A transaction the database rolled back by itself is gone with the
     // writes before (counted); the rest go into a new one.
     if (transactionLost(r) || !s.writing) {
+      opened = from;
       if (!beginWrite(r, meta[from].table)) {
         for (std::size_t i = from; i < writes.size(); ++i) handleFailure(r, meta[i], r.err, true);
         return;
       }
     }
-    if (from > 0) {
+    std::vector<WriteResult> res;
+    if (from == 0) {
+      res = r.db->executeBatch(writes);
+    } else {
       // After a failure: the writes after it, as a batch of their own.
-      writes.erase(writes.begin(), writes.begin() + static_cast<long>(from));
-      meta.erase(meta.begin(), meta.begin() + static_cast<long>(from));
-      from = 0;
+      res = r.db->executeBatch(std::vector<Write>(writes.begin() + static_cast<long>(from),
+                                                  writes.end()));
     }
-    std::vector<WriteResult> res = r.db->executeBatch(writes);
     if (res.empty()) res.push_back({Status::error("the writes were not run"), -1});
     from += res.size();
     if (res.back().status.ok()) continue;
-    handleFailure(r, meta[from - 1], res.back().status, true);
+    if (handleFailure(r, meta[from - 1], res.back().status, true))
+      // The writes sent before it in that transaction are gone with it.
+      for (std::size_t i = opened; i + 1 < from; ++i) unmark(s, meta[i]);
   }
   r.err = Status::success();
 }

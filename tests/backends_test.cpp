@@ -255,6 +255,40 @@ TEST_P(EndToEnd, AWriteThatFailsInsideABatchIsSaidInItsPlace) {
       << "the history keeps no update that was not stored";
 }
 
+// A connection whose database rolls the run's transaction back by itself on
+// the update of E02 (as SQLite does on a full disk) and refuses it.
+class RollingBackOnAnUpdate : public ForwardingConnection {
+ public:
+  using ForwardingConnection::ForwardingConnection;
+  Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    if (sql.rfind("UPDATE EMP ", 0) == 0 && params.size() == 3 && params[2].text == "E02") {
+      inner().rollback();
+      return Status::error("disco lleno", 13, "EMP");
+    }
+    return ForwardingConnection::execute(sql, params);
+  }
+};
+
+// The writes sent before a transaction the database rolled back are gone:
+// the history does not claim them; the writes after it go on in a new
+// transaction and are recorded.
+TEST_P(EndToEnd, ATransactionTheDatabaseRollsBackLeavesNoHistoryOfItsWrites) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  smallCompany(fx, 3);
+  RollingBackOnAnUpdate db(fx.db());
+  Fixture::Options o;
+  o.connection = &db;
+  o.record = true;
+  Fixture::Result res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  EXPECT_EQ(fx.percentOf("E01"), 99.5) << "its update went with the transaction";
+  EXPECT_EQ(fx.percentOf("E02"), 99.5);
+  EXPECT_NE(fx.percentOf("E03"), 99.5);
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE EMPLEADO IN ('E01', 'E02')"), "0");
+  EXPECT_EQ(fx.scalar("SELECT RECORD_WRITTEN FROM SRFS4_CHANGE WHERE EMPLEADO = 'E03'"), "1");
+}
+
 // More employees than one batch of the per-employee reads: every employee
 // gets its own rows across the batches' edges (the same pay gives the same
 // percentage; a lost or borrowed row would not), one query per batch.
