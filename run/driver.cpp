@@ -59,6 +59,9 @@ class Closing {
       discardExportFile(r_);
     else
       closeExportFile(r_);
+    // A workbook begun with the export file and not finished by now (the
+    // run was ended or failed) is given up.
+    r_.workbookStream.reset();
     std::error_code ec;
     for (const std::string& page : r_.previewPages) std::filesystem::remove(page, ec);
     r_.previewPages.clear();

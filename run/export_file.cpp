@@ -41,7 +41,9 @@ class Record {
 
 void writeRecord(Run& r, const Record& rec) {
   if (!r.exportFile || !r.exportFile->file) return;
-  r.exportFile->file->write(rec.line());
+  const std::string line = rec.line();
+  r.exportFile->file->write(line);
+  if (r.exportFile->workbook) r.exportFile->workbook->write(line);
 }
 
 // A text column: a "|" or a line break inside it would split the column or
@@ -74,7 +76,11 @@ void recreateExportFile(Run& r) {
   if (!ef->file->ok()) {
     // Said in the log too: a web run's log is what its user reads.
     direct(r, "No se pudo crear el archivo ", ef->path, " ", ef->file->reason());
+  } else if (!r.explainRun) {
+    // The workbook's rows are made while the run goes on, from the same lines.
+    ef->workbook = std::make_unique<WorkbookStream>(workbookPathFor(ef->path));
   }
+  r.workbookStream.reset();
   r.exportFile = std::move(ef);
 }
 
@@ -89,10 +95,13 @@ void closeExportFile(Run& r) {
     if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
     noteOutputFailure(r,
                       {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
-  } else if (r.watch != nullptr && r.outputFailure.empty() && commitFailure(r).empty()) {
-    // Whole, and its employees' results saved: a watcher may show its rows
-    // while the run makes its other files.
-    r.watch->exportComplete(f.path());
+  } else {
+    r.workbookStream = std::move(r.exportFile->workbook);
+    if (r.watch != nullptr && r.outputFailure.empty() && commitFailure(r).empty()) {
+      // Whole, and its employees' results saved: a watcher may show its rows
+      // while the run makes its other files.
+      r.watch->exportComplete(f.path());
+    }
   }
   r.exportFile.reset();
 }

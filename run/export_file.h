@@ -6,6 +6,7 @@
 
 #include "core/run.h"
 #include "run/output_file.h"
+#include "run/workbook.h"
 
 namespace srfs4 {
 
@@ -15,6 +16,8 @@ namespace srfs4 {
 struct ExportFile {
   std::string path;
   std::unique_ptr<OutputFile> file;
+  // The run's workbook, made from the same lines while they are written.
+  std::unique_ptr<WorkbookStream> workbook;
 };
 
 // Recreates the export file r.exportPath: the file of an earlier run is
@@ -22,7 +25,8 @@ struct ExportFile {
 void recreateExportFile(Run& r);
 // Puts the complete export file under its name. A file that could not be
 // written whole is not kept: the failure goes to r.outputFailure (and the
-// log), and the command reports it.
+// log), and the command reports it. The workbook begun with a complete file
+// goes to r.workbookStream, for writeRunWorkbook to finish.
 void closeExportFile(Run& r);
 // Gives up the export file of a run that keeps no output (an explanation).
 void discardExportFile(Run& r);

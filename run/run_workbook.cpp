@@ -88,7 +88,12 @@ void writeRunWorkbook(Run& r) {
   }
   std::string path = workbookPathFor(r.exportPath);
   FileMessage failure;
-  Status st = writeWorkbook(content, path, &failure);
+  // The workbook begun with the export file has its rows already; without
+  // one (the file was not written by this run's export step) it is made from
+  // the file.
+  std::unique_ptr<WorkbookStream> stream = std::move(r.workbookStream);
+  Status st = stream && stream->path() == path ? stream->finish(content, &failure)
+                                               : writeWorkbook(content, path, &failure);
   if (st.ok()) {
     r.workbookPath = path;
   } else {

@@ -11,9 +11,14 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "core/decimal.h"
 #include "core/text.h"
@@ -174,53 +179,90 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue&
   }
 }
 
-// The employee sheet from the export file. Returns false when the file
-// cannot be read.
-bool writeEmployees(lxw_workbook* wb, const Formats& fm, const std::string& exportPath,
-                    const std::function<void(long)>& rowsWritten, Errors& check) {
-  constexpr lxw_row_t kRowsPerNotice = 500;
-  std::ifstream in(exportPath, std::ios::binary);
-  if (!in) return false;
-  lxw_worksheet* ws = workbook_add_worksheet(wb, "Empleados calculados");
-  for (std::size_t c = 0; c < kExportColumns; ++c)
-    check(worksheet_set_column(ws, c, c, kColumns[c].width, nullptr));
-  check(worksheet_set_column(ws, kExportColumns, kExportColumns, 12, nullptr));
-  check(worksheet_set_row(ws, 0, 30, nullptr));
+// The employee sheet, one export line after the other: the header line
+// gives the titles, every other line a row.
+class EmployeeSheet {
+ public:
+  // `rowsWritten` (may be empty) is told the rows written every few hundred rows.
+  EmployeeSheet(lxw_workbook* wb, const Formats& fm, Errors& check,
+                std::function<void(long)> rowsWritten = {})
+      : fm_(fm),
+        check_(check),
+        ws_(workbook_add_worksheet(wb, "Empleados calculados")),
+        rowsWritten_(std::move(rowsWritten)) {
+    for (std::size_t c = 0; c < kExportColumns; ++c)
+      check(worksheet_set_column(ws_, c, c, kColumns[c].width, nullptr));
+    check(worksheet_set_column(ws_, kExportColumns, kExportColumns, 12, nullptr));
+    check(worksheet_set_row(ws_, 0, 30, nullptr));
+  }
 
-  std::string line;
-  lxw_row_t row = 0;
-  bool header = true;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields = exportFields(line);
-    if (header) {
+  // One line of the export file, without its "\n".
+  void add(std::string line) {
+    if (full_) return;
+    std::vector<std::string> fields = exportFields(std::move(line));
+    if (header_) {
       for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c)
-        writeText(ws, 0, c, trimmed(fields[c]), fm.title, check);
-      writeText(ws, 0, kExportColumns, kDifferenceTitle, fm.title, check);
-      header = false;
-      continue;
+        writeText(ws_, 0, c, trimmed(fields[c]), fm_.title, check_);
+      writeText(ws_, 0, kExportColumns, kDifferenceTitle, fm_.title, check_);
+      header_ = false;
+      return;
     }
-    if (row + 1 >= LXW_ROW_MAX) break;
-    ++row;
-    if (rowsWritten && row % kRowsPerNotice == 0) rowsWritten(static_cast<long>(row));
+    if (row_ + 1 >= LXW_ROW_MAX) {
+      full_ = true;
+      return;
+    }
+    ++row_;
+    if (rowsWritten_ && row_ % kRowsPerNotice == 0) rowsWritten_(static_cast<long>(row_));
     for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c) {
       CellValue v = exportCell(c, fields[c]);
-      writeCell(ws, row, c, v, v.kind == CellValue::Kind::Text ? nullptr : fm.of(kColumns[c].kind),
-                check);
+      writeCell(ws_, row_, c, v,
+                v.kind == CellValue::Kind::Text ? nullptr : fm_.of(kColumns[c].kind), check_);
     }
     // The change of the percentage in points, worked out on the exact decimals.
     if (fields.size() > kPorcActual) {
       std::optional<Decimal> before = exportDecimal(fields[kPorcAnterior]);
       std::optional<Decimal> after = exportDecimal(fields[kPorcActual]);
       if (before && after)
-        check(worksheet_write_number(ws, row, kExportColumns, (*after - *before).toReal(),
-                                     fm.points));
+        check_(worksheet_write_number(ws_, row_, kExportColumns, (*after - *before).toReal(),
+                                      fm_.points));
     }
   }
-  if (rowsWritten) rowsWritten(static_cast<long>(row));
-  if (in.bad()) return false;
-  worksheet_freeze_panes(ws, 1, 0);
-  check(worksheet_autofilter(ws, 0, 0, row, kExportColumns));
-  return true;
+
+  long rows() const { return static_cast<long>(row_); }
+
+  void finish() {
+    if (rowsWritten_) rowsWritten_(static_cast<long>(row_));
+    worksheet_freeze_panes(ws_, 1, 0);
+    check_(worksheet_autofilter(ws_, 0, 0, row_, kExportColumns));
+  }
+
+  // Gives up the rows written so far: their temporary file is closed (the
+  // library closes it only when it writes the workbook out).
+  void abandon() {
+    if (ws_->optimize_tmpfile != nullptr) std::fclose(ws_->optimize_tmpfile);
+    ws_->optimize_tmpfile = nullptr;
+    ws_->file = nullptr;
+  }
+
+ private:
+  const Formats& fm_;
+  Errors& check_;
+  lxw_worksheet* ws_;
+  std::function<void(long)> rowsWritten_;
+  static constexpr lxw_row_t kRowsPerNotice = 500;
+  lxw_row_t row_ = 0;
+  bool header_ = true;
+  bool full_ = false;  // the sheet has as many rows as a sheet takes: the rest is left out
+};
+
+// The lines of the export file into the sheet. Returns false when the file
+// cannot be read.
+bool readEmployees(const std::string& exportPath, EmployeeSheet& sheet) {
+  std::ifstream in(exportPath, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) sheet.add(std::move(line));
+  return !in.bad();
 }
 
 void writeLabelValues(lxw_worksheet* ws, lxw_row_t& row, const Formats& fm,
@@ -323,35 +365,184 @@ CellValue exportCell(std::size_t column, const std::string& field) {
   return v;
 }
 
-Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath,
-                     FileMessage* failure) {
-  // Written under a temporary name in the same folder and renamed once
-  // whole (OutputFile): a reader never sees half a workbook.
-  OutputFile out(xlsxPath);
-  auto failed = [&](const std::string& why) {
-    out.fail(why);
-    out.discard();
-    if (failure != nullptr)
-      *failure = {N_("the workbook {} could not be written: {}"), {xlsxPath, out.reason()}};
-    return Status::error("the workbook " + xlsxPath + " could not be written: " + out.reason());
-  };
-  if (!out.ok()) return failed(out.reason());
+namespace {
 
+// The failure of a workbook: its temporary file removed, the reason kept.
+Status workbookFailed(OutputFile& out, const std::string& xlsxPath, const std::string& why,
+                      FileMessage* failure) {
+  out.fail(why);
+  out.discard();
+  if (failure != nullptr)
+    *failure = {N_("the workbook {} could not be written: {}"), {xlsxPath, out.reason()}};
+  return Status::error("the workbook " + xlsxPath + " could not be written: " + out.reason());
+}
+
+lxw_workbook* openWorkbook(const OutputFile& out) {
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
-  lxw_workbook* wb = workbook_new_opt(out.temporaryPath().c_str(), &options);
-  if (wb == nullptr) return failed(std::strerror(errno));
-  Formats fm(wb);
-  Errors check;
-  bool read = writeEmployees(wb, fm, content.exportPath, content.rowsWritten, check);
+  return workbook_new_opt(out.temporaryPath().c_str(), &options);
+}
+
+// The sheets after the employees', the file closed and put in place.
+Status completeWorkbook(lxw_workbook* wb, const Formats& fm, Errors& check, bool read,
+                        const WorkbookContent& content, OutputFile& out,
+                        const std::string& xlsxPath, FileMessage* failure) {
   writeSettings(wb, fm, content, check);
   writeSkipped(wb, fm, content, check);
   lxw_error closed = workbook_close(wb);
+  auto failed = [&](const std::string& why) { return workbookFailed(out, xlsxPath, why, failure); };
   if (!read) return failed("the export file " + content.exportPath + " cannot be read");
   if (check.first != LXW_NO_ERROR) return failed(lxw_strerror(check.first));
   if (closed != LXW_NO_ERROR) return failed(lxw_strerror(closed));
   if (!out.commit()) return failed(out.reason());
   return Status::success();
 }
+
+}  // namespace
+
+Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath,
+                     FileMessage* failure) {
+  // Written under a temporary name in the same folder and renamed once
+  // whole (OutputFile): a reader never sees half a workbook.
+  OutputFile out(xlsxPath);
+  if (!out.ok()) return workbookFailed(out, xlsxPath, out.reason(), failure);
+  lxw_workbook* wb = openWorkbook(out);
+  if (wb == nullptr) return workbookFailed(out, xlsxPath, std::strerror(errno), failure);
+  Formats fm(wb);
+  Errors check;
+  bool read = false;
+  {
+    EmployeeSheet sheet(wb, fm, check, content.rowsWritten);
+    read = readEmployees(content.exportPath, sheet);
+    if (read) sheet.finish();
+  }
+  return completeWorkbook(wb, fm, check, read, content, out, xlsxPath, failure);
+}
+
+// The stream's state, shared by the run's thread (which hands over the
+// bytes) and the worker (which turns the lines into rows). The workbook
+// itself is only touched by the worker until it has ended, then by finish().
+struct WorkbookStream::State {
+  explicit State(std::string path) : xlsxPath(std::move(path)), out(xlsxPath) {}
+
+  std::string xlsxPath;
+  OutputFile out;
+  lxw_workbook* wb = nullptr;
+  std::string openFailure;  // why the workbook could not be begun
+  std::optional<Formats> fm;
+  Errors check;
+  std::optional<EmployeeSheet> sheet;
+  bool closed = false;
+
+  std::mutex m;
+  std::condition_variable more, room;
+  std::string pending;  // bytes handed over, not yet taken by the worker
+  bool ended = false;
+  std::string broken;  // why the worker stopped early (out of memory)
+  std::thread worker;
+
+  void work() {
+    try {
+      std::string taken, partial;
+      for (;;) {
+        {
+          std::unique_lock lock(m);
+          more.wait(lock, [&] { return !pending.empty() || ended; });
+          if (pending.empty()) break;  // ended, and nothing left
+          taken.swap(pending);
+          pending.clear();
+          room.notify_one();
+        }
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = taken.find('\n', start)) != std::string::npos; start = nl + 1) {
+          partial.append(taken, start, nl - start);
+          sheet->add(std::move(partial));
+          partial.clear();
+        }
+        partial.append(taken, start, std::string::npos);
+      }
+      // The last line without its "\n", as a reader of the file gets it.
+      if (!partial.empty()) sheet->add(std::move(partial));
+    } catch (const std::exception& e) {
+      std::lock_guard lock(m);
+      broken = e.what();
+      pending.clear();
+      room.notify_all();
+    }
+  }
+
+  void endWorker() {
+    {
+      std::lock_guard lock(m);
+      ended = true;
+    }
+    more.notify_one();
+    if (worker.joinable()) worker.join();
+  }
+};
+
+namespace {
+constexpr std::size_t kHandOver = 64 * 1024;      // bytes handed over at once
+constexpr std::size_t kMaxPending = 8 * 1024 * 1024;  // the run waits beyond this
+}  // namespace
+
+WorkbookStream::WorkbookStream(std::string xlsxPath)
+    : s_(std::make_unique<State>(std::move(xlsxPath))) {
+  State& s = *s_;
+  if (!s.out.ok()) {
+    s.openFailure = s.out.reason();
+    return;
+  }
+  s.wb = openWorkbook(s.out);
+  if (s.wb == nullptr) {
+    s.openFailure = std::strerror(errno);
+    return;
+  }
+  s.fm.emplace(s.wb);
+  s.sheet.emplace(s.wb, *s.fm, s.check);
+  s.worker = std::thread([&s] { s.work(); });
+}
+
+WorkbookStream::~WorkbookStream() {
+  State& s = *s_;
+  s.endWorker();
+  // An unfinished workbook is given up without writing it (the export it
+  // comes from may have failed for a full disk): freed, its file removed.
+  if (s.wb != nullptr && !s.closed) {
+    if (s.sheet) s.sheet->abandon();
+    lxw_workbook_free(s.wb);
+  }
+  s.out.discard();
+}
+
+void WorkbookStream::write(std::string_view bytes) {
+  State& s = *s_;
+  if (!s.worker.joinable()) return;
+  std::unique_lock lock(s.m);
+  if (!s.broken.empty()) return;
+  s.pending.append(bytes);
+  if (s.pending.size() >= kHandOver) s.more.notify_one();
+  // A worker that falls behind holds the run back rather than the memory growing.
+  if (s.pending.size() > kMaxPending)
+    s.room.wait(lock, [&] { return s.pending.size() <= kMaxPending || !s.broken.empty(); });
+}
+
+Status WorkbookStream::finish(const WorkbookContent& content, FileMessage* failure) {
+  State& s = *s_;
+  s.endWorker();
+  if (!s.openFailure.empty()) return workbookFailed(s.out, s.xlsxPath, s.openFailure, failure);
+  if (!s.broken.empty()) {
+    workbook_close(s.wb);
+    s.closed = true;
+    return workbookFailed(s.out, s.xlsxPath, s.broken, failure);
+  }
+  // The rows were written while the run went on: told once, all of them.
+  if (content.rowsWritten) content.rowsWritten(s.sheet->rows());
+  s.sheet->finish();
+  s.closed = true;
+  return completeWorkbook(s.wb, *s.fm, s.check, true, content, s.out, s.xlsxPath, failure);
+}
+
+const std::string& WorkbookStream::path() const { return s_->xlsxPath; }
 
 }  // namespace srfs4

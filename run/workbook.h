@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,30 @@ std::string workbookPathFor(const std::string& exportPath);
 // command to say it in its language.
 Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath,
                      FileMessage* failure = nullptr);
+
+// The workbook of a run written while the run writes its export file: the
+// export file's bytes are handed over as they are written, and a thread of
+// its own turns the lines into the employee sheet's rows meanwhile. finish()
+// adds the other sheets and puts the file in place: the same workbook as
+// writeWorkbook() makes from the finished export file, with the same
+// failures. A stream destroyed unfinished leaves nothing behind.
+class WorkbookStream {
+ public:
+  explicit WorkbookStream(std::string xlsxPath);
+  ~WorkbookStream();
+  WorkbookStream(const WorkbookStream&) = delete;
+  WorkbookStream& operator=(const WorkbookStream&) = delete;
+
+  // Bytes of the export file, in order (lines end in "\n").
+  void write(std::string_view bytes);
+  // Completes the workbook; `content.exportPath` is not read again.
+  Status finish(const WorkbookContent& content, FileMessage* failure = nullptr);
+  const std::string& path() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // The value of an export field as the workbook holds it.
 struct CellValue {

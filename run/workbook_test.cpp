@@ -184,5 +184,98 @@ TEST(Workbook, FailuresLeaveNothingBehind) {
   EXPECT_EQ(files, 1u);  // only the export file
 }
 
+// The parts of a workbook that it holds (all but the time it was made), as XML.
+std::vector<std::string> sheetsOf(const std::string& xlsx) {
+  std::vector<std::string> out;
+  for (const char* part : {"xl/workbook.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml",
+                           "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"})
+    out.push_back(srfs4::testing::unzipMember(xlsx, part));
+  return out;
+}
+
+// A workbook streamed while the export file is written is the workbook
+// made from the finished file, however the bytes arrive: in lines, in
+// pieces that cut lines and characters, in one block; a last line without
+// its line end; more lines than one hand-over holds.
+TEST(WorkbookStream, GivesTheWorkbookOfTheFinishedExport) {
+  TempDir dir("srfs4-workbook");
+  std::string many;
+  for (int i = 0; i < 3000; ++i)
+    many += "E" + std::to_string(i) + "|PEÑA NÚMERO " + std::to_string(i) +
+            "|1|2| 1.50|" + std::to_string(i % 30) + ".25|      1,234,567|" + std::string(60, ' ') +
+            "|  -12,000|01.03.2012|13.00|\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t piece;  // bytes handed over at once; 0: all at once
+  } cases[] = {
+      {"lines", std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|\r\nE2|X|1|2|\r\n", 0},
+      {"no line end at the end", std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|", 0},
+      {"pieces of 7 bytes", std::string(kHeader) + "\r\n" + many, 7},
+      {"one block", std::string(kHeader) + "\r\n" + many, 0},
+      {"header only", std::string(kHeader) + "\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string exportPath = dir.path() + "/run.txt";
+    {
+      std::ofstream out(exportPath, std::ios::binary);
+      out << c.bytes;
+    }
+    WorkbookContent content;
+    content.exportPath = exportPath;
+    content.settings = {{"Empresa", "ACME"}};
+    content.summary = {{"Empleados calculados", "2"}};
+    content.skipped = {{"E9", "PEREZ JUAN", "Ingresó después del período"}};
+    std::vector<long> toldFromFile, toldFromStream;
+    content.rowsWritten = [&](long rows) { toldFromFile.push_back(rows); };
+    ASSERT_TRUE(writeWorkbook(content, dir.path() + "/file.xlsx").ok());
+    content.rowsWritten = [&](long rows) { toldFromStream.push_back(rows); };
+
+    const std::string streamed = dir.path() + "/stream.xlsx";
+    WorkbookStream stream(streamed);
+    EXPECT_EQ(stream.path(), streamed);
+    const std::size_t piece = c.piece == 0 ? c.bytes.size() : c.piece;
+    for (std::size_t i = 0; i < c.bytes.size(); i += piece)
+      stream.write(std::string_view(c.bytes).substr(i, piece));
+    content.exportPath = dir.path() + "/not-read.txt";
+    Status st = stream.finish(content);
+    ASSERT_TRUE(st.ok()) << st.text;
+    const std::vector<std::string> fromFile = sheetsOf(dir.path() + "/file.xlsx");
+    for (const std::string& part : fromFile) ASSERT_FALSE(part.empty());
+    EXPECT_TRUE(sheetsOf(streamed) == fromFile);
+    // The rows are told once, all of them, when the workbook is finished.
+    ASSERT_FALSE(toldFromFile.empty());
+    EXPECT_EQ(toldFromStream, std::vector<long>{toldFromFile.back()});
+  }
+}
+
+// A stream given up before its end (a run ended or failed), or one whose
+// folder is gone, leaves no file behind; the failure is said as
+// writeWorkbook says it.
+TEST(WorkbookStream, UnfinishedOrFailedLeavesNothingBehind) {
+  TempDir dir("srfs4-workbook");
+  auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const auto filesBefore = openFiles();
+  {
+    WorkbookStream stream(dir.path() + "/run.xlsx");
+    stream.write(std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|\r\n");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_EQ(openFiles(), filesBefore);  // the rows' temporary file too
+
+  const std::string missing = dir.path() + "/no/such/run.xlsx";
+  WorkbookStream stream(missing);
+  stream.write(std::string(kHeader) + "\r\n");
+  FileMessage failure;
+  Status st = stream.finish(WorkbookContent{}, &failure);
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(st.text.rfind("the workbook " + missing + " could not be written: ", 0), 0u) << st.text;
+  EXPECT_EQ(wordsIn(failure.words(), "", Lang::english()), st.text);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 }  // namespace
 }  // namespace srfs4
