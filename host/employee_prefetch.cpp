@@ -39,7 +39,19 @@ Status readTable(Connection& db, const std::vector<Param>& codes, PrefetchedTabl
   table.loaded = true;
   Status st;
   auto cur = db.select(batchSelect(name, columns, codes.size(), order), codes, st);
-  while (cur && cur->next(st)) table.rows[clip(cur->text(0))].push_back(makeRow(*cur));
+  // The rows of an employee come together: its list is looked up once.
+  std::string employee;
+  std::vector<Row>* rows = nullptr;
+  while (cur && cur->next(st)) {
+    std::string_view code = cur->view(0);
+    const std::size_t end = code.find_last_not_of(' ');
+    code = end == std::string_view::npos ? std::string_view() : code.substr(0, end + 1);
+    if (rows == nullptr || code != employee) {
+      employee.assign(code);
+      rows = &table.rows[employee];
+    }
+    rows->push_back(makeRow(*cur));
+  }
   if (st.ok()) return st;
   table.rows.clear();
   table.loaded = false;
@@ -71,7 +83,7 @@ Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<
 
 Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAcu>& t) {
   return readTable(db, codes, t, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", [](Cursor& c) {
-    return PrefetchedAcu{clip(c.text(1)), dayOfText(c.text(2)), c.real(3)};
+    return PrefetchedAcu{clip(c.view(1)), dayOfText(c.view(2)), c.real(3)};
   });
 }
 

@@ -189,7 +189,9 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
   // run's period (the health window may start at the hire date).
   HostSession& s = session(r);
   const std::string code = clip(employee);
-  s.acu.clear();
+  // The concepts' lists stay from one employee to the next, emptied: the
+  // same dozen concepts come back for every employee.
+  for (auto& [cptCode, amounts] : s.acu) amounts.clear();
   s.acuEmployee = code;
   if (!haveDb(r, "ACU")) return;
   std::vector<PrefetchedAcu> rows;
@@ -197,9 +199,10 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
   for (const PrefetchedAcu& row : rows)
     // A row without a (valid) date lies in no range.
     if (row.day > 0) s.acu[row.concept_].push_back(AcuAmount{row.day, row.value});
+  const auto byDay = [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; };
   for (auto& [cptCode, amounts] : s.acu)
-    std::stable_sort(amounts.begin(), amounts.end(),
-                     [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; });
+    if (!std::is_sorted(amounts.begin(), amounts.end(), byDay))
+      std::stable_sort(amounts.begin(), amounts.end(), byDay);
   r.err = Status::success();
 }
 

@@ -212,11 +212,13 @@ class PgCursor : public Cursor {
   int columns() const override { return PQnfields(res_); }
   std::string name(int c) const override { return PQfname(res_, c); }
   bool isNull(int c) const override { return PQgetisnull(res_, row_, c) != 0; }
-  std::string text(int c) const override {
+  std::string text(int c) const override { return std::string(view(c)); }
+  std::string_view view(int c) const override {
     if (isNull(c)) return {};
-    std::string v(PQgetvalue(res_, row_, c), static_cast<std::size_t>(PQgetlength(res_, row_, c)));
+    std::string_view v(PQgetvalue(res_, row_, c),
+                       static_cast<std::size_t>(PQgetlength(res_, row_, c)));
     if (unpad_[static_cast<std::size_t>(c)])
-      while (!v.empty() && v.back() == ' ') v.pop_back();
+      while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
     return v;
   }
   double real(int c) const override {

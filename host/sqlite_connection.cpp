@@ -242,11 +242,12 @@ class SqliteCursor : public Cursor {
     return n ? n : "";
   }
   bool isNull(int c) const override { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-  std::string text(int c) const override {
+  std::string text(int c) const override { return std::string(view(c)); }
+  std::string_view view(int c) const override {
     const unsigned char* t = sqlite3_column_text(stmt_, c);
     if (!t) return {};
-    return std::string(reinterpret_cast<const char*>(t),
-                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
+    return std::string_view(reinterpret_cast<const char*>(t),
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c)));
   }
   double real(int c) const override {
     double v = 0;
