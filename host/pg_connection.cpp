@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -246,8 +247,15 @@ class PgCursor : public Cursor {
 
 // One statement of a pipeline (its parameters, if any, kept alive by the caller).
 struct Step {
+  Step(std::string text, const ParamTexts* values = nullptr, std::string name = {},
+       bool preparing = false)
+      : sql(std::move(text)), params(values), prepared(std::move(name)), prepare(preparing) {}
   std::string sql;
-  const ParamTexts* params = nullptr;
+  const ParamTexts* params;
+  // A statement prepared on the session: `sql` is its text when `prepare`
+  // (the step prepares it), else the step runs it by this name.
+  std::string prepared;
+  bool prepare;
 };
 
 // The results of a pipeline, one per statement (a statement skipped after an
@@ -292,9 +300,15 @@ Results pipeline(PGconn* conn, const std::vector<Step>& steps, Status& st) {
   bool sent = true;
   for (const Step& step : steps) {
     const int n = step.params ? static_cast<int>(step.params->values.size()) : 0;
-    sent = sent &&
-           PQsendQueryParams(conn, step.sql.c_str(), n, nullptr,
-                             n ? step.params->values.data() : nullptr, nullptr, nullptr, 0) == 1;
+    const char* const* values = n ? step.params->values.data() : nullptr;
+    if (step.prepare)
+      sent = sent && PQsendPrepare(conn, step.prepared.c_str(), step.sql.c_str(), 0, nullptr) == 1;
+    else if (!step.prepared.empty())
+      sent = sent && PQsendQueryPrepared(conn, step.prepared.c_str(), n, values, nullptr, nullptr,
+                                         0) == 1;
+    else
+      sent = sent && PQsendQueryParams(conn, step.sql.c_str(), n, nullptr, values, nullptr,
+                                       nullptr, 0) == 1;
   }
   sent = sent && PQpipelineSync(conn) == 1;
   if (sent) {
@@ -592,8 +606,9 @@ class PgConnection : public Connection {
         groupWrites(writes, from, to, kRowsPerInsert, kParamsPerStatement);
     std::vector<ParamTexts> texts;
     texts.reserve(groups.size());
+    std::vector<std::string> preparedNow;  // statements this pipeline prepares
     std::vector<Step> steps;
-    steps.reserve(groups.size() + 2);
+    steps.reserve(2 * groups.size() + 2);
     steps.push_back({"SAVEPOINT srfs4_batch"});
     for (const WriteGroup& group : groups) {
       const Write& w = writes[group.members.front()];
@@ -612,6 +627,17 @@ class PgConnection : public Connection {
                                     " RETURNING 1) SELECT 1 / COUNT(*) FROM srfs4_changed"
                               : w.sql;
         texts.emplace_back(w.params);
+        // The statements of one write each (an update, an upsert) come back
+        // in every batch: parsed once per session.
+        auto known = prepared_.find(sql);
+        if (known == prepared_.end()) {
+          const std::string name = "srfs4_w" + std::to_string(++preparedCount_);
+          known = prepared_.emplace(sql, name).first;
+          preparedNow.push_back(sql);
+          steps.push_back({numberPlaceholders(sql), nullptr, name, true});
+        }
+        steps.push_back({std::string(), &texts.back(), known->second, false});
+        continue;
       }
       steps.push_back({numberPlaceholders(sql), &texts.back()});
     }
@@ -619,6 +645,7 @@ class PgConnection : public Connection {
     Status st;
     Results res = pipeline(writer_, steps, st);
     if (!st.ok()) {
+      for (const std::string& sql : preparedNow) prepared_.erase(sql);
       results.push_back({st, -1});
       return false;
     }
@@ -628,14 +655,19 @@ class PgConnection : public Connection {
       allOk = allOk && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
     }
     if (!allOk) {
+      // A statement prepared by a pipeline that failed may not exist: it is
+      // prepared again, under a new name, when next needed.
+      for (const std::string& sql : preparedNow) prepared_.erase(sql);
       // Back to before the pipeline; then one write at a time, in order,
       // finds the one that fails and applies those before it.
       PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_batch; RELEASE SAVEPOINT srfs4_batch"));
       return replay(writes, from, to, results);
     }
     std::vector<WriteResult> done(to - from);
+    std::size_t at = 1;  // the result of each group's statement, after any preparation
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      PGresult* r = res.at(g + 1);
+      if (steps[at].prepare) ++at;
+      PGresult* r = res.at(at++);
       const WriteGroup& group = groups[g];
       const bool one = group.members.size() == 1 && !writes[group.members.front()].mustChangeRow;
       const long long changed = one && *PQcmdTuples(r) ? std::atoll(PQcmdTuples(r)) : 1;
@@ -663,6 +695,9 @@ class PgConnection : public Connection {
     return true;
   }
 
+  // The write statements prepared on the writer session, by their text.
+  std::unordered_map<std::string, std::string> prepared_;
+  long preparedCount_ = 0;
   // Kept to open a session aside (openAside); never shown.
   std::string conninfo_;
   std::optional<std::chrono::seconds> timeout_;
