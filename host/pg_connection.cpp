@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -593,25 +594,31 @@ class PgConnection : public Connection {
   }
 
   // Sends writes [from, to) in one pipeline and adds one result per write;
-  // false when a write failed (its result is the last one added).
+  // false when a write failed (its result is the last one added). The
+  // inserts of many rows of one statement go by COPY after the pipeline,
+  // inside the same savepoint.
   bool sendPipeline(const std::vector<Write>& writes, std::size_t from, std::size_t to,
                     std::vector<WriteResult>& results) {
-    constexpr std::size_t kRowsPerInsert = 1000;
-    constexpr std::size_t kParamsPerStatement = 65535;  // the protocol's limit
+    constexpr std::size_t kCopyRows = 64;  // from this many rows an insert goes by COPY
     for (std::size_t i = from; i < to; ++i)
       if (!nonFinite(writes[i].params).ok())
         // Never sent: one at a time up to it, which fails there.
         return replay(writes, from, i + 1, results);
+    // Smaller groups stay within the protocol's 65,535 bound values.
     const std::vector<WriteGroup> groups =
-        groupWrites(writes, from, to, kRowsPerInsert, kParamsPerStatement);
+        groupWrites(writes, from, to, std::numeric_limits<std::size_t>::max(),
+                    std::numeric_limits<std::size_t>::max());
     std::vector<ParamTexts> texts;
     texts.reserve(groups.size());
     std::vector<std::string> preparedNow;  // statements this pipeline prepares
     std::vector<Step> steps;
-    steps.reserve(2 * groups.size() + 2);
+    steps.reserve(2 * groups.size() + 1);
+    std::vector<std::size_t> resultOf(groups.size(), 0);  // each group's result in the pipeline
     steps.push_back({"SAVEPOINT srfs4_batch"});
-    for (const WriteGroup& group : groups) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const WriteGroup& group = groups[g];
       const Write& w = writes[group.members.front()];
+      if (group.members.size() >= kCopyRows) continue;
       std::string sql;
       if (group.members.size() > 1) {
         sql = manyRowInsert(w.sql, group.members.size());
@@ -620,28 +627,28 @@ class PgConnection : public Connection {
         for (std::size_t m : group.members)
           for (const Param& p : writes[m].params) all.push_back(p);
         texts.emplace_back(all);
-      } else {
-        // An update that must change a row fails when it changes none, so
-        // that the pipeline stops there as at any other failure.
-        sql = w.mustChangeRow ? "WITH srfs4_changed AS (" + w.sql +
-                                    " RETURNING 1) SELECT 1 / COUNT(*) FROM srfs4_changed"
-                              : w.sql;
-        texts.emplace_back(w.params);
-        // The statements of one write each (an update, an upsert) come back
-        // in every batch: parsed once per session.
-        auto known = prepared_.find(sql);
-        if (known == prepared_.end()) {
-          const std::string name = "srfs4_w" + std::to_string(++preparedCount_);
-          known = prepared_.emplace(sql, name).first;
-          preparedNow.push_back(sql);
-          steps.push_back({numberPlaceholders(sql), nullptr, name, true});
-        }
-        steps.push_back({std::string(), &texts.back(), known->second, false});
+        resultOf[g] = steps.size();
+        steps.push_back({numberPlaceholders(sql), &texts.back()});
         continue;
       }
-      steps.push_back({numberPlaceholders(sql), &texts.back()});
+      // An update that must change a row fails when it changes none, so
+      // that the pipeline stops there as at any other failure.
+      sql = w.mustChangeRow ? "WITH srfs4_changed AS (" + w.sql +
+                                  " RETURNING 1) SELECT 1 / COUNT(*) FROM srfs4_changed"
+                            : w.sql;
+      texts.emplace_back(w.params);
+      // The statements of one write each (an update, an upsert) come back
+      // in every batch: parsed once per session.
+      auto known = prepared_.find(sql);
+      if (known == prepared_.end()) {
+        const std::string name = "srfs4_w" + std::to_string(++preparedCount_);
+        known = prepared_.emplace(sql, name).first;
+        preparedNow.push_back(sql);
+        steps.push_back({numberPlaceholders(sql), nullptr, name, true});
+      }
+      resultOf[g] = steps.size();
+      steps.push_back({std::string(), &texts.back(), known->second, false});
     }
-    steps.push_back({"RELEASE SAVEPOINT srfs4_batch"});
     Status st;
     Results res = pipeline(writer_, steps, st);
     if (!st.ok()) {
@@ -654,6 +661,9 @@ class PgConnection : public Connection {
       const ExecStatusType s = PQresultStatus(res.at(i));
       allOk = allOk && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
     }
+    for (std::size_t g = 0; allOk && g < groups.size(); ++g)
+      if (groups[g].members.size() >= kCopyRows) allOk = copyRows(writes, groups[g]).ok();
+    if (allOk) allOk = simple("RELEASE SAVEPOINT srfs4_batch").ok();
     if (!allOk) {
       // A statement prepared by a pipeline that failed may not exist: it is
       // prepared again, under a new name, when next needed.
@@ -664,17 +674,66 @@ class PgConnection : public Connection {
       return replay(writes, from, to, results);
     }
     std::vector<WriteResult> done(to - from);
-    std::size_t at = 1;  // the result of each group's statement, after any preparation
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      if (steps[at].prepare) ++at;
-      PGresult* r = res.at(at++);
       const WriteGroup& group = groups[g];
-      const bool one = group.members.size() == 1 && !writes[group.members.front()].mustChangeRow;
-      const long long changed = one && *PQcmdTuples(r) ? std::atoll(PQcmdTuples(r)) : 1;
+      long long changed = 1;
+      if (group.members.size() == 1 && !writes[group.members.front()].mustChangeRow) {
+        PGresult* r = res.at(resultOf[g]);
+        changed = *PQcmdTuples(r) ? std::atoll(PQcmdTuples(r)) : -1;
+      }
       for (std::size_t m : group.members) done[m - from] = {Status::success(), changed};
     }
     for (WriteResult& d : done) results.push_back(std::move(d));
     return true;
+  }
+
+  // The rows of a group of plain inserts by COPY, in their order.
+  Status copyRows(const std::vector<Write>& writes, const WriteGroup& group) {
+    const std::string& sql = writes[group.members.front()].sql;
+    const std::size_t values = sql.rfind(" VALUES (");
+    const std::string copy = "COPY " + sql.substr(12, values - 12) + " FROM STDIN";
+    PGresult* res = PQexec(writer_, copy.c_str());
+    Status st;
+    if (PQresultStatus(res) != PGRES_COPY_IN) st = resultError(writer_, res);
+    PQclear(res);
+    if (!st.ok()) return st;
+    std::string data;
+    bool sent = true;
+    for (std::size_t m : group.members) {
+      const ParamTexts row(writes[m].params);
+      for (std::size_t c = 0; c < row.texts.size(); ++c) {
+        if (c > 0) data.push_back('\t');
+        if (row.values[c] == nullptr) {
+          data += "\\N";
+          continue;
+        }
+        // COPY's text form: a backslash and the characters that end a field
+        // or a row are written as escapes.
+        for (char ch : row.texts[c]) {
+          switch (ch) {
+            case '\\': data += "\\\\"; break;
+            case '\t': data += "\\t"; break;
+            case '\n': data += "\\n"; break;
+            case '\r': data += "\\r"; break;
+            default: data.push_back(ch);
+          }
+        }
+      }
+      data.push_back('\n');
+      if (data.size() >= (1u << 20)) {
+        sent = sent && PQputCopyData(writer_, data.data(), static_cast<int>(data.size())) == 1;
+        data.clear();
+      }
+    }
+    if (!data.empty())
+      sent = sent && PQputCopyData(writer_, data.data(), static_cast<int>(data.size())) == 1;
+    sent = PQputCopyEnd(writer_, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+    while (PGresult* r = PQgetResult(writer_)) {
+      if (st.ok() && PQresultStatus(r) != PGRES_COMMAND_OK) st = resultError(writer_, r);
+      PQclear(r);
+    }
+    if (st.ok() && !sent) st = resultError(writer_, nullptr);
+    return st;
   }
 
   // Writes [from, to) one at a time through execute(); false at the first

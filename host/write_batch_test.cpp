@@ -174,5 +174,35 @@ TEST_P(WriteBatchRun, AWholeBatchIsStoredInOrder) {
   EXPECT_EQ(fx.scalar("SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "2.5");
 }
 
+// Many rows of one insert: the texts come back exactly as written, the
+// characters that end a field or a row and the backslash included.
+TEST_P(WriteBatchRun, TextsOfManyRowsComeBackAsWritten) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  const std::vector<std::string> odd = {"tab\there",      "new\nline", "back\\slash \\N",
+                                        "carriage\rreturn", "\\.",       "Ñandú ñame",
+                                        std::string(1490, 'x'), "  blanks before"};
+  std::vector<Write> writes;
+  for (int i = 0; i < 300; ++i)
+    writes.push_back(Write{"INSERT INTO RRU (LINEA) VALUES (?)",
+                           {Param::of(odd[static_cast<std::size_t>(i) % odd.size()] + " " +
+                                      std::to_string(i))},
+                           false});
+  ASSERT_TRUE(fx.db().begin().ok());
+  std::vector<WriteResult> res = fx.db().executeBatch(writes);
+  ASSERT_EQ(res.size(), writes.size());
+  ASSERT_TRUE(res.back().status.ok()) << res.back().status.text;
+  ASSERT_TRUE(fx.db().commit().ok());
+  Status st;
+  auto cur = fx.db().select("SELECT LINEA FROM RRU ORDER BY ID", {}, st);
+  ASSERT_NE(cur, nullptr) << st.text;
+  std::size_t i = 0;
+  for (; cur->next(st); ++i) {
+    ASSERT_LT(i, writes.size());
+    EXPECT_EQ(cur->text(0), writes[i].params[0].text) << i;
+  }
+  EXPECT_EQ(i, writes.size());
+}
+
 }  // namespace
 }  // namespace srfs4
