@@ -152,7 +152,7 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
                                               "history"};
     o.add("phase", jsonString(kPhases[static_cast<int>(progress.phase)]));
     o.add("phaseText", jsonString(phaseText(progress, lang)));
-    o.add("seconds", std::to_string(progress.seconds));
+    o.add("elapsedMs", std::to_string(progress.elapsedMs));
   }
   o.add("failure", jsonString(run.failure));
   std::vector<std::string> findings;

@@ -51,7 +51,8 @@ RunProgress::Snapshot RunProgress::read() const {
   }
   const Clock::duration since(Clock::now().time_since_epoch().count() -
                               started_.load(std::memory_order_relaxed));
-  s.seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+  s.elapsedMs =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
   return s;
 }
 

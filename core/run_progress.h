@@ -39,11 +39,11 @@ class RunProgress {
     Phase phase = Phase::Starting;
     long stepDone = 0, stepTotal = 0;  // 0 of 0: the phase has no steps to count
     std::string exportPath;            // "" until the export file is complete
-    long seconds = 0;                  // whole seconds since the run began
+    long elapsedMs = 0;                // milliseconds since the run began
   };
   Snapshot read() const;
 
-  // The run starts now: the seconds are counted from here.
+  // The run starts now: its time is counted from here.
   void begin();
 
   // The text of a progress line that begins an employee.

@@ -116,6 +116,8 @@
         return;
       }
       $("progress").hidden = false;
+      stopClock();
+      ticking = null;  // a new run's clock starts from nought
       setProgress(0, 0, t("Starting…"));
       follow(data.id);
     } catch (e) {
@@ -139,10 +141,37 @@
     $("force").hidden = true;
   }
 
-  function setProgress(done, total, text) {
+  function setBar(done, total) {
     const share = total > 0 ? Math.min(1, done / total) : 0;
     $("bar-fill").style.width = (share * 100).toFixed(1) + "%";
+  }
+
+  function setProgress(done, total, text) {
+    stopClock();
+    setBar(done, total);
     $("progress-text").textContent = text;
+  }
+
+  // The run's clock after the progress text: the time the server gave,
+  // counted on by the page between two answers, so that it moves every
+  // second whatever the polls' timing (never backwards).
+  let ticking = null;
+  function setRunningProgress(done, total, text, elapsedMs) {
+    stopClock();
+    setBar(done, total);
+    const since = performance.now() - elapsedMs;
+    ticking = { shown: ticking ? ticking.shown : 0, timer: null };
+    const show = () => {
+      const now = Math.floor((performance.now() - since) / 1000);
+      ticking.shown = Math.max(ticking.shown, now);
+      $("progress-text").textContent = text + " – " + clock(ticking.shown);
+    };
+    show();
+    ticking.timer = setInterval(show, 250);
+  }
+  function stopClock() {
+    if (ticking && ticking.timer) clearInterval(ticking.timer);
+    if (ticking) ticking.timer = null;
   }
 
   async function follow(id) {
@@ -152,6 +181,7 @@
       data = await readJson(res);
       if (!res.ok) throw new Error(data.error);
     } catch (e) {
+      stopClock();
       showMessage(t("The run cannot be followed: {}", e.message));
       $("start").disabled = false;
       return;
@@ -164,11 +194,11 @@
       // progress line; after them, what the run is making (workbook, report),
       // and the run's clock, so the page never looks frozen.
       const doing = data.phaseText || (data.current ? data.current.trim() : t("starting"));
-      const text = data.state === "queued"
-        ? tn("Waiting for {} run to end first…", "Waiting for {} runs to end first…", data.waiting,
-             count(data.waiting))
-        : done + " – " + doing + " – " + clock(data.seconds || 0);
-      setProgress(data.processed, data.total, text);
+      if (data.state === "queued")
+        setProgress(0, 0, tn("Waiting for {} run to end first…", "Waiting for {} runs to end first…",
+                             data.waiting, count(data.waiting)));
+      else
+        setRunningProgress(data.processed, data.total, done + " – " + doing, data.elapsedMs || 0);
       // The rows are shown as soon as the export file is complete.
       if (data.rowsReady && !(current && current.id === data.id)) showTable(data);
       setTimeout(() => follow(id), POLL_MS);
