@@ -1278,9 +1278,15 @@ TEST_F(ServeApiRun, ProposedPeriodEndsWithTheLatestPayrollMonth) {
 
 TEST(ServeRequest, EmployeesThatDifferBetweenTwoExports) {
   auto table = [](std::vector<std::vector<std::string>> rows) {
-    return ExportTable{{"EMPLEADO", "NOMBRE", "PORC ANTERIOR", "PORC ACTUAL"}, std::move(rows)};
+    ResultTable t{{"EMPLEADO", "NOMBRE", "PORC ANTERIOR", "PORC ACTUAL"}, {}};
+    for (const auto& row : rows) {
+      std::string line;
+      for (const std::string& field : row) line += " " + field + " |";
+      t.lines.push_back(line);
+    }
+    return t;
   };
-  const ExportTable sim =
+  const ResultTable sim =
       table({{"A", "a", "1.00", "2.00"}, {"B", "b", "1.00", "3.00"}, {"C", "c", "0.00", "0.00"}});
   // Same, a changed percentage, one only stored, one only simulated.
   EXPECT_EQ(differingEmployees(sim, sim), std::vector<std::string>{});

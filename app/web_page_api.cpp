@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <memory>
 
 #include "app/web_history.h"
 #include "app/web_json.h"
+#include "app/web_table.h"
 #include "core/daynum.h"
 #include "history/history_tables.h"
 #include "history/run_record.h"
@@ -34,14 +36,12 @@ std::vector<std::string> jsonStrings(const std::vector<std::string>& texts) {
   return out;
 }
 
-// The new percentage of each employee of an export table.
-std::map<std::string, std::string> newPercentages(const ExportTable& t) {
-  std::size_t column = t.titles.size();
-  for (std::size_t i = 0; i < t.titles.size(); ++i)
-    if (t.titles[i] == "PORC ACTUAL") column = i;
-  std::map<std::string, std::string> out;
-  for (const auto& row : t.rows)
-    if (!row.empty()) out[row[0]] = column < row.size() ? row[column] : "";
+// The new percentage of each employee of a result table.
+std::unordered_map<std::string, std::string> newPercentages(const ResultTable& t) {
+  const std::size_t column = titleColumn(t, "PORC ACTUAL", t.titles.size());
+  std::unordered_map<std::string, std::string> out;
+  out.reserve(t.lines.size());
+  for (const std::string& line : t.lines) out[lineField(line, 0)] = lineField(line, column);
   return out;
 }
 
@@ -185,17 +185,19 @@ int undoJson(const std::string& dbName, const WebRuns& runs, long long id,
   return 200;
 }
 
-std::vector<std::string> differingEmployees(const ExportTable& simulated,
-                                            const ExportTable& stored) {
+std::vector<std::string> differingEmployees(const ResultTable& simulated,
+                                            const ResultTable& stored) {
   const auto before = newPercentages(simulated), after = newPercentages(stored);
   std::vector<std::string> out;
-  for (const auto& row : stored.rows) {
-    if (row.empty()) continue;
-    auto it = before.find(row[0]);
-    if (it == before.end() || it->second != after.at(row[0])) out.push_back(row[0]);
+  for (const std::string& line : stored.lines) {
+    const std::string code = lineField(line, 0);
+    auto it = before.find(code);
+    if (it == before.end() || it->second != after.at(code)) out.push_back(code);
   }
-  for (const auto& row : simulated.rows)
-    if (!row.empty() && after.count(row[0]) == 0) out.push_back(row[0]);
+  for (const std::string& line : simulated.lines) {
+    const std::string code = lineField(line, 0);
+    if (after.count(code) == 0) out.push_back(code);
+  }
   return out;
 }
 

@@ -39,8 +39,8 @@ int undoJson(const std::string& db, const WebRuns& runs, long long id, const std
 // The employees whose new percentage (PORC ACTUAL) differs between two
 // export tables, or who are in one of them only, in the order of `stored`
 // then of `simulated`.
-std::vector<std::string> differingEmployees(const ExportTable& simulated,
-                                            const ExportTable& stored);
+std::vector<std::string> differingEmployees(const ResultTable& simulated,
+                                            const ResultTable& stored);
 
 // The summary's lines for the page, as the command line says them.
 std::string summaryLinesJson(const history::Summary& s, bool simulation, const Lang& lang);

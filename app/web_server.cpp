@@ -110,10 +110,10 @@ bool procedureMessage(const std::string& line) {
 }
 
 // `waiting`: the runs to be made before this one starts.
-// `stored`: for a real run that stores a simulation, the simulation's
-// export file ("" otherwise).
+// `simulation`: for a real run that stores a simulation, the simulation's
+// result table (null otherwise).
 std::string runJson(const WebRun& run, int waiting, const Lang& lang,
-                    const std::string& simulationExport) {
+                    const std::shared_ptr<const ResultTable>& simulation) {
   // The table is read from the export file without the run's lock, which
   // the run takes for each of its log lines.
   std::string exportPath;
@@ -195,10 +195,9 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
     }
     o.add("pairs", pairs + "]");
     o.add("summaryLines", summaryLinesJson(run.summary, run.request.simulate, lang));
-    if (!simulationExport.empty()) {
+    if (simulation) {
       std::vector<std::string> differ;
-      for (const std::string& e :
-           differingEmployees(readExportTable(simulationExport), readExportTable(run.exportPath)))
+      for (const std::string& e : differingEmployees(*simulation, *t))
         differ.push_back(jsonString(e));
       o.add("differ", jsonArray(differ));
     }
@@ -540,13 +539,18 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
                              ? tr(lang, "No such run (the server may have been restarted).")
                              : tr(lang, "No such run."));
       if (rest.empty()) {
-        std::string simulationExport;
+        // The simulation a real run stores, its rows kept in memory like its own.
+        std::shared_ptr<const ResultTable> simulation;
         if (!run->request.compareTo.empty())
           if (std::shared_ptr<WebRun> sim = runs->find(run->request.compareTo)) {
-            std::lock_guard<std::mutex> lock(sim->mutex);
-            simulationExport = sim->exportPath;
+            std::string simulationExport;
+            {
+              std::lock_guard<std::mutex> lock(sim->mutex);
+              simulationExport = sim->exportPath;
+            }
+            if (!simulationExport.empty()) simulation = sim->table.table(simulationExport);
           }
-        return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run), lang, simulationExport));
+        return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run), lang, simulation));
       }
       if (file != nullptr) return getFile(run, *file, res, lang);
       if (rest == "/log") return getLog(run, res, lang);
@@ -691,14 +695,15 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
   if (exportPath.empty()) return sendError(res, 409, tr(lang, "The run has not ended."));
   // The run's export line holds the employee's percentage as it was before
   // the run (PORC ANTERIOR): the record now holds the one the run stored.
+  // The rows are the ones the page reads, kept in memory once.
   bool calculated = false;
   std::optional<double> previous;
-  const ExportTable table = readExportTable(exportPath);
-  for (const auto& row : table.rows) {
-    if (row.empty() || row[0] != employee) continue;
+  const std::shared_ptr<const ResultTable> table = run->table.table(exportPath);
+  const std::size_t before = titleColumn(*table, "PORC ANTERIOR", table->titles.size());
+  for (const std::string& line : table->lines) {
+    if (lineField(line, 0) != employee) continue;
     calculated = true;
-    for (std::size_t i = 0; i < table.titles.size() && i < row.size(); ++i)
-      if (table.titles[i] == "PORC ANTERIOR") previous = logNumber(row[i]);
+    if (before < table->titles.size()) previous = logNumber(lineField(line, before));
   }
   if (!calculated) return sendError(res, 400, tr(lang, "The run did not calculate that employee."));
   std::string error;

@@ -18,8 +18,9 @@ std::string trimBlanks(const std::string& s, std::size_t a, std::size_t b) {
   return s.substr(a, b - a);
 }
 
-// Field `column` of a line without splitting the rest.
-std::string fieldOf(const std::string& line, std::size_t column) {
+}  // namespace
+
+std::string lineField(const std::string& line, std::size_t column) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < column; ++i) {
     start = line.find('|', start);
@@ -30,11 +31,13 @@ std::string fieldOf(const std::string& line, std::size_t column) {
   return trimBlanks(line, start, end == std::string::npos ? line.size() : end);
 }
 
-std::size_t columnOf(const ResultTable& t, const char* title, std::size_t fallback) {
+std::size_t titleColumn(const ResultTable& t, const char* title, std::size_t fallback) {
   for (std::size_t i = 0; i < t.titles.size(); ++i)
     if (t.titles[i] == title) return i;
   return fallback;
 }
+
+namespace {
 
 // A number of the export ("1,234.56", "-0.25"); a text that is none sorts first.
 double numberKey(const std::string& text) {
@@ -100,11 +103,11 @@ std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath
 std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descending) {
   const std::size_t n = t.lines.size();
   if (column == kDifferenceColumn) {
-    const std::size_t before = columnOf(t, "PORC ANTERIOR", 4),
-                      after = columnOf(t, "PORC ACTUAL", 5);
+    const std::size_t before = titleColumn(t, "PORC ANTERIOR", 4),
+                      after = titleColumn(t, "PORC ACTUAL", 5);
     std::vector<int64_t> keys(n);
     for (std::size_t i = 0; i < n; ++i)
-      keys[i] = hundredths(fieldOf(t.lines[i], after)) - hundredths(fieldOf(t.lines[i], before));
+      keys[i] = hundredths(lineField(t.lines[i], after)) - hundredths(lineField(t.lines[i], before));
     return orderBy(keys, descending);
   }
   if (column < 0 || static_cast<std::size_t>(column) >= t.titles.size()) {
@@ -115,25 +118,25 @@ std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descend
   const std::size_t c = static_cast<std::size_t>(column);
   if (c <= 3) {
     std::vector<std::string> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = fieldOf(t.lines[i], c);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = lineField(t.lines[i], c);
     return orderBy(keys, descending);
   }
   if (t.titles[c] == "F. ANTIGUEDAD") {
     std::vector<long> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = dateKey(fieldOf(t.lines[i], c));
+    for (std::size_t i = 0; i < n; ++i) keys[i] = dateKey(lineField(t.lines[i], c));
     return orderBy(keys, descending);
   }
   std::vector<double> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = numberKey(fieldOf(t.lines[i], c));
+  for (std::size_t i = 0; i < n; ++i) keys[i] = numberKey(lineField(t.lines[i], c));
   return orderBy(keys, descending);
 }
 
 std::vector<std::pair<int64_t, int64_t>> percentPairs(const ResultTable& t) {
-  const std::size_t before = columnOf(t, "PORC ANTERIOR", 4), after = columnOf(t, "PORC ACTUAL", 5);
+  const std::size_t before = titleColumn(t, "PORC ANTERIOR", 4), after = titleColumn(t, "PORC ACTUAL", 5);
   std::vector<std::pair<int64_t, int64_t>> out;
   out.reserve(t.lines.size());
   for (const std::string& line : t.lines)
-    out.emplace_back(hundredths(fieldOf(line, before)), hundredths(fieldOf(line, after)));
+    out.emplace_back(hundredths(lineField(line, before)), hundredths(lineField(line, after)));
   return out;
 }
 

@@ -22,6 +22,10 @@ std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath
 
 // The fields of one line, blanks around each removed.
 std::vector<std::string> lineFields(const std::string& line);
+// Field `column` of a line (blanks around it removed), without splitting the rest.
+std::string lineField(const std::string& line, std::size_t column);
+// The column of that title, or `fallback`.
+std::size_t titleColumn(const ResultTable& t, const char* title, std::size_t fallback);
 
 // The column to sort by: an export column, or the difference in points
 // between PORC ACTUAL and PORC ANTERIOR.
