@@ -667,6 +667,89 @@ TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
   EXPECT_TRUE(storedOf(fx.db()) == done);
 }
 
+// A web run sends its writes in batches and reads the next employees on a
+// session aside: a connection cut while a batch is sent ends the run in one
+// line; each employee stays wholly as the complete run left it or wholly
+// untouched; a new run finishes the job.
+TEST(PostgresFaults, ConnectionDroppedWhileABatchIsSent) {
+  SRFS4_NEED_BACKEND(Backend::Postgres);
+  struct Case {
+    const char* id;
+    int employees, perCommit;
+  } cases[] = {
+      {"a small run", 12, 4},
+      {"the next employees read aside", 2 * static_cast<int>(EmployeePrefetch::kBatch) + 1, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx(Backend::Postgres), reference(Backend::Postgres);
+    smallCompany(fx, c.employees);
+    smallCompany(reference, c.employees);
+    ASSERT_EQ(reference.run().calculated, c.employees);
+    const Stored done = storedOf(reference.db()), before = storedOf(fx.db());
+
+    Status st;
+    std::unique_ptr<Connection> victim =
+        openDatabase(fx.dbPath() + " application_name=srfs4_victim", false, st);
+    ASSERT_NE(victim, nullptr) << st.text;
+    // Every session of the run (its own and the one aside) is cut just as
+    // its second batch of updates is sent.
+    class CutAtTheSecondBatch : public ForwardingConnection {
+     public:
+      CutAtTheSecondBatch(Connection& inner, Fixture& fx) : ForwardingConnection(inner), fx_(fx) {}
+      std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
+        const bool updates = std::any_of(writes.begin(), writes.end(), [](const Write& w) {
+          return w.sql.rfind("UPDATE EMP ", 0) == 0;
+        });
+        if (updates && ++batches_ == 2)
+          fx_.scalar(
+              "SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity "
+              "WHERE application_name = 'srfs4_victim' AND datname = current_database()");
+        return inner().executeBatch(writes);
+      }
+
+     private:
+      Fixture& fx_;
+      int batches_ = 0;
+    } cutting(*victim, fx);
+    Fixture::Options o;
+    o.connection = &cutting;
+    o.perCommit = c.perCommit;
+    o.catchFailure = true;
+    Fixture::Result res = fx.run(o);
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_NE(res.failure.find("the connection to the database was lost during the run"),
+              std::string::npos)
+        << res.failure;
+    EXPECT_EQ(res.failure.find('\n'), std::string::npos) << "one line";
+
+    const Stored after = storedOf(fx.db());
+    int saved = 0, untouched = 0;
+    for (const auto& [code, value] : after.employees) {
+      auto mine = [&](const Stored& s) {
+        std::vector<std::string> v;
+        for (const std::string& row : s.variables)
+          if (row.rfind(code + "|", 0) == 0) v.push_back(row);
+        return v;
+      };
+      if (value == done.employees.at(code) && mine(after) == mine(done))
+        ++saved;
+      else if (value == before.employees.at(code) && mine(after) == mine(before))
+        ++untouched;
+      else
+        ADD_FAILURE() << code << " is half written";
+    }
+    EXPECT_GE(saved, 1) << "the first batch was committed";
+    EXPECT_GE(untouched, 1) << "the batch being sent was not";
+    EXPECT_EQ(saved + untouched, c.employees);
+
+    Fixture::Result again = fx.run();
+    EXPECT_EQ(again.failure, "");
+    EXPECT_EQ(again.calculated, c.employees);
+    EXPECT_TRUE(storedOf(fx.db()) == done);
+  }
+}
+
 // A commit the server refuses (a deferred check of the payroll application's
 // own, here) is never taken for success: in the middle of the run it stops
 // the run; at its end it is the run's failure. Nothing of the refused batch
