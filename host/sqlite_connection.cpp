@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "host/write_batch.h"
 
 namespace srfs4 {
 namespace {
@@ -397,6 +399,23 @@ class SqliteConnection : public Connection {
     return st;
   }
 
+  // In a transaction the writes go in chunks inside one savepoint, the
+  // plain inserts of one statement as inserts of many rows (of 256, 64, 16
+  // or 4 rows, so that few statements are kept prepared). If a write fails,
+  // the chunk is rolled back to its savepoint and run again one write at a
+  // time in its order, so that the batch stops exactly at the failing write.
+  std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
+    if (!inTransaction()) return Connection::executeBatch(writes);
+    constexpr std::size_t kWritesPerChunk = 4000;
+    std::vector<WriteResult> results;
+    results.reserve(writes.size());
+    for (std::size_t from = 0; from < writes.size(); from += kWritesPerChunk) {
+      const std::size_t to = std::min(writes.size(), from + kWritesPerChunk);
+      if (!sendChunk(writes, from, to, results)) break;
+    }
+    return results;
+  }
+
   Status executeScript(const std::string& sql) override {
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
@@ -475,6 +494,76 @@ class SqliteConnection : public Connection {
     }
     std::this_thread::sleep_for(kLockStep);
     return 1;
+  }
+
+  // Writes [from, to) of a batch (see executeBatch); false when one failed
+  // (its result added last).
+  bool sendChunk(const std::vector<Write>& writes, std::size_t from, std::size_t to,
+                 std::vector<WriteResult>& results) {
+    auto oneByOne = [&](std::size_t a, std::size_t b) {
+      std::vector<WriteResult> each =
+          Connection::executeBatch(std::vector<Write>(writes.begin() + static_cast<long>(a),
+                                                      writes.begin() + static_cast<long>(b)));
+      const bool whole = each.size() == b - a && each.back().status.ok();
+      for (WriteResult& e : each) results.push_back(std::move(e));
+      return whole;
+    };
+    if (!simple("SAVEPOINT srfs4_batch").ok()) return oneByOne(from, to);
+    const std::size_t limit =
+        static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const std::vector<WriteGroup> groups =
+        groupWrites(writes, from, to, std::numeric_limits<std::size_t>::max(),
+                    std::numeric_limits<std::size_t>::max());
+    std::vector<WriteResult> done(to - from);
+    Status failure;
+    std::size_t failedGroup = groups.size();
+    for (std::size_t g = 0; g < groups.size() && failure.ok(); ++g) {
+      const std::vector<std::size_t>& members = groups[g].members;
+      const Write& w = writes[members.front()];
+      std::size_t at = 0;
+      while (at < members.size() && failure.ok()) {
+        std::size_t rows = 1;
+        for (std::size_t size : {256, 64, 16, 4})
+          if (members.size() - at >= size && size * w.params.size() <= limit) {
+            rows = size;
+            break;
+          }
+        if (rows == 1) {
+          failure = execute(w.sql, writes[members[at]].params);
+          if (failure.ok() && writes[members[at]].mustChangeRow && changes_ == 0)
+            failure = Status::error("no row was changed", kNoRowChanged);
+          done[members[at] - from] = {Status::success(), changes_};
+        } else {
+          std::vector<Param> all;
+          all.reserve(rows * w.params.size());
+          for (std::size_t k = at; k < at + rows; ++k)
+            for (const Param& p : writes[members[k]].params) all.push_back(p);
+          failure = execute(manyRowInsert(w.sql, rows), all);
+          for (std::size_t k = at; k < at + rows; ++k)
+            done[members[k] - from] = {Status::success(), 1};
+        }
+        at += rows;
+      }
+      if (!failure.ok()) failedGroup = g;
+    }
+    if (failure.ok() && simple("RELEASE SAVEPOINT srfs4_batch").ok()) {
+      for (WriteResult& d : done) results.push_back(std::move(d));
+      return true;
+    }
+    if (inTransaction()) {
+      simple("ROLLBACK TO SAVEPOINT srfs4_batch");
+      simple("RELEASE SAVEPOINT srfs4_batch");
+      return oneByOne(from, to);
+    }
+    // The database rolled the whole transaction back with the failure: the
+    // writes before the failing one were run (and went with it).
+    const std::size_t failed =
+        failedGroup < groups.size() ? groups[failedGroup].members.front() : from;
+    for (std::size_t i = from; i < failed; ++i) results.push_back({Status::success(), 1});
+    results.push_back({failure.ok() ? Status::error("the savepoint could not be released")
+                                    : failure,
+                       -1});
+    return false;
   }
 
   sqlite3* db_;

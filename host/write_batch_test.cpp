@@ -204,5 +204,33 @@ TEST_P(WriteBatchRun, TextsOfManyRowsComeBackAsWritten) {
   EXPECT_EQ(i, writes.size());
 }
 
+// A database that fills up in the middle of a batch (SQLite with a page
+// limit): the batch stops at the write that did not fit, and what it says
+// was stored is what the database holds after the commit.
+TEST(WriteBatchSqlite, ADatabaseThatFillsUpStopsTheBatchWhereItFilled) {
+  Fixture fx(testing::Backend::Sqlite);
+  // No page more than it has now (SQLite keeps the limit at the file's size).
+  fx.sql("PRAGMA max_page_count = 1");
+  std::vector<Write> writes;
+  for (int i = 0; i < 3000; ++i)
+    writes.push_back(Write{"INSERT INTO RRU (LINEA) VALUES (?)",
+                           {Param::of(std::to_string(i) + std::string(400, 'x'))},
+                           false});
+  ASSERT_TRUE(fx.db().begin().ok());
+  std::vector<WriteResult> res = fx.db().executeBatch(writes);
+  ASSERT_FALSE(res.empty());
+  ASSERT_LT(res.size(), writes.size()) << "the database cannot hold them all";
+  EXPECT_FALSE(res.back().status.ok());
+  for (std::size_t i = 0; i + 1 < res.size(); ++i) ASSERT_TRUE(res[i].status.ok()) << i;
+  const bool kept = fx.db().inTransaction();
+  if (kept) {
+    ASSERT_TRUE(fx.db().commit().ok());
+  }
+  fx.sql("PRAGMA max_page_count = 1000000");
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), kept ? std::to_string(res.size() - 1) : "0")
+      << (kept ? "the writes before the full page are stored"
+               : "the database rolled the transaction back");
+}
+
 }  // namespace
 }  // namespace srfs4
