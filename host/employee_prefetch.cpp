@@ -209,6 +209,13 @@ std::vector<Row> takeRows(PrefetchedTable<Row>& table, const std::string& employ
   return rows;
 }
 
+// The rows of an employee that stay for the batch (null: none).
+template <typename Row>
+std::vector<Row>* heldRows(PrefetchedTable<Row>& table, const std::string& employee) {
+  auto it = table.rows.find(employee);
+  return it == table.rows.end() ? nullptr : &it->second;
+}
+
 // Starts a new batch when the employee is not in the one held.
 void coverEmployee(Run& r, const std::string& employee) {
   if (!session(r).prefetch.covers(employee)) startBatch(r, employee);
@@ -233,9 +240,7 @@ bool prefetchedEmp(Run& r, const std::string& employee, std::vector<PrefetchedEm
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!ensureLoaded(r, s.prefetch.emp, readEmp)) return false;
-  // Kept for the batch: a step may read the record again.
-  auto it = s.prefetch.emp.rows.find(employee);
-  out = it == s.prefetch.emp.rows.end() ? nullptr : &it->second;
+  out = heldRows(s.prefetch.emp, employee);  // a step may read the record again
   return true;
 }
 
@@ -243,9 +248,7 @@ bool prefetchedEmr(Run& r, const std::string& employee, const std::vector<Prefet
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!ensureLoaded(r, s.prefetch.emr, readEmr)) return false;
-  // Kept for the batch: the history is read by more than one step.
-  auto it = s.prefetch.emr.rows.find(employee);
-  out = it == s.prefetch.emr.rows.end() ? nullptr : &it->second;
+  out = heldRows(s.prefetch.emr, employee);  // more than one step reads the history
   return true;
 }
 
@@ -253,8 +256,7 @@ bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEm
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!ensureLoaded(r, s.prefetch.emv, readEmv)) return false;
-  auto it = s.prefetch.emv.rows.find(employee);
-  out = it == s.prefetch.emv.rows.end() ? nullptr : &it->second;
+  out = heldRows(s.prefetch.emv, employee);
   return true;
 }
 
@@ -278,9 +280,8 @@ bool prefetchedAus(Run& r, const std::string& employee, const std::vector<Prefet
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!ensureLoaded(r, s.prefetch.aus, readAus)) return false;
-  // Absences are asked for several times per employee (one range each): they stay for the batch.
-  auto it = s.prefetch.aus.rows.find(employee);
-  out = it == s.prefetch.aus.rows.end() ? nullptr : &it->second;
+  // Absences are asked for several times per employee (one range each).
+  out = heldRows(s.prefetch.aus, employee);
   return true;
 }
 

@@ -109,6 +109,29 @@ Stored storedOf(Connection& db) {
   return s;
 }
 
+// How many employees are stored wholly as the complete run `done` left them
+// and how many wholly as they were `before`; any other is a failure (half
+// written).
+std::pair<int, int> savedAndUntouched(const Stored& after, const Stored& done,
+                                      const Stored& before) {
+  int saved = 0, untouched = 0;
+  for (const auto& [code, value] : after.employees) {
+    auto mine = [&](const Stored& s) {
+      std::vector<std::string> v;
+      for (const std::string& row : s.variables)
+        if (row.rfind(code + "|", 0) == 0) v.push_back(row);
+      return v;
+    };
+    if (value == done.employees.at(code) && mine(after) == mine(done))
+      ++saved;
+    else if (value == before.employees.at(code) && mine(after) == mine(before))
+      ++untouched;
+    else
+      ADD_FAILURE() << code << " is half written";
+  }
+  return {saved, untouched};
+}
+
 // A socket folder as the host of a URI.
 std::string uriHost(const std::string& folder) {
   std::string out;
@@ -641,22 +664,7 @@ TEST(PostgresFaults, ConnectionDroppedInTheMiddleOfARun) {
   EXPECT_EQ(ui.counts.size(), 9u) << "no employee after the cut";
 
   // Each employee wholly as the complete run left it, or wholly untouched.
-  const Stored after = storedOf(fx.db());
-  int saved = 0, untouched = 0;
-  for (const auto& [code, value] : after.employees) {
-    auto mine = [&](const Stored& s) {
-      std::vector<std::string> v;
-      for (const std::string& row : s.variables)
-        if (row.rfind(code + "|", 0) == 0) v.push_back(row);
-      return v;
-    };
-    if (value == done.employees.at(code) && mine(after) == mine(done))
-      ++saved;
-    else if (value == before.employees.at(code) && mine(after) == mine(before))
-      ++untouched;
-    else
-      ADD_FAILURE() << code << " is half written";
-  }
+  const auto [saved, untouched] = savedAndUntouched(storedOf(fx.db()), done, before);
   EXPECT_EQ(saved, 8);
   EXPECT_EQ(untouched, 4);
 
@@ -723,22 +731,7 @@ TEST(PostgresFaults, ConnectionDroppedWhileABatchIsSent) {
         << res.failure;
     EXPECT_EQ(res.failure.find('\n'), std::string::npos) << "one line";
 
-    const Stored after = storedOf(fx.db());
-    int saved = 0, untouched = 0;
-    for (const auto& [code, value] : after.employees) {
-      auto mine = [&](const Stored& s) {
-        std::vector<std::string> v;
-        for (const std::string& row : s.variables)
-          if (row.rfind(code + "|", 0) == 0) v.push_back(row);
-        return v;
-      };
-      if (value == done.employees.at(code) && mine(after) == mine(done))
-        ++saved;
-      else if (value == before.employees.at(code) && mine(after) == mine(before))
-        ++untouched;
-      else
-        ADD_FAILURE() << code << " is half written";
-    }
+    const auto [saved, untouched] = savedAndUntouched(storedOf(fx.db()), done, before);
     EXPECT_GE(saved, 1) << "the first batch was committed";
     EXPECT_GE(untouched, 1) << "the batch being sent was not";
     EXPECT_EQ(saved + untouched, c.employees);
