@@ -1,5 +1,5 @@
 // The printed report drawn with Cairo: a PDF for printing and one PNG picture
-// per page for the preview page list. Positions are in thousandths of an
+// per page for the preview page list (drawn on a few threads meanwhile). Positions are in thousandths of an
 // inch, as the report layout gives them. The details are kept until the
 // report is finished, so that every page can say how many pages there are.
 //
@@ -11,9 +11,15 @@
 
 #include <algorithm>
 #include <cairo-pdf.h>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -282,6 +288,93 @@ FileMessage writePicture(const PageDrawing& page, const std::string& pngPath) {
   return {};
 }
 
+// The page pictures, drawn and written on a few threads of their own while
+// the PDF is drawn page after page: each picture has its own surface, and
+// compressing it is most of the time a page takes. The results are kept by
+// page, so the run sees them in page order whatever the order they end in.
+class PictureWriters {
+ public:
+  PictureWriters(std::size_t pages, std::size_t threads) : results_(pages) {
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~PictureWriters() { finish(); }
+  PictureWriters(const PictureWriters&) = delete;
+  PictureWriters& operator=(const PictureWriters&) = delete;
+
+  // Hands over page `index`; waits while enough pages are waiting (a page
+  // drawing is kept until its picture is written).
+  void add(std::size_t index, PageDrawing page, std::string path) {
+    std::unique_lock lock(m_);
+    room_.wait(lock, [&] { return waiting_.size() < 2 * threads_.size(); });
+    waiting_.push_back({index, std::move(page), std::move(path)});
+    more_.notify_one();
+  }
+
+  // True once a picture failed: no more pages need be drawn.
+  bool failed() {
+    std::lock_guard lock(m_);
+    return failed_;
+  }
+
+  // Waits for every picture handed over; the failure of each page ("" when written).
+  const std::vector<FileMessage>& finish() {
+    {
+      std::lock_guard lock(m_);
+      ended_ = true;
+    }
+    more_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+    return results_;
+  }
+
+ private:
+  struct Task {
+    std::size_t index;
+    PageDrawing page;
+    std::string path;
+  };
+
+  void work() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(m_);
+        more_.wait(lock, [&] { return !waiting_.empty() || ended_; });
+        if (waiting_.empty()) return;
+        task = std::move(waiting_.front());
+        waiting_.pop_front();
+        room_.notify_one();
+      }
+      FileMessage result;
+      try {
+        result = writePicture(task.page, task.path);
+      } catch (const std::exception& e) {
+        std::error_code ec;
+        std::filesystem::remove(task.path, ec);
+        result = {N_("the report's page picture {} could not be written ({})"),
+                  {task.path, e.what()}};
+      }
+      std::lock_guard lock(m_);
+      if (!result.empty()) failed_ = true;
+      results_[task.index] = std::move(result);
+    }
+  }
+
+  std::vector<FileMessage> results_;
+  std::mutex m_;
+  std::condition_variable more_, room_;
+  std::deque<Task> waiting_;
+  bool ended_ = false, failed_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Threads for the page pictures: a few, as the machine has cores.
+std::size_t pictureThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(cores, 1, 4);
+}
+
 }  // namespace
 
 ReportInput reportInput(const Run& r, const ReportDetails& details) {
@@ -335,21 +428,56 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
   auto why = [&](cairo_status_t st) {
     return st == CAIRO_STATUS_WRITE_ERROR && !file.ok() ? file.reason() : cairoReason(st);
   };
+  // Each page goes to the PDF, then its picture to the writers. A failure
+  // ends the report: the first in page order is the one said (of a page,
+  // its PDF page before its picture); the pictures of the pages before it
+  // are listed, those after it are removed.
+  struct Pictures {  // left by an exception: removed once the writers have ended
+    std::vector<std::string> paths;
+    bool listed = false;
+    ~Pictures() {
+      std::error_code ec;
+      if (!listed)
+        for (const std::string& p : paths) std::filesystem::remove(p, ec);
+    }
+  } png;
+  std::vector<std::string>& pngPaths = png.paths;
+  std::optional<PictureWriters> writers;
+  if (!pictureStem.empty())
+    writers.emplace(static_cast<std::size_t>(drawer.pages()), pictureThreads());
+  FileMessage pdfFailure;
   for (int i = 0; i < drawer.pages(); ++i) {
+    if (writers && writers->failed()) break;
     PageDrawing page = drawer.page(i);
     drawPage(cr, page);
     cairo_show_page(cr);
-    if (cairo_status_t st = pdfStatus(); st != CAIRO_STATUS_SUCCESS)
-      return failed({N_("the report {} could not be drawn at page {} ({})"),
-                     {pdfPath, std::to_string(i + 1), why(st)}});
+    if (cairo_status_t st = pdfStatus(); st != CAIRO_STATUS_SUCCESS) {
+      pdfFailure = {N_("the report {} could not be drawn at page {} ({})"),
+                    {pdfPath, std::to_string(i + 1), why(st)}};
+      break;
+    }
     if (in.pageDrawn) in.pageDrawn(i + 1, drawer.pages());
-    if (pictureStem.empty()) continue;
+    if (!writers) continue;
     char number[16];
     std::snprintf(number, sizeof number, "%03d", i + 1);
-    std::string pngPath = pictureStem + ".page" + number + ".png";
-    if (FileMessage problem = writePicture(page, pngPath); !problem.empty()) return failed(problem);
-    if (pictures != nullptr) pictures->push_back(pngPath);
+    pngPaths.push_back(pictureStem + ".page" + number + ".png");
+    writers->add(static_cast<std::size_t>(i), std::move(page), pngPaths.back());
   }
+  if (writers) {
+    const std::vector<FileMessage>& written = writers->finish();
+    png.listed = true;
+    for (std::size_t k = 0; k < pngPaths.size(); ++k) {
+      if (written[k].empty()) {
+        if (pictures != nullptr) pictures->push_back(pngPaths[k]);
+        continue;
+      }
+      std::error_code ec;
+      for (std::size_t later = k + 1; later < pngPaths.size(); ++later)
+        std::filesystem::remove(pngPaths[later], ec);
+      return failed(written[k]);
+    }
+  }
+  if (!pdfFailure.empty()) return failed(pdfFailure);
   cairo_destroy(cr);
   // Finishing writes the rest of the PDF (fonts, page tree, trailer).
   cairo_surface_finish(pdf);

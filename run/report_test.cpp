@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/daynum.h"
 #include "core/picture.h"
@@ -192,6 +195,62 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
   EXPECT_NE(r.outputFailure.find("the report " + pdf), std::string::npos) << r.outputFailure;
   EXPECT_NE(r.outputFailure.find("No such file or directory"), std::string::npos)
       << r.outputFailure;
+}
+
+// The page pictures are drawn on threads of their own: the same pictures,
+// listed in page order, every time.
+TEST_F(ReportTest, PagePicturesAreListedInPageOrderAndTheSameEveryTime) {
+  std::vector<std::string> first;
+  for (int round = 0; round < 2; ++round) {
+    r.previewPages.clear();
+    auto report = openReport(r, pdf_);
+    for (int i = 0; i < 100; ++i) {
+      employee("E" + std::to_string(100 + i));
+      report->printDetail(r);
+    }
+    report->finish(r);
+    ASSERT_TRUE(report->complete());
+    ASSERT_EQ(r.previewPages.size(), static_cast<std::size_t>(report->pages()));
+    std::vector<std::string> pictures;
+    for (std::size_t i = 0; i < r.previewPages.size(); ++i) {
+      char name[48];
+      std::snprintf(name, sizeof name, "SRFS4tester.page%03zu.png", i + 1);
+      EXPECT_EQ(r.previewPages[i], (dir_ / name).string());
+      std::ifstream in(r.previewPages[i], std::ios::binary);
+      pictures.push_back(std::string(std::istreambuf_iterator<char>(in), {}));
+      EXPECT_FALSE(pictures.back().empty()) << name;
+    }
+    if (round == 0)
+      first = pictures;
+    else
+      EXPECT_TRUE(pictures == first);
+  }
+}
+
+// A picture that cannot be written ends the report at its page: the
+// failure is said, the pictures before it are listed, none after it is
+// left, and the PDF is not kept.
+TEST_F(ReportTest, APagePictureThatCannotBeWrittenEndsTheReport) {
+  const std::filesystem::path blocked = dir_ / "SRFS4tester.page003.png";
+  std::filesystem::create_directories(blocked);  // a folder where the picture goes
+  auto report = openReport(r, pdf_);
+  for (int i = 0; i < 100; ++i) {
+    employee("E" + std::to_string(100 + i));
+    report->printDetail(r);
+  }
+  report->finish(r);
+  EXPECT_FALSE(report->complete());
+  EXPECT_EQ(report->pages(), 0);
+  EXPECT_NE(r.outputFailure.find("page picture " + blocked.string()), std::string::npos)
+      << r.outputFailure;
+  EXPECT_EQ(r.previewPages, (std::vector<std::string>{(dir_ / "SRFS4tester.page001.png").string(),
+                                                     (dir_ / "SRFS4tester.page002.png").string()}));
+  EXPECT_FALSE(std::filesystem::exists(pdf_));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    if (e.is_regular_file()) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"SRFS4tester.page001.png", "SRFS4tester.page002.png"}));
 }
 
 // The totals are the sums of the amounts as printed; the last page sums the
