@@ -519,6 +519,14 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
   } catch (const std::exception& e) {
     fail(trf(lang, "The run stopped: {}", e.what()));
   }
+  // Rows read while the run made its other files are not kept for a run
+  // that failed: nothing shows them any more.
+  bool failed = false;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    failed = run->state == WebRun::State::Failed;
+  }
+  if (failed) run->table.forget();
 }
 
 }  // namespace srfs4::app

@@ -146,6 +146,13 @@ std::shared_ptr<const ResultTable> RunTable::table(const std::string& exportPath
   return table_;
 }
 
+void RunTable::forget() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_.reset();
+  order_.clear();
+  column_ = kNoSort;
+}
+
 std::vector<std::vector<std::string>> RunTable::page(const std::string& exportPath, int column,
                                                      bool descending, std::size_t offset,
                                                      std::size_t limit, std::size_t& total) {

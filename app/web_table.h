@@ -49,6 +49,8 @@ class RunTable {
                                              bool descending, std::size_t offset, std::size_t limit,
                                              std::size_t& total);
   std::shared_ptr<const ResultTable> table(const std::string& exportPath);
+  // Lets go of the rows (a run that failed after they were read shows none).
+  void forget();
 
  private:
   std::mutex mutex_;
