@@ -161,16 +161,17 @@
     setBar(done, total);
     const since = performance.now() - elapsedMs;
     ticking = { shown: ticking ? ticking.shown : 0, timer: null };
+    // Each tick is timed for the start of the run's next second.
     const show = () => {
-      const now = Math.floor((performance.now() - since) / 1000);
-      ticking.shown = Math.max(ticking.shown, now);
+      const ms = performance.now() - since;
+      ticking.shown = Math.max(ticking.shown, Math.floor(ms / 1000));
       $("progress-text").textContent = text + " – " + clock(ticking.shown);
+      ticking.timer = setTimeout(show, 1000 - (ms % 1000) + 2);
     };
     show();
-    ticking.timer = setInterval(show, 250);
   }
   function stopClock() {
-    if (ticking && ticking.timer) clearInterval(ticking.timer);
+    if (ticking && ticking.timer) clearTimeout(ticking.timer);
     if (ticking) ticking.timer = null;
   }
 
