@@ -188,6 +188,14 @@ Status historyFailure(Run& r, const std::string& employee, Status st) {
   return out;
 }
 
+void dropQueued(Run& r) {
+  HostSession& s = session(r);
+  s.queued.clear();
+  s.queuedMeta.clear();
+  s.queuedBytes = 0;
+  s.doneWrites.clear();
+}
+
 }  // namespace srfs4::hostimpl
 
 namespace srfs4 {
@@ -198,15 +206,3 @@ void batchWrites(Run& r, bool on) {
 }
 
 }  // namespace srfs4
-
-namespace srfs4::hostimpl {
-
-void dropQueued(Run& r) {
-  HostSession& s = session(r);
-  s.queued.clear();
-  s.queuedMeta.clear();
-  s.queuedBytes = 0;
-  s.doneWrites.clear();
-}
-
-}  // namespace srfs4::hostimpl
