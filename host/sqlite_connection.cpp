@@ -296,6 +296,9 @@ class SqliteConnection : public Connection {
     // Another handle on the same file: with write-ahead logging it reads the
     // committed rows while this one writes. An in-memory database has none.
     if (path_.empty() || path_ == ":memory:" || path_.rfind("file:", 0) == 0) return nullptr;
+    // Under the rollback journal a reader aside would make the run's commits
+    // wait for it: the batches are then read in turn.
+    if (!writeAheadLog()) return nullptr;
     return openSqlite(path_, false, st);
   }
   ~SqliteConnection() override {
@@ -494,6 +497,18 @@ class SqliteConnection : public Connection {
     }
     std::this_thread::sleep_for(kLockStep);
     return 1;
+  }
+
+  bool writeAheadLog() const {
+    sqlite3_stmt* stmt = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* mode = sqlite3_column_text(stmt, 0);
+      wal = mode != nullptr && std::string_view(reinterpret_cast<const char*>(mode)) == "wal";
+    }
+    sqlite3_finalize(stmt);
+    return wal;
   }
 
   // Writes [from, to) of a batch (see executeBatch); false when one failed
