@@ -155,21 +155,38 @@ std::unordered_set<std::string> batchCodes(const RowSet& rows, int column, std::
   return codes;
 }
 
-// Starts reading the batch after the one held, on a session of its own, when
-// the selection has one: the run then finds it read when it gets there.
-void readNextAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
+// Keeps the batches after the one held being read ahead, one per session
+// aside (opened on first use; none when the backend has none), from the
+// selection's row `from` on.
+void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
+  // Two sessions: reading and decoding a batch may take longer than
+  // calculating one.
+  constexpr std::size_t kSessionsAside = 2;
   HostSession& s = session(r);
-  if (from >= rows.rowCount() || r.db == nullptr) return;
-  if (!s.asideTried) {
+  if (!s.asideTried && r.db != nullptr) {
     s.asideTried = true;
-    Status st;
-    s.aside = r.db->openAside(st);  // none: every batch is read in turn
+    for (std::size_t i = 0; i < kSessionsAside; ++i) {
+      Status st;
+      std::unique_ptr<Connection> aside = r.db->openAside(st);
+      if (!aside) break;  // every later batch is read in turn
+      s.asides.push_back(std::move(aside));
+    }
   }
-  if (!s.aside) return;
-  std::size_t end = 0;
-  std::unordered_set<std::string> codes = batchCodes(rows, column, from, end);
-  s.aheadFirstRow = from;
-  s.ahead = std::async(std::launch::async, readAhead, s.aside.get(), std::move(codes));
+  std::size_t next = s.ahead.empty() ? from : s.ahead.back().end;
+  while (s.ahead.size() < s.asides.size() && next < rows.rowCount()) {
+    Connection* idle = nullptr;
+    for (const auto& aside : s.asides) {
+      bool busy = false;
+      for (const AheadBatch& b : s.ahead) busy = busy || b.session == aside.get();
+      if (!busy) idle = aside.get();
+    }
+    if (idle == nullptr) return;
+    std::size_t end = 0;
+    std::unordered_set<std::string> codes = batchCodes(rows, column, next, end);
+    s.ahead.push_back(
+        AheadBatch{std::async(std::launch::async, readAhead, idle, std::move(codes)), next, end, idle});
+    next = end;
+  }
 }
 
 // The batch that starts with `employee`: it, then the employees the
@@ -182,22 +199,25 @@ void startBatch(Run& r, const std::string& employee) {
   const RowSet& rows = s.empRows;
   const int column = rows.active ? rows.find("EMPLEADO") : -1;
   const std::size_t first = rows.next > 0 ? rows.next - 1 : 0;
-  if (s.ahead.valid()) {
-    EmployeePrefetch ahead = s.ahead.get();
-    if (s.aheadFirstRow == first && ahead.covers(employee) && ahead.emp.loaded) {
+  if (!s.ahead.empty() && s.ahead.front().first != first)
+    s.ahead.clear();  // out of step with the selection: the readings are awaited and let go
+  if (!s.ahead.empty()) {
+    EmployeePrefetch ahead = s.ahead.front().rows.get();
+    const std::size_t after = s.ahead.front().end;
+    s.ahead.pop_front();
+    if (ahead.covers(employee) && ahead.emp.loaded) {
       s.prefetch = std::move(ahead);
-      std::size_t end = 0;
-      batchCodes(rows, column, first, end);
-      readNextAhead(r, rows, column, end);
+      fillAhead(r, rows, column, after);
       return;
     }
+    // The read ahead failed: this batch is read in turn, the next ones go on.
   }
   s.prefetch.codes.insert(employee);
   if (column < 0) return;
   std::size_t end = 0;
   for (const std::string& code : batchCodes(rows, column, first, end))
     s.prefetch.codes.insert(code);
-  if (rows.rowCount() > EmployeePrefetch::kBatch) readNextAhead(r, rows, column, end);
+  if (rows.rowCount() > EmployeePrefetch::kBatch) fillAhead(r, rows, column, end);
 }
 
 template <typename Row>

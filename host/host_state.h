@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <future>
 #include <memory>
 #include <cstdint>
@@ -73,6 +74,14 @@ struct TaxRow {
   double tarifa = 0, descuento = 0, adicion = 0;
 };
 
+// A batch being read ahead: its rows to come, the selection's rows it
+// covers [first, end), and the session that reads it.
+struct AheadBatch {
+  std::future<EmployeePrefetch> rows;
+  std::size_t first = 0, end = 0;
+  Connection* session = nullptr;
+};
+
 class HostSession {
  public:
   explicit HostSession(Connection* db) : db(db) {}
@@ -101,13 +110,13 @@ class HostSession {
 
   // ---- The batch of upcoming employees' rows ----
   EmployeePrefetch prefetch;
-  // The next batch, read meanwhile on a session of its own (a server far
-  // away answers while the run calculates). Declared in this order so that
-  // the reading is awaited before its session closes.
+  // The next batches, read meanwhile on sessions of their own (a server far
+  // away answers, and the rows are decoded, while the run calculates), one
+  // batch per session at a time, in the selection's order. Declared in this
+  // order so that the readings are awaited before their sessions close.
   bool asideTried = false;
-  std::unique_ptr<Connection> aside;
-  std::future<EmployeePrefetch> ahead;
-  std::size_t aheadFirstRow = 0;  // the selection's row the batch read ahead starts at
+  std::vector<std::unique_ptr<Connection>> asides;
+  std::deque<AheadBatch> ahead;
 
   // ---- Statements set on the tables (setSql) ----
   RowSet empRows, emrRows, prfRows;
