@@ -39,6 +39,12 @@ struct Param {
   }
   static Param of(const char* s) { return of(std::string_view(s)); }
   static Param of(const std::string& s) { return of(std::string_view(s)); }
+  static Param of(std::string&& s) {
+    Param p;
+    p.kind = Kind::Text;
+    p.text = std::move(s);
+    return p;
+  }
   static Param of(double v) {
     Param p;
     p.kind = Kind::Real;

@@ -511,6 +511,20 @@ bool putEMV(Run& r, WriteFailure onFailure) {
 
 namespace {
 
+// The text a log line stores: what is not UTF-8 as U+FFFD, cut at 1,500
+// characters, without its trailing blanks; made in one copy when the text
+// is already valid and short enough (nearly every line).
+std::string logLineText(std::string_view text) {
+  constexpr std::size_t kLineCharacters = 1500;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) {
+    const std::size_t n = utf8Sequence(text, i);
+    if (n == 0 || characters == kLineCharacters) return clip(cutText(validUtf8(text), kLineCharacters));
+    i += n;
+  }
+  return clip(text);
+}
+
 bool addLog(Run& r, const char* table, std::string_view text,
             std::function<std::string(const Status&)> replacement) {
   if (!beginWrite(r, table)) {
@@ -524,19 +538,16 @@ bool addLog(Run& r, const char* table, std::string_view text,
   QueuedWrite meta;
   meta.kind = QueuedWrite::Kind::LogLine;
   meta.table = table;
-  if (replacement)
-    meta.onFailure = [table, replacement = std::move(replacement)](Run& run, const Status& st) {
-      addLog(run, table, replacement(st), {});
-    };
+  meta.replacement = std::move(replacement);
   // The record is a 1,500-character field; trailing blanks are its padding.
   // A line carries texts of the database (names, codes, parameters) that
   // another program may have written in another encoding: what is not UTF-8
   // is stored as U+FFFD, so that every reader of the log can show the line.
-  return submitWrite(r,
-                     Write{std::string("INSERT INTO ") + table + " (LINEA) VALUES (?)",
-                           {Param::of(clip(cutText(validUtf8(text), 1500)))},
-                           false},
-                     std::move(meta));
+  Write w;
+  w.sql = std::string_view(table) == "RRU" ? "INSERT INTO RRU (LINEA) VALUES (?)"
+                                           : "INSERT INTO RRUI (LINEA) VALUES (?)";
+  w.params.push_back(Param::of(logLineText(text)));
+  return submitWrite(r, std::move(w), std::move(meta));
 }
 
 }  // namespace

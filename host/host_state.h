@@ -65,6 +65,8 @@ struct QueuedWrite {
   const char* table = "";
   std::string notFound;   // the error's text when an update changes no row
   WriteFailure onFailure;  // the procedure's reaction (a log line), may be empty
+  // A log line's: the line that takes its place when it cannot be added.
+  std::function<std::string(const Status&)> replacement;
   std::size_t employee = 0;  // index of its employee in HostSession::doneWrites
 };
 

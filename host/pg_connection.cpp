@@ -699,24 +699,37 @@ class PgConnection : public Connection {
     if (!st.ok()) return st;
     std::string data;
     bool sent = true;
-    for (std::size_t m : group.members) {
-      const ParamTexts row(writes[m].params);
-      for (std::size_t c = 0; c < row.texts.size(); ++c) {
-        if (c > 0) data.push_back('\t');
-        if (row.values[c] == nullptr) {
-          data += "\\N";
-          continue;
+    auto escaped = [&data](std::string_view text) {
+      // COPY's text form: a backslash and the characters that end a field
+      // or a row are written as escapes.
+      for (char ch : text) {
+        switch (ch) {
+          case '\\': data += "\\\\"; break;
+          case '\t': data += "\\t"; break;
+          case '\n': data += "\\n"; break;
+          case '\r': data += "\\r"; break;
+          default: data.push_back(ch);
         }
-        // COPY's text form: a backslash and the characters that end a field
-        // or a row are written as escapes.
-        for (char ch : row.texts[c]) {
-          switch (ch) {
-            case '\\': data += "\\\\"; break;
-            case '\t': data += "\\t"; break;
-            case '\n': data += "\\n"; break;
-            case '\r': data += "\\r"; break;
-            default: data.push_back(ch);
-          }
+      }
+    };
+    for (std::size_t m : group.members) {
+      bool first = true;
+      for (const Param& p : writes[m].params) {
+        if (!first) data.push_back('\t');
+        first = false;
+        switch (p.kind) {
+          case Param::Kind::Null:
+            data += "\\N";
+            break;
+          case Param::Kind::Text:
+            escaped(p.text);
+            break;
+          case Param::Kind::Real:
+            data += realToText(p.real);
+            break;
+          case Param::Kind::Integer:
+            data += std::to_string(p.integer);
+            break;
         }
       }
       data.push_back('\n');

@@ -153,15 +153,29 @@ int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const 
   }
 }
 
-Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params) {
+Status bindOne(sqlite3* db, sqlite3_stmt* stmt, int idx, const Param& p);
+
+// Binds the values of `rows` parameter lists one after the other.
+template <typename Rows>
+Status bindRows(sqlite3* db, sqlite3_stmt* stmt, const Rows& rows, std::size_t count) {
   int expected = sqlite3_bind_parameter_count(stmt);
-  if (expected != static_cast<int>(params.size()))
+  if (expected != static_cast<int>(count))
     return Status::error("the statement takes " + std::to_string(expected) + " parameters but " +
-                         std::to_string(params.size()) + " were given");
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const Param& p = params[i];
-    int idx = static_cast<int>(i) + 1;
-    int rc = SQLITE_OK;
+                         std::to_string(count) + " were given");
+  int idx = 1;
+  for (const std::vector<Param>* params : rows)
+    for (const Param& p : *params)
+      if (Status st = bindOne(db, stmt, idx++, p); !st.ok()) return st;
+  return Status::success();
+}
+
+Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params) {
+  const std::vector<Param>* one[] = {&params};
+  return bindRows(db, stmt, one, params.size());
+}
+
+Status bindOne(sqlite3* db, sqlite3_stmt* stmt, int idx, const Param& p) {
+  int rc = SQLITE_OK;
     switch (p.kind) {
       case Param::Kind::Null:
         rc = sqlite3_bind_null(stmt, idx);
@@ -179,8 +193,7 @@ Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params
         rc = sqlite3_bind_int64(stmt, idx, p.integer);
         break;
     }
-    if (rc != SQLITE_OK) return sqliteError(db, rc);
-  }
+  if (rc != SQLITE_OK) return sqliteError(db, rc);
   return Status::success();
 }
 
@@ -299,7 +312,10 @@ class SqliteConnection : public Connection {
     // Under the rollback journal a reader aside would make the run's commits
     // wait for it: the batches are then read in turn.
     if (!writeAheadLog()) return nullptr;
-    return openSqlite(path_, false, st);
+    std::unique_ptr<Connection> aside = openSqlite(path_, false, st);
+    // It reads each page once: a small page cache keeps the run's memory low.
+    if (aside) aside->executeScript("PRAGMA cache_size = -1024");
+    return aside;
   }
   ~SqliteConnection() override {
     selects_->close();
@@ -371,6 +387,14 @@ class SqliteConnection : public Connection {
   }
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
+    const std::vector<Param>* one[] = {&params};
+    return executeRows(sql, one, params.size());
+  }
+
+  // Runs a statement whose bound values are those of `rows` one after the
+  // other (`count` in all): a write, or an insert of many rows.
+  template <typename Rows>
+  Status executeRows(const std::string& sql, const Rows& rows, std::size_t count) {
     changes_ = -1;
     int rc = SQLITE_OK;
     sqlite3_stmt* stmt = writes_->take(sql);
@@ -389,7 +413,7 @@ class SqliteConnection : public Connection {
         return Status::error("only one statement is accepted here");
       }
     }
-    Status st = bindAll(db_, stmt, params);
+    Status st = bindRows(db_, stmt, rows, count);
     if (st.ok()) {
       do rc = sqlite3_step(stmt);
       while (rc == SQLITE_ROW);
@@ -549,11 +573,10 @@ class SqliteConnection : public Connection {
             failure = Status::error("no row was changed", kNoRowChanged);
           done[members[at] - from] = {Status::success(), changes_};
         } else {
-          std::vector<Param> all;
-          all.reserve(rows * w.params.size());
-          for (std::size_t k = at; k < at + rows; ++k)
-            for (const Param& p : writes[members[k]].params) all.push_back(p);
-          failure = execute(manyRowInsert(w.sql, rows), all);
+          std::vector<const std::vector<Param>*> values;
+          values.reserve(rows);
+          for (std::size_t k = at; k < at + rows; ++k) values.push_back(&writes[members[k]].params);
+          failure = executeRows(manyRowInsert(w.sql, rows), values, rows * w.params.size());
           for (std::size_t k = at; k < at + rows; ++k)
             done[members[k] - from] = {Status::success(), 1};
         }

@@ -67,12 +67,8 @@ std::vector<WriteGroup> groupWrites(const std::vector<Write>& writes, std::size_
   std::map<std::string, Open> open;
   for (std::size_t i = from; i < to; ++i) {
     const Write& w = writes[i];
-    const std::string table = w.mustChangeRow ? std::string() : insertTable(w.sql);
-    if (!table.empty()) {
-      // Another statement into the same table keeps its place among the rows.
-      for (auto other = open.begin(); other != open.end();)
-        other = other->first != w.sql && other->second.table == table ? open.erase(other)
-                                                                      : std::next(other);
+    // Another row of an insert whose group is open (the common case) joins it.
+    if (!w.mustChangeRow) {
       auto it = open.find(w.sql);
       if (it != open.end()) {
         WriteGroup& g = groups[it->second.group];
@@ -83,6 +79,13 @@ std::vector<WriteGroup> groupWrites(const std::vector<Write>& writes, std::size_
           continue;
         }
       }
+    }
+    const std::string table = w.mustChangeRow ? std::string() : insertTable(w.sql);
+    if (!table.empty()) {
+      // Another statement into the same table keeps its place among the rows.
+      for (auto other = open.begin(); other != open.end();)
+        other = other->first != w.sql && other->second.table == table ? open.erase(other)
+                                                                      : std::next(other);
       groups.push_back(WriteGroup{{i}});
       open[w.sql] = Open{groups.size() - 1, table};
       continue;

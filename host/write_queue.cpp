@@ -14,12 +14,14 @@ namespace srfs4::hostimpl {
 
 namespace {
 
-// A web run sends what it has queued once it holds this much.
-constexpr std::size_t kQueueBytes = 4 << 20;
+// A web run sends what it has queued once it holds about this much memory
+// (a traced run writes a hundred lines or more an employee).
+constexpr std::size_t kQueueBytes = 1 << 20;
 
+// The memory a queued write holds: its statement, values and handling.
 std::size_t sizeOf(const Write& w) {
-  std::size_t n = w.sql.size() + sizeof(Write);
-  for (const Param& p : w.params) n += sizeof(Param) + p.text.size();
+  std::size_t n = sizeof(Write) + sizeof(QueuedWrite) + w.sql.capacity();
+  for (const Param& p : w.params) n += sizeof(Param) + p.text.capacity();
   return n;
 }
 
@@ -61,9 +63,10 @@ bool handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
   noteFailedWrite(r, st, meta.kind == QueuedWrite::Kind::LogLine);
   unmark(s, meta);
   failIfLost(r);
-  if (react && meta.onFailure) {
+  if (react && (meta.onFailure || meta.replacement)) {
     Reacting reacting(s);
-    meta.onFailure(r, st);
+    if (meta.onFailure) meta.onFailure(r, st);
+    if (meta.replacement) addRRU(r, meta.replacement(st));
   }
   return lost;
 }
