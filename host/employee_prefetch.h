@@ -63,10 +63,12 @@ struct PrefetchedTable {
 };
 
 struct EmployeePrefetch {
-  // Employees per batch: a few hundred keeps one batch's rows small (about a
-  // year of payroll each) and the statement within every backend's limit of
-  // bound parameters.
-  static constexpr std::size_t kBatch = 400;
+  // Employees per batch: a couple of hundred keeps the rows held small (the
+  // run holds three batches, the current one and two read ahead, and a
+  // PostgreSQL session holds a whole batch's answer while it is decoded:
+  // about 40 MB in all at 200, 70 MB at 400) and the statement within every
+  // backend's limit of bound parameters.
+  static constexpr std::size_t kBatch = 200;
 
   std::unordered_set<std::string> codes;  // clipped codes of the batch
   PrefetchedTable<PrefetchedEmp> emp;
