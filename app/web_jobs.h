@@ -77,17 +77,17 @@ struct WebRun {
   // Written by the run's thread, read by the server under `mutex`.
   mutable std::mutex mutex;
   State state = State::Queued;
-  std::string failure;            // why the run could not be made (Failed)
-  std::vector<Finding> check;     // the set-up check's errors and warnings
-  std::vector<std::string> rru;   // the run's log lines, in order
-  bool logCut = false;            // more log lines than are kept
-  int periodError = 0;            // the period or the UVT was unusable
-  long calculated = 0;            // employees written to the export file
-  std::string exportPath;         // set when the run is done and the file exists
-  std::string workbookPath;       // the workbook beside it, once written
-  std::string reportPath;         // the report drawn after the run, once written
-  long long historyId = 0;        // the run's id in the history (0: not recorded)
-  history::Summary summary;       // its summary of changes, once it has ended
+  std::string failure;           // why the run could not be made (Failed)
+  std::vector<Finding> check;    // the set-up check's errors and warnings
+  std::vector<std::string> rru;  // the run's log lines, in order
+  bool logCut = false;           // more log lines than are kept
+  int periodError = 0;           // the period or the UVT was unusable
+  long calculated = 0;           // employees written to the export file
+  std::string exportPath;        // set when the run is done and the file exists
+  std::string workbookPath;      // the workbook beside it, once written
+  std::string reportPath;        // the report drawn after the run, once written
+  long long historyId = 0;       // the run's id in the history (0: not recorded)
+  history::Summary summary;      // its summary of changes, once it has ended
 
   std::atomic<bool> threadEnded{false};  // the run has nothing left to do
 

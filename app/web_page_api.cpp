@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 
 #include "app/web_history.h"
 #include "app/web_json.h"

@@ -107,7 +107,8 @@ std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descend
                       after = titleColumn(t, "PORC ACTUAL", 5);
     std::vector<int64_t> keys(n);
     for (std::size_t i = 0; i < n; ++i)
-      keys[i] = hundredths(lineField(t.lines[i], after)) - hundredths(lineField(t.lines[i], before));
+      keys[i] =
+          hundredths(lineField(t.lines[i], after)) - hundredths(lineField(t.lines[i], before));
     return orderBy(keys, descending);
   }
   if (column < 0 || static_cast<std::size_t>(column) >= t.titles.size()) {
@@ -132,7 +133,8 @@ std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descend
 }
 
 std::vector<std::pair<int64_t, int64_t>> percentPairs(const ResultTable& t) {
-  const std::size_t before = titleColumn(t, "PORC ANTERIOR", 4), after = titleColumn(t, "PORC ACTUAL", 5);
+  const std::size_t before = titleColumn(t, "PORC ANTERIOR", 4),
+                    after = titleColumn(t, "PORC ACTUAL", 5);
   std::vector<std::pair<int64_t, int64_t>> out;
   out.reserve(t.lines.size());
   for (const std::string& line : t.lines)

@@ -140,9 +140,11 @@ std::string pictureDate(int32_t day, std::string_view pic) {
       sep = last == '_' ? ' ' : last;
   }
   if (c.year >= 0 && c.year <= 9999 && c.day >= 0 && c.day <= 99 && c.month >= 0 && c.month <= 99) {
-    const char text[10] = {static_cast<char>('0' + c.day / 10),  static_cast<char>('0' + c.day % 10),
+    const char text[10] = {static_cast<char>('0' + c.day / 10),
+                           static_cast<char>('0' + c.day % 10),
                            sep,
-                           static_cast<char>('0' + c.month / 10), static_cast<char>('0' + c.month % 10),
+                           static_cast<char>('0' + c.month / 10),
+                           static_cast<char>('0' + c.month % 10),
                            sep,
                            static_cast<char>('0' + c.year / 1000),
                            static_cast<char>('0' + c.year / 100 % 10),

@@ -28,12 +28,12 @@
 
 namespace srfs4 {
 
-class Connection;   // host/connection.h
-class HostSession;  // host/host_state.h
-class Report;       // run/report.h
-struct ExportFile;  // run/export_file.h
+class Connection;      // host/connection.h
+class HostSession;     // host/host_state.h
+class Report;          // run/report.h
+struct ExportFile;     // run/export_file.h
 class WorkbookStream;  // run/workbook.h
-struct RunResults;  // run/run_results.h
+struct RunResults;     // run/run_results.h
 
 // ---------------------------------------------------------------------------
 // Work block: the REAL and LONG working values of one employee's calculation.
@@ -350,9 +350,10 @@ struct Run {
   long employeesRead = 0;                 // rows of the selection processed, calculated or not
   std::string exportPath;                 // the export file's name
   std::string reportPath;                 // the PDF of the report (interactive runs)
-  std::unique_ptr<WorkbookStream> workbookStream;  // the workbook of the closed export file, to finish
-  std::string workbookPath;               // the workbook beside the export file, once written
-  std::string workbookError;              // why the workbook could not be written
+  std::unique_ptr<WorkbookStream>
+      workbookStream;                           // the workbook of the closed export file, to finish
+  std::string workbookPath;                     // the workbook beside the export file, once written
+  std::string workbookError;                    // why the workbook could not be written
   std::vector<std::string> workbookErrorWords;  // ... as a message of the catalog, then its values
   std::vector<std::string>
       outputFailureWords;               // ... as a message of the catalog with {}

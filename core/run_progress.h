@@ -34,8 +34,8 @@ class RunProgress {
   void exportComplete(const std::string& path);
 
   struct Snapshot {
-    long employees = 0;        // employees begun
-    std::string line;          // the last progress line
+    long employees = 0;  // employees begun
+    std::string line;    // the last progress line
     Phase phase = Phase::Starting;
     long stepDone = 0, stepTotal = 0;  // 0 of 0: the phase has no steps to count
     std::string exportPath;            // "" until the export file is complete

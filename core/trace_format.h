@@ -33,7 +33,7 @@ inline void appendPiece(std::string& out, std::string_view s) { out.append(s); }
 inline void appendPiece(std::string& out, const char* s) { out.append(s); }
 inline void appendPiece(std::string& out, const std::string& s) { out.append(s); }
 inline void appendPiece(std::string& out, char c) { out.push_back(c); }
-void appendPiece(std::string& out, double v);  // as realText(v)
+void appendPiece(std::string& out, double v);     // as realText(v)
 void appendPiece(std::string& out, long long v);  // as longText(v)
 template <typename T>
 requires(std::is_integral_v<T> && !std::is_same_v<T, char> &&

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "core/daynum.h"
 
@@ -49,7 +49,8 @@ std::string printfForm(double value) {
   digits.erase(digits.find_last_not_of('0') + 1);
   const int len = static_cast<int>(digits.size());
   std::string out = value < 0 ? "-" : "";
-  if (exp >= len - 1) return out + digits + std::string(static_cast<std::size_t>(exp - len + 1), '0');
+  if (exp >= len - 1)
+    return out + digits + std::string(static_cast<std::size_t>(exp - len + 1), '0');
   if (exp >= 0) return out + digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
   return out + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
 }

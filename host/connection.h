@@ -92,7 +92,7 @@ class Cursor {
   virtual std::string text(int column) const = 0;  // NULL gives ""
   // The same text without a copy, valid until the next call of next().
   virtual std::string_view view(int column) const = 0;
-  virtual double real(int column) const = 0;       // NULL or non-numeric gives 0
+  virtual double real(int column) const = 0;  // NULL or non-numeric gives 0
   // Index of a column by name, case-insensitive; -1 when absent.
   int find(std::string_view column) const;
 };

@@ -402,12 +402,12 @@ bool putEMPResult(Run& r, WriteFailure onFailure) {
   meta.table = "EMP";
   meta.notFound = "record not found: employee " + key + " was removed by another user";
   meta.onFailure = std::move(onFailure);
-  return submitWrite(r,
-                     Write{"UPDATE EMP SET PORC_RET = ?, PROCEDIMTO = ? WHERE EMPLEADO = ?",
-                           {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)),
-                            Param::of(key)},
-                           true},
-                     std::move(meta));
+  return submitWrite(
+      r,
+      Write{"UPDATE EMP SET PORC_RET = ?, PROCEDIMTO = ? WHERE EMPLEADO = ?",
+            {Param::of(r.EMP.Porc_Ret), Param::of(fixed(r.EMP.Procedimto, 1)), Param::of(key)},
+            true},
+      std::move(meta));
 }
 
 bool getTNM(Run& r) {
@@ -447,9 +447,9 @@ bool getEMV(Run& r) {
       r.err = Status::success();
       return true;
     }
-  r.err = Status::error(
-      "record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " + variable,
-      kRecordNotFound, "EMV");
+  r.err =
+      Status::error("record not found: employee variable " + clip(r.EMV.EMPLEADO) + " " + variable,
+                    kRecordNotFound, "EMV");
   return false;
 }
 
@@ -519,7 +519,8 @@ std::string logLineText(std::string_view text) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++characters) {
     const std::size_t n = utf8Sequence(text, i);
-    if (n == 0 || characters == kLineCharacters) return clip(cutText(validUtf8(text), kLineCharacters));
+    if (n == 0 || characters == kLineCharacters)
+      return clip(cutText(validUtf8(text), kLineCharacters));
     i += n;
   }
   return clip(text);

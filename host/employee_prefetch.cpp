@@ -63,8 +63,8 @@ Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<
                    "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
                    "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST",
                    [](Cursor& c) {
-                     return PrefetchedEmp{c.text(0), c.text(1), c.text(2),  c.text(3),
-                                          c.text(4), c.text(6), c.text(7),  c.text(8),
+                     return PrefetchedEmp{c.text(0), c.text(1), c.text(2), c.text(3),
+                                          c.text(4), c.text(6), c.text(7), c.text(8),
                                           c.text(9), c.real(5), c.real(10)};
                    });
 }
@@ -72,7 +72,10 @@ Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<
 Status readEmr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmr>& t) {
   return readTable(
       db, codes, t, "EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO",
-      [](Cursor& c) { return PrefetchedEmr{c.text(1), c.text(2)}; }, "F_ANTIGUEDAD");
+      [](Cursor& c) {
+        return PrefetchedEmr{c.text(1), c.text(2)};
+      },
+      "F_ANTIGUEDAD");
 }
 
 Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmv>& t) {
@@ -88,16 +91,16 @@ Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedTable<
 }
 
 Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t) {
-  return readTable(db, codes, t, "VTR", "EMPLEADO, NUMERO, VALOR",
-                   [](Cursor& c) { return PrefetchedVtr{c.real(1), c.real(2)}; });
+  return readTable(db, codes, t, "VTR", "EMPLEADO, NUMERO, VALOR", [](Cursor& c) {
+    return PrefetchedVtr{c.real(1), c.real(2)};
+  });
 }
 
 Status readAus(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAus>& t) {
-  return readTable(db, codes, t, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO",
-                   [](Cursor& c) {
-                     return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3),
-                                          c.real(4)};
-                   });
+  return readTable(
+      db, codes, t, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO", [](Cursor& c) {
+        return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3), c.real(4)};
+      });
 }
 
 std::vector<Param> batchParams(const EmployeePrefetch& p) {
@@ -114,22 +117,22 @@ EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> co
   EmployeePrefetch p;
   p.codes = std::move(codes);
   const std::vector<Param> params = batchParams(p);
-  for (auto read : {+[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+  for (auto read : {+[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readEmp(db, c, b.emp);
                     },
-                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                    +[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readEmr(db, c, b.emr);
                     },
-                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                    +[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readEmv(db, c, b.emv);
                     },
-                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                    +[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readAcu(db, c, b.acu);
                     },
-                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                    +[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readVtr(db, c, b.vtr);
                     },
-                    +[](Connection& db, const std::vector<Param>& c, EmployeePrefetch& b) {
+                    +[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readAus(db, c, b.aus);
                     }}) {
     if (!read(*aside, params, p).ok()) {
@@ -183,8 +186,8 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
     if (idle == nullptr) return;
     std::size_t end = 0;
     std::unordered_set<std::string> codes = batchCodes(rows, column, next, end);
-    s.ahead.push_back(
-        AheadBatch{std::async(std::launch::async, readAhead, idle, std::move(codes)), next, end, idle});
+    s.ahead.push_back(AheadBatch{std::async(std::launch::async, readAhead, idle, std::move(codes)),
+                                 next, end, idle});
     next = end;
   }
 }

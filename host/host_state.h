@@ -5,11 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <future>
-#include <memory>
-#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,7 +63,7 @@ struct QueuedWrite {
   enum class Kind { LogLine, Record, Variable };
   Kind kind = Kind::LogLine;
   const char* table = "";
-  std::string notFound;   // the error's text when an update changes no row
+  std::string notFound;    // the error's text when an update changes no row
   WriteFailure onFailure;  // the procedure's reaction (a log line), may be empty
   // A log line's: the line that takes its place when it cannot be added.
   std::function<std::string(const Status&)> replacement;
@@ -148,11 +148,11 @@ class HostSession {
   // A web run hands its writes over in order and they are sent together
   // when the batch is committed (or the queue grows large); a run that may
   // ask the user about a failed write sends each one at once.
-  bool deferWrites = false;            // see batchWrites
-  std::vector<Write> queued;           // the statements, in order
+  bool deferWrites = false;             // see batchWrites
+  std::vector<Write> queued;            // the statements, in order
   std::vector<QueuedWrite> queuedMeta;  // beside each of them
   std::size_t queuedBytes = 0;
-  bool sending = false;                 // a reaction to a failed write is running: it writes at once
+  bool sending = false;  // a reaction to a failed write is running: it writes at once
   // The writes of the employees finished since the last send, for their
   // history; the current employee's are `pending`.
   std::vector<EmployeeWrites> doneWrites;

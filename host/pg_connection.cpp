@@ -305,11 +305,11 @@ Results pipeline(PGconn* conn, const std::vector<Step>& steps, Status& st) {
     if (step.prepare)
       sent = sent && PQsendPrepare(conn, step.prepared.c_str(), step.sql.c_str(), 0, nullptr) == 1;
     else if (!step.prepared.empty())
-      sent = sent && PQsendQueryPrepared(conn, step.prepared.c_str(), n, values, nullptr, nullptr,
-                                         0) == 1;
+      sent = sent &&
+             PQsendQueryPrepared(conn, step.prepared.c_str(), n, values, nullptr, nullptr, 0) == 1;
     else
-      sent = sent && PQsendQueryParams(conn, step.sql.c_str(), n, nullptr, values, nullptr,
-                                       nullptr, 0) == 1;
+      sent = sent && PQsendQueryParams(conn, step.sql.c_str(), n, nullptr, values, nullptr, nullptr,
+                                       0) == 1;
   }
   sent = sent && PQpipelineSync(conn) == 1;
   if (sent) {
@@ -704,11 +704,20 @@ class PgConnection : public Connection {
       // or a row are written as escapes.
       for (char ch : text) {
         switch (ch) {
-          case '\\': data += "\\\\"; break;
-          case '\t': data += "\\t"; break;
-          case '\n': data += "\\n"; break;
-          case '\r': data += "\\r"; break;
-          default: data.push_back(ch);
+          case '\\':
+            data += "\\\\";
+            break;
+          case '\t':
+            data += "\\t";
+            break;
+          case '\n':
+            data += "\\n";
+            break;
+          case '\r':
+            data += "\\r";
+            break;
+          default:
+            data.push_back(ch);
         }
       }
     };

@@ -176,23 +176,23 @@ Status bindAll(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Param>& params
 
 Status bindOne(sqlite3* db, sqlite3_stmt* stmt, int idx, const Param& p) {
   int rc = SQLITE_OK;
-    switch (p.kind) {
-      case Param::Kind::Null:
-        rc = sqlite3_bind_null(stmt, idx);
-        break;
-      case Param::Kind::Text:
-        rc = sqlite3_bind_text64(stmt, idx, p.text.data(), p.text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
-        break;
-      case Param::Kind::Real:
-        // A non-finite REAL never reaches the database.
-        if (!std::isfinite(p.real)) return Status::error("a value to store is not a finite number");
-        rc = sqlite3_bind_double(stmt, idx, p.real);
-        break;
-      case Param::Kind::Integer:
-        rc = sqlite3_bind_int64(stmt, idx, p.integer);
-        break;
-    }
+  switch (p.kind) {
+    case Param::Kind::Null:
+      rc = sqlite3_bind_null(stmt, idx);
+      break;
+    case Param::Kind::Text:
+      rc = sqlite3_bind_text64(stmt, idx, p.text.data(), p.text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+      break;
+    case Param::Kind::Real:
+      // A non-finite REAL never reaches the database.
+      if (!std::isfinite(p.real)) return Status::error("a value to store is not a finite number");
+      rc = sqlite3_bind_double(stmt, idx, p.real);
+      break;
+    case Param::Kind::Integer:
+      rc = sqlite3_bind_int64(stmt, idx, p.integer);
+      break;
+  }
   if (rc != SQLITE_OK) return sqliteError(db, rc);
   return Status::success();
 }
@@ -540,9 +540,8 @@ class SqliteConnection : public Connection {
   bool sendChunk(const std::vector<Write>& writes, std::size_t from, std::size_t to,
                  std::vector<WriteResult>& results) {
     auto oneByOne = [&](std::size_t a, std::size_t b) {
-      std::vector<WriteResult> each =
-          Connection::executeBatch(std::vector<Write>(writes.begin() + static_cast<long>(a),
-                                                      writes.begin() + static_cast<long>(b)));
+      std::vector<WriteResult> each = Connection::executeBatch(std::vector<Write>(
+          writes.begin() + static_cast<long>(a), writes.begin() + static_cast<long>(b)));
       const bool whole = each.size() == b - a && each.back().status.ok();
       for (WriteResult& e : each) results.push_back(std::move(e));
       return whole;
@@ -598,9 +597,8 @@ class SqliteConnection : public Connection {
     const std::size_t failed =
         failedGroup < groups.size() ? groups[failedGroup].members.front() : from;
     for (std::size_t i = from; i < failed; ++i) results.push_back({Status::success(), 1});
-    results.push_back({failure.ok() ? Status::error("the savepoint could not be released")
-                                    : failure,
-                       -1});
+    results.push_back(
+        {failure.ok() ? Status::error("the savepoint could not be released") : failure, -1});
     return false;
   }
 

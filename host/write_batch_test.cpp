@@ -93,9 +93,8 @@ std::vector<Write> batchFailingAt(std::size_t failAt, const Write& failing) {
                              {Param::of(i == 10 ? 1.5 : 2.5), Param::of("E1")},
                              true});
     else
-      writes.push_back(Write{"INSERT INTO RRU (LINEA) VALUES (?)",
-                             {Param::of("line " + std::to_string(i))},
-                             false});
+      writes.push_back(Write{
+          "INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("line " + std::to_string(i))}, false});
   }
   return writes;
 }
@@ -105,9 +104,8 @@ TEST_P(WriteBatchRun, StopsAtTheFirstFailingWriteWithTheWritesBeforeItStored) {
   const Write missing{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
                       {Param::of(9.0), Param::of("NOBODY")},
                       true};
-  const Write duplicate{"INSERT INTO EMP (EMPLEADO, ESTADO) VALUES (?, ?)",
-                        {Param::of("E1"), Param::of(" ")},
-                        false};
+  const Write duplicate{
+      "INSERT INTO EMP (EMPLEADO, ESTADO) VALUES (?, ?)", {Param::of("E1"), Param::of(" ")}, false};
   const Write infinite{"INSERT INTO RRU (LINEA) VALUES (?)",
                        {Param::of(std::numeric_limits<double>::infinity())},
                        false};
@@ -146,12 +144,14 @@ TEST_P(WriteBatchRun, StopsAtTheFirstFailingWriteWithTheWritesBeforeItStored) {
     const std::size_t updates = (c.at > 10 ? 1 : 0) + (c.at > 1200 ? 1 : 0);
     const std::size_t lines = c.at - updates;
     EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), std::to_string(lines + 1)) << c.id;
-    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA = 'line " +
-                        std::to_string(c.at + 1) + "'"),
-              "0")
+    EXPECT_EQ(
+        fx.scalar("SELECT COUNT(*) FROM RRU WHERE LINEA = 'line " + std::to_string(c.at + 1) + "'"),
+        "0")
         << c.id << ": nothing after the failure";
     EXPECT_EQ(fx.scalar("SELECT CAST(PORC_RET * 10 AS INTEGER) FROM EMP WHERE EMPLEADO = 'E1'"),
-              updates == 2 ? "25" : updates == 1 ? "15" : "0")
+              updates == 2   ? "25"
+              : updates == 1 ? "15"
+                             : "0")
         << c.id;
   }
 }
@@ -179,15 +179,15 @@ TEST_P(WriteBatchRun, AWholeBatchIsStoredInOrder) {
 TEST_P(WriteBatchRun, TextsOfManyRowsComeBackAsWritten) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());
-  const std::vector<std::string> odd = {"tab\there",      "new\nline", "back\\slash \\N",
-                                        "carriage\rreturn", "\\.",       "Ñandú ñame",
-                                        std::string(1490, 'x'), "  blanks before"};
+  const std::vector<std::string> odd = {
+      "tab\there", "new\nline",  "back\\slash \\N",      "carriage\rreturn",
+      "\\.",       "Ñandú ñame", std::string(1490, 'x'), "  blanks before"};
   std::vector<Write> writes;
   for (int i = 0; i < 300; ++i)
-    writes.push_back(Write{"INSERT INTO RRU (LINEA) VALUES (?)",
-                           {Param::of(odd[static_cast<std::size_t>(i) % odd.size()] + " " +
-                                      std::to_string(i))},
-                           false});
+    writes.push_back(
+        Write{"INSERT INTO RRU (LINEA) VALUES (?)",
+              {Param::of(odd[static_cast<std::size_t>(i) % odd.size()] + " " + std::to_string(i))},
+              false});
   ASSERT_TRUE(fx.db().begin().ok());
   std::vector<WriteResult> res = fx.db().executeBatch(writes);
   ASSERT_EQ(res.size(), writes.size());

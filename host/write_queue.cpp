@@ -142,8 +142,8 @@ void sendQueued(Run& r) {
       res = r.db->executeBatch(writes);
     } else {
       // After a failure: the writes after it, as a batch of their own.
-      res = r.db->executeBatch(std::vector<Write>(writes.begin() + static_cast<long>(from),
-                                                  writes.end()));
+      res = r.db->executeBatch(
+          std::vector<Write>(writes.begin() + static_cast<long>(from), writes.end()));
     }
     if (res.empty()) res.push_back({Status::error("the writes were not run"), -1});
     from += res.size();
@@ -174,8 +174,9 @@ Status storeHistory(Run& r) {
   std::vector<WriteResult> res = r.db->executeBatch(capture.writes);
   if (res.size() == capture.writes.size() && res.back().status.ok()) return Status::success();
   const std::size_t failed = res.empty() ? 0 : res.size() - 1;
-  return historyFailure(r, capture.owners[failed],
-                        res.empty() ? Status::error("the history was not stored") : res.back().status);
+  return historyFailure(
+      r, capture.owners[failed],
+      res.empty() ? Status::error("the history was not stored") : res.back().status);
 }
 
 Status historyFailure(Run& r, const std::string& employee, Status st) {
@@ -184,9 +185,9 @@ Status historyFailure(Run& r, const std::string& employee, Status st) {
   failIfLost(r);
   // If an employee's history cannot be stored, neither may its writes: the
   // caller rolls the batch back.
-  Status out = Status::error("the history of employee " + employee + " could not be stored (" +
-                             st.text +
-                             "); the employees saved before stay saved, the others are unchanged");
+  Status out =
+      Status::error("the history of employee " + employee + " could not be stored (" + st.text +
+                    "); the employees saved before stay saved, the others are unchanged");
   out.table = "SRFS4_CHANGE";
   return out;
 }

@@ -1,7 +1,7 @@
 // The printed report drawn with Cairo: a PDF for printing and one PNG picture
-// per page for the preview page list (drawn on a few threads meanwhile). Positions are in thousandths of an
-// inch, as the report layout gives them. The details are kept until the
-// report is finished, so that every page can say how many pages there are.
+// per page for the preview page list (drawn on a few threads meanwhile). Positions are in
+// thousandths of an inch, as the report layout gives them. The details are kept until the report is
+// finished, so that every page can say how many pages there are.
 //
 // Cairo's status is checked after every page and when the PDF is closed: a
 // drawing that failed (a text Cairo refused, a full disk) ends the report,

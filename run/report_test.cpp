@@ -243,8 +243,9 @@ TEST_F(ReportTest, APagePictureThatCannotBeWrittenEndsTheReport) {
   EXPECT_EQ(report->pages(), 0);
   EXPECT_NE(r.outputFailure.find("page picture " + blocked.string()), std::string::npos)
       << r.outputFailure;
-  EXPECT_EQ(r.previewPages, (std::vector<std::string>{(dir_ / "SRFS4tester.page001.png").string(),
-                                                     (dir_ / "SRFS4tester.page002.png").string()}));
+  EXPECT_EQ(r.previewPages,
+            (std::vector<std::string>{(dir_ / "SRFS4tester.page001.png").string(),
+                                      (dir_ / "SRFS4tester.page002.png").string()}));
   EXPECT_FALSE(std::filesystem::exists(pdf_));
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir_))

@@ -482,7 +482,7 @@ struct WorkbookStream::State {
 };
 
 namespace {
-constexpr std::size_t kHandOver = 64 * 1024;      // bytes handed over at once
+constexpr std::size_t kHandOver = 64 * 1024;          // bytes handed over at once
 constexpr std::size_t kMaxPending = 8 * 1024 * 1024;  // the run waits beyond this
 }  // namespace
 

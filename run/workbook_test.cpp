@@ -201,8 +201,8 @@ TEST(WorkbookStream, GivesTheWorkbookOfTheFinishedExport) {
   TempDir dir("srfs4-workbook");
   std::string many;
   for (int i = 0; i < 3000; ++i)
-    many += "E" + std::to_string(i) + "|PEÑA NÚMERO " + std::to_string(i) +
-            "|1|2| 1.50|" + std::to_string(i % 30) + ".25|      1,234,567|" + std::string(60, ' ') +
+    many += "E" + std::to_string(i) + "|PEÑA NÚMERO " + std::to_string(i) + "|1|2| 1.50|" +
+            std::to_string(i % 30) + ".25|      1,234,567|" + std::string(60, ' ') +
             "|  -12,000|01.03.2012|13.00|\r\n";
   const struct {
     const char* what;

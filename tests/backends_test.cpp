@@ -259,11 +259,13 @@ TEST_P(EndToEnd, AWriteThatFailsInsideABatchIsSaidInItsPlace) {
   ASSERT_LT(failed + 1, res.rru.size()) << "no line says the update failed";
   EXPECT_EQ(res.rru[failed + 1].rfind(" ACTUALIZANDO EMP", 0), 0u)
       << "the trace line after the update follows the failure: " << res.rru[failed + 1];
-  EXPECT_LT(indexOfLineStarting(res.rru, " ------------------------------------INICIA CALCULO "
-                                         "EMPLEADO E02"),
+  EXPECT_LT(indexOfLineStarting(res.rru,
+                                " ------------------------------------INICIA CALCULO "
+                                "EMPLEADO E02"),
             failed);
-  EXPECT_GT(indexOfLineStarting(res.rru, " ------------------------------------INICIA CALCULO "
-                                         "EMPLEADO E03"),
+  EXPECT_GT(indexOfLineStarting(res.rru,
+                                " ------------------------------------INICIA CALCULO "
+                                "EMPLEADO E03"),
             failed);
   for (const char* stored : {"E01", "E03"}) {
     EXPECT_NE(fx.percentOf(stored), 99.5) << stored;
