@@ -38,27 +38,31 @@ Status LogOnlyConnection::execute(const std::string& sql, const std::vector<Para
 }
 
 std::vector<WriteResult> LogOnlyConnection::executeBatch(const std::vector<Write>& writes) {
-  std::vector<WriteResult> results;
-  results.reserve(writes.size());
+  // Every log line of the batch goes on in one batch of its own; the other
+  // writes are held. The results stop where a log line failed, as the
+  // batch's writes in their order would.
   std::vector<Write> lines;
-  auto passLines = [&] {
-    if (lines.empty()) return true;
-    std::vector<WriteResult> done = inner().executeBatch(lines);
-    const bool whole = done.size() == lines.size() && done.back().status.ok();
-    for (WriteResult& d : done) results.push_back(std::move(d));
-    lines.clear();
-    return whole;
-  };
-  for (const Write& w : writes) {
-    if (addsLogLine(w.sql)) {
-      lines.push_back(w);
+  std::vector<std::size_t> at;  // each line's place in the batch
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    if (addsLogLine(writes[i].sql)) {
+      lines.push_back(writes[i]);
+      at.push_back(i);
+    }
+  std::vector<WriteResult> done =
+      lines.empty() ? std::vector<WriteResult>() : inner().executeBatch(lines);
+  const bool whole = done.size() == lines.size() && (done.empty() || done.back().status.ok());
+  const std::size_t end = whole ? writes.size() : (done.empty() ? 0 : at[done.size() - 1] + 1);
+  std::vector<WriteResult> results;
+  results.reserve(end);
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (line < at.size() && at[line] == i) {
+      results.push_back(done[line++]);
       continue;
     }
-    if (!passLines()) return results;
     ++heldBack_;
     results.push_back({Status::success(), 1});
   }
-  passLines();
   lastHeld_ = false;
   return results;
 }

@@ -48,5 +48,59 @@ TEST(WriteGuard, HeldBackWritesLookDoneAndChangeNothing) {
   EXPECT_EQ(fx.logLines().back(), "una linea");
 }
 
+// A batch through the guard: its log lines are added together, the other
+// writes held; a log line that fails ends the batch there, as in a real run.
+TEST(WriteGuard, ABatchAddsItsLinesAndStopsAtAFailedOne) {
+  // Log lines whose text is "falla" are refused, as a full log would.
+  class RefusingLines : public ForwardingConnection {
+   public:
+    using ForwardingConnection::ForwardingConnection;
+    Status execute(const std::string& sql, const std::vector<Param>& params) override {
+      if (!params.empty() && params[0].text == "falla") return Status::error("log lleno", 28);
+      return ForwardingConnection::execute(sql, params);
+    }
+  };
+  const Write update{
+      "UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?", {Param::of(1.0), Param::of("E1")}, true};
+  auto line = [](const char* text) {
+    return Write{"INSERT INTO RRU (LINEA) VALUES (?)", {Param::of(text)}, false};
+  };
+  struct Case {
+    const char* id;
+    std::vector<Write> writes;
+    std::size_t results;
+    bool lastOk;
+    long heldBack;
+    std::vector<std::string> stored;
+  } cases[] = {
+      {"all through",
+       {line("a"), update, line("b"), update, line("c")},
+       5,
+       true,
+       2,
+       {"a", "b", "c"}},
+      {"a line fails after an update",
+       {line("a"), update, line("falla"), update, line("c")},
+       3,
+       false,
+       1,
+       {"a"}},
+      {"only held writes", {update, update}, 2, true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    testing::Fixture fx;
+    RefusingLines refusing(fx.db());
+    LogOnlyConnection guard(refusing);
+    ASSERT_TRUE(guard.begin().ok()) << c.id;
+    std::vector<WriteResult> res = guard.executeBatch(c.writes);
+    ASSERT_EQ(res.size(), c.results) << c.id;
+    EXPECT_EQ(res.back().status.ok(), c.lastOk) << c.id;
+    for (std::size_t i = 0; i + 1 < res.size(); ++i) EXPECT_TRUE(res[i].status.ok()) << c.id;
+    ASSERT_TRUE(guard.commit().ok()) << c.id;
+    EXPECT_EQ(guard.heldBack(), c.heldBack) << c.id;
+    EXPECT_EQ(fx.logLines(), c.stored) << c.id;
+  }
+}
+
 }  // namespace
 }  // namespace srfs4
