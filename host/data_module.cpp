@@ -518,7 +518,8 @@ std::string logLineText(std::string_view text) {
   constexpr std::size_t kLineCharacters = 1500;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++characters) {
-    const std::size_t n = utf8Sequence(text, i);
+    // Plain ASCII, nearly every byte of a line, needs no decoding.
+    const std::size_t n = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8Sequence(text, i);
     if (n == 0 || characters == kLineCharacters)
       return clip(cutText(validUtf8(text), kLineCharacters));
     i += n;
