@@ -684,6 +684,55 @@ TEST_F(ServeApiRun, TheHistoryRecordsThePersonTheTokenBelongsTo) {
         EXPECT_EQ(cur->text(c).find(token), std::string::npos) << cur->name(c);
 }
 
+// Only the runs whose rows were used last keep them in memory.
+TEST(ServeTables, TheRunsUsedLastKeepTheirRows) {
+  struct Case {
+    const char* id;
+    std::vector<std::string> uses;
+    std::vector<std::string> letGo;  // by the last use
+  } cases[] = {
+      {"within the limit", {"a", "b", "c"}, {}},
+      {"one more than the limit", {"a", "b", "c", "d"}, {"a"}},
+      {"a run used again moves to the end", {"a", "b", "c", "a", "d"}, {"b"}},
+      {"the same run again and again", {"a", "a", "a", "a"}, {}},
+  };
+  for (const Case& c : cases) {
+    HeldTables held(3);
+    std::vector<std::string> last;
+    for (const std::string& id : c.uses) last = held.used(id);
+    EXPECT_EQ(last, c.letGo) << c.id;
+  }
+  HeldTables held(2);
+  held.used("a");
+  held.used("b");
+  held.forget("a");
+  EXPECT_TRUE(held.used("c").empty()) << "a run forgotten holds nothing";
+}
+
+// More runs looked at than keep their rows: a run whose rows were let go
+// reads them again from its export file when it is looked at again.
+TEST_F(ServeApiRun, ARunLookedAtAgainReadsItsRowsAgain) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  std::vector<std::string> ids;
+  for (int i = 0; i < WebRuns::kTablesHeld + 2; ++i) {
+    ids.push_back(start(s, i % 2 ? "E0001" : "E0002"));
+    ASSERT_EQ(jsonText(wait(s, ids.back()), "state"), "done");
+    auto rows = c.Get(("/api/runs/" + ids.back() + "/rows").c_str());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->status, 200);
+  }
+  for (int i : {0, 1, 0}) {
+    auto rows = c.Get(("/api/runs/" + ids[static_cast<std::size_t>(i)] + "/rows").c_str());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->status, 200) << i;
+    EXPECT_NE(rows->body.find(i % 2 ? "[\"E0001\"," : "[\"E0002\","), std::string::npos)
+        << rows->body;
+    EXPECT_EQ(jsonNumber(rows->body, "total"), "1") << rows->body;
+  }
+}
+
 // The server remembers the last runs only; the oldest finished ones go, and
 // their folders with them.
 TEST_F(ServeApiRun, ForgetsTheOldestFinishedRunsAndRemovesTheirFolders) {

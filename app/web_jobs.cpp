@@ -409,11 +409,26 @@ void WebRuns::forgetOld() {
     }
     if (finished) {
       if (it != runs_.end()) runs_.erase(it);
+      heldTables_.forget(order_[i]);
       order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;
     }
   }
+}
+
+void WebRuns::tableUsed(const WebRun& run) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& id : heldTables_.used(run.id)) {
+    auto it = runs_.find(id);
+    if (it != runs_.end()) it->second->table.forget();
+  }
+}
+
+bool WebRuns::holdsTable(const std::string& id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = runs_.find(id);
+  return it != runs_.end() && it->second->table.held();
 }
 
 std::shared_ptr<WebRun> WebRuns::find(const std::string& id) const {

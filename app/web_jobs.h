@@ -157,8 +157,15 @@ class WebRuns {
   // Whether a run is going or waiting (an undo must not overlap one).
   bool busy() const;
 
+  // The run's rows were read for the page: the rows of the runs used longest
+  // ago beyond the last kTablesHeld are let go (read again when asked).
+  void tableUsed(const WebRun& run);
+  // Whether the run of that id holds its rows in memory now.
+  bool holdsTable(const std::string& id) const;
+
   static constexpr int kMaxQueued = 20;  // runs waiting to start
   static constexpr int kMaxKept = 50;    // runs remembered (and folders kept)
+  static constexpr int kTablesHeld = 4;  // runs whose rows stay in memory
 
  private:
   void work();                                            // the runs' thread
@@ -172,6 +179,7 @@ class WebRuns {
   std::condition_variable wake_;
   std::map<std::string, std::shared_ptr<WebRun>> runs_;
   std::vector<std::string> order_;             // ids, oldest first
+  HeldTables heldTables_{kTablesHeld};         // the runs whose rows stay in memory
   std::deque<std::shared_ptr<WebRun>> queue_;  // runs waiting to start, first first
   bool running_ = false;                       // a run is in progress
   bool ending_ = false;                        // the destructor has begun

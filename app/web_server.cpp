@@ -541,16 +541,20 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
       if (rest.empty()) {
         // The simulation a real run stores, its rows kept in memory like its own.
         std::shared_ptr<const ResultTable> simulation;
-        if (!run->request.compareTo.empty())
-          if (std::shared_ptr<WebRun> sim = runs->find(run->request.compareTo)) {
-            std::string simulationExport;
-            {
-              std::lock_guard<std::mutex> lock(sim->mutex);
-              simulationExport = sim->exportPath;
-            }
-            if (!simulationExport.empty()) simulation = sim->table.table(simulationExport);
+        std::shared_ptr<WebRun> sim;
+        if (!run->request.compareTo.empty()) sim = runs->find(run->request.compareTo);
+        if (sim) {
+          std::string simulationExport;
+          {
+            std::lock_guard<std::mutex> lock(sim->mutex);
+            simulationExport = sim->exportPath;
           }
-        return sendJson(res, 200, runJson(*run, runs->waitingBefore(*run), lang, simulation));
+          if (!simulationExport.empty()) simulation = sim->table.table(simulationExport);
+        }
+        const std::string json = runJson(*run, runs->waitingBefore(*run), lang, simulation);
+        if (simulation) runs->tableUsed(*sim);
+        runs->tableUsed(*run);
+        return sendJson(res, 200, json);
       }
       if (file != nullptr) return getFile(run, *file, res, lang);
       if (rest == "/log") return getLog(run, res, lang);
@@ -670,6 +674,7 @@ void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequ
     for (const std::string& v : row) cells.push_back(jsonString(v));
     rows.push_back(jsonArray(cells));
   }
+  runs->tableUsed(*run);
   JsonObject o;
   o.add("total", std::to_string(total));
   o.add("offset", std::to_string(offset));
@@ -699,6 +704,7 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
   bool calculated = false;
   std::optional<double> previous;
   const std::shared_ptr<const ResultTable> table = run->table.table(exportPath);
+  runs->tableUsed(*run);
   const std::size_t before = titleColumn(*table, "PORC ANTERIOR", table->titles.size());
   for (const std::string& line : table->lines) {
     if (lineField(line, 0) != employee) continue;

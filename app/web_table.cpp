@@ -148,6 +148,11 @@ std::shared_ptr<const ResultTable> RunTable::table(const std::string& exportPath
   return table_;
 }
 
+bool RunTable::held() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return table_ != nullptr;
+}
+
 void RunTable::forget() {
   std::lock_guard<std::mutex> lock(mutex_);
   table_.reset();
@@ -170,6 +175,23 @@ std::vector<std::vector<std::string>> RunTable::page(const std::string& exportPa
   for (std::size_t i = offset; i < total && rows.size() < limit; ++i)
     rows.push_back(lineFields(t->lines[order_[i]]));
   return rows;
+}
+
+std::vector<std::string> HeldTables::used(const std::string& id) {
+  auto it = std::find(order_.begin(), order_.end(), id);
+  if (it != order_.end()) order_.erase(it);
+  order_.push_back(id);
+  std::vector<std::string> letGo;
+  while (order_.size() > keep_) {
+    letGo.push_back(order_.front());
+    order_.pop_front();
+  }
+  return letGo;
+}
+
+void HeldTables::forget(const std::string& id) {
+  auto it = std::find(order_.begin(), order_.end(), id);
+  if (it != order_.end()) order_.erase(it);
 }
 
 }  // namespace srfs4::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,8 +50,11 @@ class RunTable {
                                              bool descending, std::size_t offset, std::size_t limit,
                                              std::size_t& total);
   std::shared_ptr<const ResultTable> table(const std::string& exportPath);
-  // Lets go of the rows (a run that failed after they were read shows none).
+  // Lets go of the rows (a run that failed after they were read shows none,
+  // a run not looked at for a while gives their memory back).
   void forget();
+  // Whether the rows are in memory now.
+  bool held();
 
  private:
   std::mutex mutex_;
@@ -58,6 +62,22 @@ class RunTable {
   int column_ = kNoSort;
   bool descending_ = false;
   std::vector<uint32_t> order_;
+};
+
+// Which runs keep their rows in memory: the few whose table was used last
+// (a run of 100,000 employees holds about 36 MB of them). The others let go
+// of theirs and read them again from the export file when asked.
+class HeldTables {
+ public:
+  explicit HeldTables(std::size_t keep) : keep_(keep) {}
+  // The run `id` used its table: the runs that must let go of theirs now.
+  std::vector<std::string> used(const std::string& id);
+  // A run no longer remembered.
+  void forget(const std::string& id);
+
+ private:
+  std::size_t keep_;
+  std::deque<std::string> order_;  // the runs holding rows, the last used last
 };
 
 }  // namespace srfs4::app
