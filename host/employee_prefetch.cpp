@@ -110,7 +110,7 @@ std::vector<Param> batchParams(const EmployeePrefetch& p) {
   return params;
 }
 
-// Every table of a batch, read on the session aside while the run works
+// Every table of a batch, read on a session aside while the run works
 // through the batch before it. A failure leaves it to the run to read the
 // batch itself.
 EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> codes) {

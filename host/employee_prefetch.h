@@ -2,7 +2,8 @@
 // history and variables, ACU, VTR, AUS), fetched for a batch of the
 // employees the selection holds next: one query per table per batch instead
 // of one per employee, so that a server far away is asked a few times per
-// thousand employees. Memory holds one batch. Internal to host/.
+// thousand employees. Memory holds the batch in use and the two read ahead
+// (see kBatch). Internal to host/.
 //
 // The run writes only the employees it has read, so a batch read ahead never
 // misses a write of the run itself; a change another program makes to an
