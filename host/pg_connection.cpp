@@ -599,7 +599,10 @@ class PgConnection : public Connection {
   // inside the same savepoint.
   bool sendPipeline(const std::vector<Write>& writes, std::size_t from, std::size_t to,
                     std::vector<WriteResult>& results) {
-    constexpr std::size_t kCopyRows = 64;  // from this many rows an insert goes by COPY
+    constexpr std::size_t kCopyRows = 64;  // from this many rows a plain insert goes by COPY
+    auto byCopy = [&](const WriteGroup& g) {
+      return g.members.size() >= kCopyRows && isPlainInsert(writes[g.members.front()].sql);
+    };
     for (std::size_t i = from; i < to; ++i)
       if (!nonFinite(writes[i].params).ok())
         // Never sent: one at a time up to it, which fails there.
@@ -618,7 +621,7 @@ class PgConnection : public Connection {
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const WriteGroup& group = groups[g];
       const Write& w = writes[group.members.front()];
-      if (group.members.size() >= kCopyRows) continue;
+      if (byCopy(group)) continue;
       std::string sql;
       if (group.members.size() > 1) {
         sql = manyRowInsert(w.sql, group.members.size());
@@ -662,7 +665,7 @@ class PgConnection : public Connection {
       allOk = allOk && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK);
     }
     for (std::size_t g = 0; allOk && g < groups.size(); ++g)
-      if (groups[g].members.size() >= kCopyRows) allOk = copyRows(writes, groups[g]).ok();
+      if (byCopy(groups[g])) allOk = copyRows(writes, groups[g]).ok();
     if (allOk) allOk = simple("RELEASE SAVEPOINT srfs4_batch").ok();
     if (!allOk) {
       // A statement prepared by a pipeline that failed may not exist: it is

@@ -13,32 +13,51 @@ constexpr std::string_view kValues = " VALUES (";
 
 }  // namespace
 
-bool isPlainInsert(const std::string& sql) {
-  if (sql.rfind(kInsert, 0) != 0) return false;
-  const std::size_t values = sql.rfind(kValues);
-  if (values == std::string::npos || sql.back() != ')') return false;
-  // Between the parentheses only placeholders, commas and blanks.
-  for (std::size_t i = values + kValues.size(); i + 1 < sql.size(); ++i) {
+namespace {
+
+constexpr std::string_view kUpsert = " ON CONFLICT ";
+
+// Where the row of bound values of an insert ends (after its ")"), or npos
+// when the statement is not an insert of one row of placeholders.
+std::size_t rowEnd(const std::string& sql) {
+  if (sql.rfind(kInsert, 0) != 0) return std::string::npos;
+  const std::size_t values = sql.find(kValues);
+  if (values == std::string::npos) return std::string::npos;
+  for (std::size_t i = values + kValues.size(); i < sql.size(); ++i) {
     const char c = sql[i];
-    if (c != '?' && c != ',' && c != ' ') return false;
+    if (c == ')') return i + 1;
+    if (c != '?' && c != ',' && c != ' ') return std::string::npos;
   }
-  return true;
+  return std::string::npos;
+}
+
+}  // namespace
+
+bool isPlainInsert(const std::string& sql) { return rowEnd(sql) == sql.size(); }
+
+bool isUpsert(const std::string& sql) {
+  const std::size_t end = rowEnd(sql);
+  // The clause after the row binds nothing: the values are the row's only.
+  return end != std::string::npos && sql.compare(end, kUpsert.size(), kUpsert) == 0 &&
+         sql.find('?', end) == std::string::npos;
 }
 
 std::string manyRowInsert(const std::string& sql, std::size_t rows) {
-  const std::size_t values = sql.rfind(kValues);
-  const std::string row = sql.substr(values + kValues.size() - 1);  // "(?, ..., ?)"
-  std::string out = sql;
+  const std::size_t end = rowEnd(sql);
+  const std::size_t values = sql.find(kValues);
+  const std::string row =
+      sql.substr(values + kValues.size() - 1, end - (values + kValues.size() - 1));
+  std::string out = sql.substr(0, end);
   out.reserve(sql.size() + (rows - 1) * (row.size() + 2));
   for (std::size_t i = 1; i < rows; ++i) {
     out += ", ";
     out += row;
   }
-  return out;
+  return out + sql.substr(end);
 }
 
 std::string insertTable(const std::string& sql) {
-  if (!isPlainInsert(sql)) return {};
+  if (!isPlainInsert(sql) && !isUpsert(sql)) return {};
   const std::size_t start = kInsert.size();
   const std::size_t end = sql.find_first_of(" (", start);
   return sql.substr(start, end == std::string::npos ? std::string::npos : end - start);

@@ -17,7 +17,12 @@ namespace srfs4 {
 // repeated for more rows.
 bool isPlainInsert(const std::string& sql);
 
-// The statement of a plain insert with `rows` rows of values.
+// True for a plain insert followed by " ON CONFLICT ..." that binds no
+// value of its own: rows of it can go in one statement too (an add that
+// meets a stored row updates it, row by row).
+bool isUpsert(const std::string& sql);
+
+// The statement of a plain insert or an upsert with `rows` rows of values.
 std::string manyRowInsert(const std::string& sql, std::size_t rows);
 
 // Writes of a batch sent as one statement: one write, or several plain
@@ -27,7 +32,7 @@ struct WriteGroup {
 };
 
 // Splits writes [from, to) into groups, in the order of each group's first
-// write: the plain inserts of one statement together, each group within
+// write: the plain inserts (or upserts) of one statement together, each group within
 // `maxRows` rows and `maxParams` bound values (a backend's limit per
 // statement). An insert joins its group across other writes only when none
 // of those names its table: the rows of a table keep their order, and no
@@ -35,7 +40,7 @@ struct WriteGroup {
 std::vector<WriteGroup> groupWrites(const std::vector<Write>& writes, std::size_t from,
                                     std::size_t to, std::size_t maxRows, std::size_t maxParams);
 
-// The table a plain insert adds to ("" for any other statement).
+// The table a plain insert or an upsert adds to ("" for any other statement).
 std::string insertTable(const std::string& sql);
 
 // True when the statement names the table as a whole word.

@@ -30,6 +30,18 @@ TEST(WriteBatch, OnlyOneRowOfBoundValuesIsRepeated) {
   for (const Case& c : cases) EXPECT_EQ(isPlainInsert(c.sql), c.plain) << c.sql;
   EXPECT_EQ(manyRowInsert("INSERT INTO T (A, B) VALUES (?, ?)", 3),
             "INSERT INTO T (A, B) VALUES (?, ?), (?, ?), (?, ?)");
+  struct Upsert {
+    const char* sql;
+    bool upsert;
+  } upserts[] = {
+      {"INSERT INTO EMV (A, B) VALUES (?, ?) ON CONFLICT (A) DO UPDATE SET B = excluded.B", true},
+      {"INSERT INTO EMV (A, B) VALUES (?, ?) ON CONFLICT (A) DO UPDATE SET B = ?", false},
+      {"INSERT INTO EMV (A) VALUES (?) RETURNING A", false},
+      {"INSERT INTO EMV (A) VALUES (?)", false},
+  };
+  for (const Upsert& u : upserts) EXPECT_EQ(isUpsert(u.sql), u.upsert) << u.sql;
+  EXPECT_EQ(manyRowInsert("INSERT INTO T (A) VALUES (?) ON CONFLICT (A) DO NOTHING", 2),
+            "INSERT INTO T (A) VALUES (?), (?) ON CONFLICT (A) DO NOTHING");
 }
 
 TEST(WriteBatch, GroupsTheInsertsOfOneStatementWithinTheLimits) {
@@ -172,6 +184,48 @@ TEST_P(WriteBatchRun, AWholeBatchIsStoredInOrder) {
             "line 1302")
       << "the lines keep their order across the inserts of many rows";
   EXPECT_EQ(fx.scalar("SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "2.5");
+}
+
+// Adds of employee variables go as one statement: each stored as the same
+// adds one by one would leave it, also when one variable comes twice.
+TEST_P(WriteBatchRun, UpsertsOfManyRowsLeaveWhatOneByOneWould) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  fx.sql(
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES ('E3', 'SALUD', '1', 'KEEP')");
+  const std::string upsert =
+      "INSERT INTO EMV (EMPLEADO, VARIABLE, VALOR, COD_AUX) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (EMPLEADO, VARIABLE) DO UPDATE SET VALOR = excluded.VALOR";
+  auto add = [&](const char* employee, const char* value) {
+    return Write{upsert,
+                 {Param::of(employee), Param::of("SALUD"), Param::of(value), Param::of("AUX")},
+                 false};
+  };
+  const Write line{"INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("x")}, false};
+  struct Case {
+    const char* id;
+    std::vector<Write> writes;
+  } cases[] = {
+      {"distinct employees among log lines",
+       {add("E1", "10"), line, add("E2", "20"), line, add("E3", "30")}},
+      {"one employee twice", {add("E1", "10"), add("E2", "20"), add("E1", "11"), add("E3", "30")}},
+  };
+  for (const Case& c : cases) {
+    fx.sql("DELETE FROM EMV WHERE EMPLEADO <> 'E3'");
+    fx.sql("UPDATE EMV SET VALOR = '1', COD_AUX = 'KEEP'");
+    ASSERT_TRUE(fx.db().begin().ok()) << c.id;
+    std::vector<WriteResult> res = fx.db().executeBatch(c.writes);
+    ASSERT_EQ(res.size(), c.writes.size()) << c.id;
+    for (const WriteResult& w : res) ASSERT_TRUE(w.status.ok()) << c.id << ": " << w.status.text;
+    ASSERT_TRUE(fx.db().commit().ok()) << c.id;
+    const bool twice = c.writes.size() == 4;
+    EXPECT_EQ(fx.variableOf("E1", "SALUD"), std::optional<std::string>(twice ? "11" : "10"))
+        << c.id;
+    EXPECT_EQ(fx.variableOf("E2", "SALUD"), std::optional<std::string>("20")) << c.id;
+    EXPECT_EQ(fx.variableOf("E3", "SALUD"), std::optional<std::string>("30")) << c.id;
+    EXPECT_EQ(fx.scalar("SELECT COD_AUX FROM EMV WHERE EMPLEADO = 'E3'"), "KEEP")
+        << c.id << ": the stored row's COD_AUX stays";
+  }
 }
 
 // Many rows of one insert: the texts come back exactly as written, the
