@@ -59,17 +59,21 @@ std::string summaryJson(const history::Summary& s, const Lang& lang) {
   return o.text();
 }
 
-std::string runRecordJson(const history::RunRecord& run, const Lang& lang) {
-  JsonObject o;
-  o.add("id", std::to_string(run.id));
-  o.add("kind", jsonString(history::kindCode(run.kind)));
-  o.add("undoes", run.undoes ? std::to_string(run.undoes) : "null");
+void addRunSettings(JsonObject& o, const history::RunRecord& run) {
   o.add("concept", jsonString(run.conceptCode));
   o.add("from", jsonString(run.periodFrom));
   o.add("to", jsonString(run.periodTo));
   o.add("user", jsonString(run.who.user));
   o.add("origin", jsonString(run.who.origin));
   o.add("started", jsonString(run.started));
+}
+
+std::string runRecordJson(const history::RunRecord& run, const Lang& lang) {
+  JsonObject o;
+  o.add("id", std::to_string(run.id));
+  o.add("kind", jsonString(history::kindCode(run.kind)));
+  o.add("undoes", run.undoes ? std::to_string(run.undoes) : "null");
+  addRunSettings(o, run);
   o.add("ended", run.ended.empty() ? "null" : jsonString(run.ended));
   o.add("outcome", jsonString(run.outcome));
   o.add("message", jsonString(run.message));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/web_json.h"
 #include "history/run_record.h"
 #include "history/summary.h"
 #include "i18n/lang.h"
@@ -16,6 +17,10 @@ namespace srfs4::app {
 //  "falls":[..],"meanBefore":"1.24"|null,"meanAfter":..,"medianBefore":..,
 //  "medianAfter":..}
 std::string summaryJson(const history::Summary& s, const Lang& lang);
+
+// The run's concept, period, who started it and when: "concept", "from",
+// "to", "user", "origin", "started".
+void addRunSettings(JsonObject& o, const history::RunRecord& run);
 
 // {"id":..,"kind":"run"|"simulation"|"undo","undoes":..,"concept":..,
 //  "from":..,"to":..,"user":..,"origin":..,"started":..,"ended":..,

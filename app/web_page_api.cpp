@@ -120,12 +120,7 @@ std::string historyJson(const std::string& dbName, const WebRuns& runs, const La
     o.add("undoes", std::to_string(r.undoes));
     auto u = undoneBy.find(r.id);
     o.add("undoneBy", std::to_string(u == undoneBy.end() ? 0 : u->second));
-    o.add("concept", jsonString(r.conceptCode));
-    o.add("from", jsonString(r.periodFrom));
-    o.add("to", jsonString(r.periodTo));
-    o.add("user", jsonString(r.who.user));
-    o.add("origin", jsonString(r.who.origin));
-    o.add("started", jsonString(r.started));
+    addRunSettings(o, r);
     o.add("ended", jsonString(r.ended));
     o.add("outcome", jsonString(r.outcome));
     o.add("outcomeText", jsonString(history::outcomeText(r.outcome, lang)));

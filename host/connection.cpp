@@ -6,7 +6,14 @@ namespace srfs4 {
 std::vector<WriteResult> Connection::executeBatch(const std::vector<Write>& writes) {
   std::vector<WriteResult> results;
   results.reserve(writes.size());
-  for (const Write& w : writes) {
+  executeEach(writes, 0, writes.size(), results);
+  return results;
+}
+
+bool Connection::executeEach(const std::vector<Write>& writes, std::size_t from, std::size_t to,
+                             std::vector<WriteResult>& results) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Write& w = writes[i];
     WriteResult result;
     result.status = execute(w.sql, w.params);
     if (result.status.ok()) result.changes = changes();
@@ -14,9 +21,9 @@ std::vector<WriteResult> Connection::executeBatch(const std::vector<Write>& writ
       result.status = Status::error("no row was changed", kNoRowChanged);
     const bool failed = !result.status.ok();
     results.push_back(std::move(result));
-    if (failed) break;
+    if (failed) return false;
   }
-  return results;
+  return true;
 }
 
 }  // namespace srfs4

@@ -115,6 +115,12 @@ class Connection {
   // default runs them one at a time through execute(), so that a wrapper
   // that looks at each write sees every one.
   virtual std::vector<WriteResult> executeBatch(const std::vector<Write>& writes);
+  // Writes [from, to) of a batch one at a time through execute(), their
+  // results added to `results`; false at the first that fails (its result
+  // added last). What executeBatch does by default, and what a backend falls
+  // back to when a batch sent together failed.
+  bool executeEach(const std::vector<Write>& writes, std::size_t from, std::size_t to,
+                   std::vector<WriteResult>& results);
   // Runs several DDL statements separated by ";" (schema creation only).
   virtual Status executeScript(const std::string& sql) = 0;
   // Rows changed by the last successful execute(); -1 when unknown.

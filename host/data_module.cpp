@@ -146,14 +146,6 @@ std::string field(const RowSet& rows, std::size_t row, std::string_view column,
   return value ? std::string(*value) : std::string();
 }
 
-// A write that failed (r.err says why): counted, also when its failure took
-// the open transaction with it. Always false, for the caller to return.
-bool failed(Run& r, bool logLine = false) {
-  transactionLost(r);
-  noteFailedWrite(r, r.err, logLine);
-  return false;
-}
-
 // The employee code as the host's keys take it.
 std::string employeeKey(const Run& r) { return clip(r.EMP.EMPLEADO); }
 
@@ -380,11 +372,6 @@ bool putEMPResult(Run& r, WriteFailure onFailure) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMP")) {
-    failed(r);
-    if (onFailure) onFailure(r, r.err);
-    return false;
-  }
   // Marked written now; a failure takes the mark back (write_queue.cpp).
   EmployeeWrites& w = session(r).pending;
   w.recordWritten = true;
@@ -458,11 +445,6 @@ bool addEMV(Run& r, WriteFailure onFailure) {
     r.err = Status::success();
     return true;
   }
-  if (!beginWrite(r, "EMV")) {
-    failed(r);
-    if (onFailure) onFailure(r, r.err);
-    return false;
-  }
   noteVariableWritten(r, std::nullopt);
   holdVariable(r, true);
   QueuedWrite meta;
@@ -486,11 +468,6 @@ bool putEMV(Run& r, WriteFailure onFailure) {
   if (r.explainRun) {
     r.err = Status::success();
     return true;
-  }
-  if (!beginWrite(r, "EMV")) {
-    failed(r);
-    if (onFailure) onFailure(r, r.err);
-    return false;
   }
   noteVariableWritten(r, session(r).variableRead);
   holdVariable(r, false);
@@ -529,14 +506,6 @@ std::string logLineText(std::string_view text) {
 
 bool addLog(Run& r, const char* table, std::string_view text,
             std::function<std::string(const Status&)> replacement) {
-  if (!beginWrite(r, table)) {
-    failed(r, true);
-    if (replacement) {
-      const std::string line = replacement(r.err);
-      if (beginWrite(r, table)) addLog(r, table, line, {});
-    }
-    return false;
-  }
   QueuedWrite meta;
   meta.kind = QueuedWrite::Kind::LogLine;
   meta.table = table;

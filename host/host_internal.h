@@ -66,7 +66,7 @@ void noteFailedWrite(Run& r, const Status& st, bool logLine = false);
 bool transactionLost(Run& r);
 
 // The queue of the run's writes (host/write_queue.cpp). submitWrite hands a
-// write over inside the open transaction: a web run queues it (true, r.err
+// write over, opening the run's transaction when none is open: a web run queues it (true, r.err
 // success), another run sends it at once (false, r.err set and the reaction
 // run, when it failed).
 bool submitWrite(Run& r, Write w, QueuedWrite meta);

@@ -606,7 +606,7 @@ class PgConnection : public Connection {
     for (std::size_t i = from; i < to; ++i)
       if (!nonFinite(writes[i].params).ok())
         // Never sent: one at a time up to it, which fails there.
-        return replay(writes, from, i + 1, results);
+        return executeEach(writes, from, i + 1, results);
     // Smaller groups stay within the protocol's 65,535 bound values.
     const std::vector<WriteGroup> groups =
         groupWrites(writes, from, to, std::numeric_limits<std::size_t>::max(),
@@ -674,7 +674,7 @@ class PgConnection : public Connection {
       // Back to before the pipeline; then one write at a time, in order,
       // finds the one that fails and applies those before it.
       PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_batch; RELEASE SAVEPOINT srfs4_batch"));
-      return replay(writes, from, to, results);
+      return executeEach(writes, from, to, results);
     }
     std::vector<WriteResult> done(to - from);
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -759,24 +759,6 @@ class PgConnection : public Connection {
     }
     if (st.ok() && !sent) st = resultError(writer_, nullptr);
     return st;
-  }
-
-  // Writes [from, to) one at a time through execute(); false at the first
-  // failure (its result added last).
-  bool replay(const std::vector<Write>& writes, std::size_t from, std::size_t to,
-              std::vector<WriteResult>& results) {
-    for (std::size_t i = from; i < to; ++i) {
-      const Write& w = writes[i];
-      WriteResult r;
-      r.status = execute(w.sql, w.params);
-      if (r.status.ok()) r.changes = changes_;
-      if (r.status.ok() && w.mustChangeRow && r.changes == 0)
-        r.status = Status::error("no row was changed", kNoRowChanged);
-      const bool failed = !r.status.ok();
-      results.push_back(std::move(r));
-      if (failed) return false;
-    }
-    return true;
   }
 
   // The write statements prepared on the writer session, by their text.

@@ -539,14 +539,7 @@ class SqliteConnection : public Connection {
   // (its result added last).
   bool sendChunk(const std::vector<Write>& writes, std::size_t from, std::size_t to,
                  std::vector<WriteResult>& results) {
-    auto oneByOne = [&](std::size_t a, std::size_t b) {
-      std::vector<WriteResult> each = Connection::executeBatch(std::vector<Write>(
-          writes.begin() + static_cast<long>(a), writes.begin() + static_cast<long>(b)));
-      const bool whole = each.size() == b - a && each.back().status.ok();
-      for (WriteResult& e : each) results.push_back(std::move(e));
-      return whole;
-    };
-    if (!simple("SAVEPOINT srfs4_batch").ok()) return oneByOne(from, to);
+    if (!simple("SAVEPOINT srfs4_batch").ok()) return executeEach(writes, from, to, results);
     const std::size_t limit =
         static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
     const std::vector<WriteGroup> groups =
@@ -590,7 +583,7 @@ class SqliteConnection : public Connection {
     if (inTransaction()) {
       simple("ROLLBACK TO SAVEPOINT srfs4_batch");
       simple("RELEASE SAVEPOINT srfs4_batch");
-      return oneByOne(from, to);
+      return executeEach(writes, from, to, results);
     }
     // The database rolled the whole transaction back with the failure: the
     // writes before the failing one were run (and went with it).

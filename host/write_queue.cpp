@@ -106,9 +106,15 @@ class HistoryCapture : public ForwardingConnection {
 
 bool submitWrite(Run& r, Write w, QueuedWrite meta) {
   HostSession& s = session(r);
+  meta.employee = s.doneWrites.size();
+  // Without a transaction to write in, the write fails here as it would at
+  // the database: counted, taken off its employee's writes, its reaction run.
+  if (!beginWrite(r, meta.table)) {
+    handleFailure(r, meta, r.err, !s.sending);
+    return false;
+  }
   // A reaction writes at once, in its place; a second failure is counted only.
   if (s.sending) return sendOne(r, std::move(w), meta, false);
-  meta.employee = s.doneWrites.size();
   if (!s.deferWrites) return sendOne(r, std::move(w), meta, true);
   s.queuedBytes += sizeOf(w);
   s.queued.push_back(std::move(w));
