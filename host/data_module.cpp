@@ -399,12 +399,21 @@ bool putEMPResult(Run& r, WriteFailure onFailure) {
 
 bool getTNM(Run& r) {
   if (!haveDb(r, "TNM")) return false;
+  const std::string code = clip(r.TNM.TIPO_NOMINA);
+  auto& known = session(r).payrollTypes;
+  if (auto found = known.find(code); found != known.end()) {
+    r.TNM.NOMBRE = found->second;
+    r.TNM.loaded = true;
+    r.err = Status::success();
+    return true;
+  }
   Status st;
   auto cur = r.db->select("SELECT TIPO_NOMINA, NOMBRE FROM TNM WHERE TIPO_NOMINA = ?",
-                          {Param::of(clip(r.TNM.TIPO_NOMINA))}, st);
+                          {Param::of(code)}, st);
   if (cur && cur->next(st)) {
     r.TNM.NOMBRE = clip(cur->text(1));
     r.TNM.loaded = true;
+    known.emplace(code, r.TNM.NOMBRE);
     r.err = Status::success();
     return true;
   }

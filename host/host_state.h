@@ -101,6 +101,10 @@ class HostSession {
   bool essoLoaded = false;
   std::map<std::pair<std::string, std::string>, double> esso;  // (table, key) clipped
   std::map<std::string, std::vector<TaxRow>> taxTable;         // clipped class -> rows by DESDE
+  // Payroll types found so far (clipped code -> NOMBRE): employees of a few
+  // types, in any order, cost one look-up per type. A type not found is not
+  // kept, so it is looked up (and reported) again for the next employee.
+  std::map<std::string, std::string> payrollTypes;
 
   // ---- The current employee's accumulations (O_CARGARACU) ----
   std::optional<std::string> acuEmployee;             // clipped code whose rows are loaded

@@ -212,6 +212,33 @@ TEST_P(EndToEnd, ReadsEachEmployeeOnceAndTheParametersOncePerRun) {
   for (int i = 1; i <= 5; ++i) EXPECT_NE(fx.percentOf("E0" + std::to_string(i)), 99.5);
 }
 
+TEST_P(EndToEnd, LooksUpEachPayrollTypeOncePerRun) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  fx.basicPolicy();
+  fx.payrollType("M", "MENSUAL");
+  fx.param("RetSemPm1Ps3", "A");
+  fx.param("RteAgrup_Cpt_Au", "AUSE");
+  // Types alternate in the selection's order, so that a cache of the last
+  // type alone would look up every employee's.
+  for (int i = 1; i <= 6; ++i) {
+    Fixture::Employee e;
+    e.code = "E0" + std::to_string(i);
+    e.payrollType = i % 2 ? "Q" : "M";
+    fx.employee(e);
+    fx.acu(e.code, "001", "2026-03-15", 5'000'000.0 * i);
+  }
+  CountingConnection counting(fx.db());
+  Fixture::Options o;
+  o.connection = &counting;
+  o.catchFailure = true;
+  Fixture::Result res = fx.run(o);
+  ASSERT_EQ(res.failure, "");
+  EXPECT_EQ(res.calculated, 6);
+  EXPECT_EQ(counting.selectsFrom["TNM"], 2);
+  EXPECT_FALSE(hasLineStarting(res.rru, "Empleado sin Nomina Definida"));
+}
+
 // A connection on which, just before the first batch that updates employees
 // is sent, employee E02 is removed (in the run's own transaction, as another
 // user's delete that came first would): its update changes no row.
