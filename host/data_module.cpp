@@ -48,9 +48,11 @@ void noteFailedWrite(Run& r, const Status& st, bool logLine) {
 // new transaction instead of writing outside any.
 bool transactionLost(Run& r) {
   HostSession& s = session(r);
+  awaitWrites(r);
   if (!s.writing || r.db == nullptr || r.db->inTransaction()) return false;
   s.writing = false;
   s.employeesInBatch = 0;
+  unmarkLostTransaction(s);
   noteFailedWrite(r, Status::error("the database rolled back the run's open transaction; the "
                                    "writes since the last commit are lost"));
   return true;
@@ -69,8 +71,11 @@ bool beginWrite(Run& r, const char* table) {
     return false;
   }
   s.writing = true;
-  s.employeesInBatch = 0;
-  s.batchStart = std::chrono::steady_clock::now();
+  s.storedInTransaction.clear();
+  if (!s.deferWrites) {
+    s.employeesInBatch = 0;
+    s.batchStart = std::chrono::steady_clock::now();
+  }
   return true;
 }
 
@@ -200,6 +205,7 @@ void checkCondition(Run& r, Table table, const std::string& condition) {
   // (") UNION SELECT ...") does not compile here. LIMIT 0 on a line of its
   // own, so that a trailing "--" comment cannot hide it: nothing is read.
   const std::string name = tableName(table);
+  awaitWrites(r);
   Status st;
   auto cur = r.db->select(
       "SELECT " + name + ".* FROM " + name + " WHERE " + condition + "\nLIMIT 0", {}, st);
@@ -407,6 +413,7 @@ bool getTNM(Run& r) {
     r.err = Status::success();
     return true;
   }
+  awaitWrites(r);
   Status st;
   auto cur = r.db->select("SELECT TIPO_NOMINA, NOMBRE FROM TNM WHERE TIPO_NOMINA = ?",
                           {Param::of(code)}, st);
@@ -553,6 +560,7 @@ void closeEMR(Run& r) {
 
 bool readVSY(Run& r) {
   if (!haveDb(r, "VSY")) return false;
+  awaitWrites(r);
   Status st;
   auto cur = r.db->select(
       "SELECT SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, EMPRESA "
@@ -576,44 +584,6 @@ bool readVSY(Run& r) {
   return false;
 }
 
-namespace {
-
-// Sends what is queued, stores the history of the batch and commits; the
-// failure (the batch is then rolled back), or success when nothing was
-// pending. A history that cannot be stored is a failure of table
-// SRFS4_CHANGE whose text says it all.
-Status commitPending(Run& r) {
-  HostSession& s = session(r);
-  sendQueued(r);
-  Status history = storeHistory(r);
-  if (!history.ok()) {
-    abandonWrites(r);
-    return history;
-  }
-  transactionLost(r);
-  if (!s.writing) return Status::success();
-  s.writing = false;
-  s.employeesInBatch = 0;
-  if (!r.db || !r.db->inTransaction()) return Status::success();
-  Status st = r.db->commit();
-  if (!st.ok()) {
-    r.db->rollback();
-    st.text = "the run's changes could not be saved: " + st.text;
-    if (s.commitFailure.empty()) s.commitFailure = st.text;
-    noteFailedWrite(r, st);
-  }
-  return st;
-}
-
-// The exception that ends a run whose batch could not be stored.
-std::runtime_error batchLost(const Status& st) {
-  if (st.table == "SRFS4_CHANGE") return std::runtime_error(st.text);
-  return std::runtime_error(st.text +
-                            "; the employees saved before stay saved, the others are unchanged");
-}
-
-}  // namespace
-
 void employeeDone(Run& r) {
   HostSession& s = session(r);
   // The employee's writes wait for their history beside the queue.
@@ -623,15 +593,30 @@ void employeeDone(Run& r) {
     // Sent at once: the employee's history goes into the transaction of its
     // writes now; if it cannot be stored, neither may the writes.
     if (!s.deferWrites) {
-      Status st = storeHistory(r);
+      Status st = storeHistory(r, s.doneBase + s.doneWrites.size());
       if (!st.ok()) throw batchLost(st);
     }
     s.observer->finished(r);
   } else if (!s.deferWrites) {
-    s.doneWrites.clear();
+    forgetDone(s, s.doneWrites.size());
+  }
+  if (s.deferWrites) {
+    // The batch sent before is committed as soon as its answers are in, so
+    // that no other run waits on it longer than it must.
+    settleIfAnswered(r);
+    if (!s.batchHasWrites) {
+      // Employees without writes: nothing to record for them.
+      if (!s.inFlight) forgetDone(s, s.doneWrites.size());
+      return;
+    }
+    if (++s.employeesInBatch < s.employeesPerCommit &&
+        std::chrono::steady_clock::now() - s.batchStart < s.batchTime)
+      return;
+    commitBatch(r);
+    return;
   }
   if (!s.writing) {
-    if (s.queued.empty()) s.doneWrites.clear();
+    if (s.queued.empty()) forgetDone(s, s.doneWrites.size());
     return;
   }
   if (++s.employeesInBatch < s.employeesPerCommit &&
@@ -647,6 +632,9 @@ void employeeDone(Run& r) {
 }
 
 void finishWrites(Run& r) {
+  // A batch sent before that cannot be stored ends the run, as it would
+  // have while the run went on.
+  awaitWrites(r);
   Status st = commitPending(r);
   if (!st.ok()) {
     r.err = st;
@@ -687,10 +675,17 @@ long failedResults(Run& r, Status* first) {
 
 void abandonWrites(Run& r) {
   HostSession& s = session(r);
+  // A complete batch sent before is still committed when it can be; what
+  // it could not store is counted already.
+  try {
+    awaitWrites(r);
+  } catch (const std::exception&) {
+  }
   dropQueued(r);
   if (!s.writing) return;
   s.writing = false;
   s.employeesInBatch = 0;
+  s.storedInTransaction.clear();
   if (r.db && r.db->inTransaction()) r.db->rollback();
 }
 

@@ -162,12 +162,13 @@ std::unordered_set<std::string> batchCodes(const RowSet& rows, int column, std::
 // aside (opened on first use; none when the backend has none), from the
 // selection's row `from` on.
 void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
-  // Two sessions: reading and decoding a batch may take longer than
-  // calculating one.
-  constexpr std::size_t kSessionsAside = 2;
+  // Four sessions: reading and decoding a batch takes a few times longer
+  // than calculating one (the server sends every payroll row).
+  constexpr std::size_t kSessionsAside = 4;
   HostSession& s = session(r);
   if (!s.asideTried && r.db != nullptr) {
     s.asideTried = true;
+    awaitWrites(r);
     for (std::size_t i = 0; i < kSessionsAside; ++i) {
       Status st;
       std::unique_ptr<Connection> aside = r.db->openAside(st);
@@ -250,6 +251,7 @@ template <typename Row>
 bool ensureLoaded(Run& r, PrefetchedTable<Row>& table,
                   Status (*read)(Connection&, const std::vector<Param>&, PrefetchedTable<Row>&)) {
   if (table.loaded) return true;
+  awaitWrites(r);
   Status st = read(*r.db, batchParams(session(r).prefetch), table);
   if (st.ok()) return true;
   r.err = st;

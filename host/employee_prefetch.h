@@ -64,12 +64,12 @@ struct PrefetchedTable {
 };
 
 struct EmployeePrefetch {
-  // Employees per batch: a couple of hundred keeps the rows held small (the
-  // run holds three batches, the current one and two read ahead, and a
-  // PostgreSQL session holds a whole batch's answer while it is decoded:
-  // about 40 MB in all at 200, 70 MB at 400) and the statement within every
-  // backend's limit of bound parameters.
-  static constexpr std::size_t kBatch = 200;
+  // Employees per batch: a hundred keeps the rows held small (the run holds
+  // five batches, the current one and four read ahead, and a PostgreSQL
+  // session holds a whole batch's answer while it is decoded: about 42 MB in
+  // all at 100, 62 MB at 200) and the statement within every backend's limit
+  // of bound parameters.
+  static constexpr std::size_t kBatch = 100;
 
   std::unordered_set<std::string> codes;  // clipped codes of the batch
   PrefetchedTable<PrefetchedEmp> emp;

@@ -6,11 +6,12 @@
 // Reads that repeat are served from memory: PAR, AGR and the tax table are
 // read once per run; the per-employee tables are read for a batch of the
 // employees the selection holds next (host/employee_prefetch.h), the next
-// two batches on sessions aside while the run works. Writes (employee updates,
-// employee variables, log lines, history rows) are committed in transactions
-// of many employees (see employeeDone); a web run queues them and sends each
-// batch together (host/write_queue.cpp); an employee's writes are always
-// committed together.
+// four batches on sessions aside while the run works. Writes (employee
+// updates, employee variables, log lines, history rows) are committed in
+// transactions of many employees (see employeeDone); a web run queues them
+// and sends each batch together on a thread of its own while it calculates
+// the next (host/write_queue.cpp); an employee's writes are always committed
+// together.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -72,11 +73,36 @@ bool transactionLost(Run& r);
 bool submitWrite(Run& r, Write w, QueuedWrite meta);
 // Sends every queued write, each failure handled in its place.
 void sendQueued(Run& r);
-// Stores the history of the employees finished since the last call, after
-// their writes were sent; a failure is the run's end (table SRFS4_CHANGE,
-// the text says what failed and what stays).
-Status storeHistory(Run& r);
+// Takes the answers of the writes being sent aside (none: nothing to do)
+// and handles them in order; for the last writes of a batch, then stores
+// its history and commits it. Everything that uses the run's connection
+// calls it first. A batch that cannot be stored ends the run (batchLost).
+void awaitWrites(Run& r);
+// awaitWrites when the answers are already in, without waiting.
+void settleIfAnswered(Run& r);
+// A web run's batch is complete: its queued writes go aside, its history
+// and commit follow their answers.
+void commitBatch(Run& r);
+// Sends what is queued, stores the history of the finished employees and
+// commits, at once; the failure (the batch is then rolled back), or success
+// when nothing was pending. A history that cannot be stored is a failure of
+// table SRFS4_CHANGE whose text says it all.
+Status commitPending(Run& r);
+// Commits the run's open transaction (success when none is open).
+Status commitOpen(Run& r);
+// The exception that ends a run whose batch could not be stored.
+std::runtime_error batchLost(const Status& st);
+// Stores the history of the finished employees numbered below `end` (see
+// QueuedWrite::employee), after their writes were sent; a failure is the
+// run's end (table SRFS4_CHANGE, the text says what failed and what stays).
+Status storeHistory(Run& r, std::size_t end);
 Status historyFailure(Run& r, const std::string& employee, Status st);
+// Takes every write stored in the open transaction off its employee's
+// writes: the database rolled the transaction back by itself.
+void unmarkLostTransaction(HostSession& s);
+// Forgets the first `count` finished employees' writes (their history is
+// stored, or they have none).
+void forgetDone(HostSession& s, std::size_t count);
 // Forgets what was queued (the batch is being rolled back).
 void dropQueued(Run& r);
 

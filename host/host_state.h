@@ -19,6 +19,7 @@
 #include "host/employee_prefetch.h"
 #include "host/employee_writes.h"
 #include "host/host.h"
+#include "host/write_sender.h"
 
 namespace srfs4 {
 
@@ -67,7 +68,27 @@ struct QueuedWrite {
   WriteFailure onFailure;  // the procedure's reaction (a log line), may be empty
   // A log line's: the line that takes its place when it cannot be added.
   std::function<std::string(const Status&)> replacement;
-  std::size_t employee = 0;  // index of its employee in HostSession::doneWrites
+  // Its employee: HostSession::doneWrites[employee - HostSession::doneBase],
+  // or the current employee's writes when past the end.
+  std::size_t employee = 0;
+};
+
+// An employee update or variable stored in the run's open transaction.
+struct StoredWrite {
+  QueuedWrite::Kind kind;
+  std::size_t employee;  // as QueuedWrite::employee
+};
+
+// Writes handed to the database on a thread of their own while the run
+// calculates the next employees (a web run's batches): the server stores
+// them meanwhile. Nothing else uses the run's connection until their
+// answers are taken and handled in order (awaitWrites).
+struct WritesInFlight {
+  std::vector<Write> writes;
+  std::vector<QueuedWrite> meta;
+  bool commitAfter = false;    // the last writes of a batch: its history and commit follow
+  std::size_t historyEnd = 0;  // ... that batch's employees end here (as QueuedWrite::employee)
+  std::future<std::vector<WriteResult>> results;
 };
 
 struct TaxRow {
@@ -156,10 +177,24 @@ class HostSession {
   std::vector<Write> queued;            // the statements, in order
   std::vector<QueuedWrite> queuedMeta;  // beside each of them
   std::size_t queuedBytes = 0;
+  // What is queued is sent once it holds about this much memory (a traced
+  // run writes a hundred lines or more an employee).
+  std::size_t queueLimit = 1 << 20;
   bool sending = false;  // a reaction to a failed write is running: it writes at once
   // The writes of the employees finished since the last send, for their
-  // history; the current employee's are `pending`.
+  // history; the current employee's are `pending`. doneWrites[0] is the
+  // run's employee number doneBase (numbers go on across batches, so that a
+  // queued write keeps its employee while an earlier batch is still sent).
   std::vector<EmployeeWrites> doneWrites;
+  std::size_t doneBase = 0;
+  // A web run's batch being calculated has handed writes over (queued or
+  // sent): its employees are counted towards its commit.
+  bool batchHasWrites = false;
+  std::unique_ptr<WritesInFlight> inFlight;  // at most one batch of writes at a time
+  // What went through in the open transaction: if the database rolls it back
+  // by itself, those writes leave their employees' history.
+  std::vector<StoredWrite> storedInTransaction;
+  WriteSender sender;  // after inFlight: its thread is done before the writes go
 
   // ---- The current employee's writes, for the run's observer ----
   EmployeeObserver* observer = nullptr;

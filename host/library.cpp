@@ -20,6 +20,7 @@ namespace hostimpl {
 void loadPar(Run& r) {
   HostSession& s = session(r);
   if (s.parLoaded || !haveDb(r, "PAR")) return;
+  awaitWrites(r);
   s.parLoaded = true;
   Status st;
   auto cur = r.db->select("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, st);
@@ -39,6 +40,7 @@ void loadPar(Run& r) {
 void loadGroups(Run& r) {
   HostSession& s = session(r);
   if (s.agrLoaded || !haveDb(r, "AGR")) return;
+  awaitWrites(r);
   s.agrLoaded = true;
   Status st;
   auto cur = r.db->select("SELECT AGRUPACION, CONCEPTO, FACTOR FROM AGR", {}, st);
@@ -56,6 +58,7 @@ void loadGroups(Run& r) {
 void loadEsso(Run& r) {
   HostSession& s = session(r);
   if (s.essoLoaded || !haveDb(r, "ESSO")) return;
+  awaitWrites(r);
   s.essoLoaded = true;
   Status st;
   auto cur = r.db->select("SELECT TABLA, CLAVE, VALOR FROM ESSO", {}, st);
@@ -115,6 +118,7 @@ bool like(std::string_view text, std::string_view pattern) {
 void loadTaxTable(Run& r) {
   HostSession& s = session(r);
   if (!s.taxTable.empty() || !haveDb(r, "TIM")) return;
+  awaitWrites(r);
   Status st;
   auto cur = r.db->select(
       "SELECT CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION FROM TIM "
@@ -261,6 +265,7 @@ double groupAccumulation(Run& r, std::string_view group, int32_t first, int32_t 
 void O_CARGARCPR(Run& r) {
   r.GLO.QCPR.clear();
   if (!haveDb(r, "CPT")) return;
+  awaitWrites(r);
   Status st;
   auto cur = r.db->select("SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO", {}, st);
   while (cur && cur->next(st)) r.GLO.QCPR.push_back(clip(cur->text(0)));

@@ -6,6 +6,17 @@
 // counted, the procedure's reaction (its log line) takes its place in the
 // log, and the writes after it go on. The history of an employee is stored
 // after the employee's writes, knowing which of them went through.
+//
+// A web run's batch is sent on a thread of its own: the database stores it
+// while the run calculates the next employees, and its answers are handled
+// (failures, history, commit) on the run's thread as soon as they are in,
+// or before anything else uses the connection. Until its commit a batch is
+// as uncommitted as before: a run that stops leaves each employee whole or
+// untouched.
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <iterator>
 #include <stdexcept>
 
 #include "host/host_internal.h"
@@ -14,10 +25,6 @@ namespace srfs4::hostimpl {
 
 namespace {
 
-// A web run sends what it has queued once it holds about this much memory
-// (a traced run writes a hundred lines or more an employee).
-constexpr std::size_t kQueueBytes = 1 << 20;
-
 // The memory a queued write holds: its statement, values and handling.
 std::size_t sizeOf(const Write& w) {
   std::size_t n = sizeof(Write) + sizeof(QueuedWrite) + w.sql.capacity();
@@ -25,9 +32,12 @@ std::size_t sizeOf(const Write& w) {
   return n;
 }
 
-// The writes of the employee a queued write belongs to.
-EmployeeWrites& ownerOf(HostSession& s, const QueuedWrite& meta) {
-  return meta.employee < s.doneWrites.size() ? s.doneWrites[meta.employee] : s.pending;
+// The writes of the employee numbered `employee` (see QueuedWrite); null
+// when its history is stored already.
+EmployeeWrites* ownerOf(HostSession& s, std::size_t employee) {
+  if (employee < s.doneBase) return nullptr;
+  const std::size_t at = employee - s.doneBase;
+  return at < s.doneWrites.size() ? &s.doneWrites[at] : &s.pending;
 }
 
 // Marks the session as running a reaction: its own writes go at once.
@@ -44,22 +54,32 @@ class Reacting {
 };
 
 // Takes a write that did not stay stored off its employee's writes.
-void unmark(HostSession& s, const QueuedWrite& meta) {
-  EmployeeWrites& w = ownerOf(s, meta);
-  if (meta.kind == QueuedWrite::Kind::Record) w.recordWritten = false;
-  if (meta.kind == QueuedWrite::Kind::Variable) w.variableWritten = false;
+void unmark(HostSession& s, QueuedWrite::Kind kind, std::size_t employee) {
+  EmployeeWrites* w = ownerOf(s, employee);
+  if (w == nullptr) return;
+  if (kind == QueuedWrite::Kind::Record) w->recordWritten = false;
+  if (kind == QueuedWrite::Kind::Variable) w->variableWritten = false;
+}
+void unmark(HostSession& s, const QueuedWrite& meta) { unmark(s, meta.kind, meta.employee); }
+
+// Keeps a write that went through in the open transaction, for as long as
+// the transaction may still be lost (log lines are no employee's history).
+void noteStored(HostSession& s, const QueuedWrite& meta) {
+  if (meta.kind != QueuedWrite::Kind::LogLine)
+    s.storedInTransaction.push_back({meta.kind, meta.employee});
 }
 
 // A write that failed: counted, taken off its employee's writes, its
-// reaction run. Ends the run when the connection was lost. True when the
-// database rolled back the run's transaction with it.
-bool handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
+// reaction run. Ends the run when the connection was lost. When the database
+// rolled the run's transaction back with it, the writes stored in that
+// transaction leave the history too (transactionLost).
+void handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
   HostSession& s = session(r);
   if (st.number == kNoRowChanged && !meta.notFound.empty())
     st = Status::error(meta.notFound, kRecordNotFound);
   st.table = meta.table;
   r.err = st;
-  const bool lost = transactionLost(r);
+  transactionLost(r);
   noteFailedWrite(r, st, meta.kind == QueuedWrite::Kind::LogLine);
   unmark(s, meta);
   failIfLost(r);
@@ -68,16 +88,17 @@ bool handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
     if (meta.onFailure) meta.onFailure(r, st);
     if (meta.replacement) addRRU(r, meta.replacement(st));
   }
-  return lost;
 }
 
 // Sends one write at once; false (r.err set, reaction run) when it failed.
 bool sendOne(Run& r, Write w, const QueuedWrite& meta, bool react) {
+  awaitWrites(r);
   std::vector<Write> one;
   one.push_back(std::move(w));
   std::vector<WriteResult> res = r.db->executeBatch(one);
   Status st = res.empty() ? Status::error("the write was not run") : res.back().status;
   if (st.ok()) {
+    noteStored(session(r), meta);
     r.err = Status::success();
     return true;
   }
@@ -102,69 +123,205 @@ class HistoryCapture : public ForwardingConnection {
   long long changes() const override { return 1; }
 };
 
+// Sends writes[from...] in their order, each failure handled in its place;
+// `answers` are those of writes already sent from `from` on (none: send
+// them now).
+void settle(Run& r, const std::vector<Write>& writes, const std::vector<QueuedWrite>& meta,
+            std::vector<WriteResult> answers) {
+  HostSession& s = session(r);
+  std::size_t from = 0;  // the first write not sent yet
+  bool sent = !answers.empty();
+  while (from < writes.size()) {
+    std::vector<WriteResult> res;
+    if (sent) {
+      res = std::move(answers);
+      sent = false;
+    } else {
+      // A transaction the database rolled back by itself is gone with the
+      // writes before (counted); the rest go into a new one.
+      if (transactionLost(r) || !s.writing) {
+        if (!beginWrite(r, meta[from].table)) {
+          for (std::size_t i = from; i < writes.size(); ++i) handleFailure(r, meta[i], r.err, true);
+          return;
+        }
+      }
+      if (from == 0) {
+        res = r.db->executeBatch(writes);
+      } else {
+        // After a failure: the writes after it, as a batch of their own.
+        res = r.db->executeBatch(
+            std::vector<Write>(writes.begin() + static_cast<long>(from), writes.end()));
+      }
+    }
+    if (res.empty()) res.push_back({Status::error("the writes were not run"), -1});
+    const bool failed = !res.back().status.ok();
+    for (std::size_t i = 0; i + (failed ? 1 : 0) < res.size(); ++i) noteStored(s, meta[from + i]);
+    from += res.size();
+    if (failed) handleFailure(r, meta[from - 1], res.back().status, true);
+  }
+  r.err = Status::success();
+}
+
+// Stores the history of the employees before `end` and commits the batch;
+// a failure ends the run (the batch is rolled back, the ones before stay).
+void finishBatch(Run& r, std::size_t end) {
+  Status history = storeHistory(r, end);
+  if (!history.ok()) {
+    abandonWrites(r);
+    r.err = history;
+    throw batchLost(history);
+  }
+  Status st = commitOpen(r);
+  if (st.ok()) return;
+  r.err = st;
+  failIfLost(r);
+  throw batchLost(st);
+}
+
+// Hands what is queued to a thread of its own, in the run's transaction
+// (opened here when none is); with `commitAfter` the batch's history and
+// commit follow its answers.
+void sendAside(Run& r, bool commitAfter) {
+  HostSession& s = session(r);
+  awaitWrites(r);
+  auto flight = std::make_unique<WritesInFlight>();
+  flight->writes = std::move(s.queued);
+  flight->meta = std::move(s.queuedMeta);
+  s.queued.clear();
+  s.queuedMeta.clear();
+  s.queuedBytes = 0;
+  flight->commitAfter = commitAfter;
+  flight->historyEnd = s.doneBase + s.doneWrites.size();
+  if (!flight->writes.empty() && (transactionLost(r) || !s.writing) &&
+      !beginWrite(r, flight->meta.front().table)) {
+    for (const QueuedWrite& m : flight->meta) handleFailure(r, m, r.err, true);
+    flight->writes.clear();
+  }
+  if (flight->writes.empty()) {
+    if (commitAfter) finishBatch(r, flight->historyEnd);
+    return;
+  }
+  flight->results = s.sender.send(*r.db, flight->writes);
+  s.inFlight = std::move(flight);
+}
+
 }  // namespace
 
 bool submitWrite(Run& r, Write w, QueuedWrite meta) {
   HostSession& s = session(r);
-  meta.employee = s.doneWrites.size();
+  meta.employee = s.doneBase + s.doneWrites.size();
+  // A reaction writes at once, in its place; a second failure is counted only.
+  const bool queue = s.deferWrites && !s.sending;
   // Without a transaction to write in, the write fails here as it would at
   // the database: counted, taken off its employee's writes, its reaction run.
-  if (!beginWrite(r, meta.table)) {
+  // (A queued write gets its transaction when it is sent.)
+  if (!queue && !beginWrite(r, meta.table)) {
     handleFailure(r, meta, r.err, !s.sending);
     return false;
   }
-  // A reaction writes at once, in its place; a second failure is counted only.
   if (s.sending) return sendOne(r, std::move(w), meta, false);
-  if (!s.deferWrites) return sendOne(r, std::move(w), meta, true);
+  if (!queue) return sendOne(r, std::move(w), meta, true);
+  if (!s.batchHasWrites) {
+    s.batchHasWrites = true;
+    s.employeesInBatch = 0;
+    s.batchStart = std::chrono::steady_clock::now();
+  }
   s.queuedBytes += sizeOf(w);
   s.queued.push_back(std::move(w));
   s.queuedMeta.push_back(std::move(meta));
-  if (s.queuedBytes > kQueueBytes) sendQueued(r);
+  if (s.queuedBytes > s.queueLimit) sendAside(r, false);
   r.err = Status::success();
   return true;
 }
 
+void unmarkLostTransaction(HostSession& s) {
+  for (const StoredWrite& w : s.storedInTransaction) unmark(s, w.kind, w.employee);
+  s.storedInTransaction.clear();
+}
+
+void forgetDone(HostSession& s, std::size_t count) {
+  count = std::min(count, s.doneWrites.size());
+  s.doneWrites.erase(s.doneWrites.begin(), s.doneWrites.begin() + static_cast<long>(count));
+  s.doneBase += count;
+}
+
+void awaitWrites(Run& r) {
+  HostSession& s = session(r);
+  if (!s.inFlight) return;
+  std::unique_ptr<WritesInFlight> flight = std::move(s.inFlight);
+  settle(r, flight->writes, flight->meta, flight->results.get());
+  if (flight->commitAfter) finishBatch(r, flight->historyEnd);
+}
+
+void settleIfAnswered(Run& r) {
+  HostSession& s = session(r);
+  if (s.inFlight &&
+      s.inFlight->results.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    awaitWrites(r);
+}
+
 void sendQueued(Run& r) {
   HostSession& s = session(r);
+  awaitWrites(r);
   std::vector<Write> writes = std::move(s.queued);
   std::vector<QueuedWrite> meta = std::move(s.queuedMeta);
   s.queued.clear();
   s.queuedMeta.clear();
   s.queuedBytes = 0;
-  std::size_t from = 0;    // the first write not sent yet
-  std::size_t opened = 0;  // the first write sent in the open transaction
-  while (from < writes.size()) {
-    // A transaction the database rolled back by itself is gone with the
-    // writes before (counted); the rest go into a new one.
-    if (transactionLost(r) || !s.writing) {
-      opened = from;
-      if (!beginWrite(r, meta[from].table)) {
-        for (std::size_t i = from; i < writes.size(); ++i) handleFailure(r, meta[i], r.err, true);
-        return;
-      }
-    }
-    std::vector<WriteResult> res;
-    if (from == 0) {
-      res = r.db->executeBatch(writes);
-    } else {
-      // After a failure: the writes after it, as a batch of their own.
-      res = r.db->executeBatch(
-          std::vector<Write>(writes.begin() + static_cast<long>(from), writes.end()));
-    }
-    if (res.empty()) res.push_back({Status::error("the writes were not run"), -1});
-    from += res.size();
-    if (res.back().status.ok()) continue;
-    if (handleFailure(r, meta[from - 1], res.back().status, true))
-      // The writes sent before it in that transaction are gone with it.
-      for (std::size_t i = opened; i + 1 < from; ++i) unmark(s, meta[i]);
-  }
-  r.err = Status::success();
+  settle(r, writes, meta, {});
 }
 
-Status storeHistory(Run& r) {
+void commitBatch(Run& r) {
   HostSession& s = session(r);
-  std::vector<EmployeeWrites> done = std::move(s.doneWrites);
-  s.doneWrites.clear();
+  s.batchHasWrites = false;
+  s.employeesInBatch = 0;
+  sendAside(r, true);
+}
+
+Status commitPending(Run& r) {
+  HostSession& s = session(r);
+  sendQueued(r);
+  s.batchHasWrites = false;
+  Status history = storeHistory(r, s.doneBase + s.doneWrites.size());
+  if (!history.ok()) {
+    abandonWrites(r);
+    return history;
+  }
+  return commitOpen(r);
+}
+
+Status commitOpen(Run& r) {
+  HostSession& s = session(r);
+  transactionLost(r);
+  if (!s.writing) return Status::success();
+  s.writing = false;
+  s.storedInTransaction.clear();
+  s.employeesInBatch = 0;
+  if (!r.db || !r.db->inTransaction()) return Status::success();
+  Status st = r.db->commit();
+  if (!st.ok()) {
+    r.db->rollback();
+    st.text = "the run's changes could not be saved: " + st.text;
+    if (s.commitFailure.empty()) s.commitFailure = st.text;
+    noteFailedWrite(r, st);
+  }
+  return st;
+}
+
+std::runtime_error batchLost(const Status& st) {
+  if (st.table == "SRFS4_CHANGE") return std::runtime_error(st.text);
+  return std::runtime_error(st.text +
+                            "; the employees saved before stay saved, the others are unchanged");
+}
+
+Status storeHistory(Run& r, std::size_t end) {
+  HostSession& s = session(r);
+  const std::size_t count = end > s.doneBase ? end - s.doneBase : 0;
+  std::vector<EmployeeWrites> done(
+      std::make_move_iterator(s.doneWrites.begin()),
+      std::make_move_iterator(s.doneWrites.begin() +
+                              static_cast<long>(std::min(count, s.doneWrites.size()))));
+  forgetDone(s, count);
   // A transaction the database rolled back by itself took the writes with
   // it (counted already): there is nothing to record.
   transactionLost(r);
@@ -203,7 +360,8 @@ void dropQueued(Run& r) {
   s.queued.clear();
   s.queuedMeta.clear();
   s.queuedBytes = 0;
-  s.doneWrites.clear();
+  s.batchHasWrites = false;
+  forgetDone(s, s.doneWrites.size());
 }
 
 }  // namespace srfs4::hostimpl

@@ -267,44 +267,63 @@ std::size_t indexOfLineStarting(const std::vector<std::string>& lines, const std
   return lines.size();
 }
 
-// A web run sends its writes in batches: a write that fails in the middle of
-// a batch is said in the log where the write stood, the writes after it
-// are stored, and the history records only what was stored.
+// A web run sends its writes in batches, each on a thread of its own while
+// the run goes on: a write that fails in the middle of a batch is said in the
+// log where the write stood, the writes after it are stored, and the history
+// records only what was stored. The same whether the batch goes whole at its
+// commit, in pieces of a few writes, or one write at a time, and whether
+// commits come after every employee or once.
 TEST_P(EndToEnd, AWriteThatFailsInsideABatchIsSaidInItsPlace) {
   SRFS4_NEED_BACKEND(GetParam());
-  Fixture fx(GetParam());
-  smallCompany(fx, 3);
-  fx.param("RetDebug", "1");
-  RemovingBeforeTheBatch db(fx.db());
-  Fixture::Options o;
-  o.connection = &db;
-  o.record = true;
-  Fixture::Result res = fx.run(o);
-  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
-  const std::size_t failed =
-      indexOfLineStarting(res.rru, "No se pudo actualizar el Empleado E02 record not found");
-  ASSERT_LT(failed + 1, res.rru.size()) << "no line says the update failed";
-  EXPECT_EQ(res.rru[failed + 1].rfind(" ACTUALIZANDO EMP", 0), 0u)
-      << "the trace line after the update follows the failure: " << res.rru[failed + 1];
-  EXPECT_LT(indexOfLineStarting(res.rru,
-                                " ------------------------------------INICIA CALCULO "
-                                "EMPLEADO E02"),
-            failed);
-  EXPECT_GT(indexOfLineStarting(res.rru,
-                                " ------------------------------------INICIA CALCULO "
-                                "EMPLEADO E03"),
-            failed);
-  for (const char* stored : {"E01", "E03"}) {
-    EXPECT_NE(fx.percentOf(stored), 99.5) << stored;
-    EXPECT_EQ(fx.scalar(std::string("SELECT RECORD_WRITTEN FROM SRFS4_CHANGE WHERE EMPLEADO = '") +
-                        stored + "'"),
-              "1")
-        << stored;
+  const struct {
+    const char* name;
+    std::size_t queueLimit;
+    int perCommit;
+  } cases[] = {
+      {"whole batches", 0, 0},
+      {"pieces of a few writes", 2048, 0},
+      {"one write at a time", 1, 0},
+      {"a commit after every employee", 2048, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fx(GetParam());
+    smallCompany(fx, 3);
+    fx.param("RetDebug", "1");
+    RemovingBeforeTheBatch db(fx.db());
+    Fixture::Options o;
+    o.connection = &db;
+    o.record = true;
+    o.queueLimit = c.queueLimit;
+    o.perCommit = c.perCommit;
+    Fixture::Result res = fx.run(o);
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    const std::size_t failed =
+        indexOfLineStarting(res.rru, "No se pudo actualizar el Empleado E02 record not found");
+    ASSERT_LT(failed + 1, res.rru.size()) << "no line says the update failed";
+    EXPECT_EQ(res.rru[failed + 1].rfind(" ACTUALIZANDO EMP", 0), 0u)
+        << "the trace line after the update follows the failure: " << res.rru[failed + 1];
+    EXPECT_LT(indexOfLineStarting(res.rru,
+                                  " ------------------------------------INICIA CALCULO "
+                                  "EMPLEADO E02"),
+              failed);
+    EXPECT_GT(indexOfLineStarting(res.rru,
+                                  " ------------------------------------INICIA CALCULO "
+                                  "EMPLEADO E03"),
+              failed);
+    for (const char* stored : {"E01", "E03"}) {
+      EXPECT_NE(fx.percentOf(stored), 99.5) << stored;
+      EXPECT_EQ(
+          fx.scalar(std::string("SELECT RECORD_WRITTEN FROM SRFS4_CHANGE WHERE EMPLEADO = '") +
+                    stored + "'"),
+          "1")
+          << stored;
+    }
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE EMPLEADO = 'E02' AND "
+                        "RECORD_WRITTEN = 1"),
+              "0")
+        << "the history keeps no update that was not stored";
   }
-  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE EMPLEADO = 'E02' AND "
-                      "RECORD_WRITTEN = 1"),
-            "0")
-      << "the history keeps no update that was not stored";
 }
 
 // A connection whose database rolls the run's transaction back by itself on
@@ -326,19 +345,25 @@ class RollingBackOnAnUpdate : public ForwardingConnection {
 // transaction and are recorded.
 TEST_P(EndToEnd, ATransactionTheDatabaseRollsBackLeavesNoHistoryOfItsWrites) {
   SRFS4_NEED_BACKEND(GetParam());
-  Fixture fx(GetParam());
-  smallCompany(fx, 3);
-  RollingBackOnAnUpdate db(fx.db());
-  Fixture::Options o;
-  o.connection = &db;
-  o.record = true;
-  Fixture::Result res = fx.run(o);
-  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
-  EXPECT_EQ(fx.percentOf("E01"), 99.5) << "its update went with the transaction";
-  EXPECT_EQ(fx.percentOf("E02"), 99.5);
-  EXPECT_NE(fx.percentOf("E03"), 99.5);
-  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE EMPLEADO IN ('E01', 'E02')"), "0");
-  EXPECT_EQ(fx.scalar("SELECT RECORD_WRITTEN FROM SRFS4_CHANGE WHERE EMPLEADO = 'E03'"), "1");
+  // The batch sent whole, in pieces, or one write at a time: the writes of
+  // every piece sent in the lost transaction are gone.
+  for (std::size_t queueLimit : {std::size_t{0}, std::size_t{2048}, std::size_t{1}}) {
+    SCOPED_TRACE(queueLimit);
+    Fixture fx(GetParam());
+    smallCompany(fx, 3);
+    RollingBackOnAnUpdate db(fx.db());
+    Fixture::Options o;
+    o.connection = &db;
+    o.record = true;
+    o.queueLimit = queueLimit;
+    Fixture::Result res = fx.run(o);
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_EQ(fx.percentOf("E01"), 99.5) << "its update went with the transaction";
+    EXPECT_EQ(fx.percentOf("E02"), 99.5);
+    EXPECT_NE(fx.percentOf("E03"), 99.5);
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE EMPLEADO IN ('E01', 'E02')"), "0");
+    EXPECT_EQ(fx.scalar("SELECT RECORD_WRITTEN FROM SRFS4_CHANGE WHERE EMPLEADO = 'E03'"), "1");
+  }
 }
 
 // More employees than one batch of the per-employee reads: every employee

@@ -358,6 +358,7 @@ Fixture::Result Fixture::run(const Options& o) {
     r.ui = o.ui ? o.ui : (o.web ? nullptr : &defaultUi);
     attachHost(r);
     if (o.perCommit > 0) r.host->employeesPerCommit = o.perCommit;
+    if (o.queueLimit > 0) r.host->queueLimit = o.queueLimit;
 
     RunSettings s;
     s.conceptCode = o.conceptCode;

@@ -149,6 +149,7 @@ class Fixture {
   struct Options {
     Connection* connection = nullptr;  // another connection to run over (connect())
     int perCommit = 0;                 // employees per transaction (0 = the host's default)
+    std::size_t queueLimit = 0;        // bytes of writes queued before they are sent (0 = default)
     bool catchFailure = false;         // a run that throws: its error in Result::failure
                                        // (otherwise the exception goes on to the caller)
     std::string conceptCode = "RT01";

@@ -1,0 +1,50 @@
+#include "host/write_sender.h"
+
+#include <exception>
+
+namespace srfs4 {
+
+WriteSender::~WriteSender() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+std::future<std::vector<WriteResult>> WriteSender::send(Connection& db,
+                                                        const std::vector<Write>& writes) {
+  std::future<std::vector<WriteResult>> answers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_.emplace(Job{&db, &writes, {}});
+    answers = job_->answers.get_future();
+  }
+  if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
+  wake_.notify_one();
+  return answers;
+}
+
+void WriteSender::work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || job_.has_value(); });
+      // A batch handed over is sent even when the run is closing: its
+      // answers are awaited.
+      if (!job_) return;
+      job = std::move(*job_);
+      job_.reset();
+    }
+    try {
+      job.answers.set_value(job.db->executeBatch(*job.writes));
+    } catch (...) {
+      job.answers.set_exception(std::current_exception());
+    }
+  }
+}
+
+}  // namespace srfs4

@@ -1,0 +1,46 @@
+// The thread that sends a run's batches of writes while the run goes on
+// calculating (see host/write_queue.cpp). One thread for the whole run,
+// started on first use: a thread started for every batch can wait a
+// millisecond or more to be scheduled, which is what a batch takes to send.
+// Internal to host/.
+#pragma once
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "host/connection.h"
+
+namespace srfs4 {
+
+class WriteSender {
+ public:
+  WriteSender() = default;
+  ~WriteSender();
+  WriteSender(const WriteSender&) = delete;
+  WriteSender& operator=(const WriteSender&) = delete;
+
+  // Runs db.executeBatch(writes) on the sending thread; `writes` and `db`
+  // must stay as they are until the answers are taken. One batch at a time:
+  // the caller takes the answers of one before it sends the next.
+  std::future<std::vector<WriteResult>> send(Connection& db, const std::vector<Write>& writes);
+
+ private:
+  struct Job {
+    Connection* db;
+    const std::vector<Write>* writes;
+    std::promise<std::vector<WriteResult>> answers;
+  };
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<Job> job_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: started after the members it uses, joined first
+};
+
+}  // namespace srfs4
