@@ -87,6 +87,7 @@ struct WritesInFlight {
   std::vector<Write> writes;
   std::vector<QueuedWrite> meta;
   bool commitAfter = false;    // the last writes of a batch: its history and commit follow
+  bool commit = false;         // no writes: the commit of the run's transaction
   std::size_t historyEnd = 0;  // ... that batch's employees end here (as QueuedWrite::employee)
   std::future<std::vector<WriteResult>> results;
 };

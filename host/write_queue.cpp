@@ -162,20 +162,67 @@ void settle(Run& r, const std::vector<Write>& writes, const std::vector<QueuedWr
   r.err = Status::success();
 }
 
-// Stores the history of the employees before `end` and commits the batch;
-// a failure ends the run (the batch is rolled back, the ones before stay).
-void finishBatch(Run& r, std::size_t end) {
-  Status history = storeHistory(r, end);
-  if (!history.ok()) {
-    abandonWrites(r);
-    r.err = history;
-    throw batchLost(history);
-  }
-  Status st = commitOpen(r);
-  if (st.ok()) return;
+// Takes the run's transaction as closed; true when the database holds it
+// open, to be committed.
+bool closeTransaction(Run& r) {
+  HostSession& s = session(r);
+  transactionLost(r);
+  if (!s.writing) return false;
+  s.writing = false;
+  s.storedInTransaction.clear();
+  s.employeesInBatch = 0;
+  return r.db != nullptr && r.db->inTransaction();
+}
+
+// A commit that failed: the transaction is rolled back, the failure kept
+// for the run's end; returns it as the run says it.
+Status commitFailed(Run& r, Status st) {
+  HostSession& s = session(r);
+  r.db->rollback();
+  st.text = "the run's changes could not be saved: " + st.text;
+  if (s.commitFailure.empty()) s.commitFailure = st.text;
+  noteFailedWrite(r, st);
+  return st;
+}
+
+// Ends the run: the batch could not be stored; the ones before stay.
+[[noreturn]] void endWithLostBatch(Run& r, const Status& st) {
   r.err = st;
   failIfLost(r);
   throw batchLost(st);
+}
+
+// Stores the history of the employees before `end` and commits the batch on
+// the sending thread (its answer is taken as any other); a failure ends the
+// run (the batch is rolled back, the ones before stay).
+void finishBatch(Run& r, std::size_t end) {
+  HostSession& s = session(r);
+  Status history = storeHistory(r, end);
+  if (!history.ok()) {
+    abandonWrites(r);
+    endWithLostBatch(r, history);
+  }
+  if (!closeTransaction(r)) return;
+  auto flight = std::make_unique<WritesInFlight>();
+  flight->commit = true;
+  flight->results = s.sender.send([db = r.db] { return WriteSender::Answers{{db->commit(), -1}}; });
+  s.inFlight = std::move(flight);
+}
+
+// Handles the answers of what is in flight (waiting for them): a batch's
+// failures in their place, then, at the end of a batch, its history and its
+// commit, which goes aside in turn.
+void settleFlight(Run& r) {
+  HostSession& s = session(r);
+  std::unique_ptr<WritesInFlight> flight = std::move(s.inFlight);
+  WriteSender::Answers answers = flight->results.get();
+  if (flight->commit) {
+    Status st = answers.empty() ? Status::error("the commit was not run") : answers.front().status;
+    if (!st.ok()) endWithLostBatch(r, commitFailed(r, st));
+    return;
+  }
+  settle(r, flight->writes, flight->meta, std::move(answers));
+  if (flight->commitAfter) finishBatch(r, flight->historyEnd);
 }
 
 // Hands what is queued to a thread of its own, in the run's transaction
@@ -247,17 +294,14 @@ void forgetDone(HostSession& s, std::size_t count) {
 
 void awaitWrites(Run& r) {
   HostSession& s = session(r);
-  if (!s.inFlight) return;
-  std::unique_ptr<WritesInFlight> flight = std::move(s.inFlight);
-  settle(r, flight->writes, flight->meta, flight->results.get());
-  if (flight->commitAfter) finishBatch(r, flight->historyEnd);
+  while (s.inFlight) settleFlight(r);
 }
 
 void settleIfAnswered(Run& r) {
   HostSession& s = session(r);
   if (s.inFlight &&
       s.inFlight->results.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    awaitWrites(r);
+    settleFlight(r);
 }
 
 void sendQueued(Run& r) {
@@ -291,21 +335,9 @@ Status commitPending(Run& r) {
 }
 
 Status commitOpen(Run& r) {
-  HostSession& s = session(r);
-  transactionLost(r);
-  if (!s.writing) return Status::success();
-  s.writing = false;
-  s.storedInTransaction.clear();
-  s.employeesInBatch = 0;
-  if (!r.db || !r.db->inTransaction()) return Status::success();
+  if (!closeTransaction(r)) return Status::success();
   Status st = r.db->commit();
-  if (!st.ok()) {
-    r.db->rollback();
-    st.text = "the run's changes could not be saved: " + st.text;
-    if (s.commitFailure.empty()) s.commitFailure = st.text;
-    noteFailedWrite(r, st);
-  }
-  return st;
+  return st.ok() ? st : commitFailed(r, st);
 }
 
 std::runtime_error batchLost(const Status& st) {

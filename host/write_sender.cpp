@@ -14,20 +14,24 @@ WriteSender::~WriteSender() {
   thread_.join();
 }
 
-std::future<std::vector<WriteResult>> WriteSender::send(Connection& db,
-                                                        const std::vector<Write>& writes) {
-  std::future<std::vector<WriteResult>> answers;
+std::future<WriteSender::Answers> WriteSender::send(Connection& db,
+                                                    const std::vector<Write>& writes) {
+  return send([&db, &writes] { return db.executeBatch(writes); });
+}
+
+std::future<WriteSender::Answers> WriteSender::send(std::function<Answers()> task) {
+  std::future<Answers> answers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    job_.emplace(Job{&db, &writes, {}});
+    job_.emplace(Job{std::move(task), {}});
     answers = job_->answers.get_future();
   }
-  if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
+  if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
   wake_.notify_one();
   return answers;
 }
 
-void WriteSender::work() {
+void WriteSender::serve() {
   for (;;) {
     Job job;
     {
@@ -40,7 +44,7 @@ void WriteSender::work() {
       job_.reset();
     }
     try {
-      job.answers.set_value(job.db->executeBatch(*job.writes));
+      job.answers.set_value(job.work());
     } catch (...) {
       job.answers.set_exception(std::current_exception());
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -23,18 +24,21 @@ class WriteSender {
   WriteSender(const WriteSender&) = delete;
   WriteSender& operator=(const WriteSender&) = delete;
 
+  using Answers = std::vector<WriteResult>;
+
   // Runs db.executeBatch(writes) on the sending thread; `writes` and `db`
   // must stay as they are until the answers are taken. One batch at a time:
   // the caller takes the answers of one before it sends the next.
-  std::future<std::vector<WriteResult>> send(Connection& db, const std::vector<Write>& writes);
+  std::future<Answers> send(Connection& db, const std::vector<Write>& writes);
+  // Runs `task` (a commit, say) on the sending thread, under the same rule.
+  std::future<Answers> send(std::function<Answers()> task);
 
  private:
   struct Job {
-    Connection* db;
-    const std::vector<Write>* writes;
-    std::promise<std::vector<WriteResult>> answers;
+    std::function<Answers()> work;
+    std::promise<Answers> answers;
   };
-  void work();
+  void serve();
 
   std::mutex mutex_;
   std::condition_variable wake_;
