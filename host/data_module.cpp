@@ -2,6 +2,7 @@
 // reads, adds and puts of the run's records, the log tables, and the batched
 // write transaction. Every operation leaves its outcome in r.err.
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/daynum.h"
@@ -507,17 +508,39 @@ namespace {
 // The text a log line stores: what is not UTF-8 as U+FFFD, cut at 1,500
 // characters, without its trailing blanks; made in one copy when the text
 // is already valid and short enough (nearly every line).
-std::string logLineText(std::string_view text) {
+// True when every byte is below 0x80, looked at eight bytes at a time.
+bool plainAscii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+// The text of a log line into `out` (its buffer kept).
+void setLogLineText(std::string& out, std::string_view text) {
   constexpr std::size_t kLineCharacters = 1500;
+  // Nearly every line: plain ASCII and within the field.
+  if (text.size() <= kLineCharacters && plainAscii(text)) {
+    const std::size_t end = text.find_last_not_of(' ');
+    out.assign(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    return;
+  }
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++characters) {
     // Plain ASCII, nearly every byte of a line, needs no decoding.
     const std::size_t n = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8Sequence(text, i);
-    if (n == 0 || characters == kLineCharacters)
-      return clip(cutText(validUtf8(text), kLineCharacters));
+    if (n == 0 || characters == kLineCharacters) {
+      out = clip(cutText(validUtf8(text), kLineCharacters));
+      return;
+    }
     i += n;
   }
-  return clip(text);
+  out = clip(text);
 }
 
 bool addLog(Run& r, const char* table, std::string_view text,
@@ -530,10 +553,18 @@ bool addLog(Run& r, const char* table, std::string_view text,
   // A line carries texts of the database (names, codes, parameters) that
   // another program may have written in another encoding: what is not UTF-8
   // is stored as U+FFFD, so that every reader of the log can show the line.
-  Write w;
-  w.sql = std::string_view(table) == "RRU" ? "INSERT INTO RRU (LINEA) VALUES (?)"
-                                           : "INSERT INTO RRUI (LINEA) VALUES (?)";
-  w.params.push_back(Param::of(logLineText(text)));
+  Write w = reusedWrite(session(r));
+  const std::string_view sql = std::string_view(table) == "RRU"
+                                   ? "INSERT INTO RRU (LINEA) VALUES (?)"
+                                   : "INSERT INTO RRUI (LINEA) VALUES (?)";
+  if (w.sql != sql) w.sql.assign(sql);
+  w.params.resize(1);
+  Param& line = w.params[0];
+  line.kind = Param::Kind::Text;
+  line.real = 0;
+  line.integer = 0;
+  setLogLineText(line.text, text);
+  w.mustChangeRow = false;
   return submitWrite(r, std::move(w), std::move(meta));
 }
 
@@ -606,7 +637,7 @@ void employeeDone(Run& r) {
     settleIfAnswered(r);
     if (!s.batchHasWrites) {
       // Employees without writes: nothing to record for them.
-      if (!s.inFlight) forgetDone(s, s.doneWrites.size());
+      if (s.inFlight.empty()) forgetDone(s, s.doneWrites.size());
       return;
     }
     if (++s.employeesInBatch < s.employeesPerCommit &&

@@ -212,12 +212,17 @@ TEST(HostDataModuleRun, LogLinesAreCutAt1500Characters) {
   ASSERT_TRUE(addRRU(b.r, std::string(1499, 'a') + "ÑÑÑ"));
   ASSERT_TRUE(addRRU(b.r, " iniciando   "));
   ASSERT_TRUE(addRRUI(b.r, " Procesando el Empleado E1"));
+  // Exactly the field, and a two-byte character across the first eight bytes.
+  ASSERT_TRUE(addRRU(b.r, std::string(1500, 'z')));
+  ASSERT_TRUE(addRRU(b.r, "abcdefg\xC3\x91  "));
   finishWrites(b.r);
   EXPECT_EQ(b.fx.scalar("SELECT LENGTH(LINEA) FROM RRU WHERE ID = 1"), "1500");
   EXPECT_EQ(b.fx.scalar("SELECT LENGTH(LINEA) FROM RRU WHERE ID = 2"), "1500");
   EXPECT_EQ(b.fx.scalar("SELECT substr(LINEA, 1500) FROM RRU WHERE ID = 2"), "Ñ");
   EXPECT_EQ(b.fx.scalar("SELECT LINEA FROM RRU WHERE ID = 3"), " iniciando");
   EXPECT_EQ(b.fx.scalar("SELECT LINEA FROM RRUI"), " Procesando el Empleado E1");
+  EXPECT_EQ(b.fx.scalar("SELECT LENGTH(LINEA) FROM RRU WHERE ID = 4"), "1500");
+  EXPECT_EQ(b.fx.scalar("SELECT LINEA FROM RRU WHERE ID = 5"), "abcdefg\xC3\x91");
 }
 
 TEST(HostDataModuleRun, WritesAreCommittedInBatchesOfWholeEmployees) {

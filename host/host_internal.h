@@ -71,6 +71,8 @@ bool transactionLost(Run& r);
 // success), another run sends it at once (false, r.err set and the reaction
 // run, when it failed).
 bool submitWrite(Run& r, Write w, QueuedWrite meta);
+// A write to fill: one sent before, with its buffers, when there is one.
+Write reusedWrite(HostSession& s);
 // Sends every queued write, each failure handled in its place.
 void sendQueued(Run& r);
 // Takes the answers of the writes being sent aside (none: nothing to do)

@@ -88,6 +88,8 @@ struct WritesInFlight {
   std::vector<QueuedWrite> meta;
   bool commitAfter = false;    // the last writes of a batch: its history and commit follow
   bool commit = false;         // no writes: the commit of the run's transaction
+  bool beginFirst = false;     // the writes begin a transaction, behind a commit on its way
+  Status begun;                // ... and how that went (set on the sending thread)
   std::size_t historyEnd = 0;  // ... that batch's employees end here (as QueuedWrite::employee)
   std::future<std::vector<WriteResult>> results;
 };
@@ -191,7 +193,13 @@ class HostSession {
   // A web run's batch being calculated has handed writes over (queued or
   // sent): its employees are counted towards its commit.
   bool batchHasWrites = false;
-  std::unique_ptr<WritesInFlight> inFlight;  // at most one batch of writes at a time
+  // What is on its way, in order: one batch of writes, or a commit and the
+  // next batch's first writes behind it (they begin a new transaction).
+  std::deque<std::unique_ptr<WritesInFlight>> inFlight;
+  // Writes sent and answered, kept to be filled again: a traced run writes a
+  // million log lines, and reusing their buffers spares the run's thread
+  // allocating and freeing each one.
+  std::vector<Write> spareWrites;
   // What went through in the open transaction: if the database rolls it back
   // by itself, those writes leave their employees' history.
   std::vector<StoredWrite> storedInTransaction;

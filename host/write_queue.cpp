@@ -174,6 +174,18 @@ bool closeTransaction(Run& r) {
   return r.db != nullptr && r.db->inTransaction();
 }
 
+// Keeps sent writes to be filled again (about what two queues hold at most;
+// the rest go).
+void keepForReuse(HostSession& s, std::vector<Write>& writes) {
+  if (s.spareWrites.empty()) {
+    s.spareWrites = std::move(writes);
+  } else if (s.spareWrites.size() < writes.size()) {
+    s.spareWrites.insert(s.spareWrites.end(), std::make_move_iterator(writes.begin()),
+                         std::make_move_iterator(writes.end()));
+  }
+  writes.clear();
+}
+
 // A commit that failed: the transaction is rolled back, the failure kept
 // for the run's end; returns it as the run says it.
 Status commitFailed(Run& r, Status st) {
@@ -206,7 +218,7 @@ void finishBatch(Run& r, std::size_t end) {
   auto flight = std::make_unique<WritesInFlight>();
   flight->commit = true;
   flight->results = s.sender.send([db = r.db] { return WriteSender::Answers{{db->commit(), -1}}; });
-  s.inFlight = std::move(flight);
+  s.inFlight.push_back(std::move(flight));
 }
 
 // Handles the answers of what is in flight (waiting for them): a batch's
@@ -214,23 +226,40 @@ void finishBatch(Run& r, std::size_t end) {
 // commit, which goes aside in turn.
 void settleFlight(Run& r) {
   HostSession& s = session(r);
-  std::unique_ptr<WritesInFlight> flight = std::move(s.inFlight);
+  std::unique_ptr<WritesInFlight> flight = std::move(s.inFlight.front());
+  s.inFlight.pop_front();
   WriteSender::Answers answers = flight->results.get();
   if (flight->commit) {
     Status st = answers.empty() ? Status::error("the commit was not run") : answers.front().status;
     if (!st.ok()) endWithLostBatch(r, commitFailed(r, st));
     return;
   }
+  if (flight->beginFirst && !flight->begun.ok()) {
+    // No transaction to write in: each write fails as it would at the
+    // database, counted, its reaction run.
+    s.writing = false;
+    Status st = flight->begun;
+    st.table = flight->meta.front().table;
+    r.err = st;
+    failIfLost(r);
+    for (const QueuedWrite& m : flight->meta) handleFailure(r, m, st, true);
+    answers.clear();
+    flight->writes.clear();
+  }
   settle(r, flight->writes, flight->meta, std::move(answers));
+  keepForReuse(s, flight->writes);
   if (flight->commitAfter) finishBatch(r, flight->historyEnd);
 }
 
 // Hands what is queued to a thread of its own, in the run's transaction
 // (opened here when none is); with `commitAfter` the batch's history and
-// commit follow its answers.
+// commit follow its answers. Behind the commit of the batch before, still
+// on its way, the writes begin the new transaction themselves.
 void sendAside(Run& r, bool commitAfter) {
   HostSession& s = session(r);
-  awaitWrites(r);
+  const bool behindCommit =
+      s.inFlight.size() == 1 && s.inFlight.front()->commit && !s.writing && !s.queued.empty();
+  if (!behindCommit) awaitWrites(r);
   auto flight = std::make_unique<WritesInFlight>();
   flight->writes = std::move(s.queued);
   flight->meta = std::move(s.queuedMeta);
@@ -239,6 +268,17 @@ void sendAside(Run& r, bool commitAfter) {
   s.queuedBytes = 0;
   flight->commitAfter = commitAfter;
   flight->historyEnd = s.doneBase + s.doneWrites.size();
+  if (behindCommit) {
+    s.writing = true;
+    s.storedInTransaction.clear();
+    flight->beginFirst = true;
+    flight->results = s.sender.send([db = r.db, writes = &flight->writes, begun = &flight->begun] {
+      *begun = db->begin();
+      return begun->ok() ? db->executeBatch(*writes) : WriteSender::Answers{};
+    });
+    s.inFlight.push_back(std::move(flight));
+    return;
+  }
   if (!flight->writes.empty() && (transactionLost(r) || !s.writing) &&
       !beginWrite(r, flight->meta.front().table)) {
     for (const QueuedWrite& m : flight->meta) handleFailure(r, m, r.err, true);
@@ -249,7 +289,7 @@ void sendAside(Run& r, bool commitAfter) {
     return;
   }
   flight->results = s.sender.send(*r.db, flight->writes);
-  s.inFlight = std::move(flight);
+  s.inFlight.push_back(std::move(flight));
 }
 
 }  // namespace
@@ -286,6 +326,13 @@ void unmarkLostTransaction(HostSession& s) {
   s.storedInTransaction.clear();
 }
 
+Write reusedWrite(HostSession& s) {
+  if (s.spareWrites.empty()) return Write{};
+  Write w = std::move(s.spareWrites.back());
+  s.spareWrites.pop_back();
+  return w;
+}
+
 void forgetDone(HostSession& s, std::size_t count) {
   count = std::min(count, s.doneWrites.size());
   s.doneWrites.erase(s.doneWrites.begin(), s.doneWrites.begin() + static_cast<long>(count));
@@ -294,13 +341,13 @@ void forgetDone(HostSession& s, std::size_t count) {
 
 void awaitWrites(Run& r) {
   HostSession& s = session(r);
-  while (s.inFlight) settleFlight(r);
+  while (!s.inFlight.empty()) settleFlight(r);
 }
 
 void settleIfAnswered(Run& r) {
   HostSession& s = session(r);
-  if (s.inFlight &&
-      s.inFlight->results.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+  while (!s.inFlight.empty() &&
+         s.inFlight.front()->results.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
     settleFlight(r);
 }
 

@@ -23,8 +23,8 @@ std::future<WriteSender::Answers> WriteSender::send(std::function<Answers()> tas
   std::future<Answers> answers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    job_.emplace(Job{std::move(task), {}});
-    answers = job_->answers.get_future();
+    jobs_.push_back(Job{std::move(task), {}});
+    answers = jobs_.back().answers.get_future();
   }
   if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
   wake_.notify_one();
@@ -36,12 +36,12 @@ void WriteSender::serve() {
     Job job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || job_.has_value(); });
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       // A batch handed over is sent even when the run is closing: its
       // answers are awaited.
-      if (!job_) return;
-      job = std::move(*job_);
-      job_.reset();
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
     }
     try {
       job.answers.set_value(job.work());

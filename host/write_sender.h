@@ -6,10 +6,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,8 +27,8 @@ class WriteSender {
   using Answers = std::vector<WriteResult>;
 
   // Runs db.executeBatch(writes) on the sending thread; `writes` and `db`
-  // must stay as they are until the answers are taken. One batch at a time:
-  // the caller takes the answers of one before it sends the next.
+  // must stay as they are until the answers are taken. Jobs run one after
+  // the other in the order they were sent.
   std::future<Answers> send(Connection& db, const std::vector<Write>& writes);
   // Runs `task` (a commit, say) on the sending thread, under the same rule.
   std::future<Answers> send(std::function<Answers()> task);
@@ -42,7 +42,7 @@ class WriteSender {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::optional<Job> job_;
+  std::deque<Job> jobs_;
   bool stopping_ = false;
   std::thread thread_;  // last: started after the members it uses, joined first
 };

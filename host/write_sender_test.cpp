@@ -1,6 +1,6 @@
 // The thread that sends a run's batches: each batch reaches the connection
-// whole and in order, off the caller's thread; a failure of the connection
-// comes back to the caller; a sender let go while a batch is on its way
+// whole and in the order handed over (also while one is on its way), off the caller's thread; a
+// failure of the connection comes back to the caller; a sender let go while a batch is on its way
 // finishes that batch first.
 #include "host/write_sender.h"
 
@@ -45,12 +45,14 @@ TEST(WriteSender, SendsEachBatchWholeInOrderOffTheCallersThread) {
   RecordingConnection db(fx.db());
   std::vector<std::vector<Write>> batches = {batchOf({"A1", "A2"}), batchOf({"B1"}),
                                              batchOf({"C1", "C2", "C3"})};
+  db.delay = std::chrono::milliseconds(5);
   {
     WriteSender sender;
-    for (const auto& batch : batches) {
-      std::vector<WriteResult> answers = sender.send(db, batch).get();
-      EXPECT_EQ(answers.size(), batch.size());
-    }
+    // Handed over before the first is done: they wait their turn.
+    std::vector<std::future<WriteSender::Answers>> answers;
+    for (const auto& batch : batches) answers.push_back(sender.send(db, batch));
+    for (std::size_t i = 0; i < batches.size(); ++i)
+      EXPECT_EQ(answers[i].get().size(), batches[i].size());
   }
   ASSERT_EQ(db.batches.size(), 3u);
   EXPECT_EQ(db.batches[0], (std::vector<std::string>{"A1", "A2"}));
