@@ -1,5 +1,6 @@
 #include "host/employee_prefetch.h"
 
+#include <algorithm>
 #include <future>
 
 #include "core/text.h"
@@ -16,6 +17,28 @@ std::string batchSelect(const char* table, const char* columns, std::size_t coun
   return sql;
 }
 
+std::span<const AcuAmount> AcuAmounts::of(std::string_view code) const {
+  auto it = std::lower_bound(
+      concepts.begin(), concepts.end(), code,
+      [](const AcuConcept& c, std::string_view wanted) { return c.code < wanted; });
+  if (it == concepts.end() || it->code != code) return {};
+  return std::span<const AcuAmount>(amounts).subspan(it->first, it->end - it->first);
+}
+
+void PrefetchedAcu::copyTo(const std::string& employee, AcuAmounts& out) const {
+  out.clear();
+  auto it = employees.find(employee);
+  if (it == employees.end() || it->second.first == it->second.second) return;
+  const auto [first, end] = it->second;
+  const std::size_t from = all.concepts[first].first, to = all.concepts[end - 1].end;
+  for (std::size_t i = first; i < end; ++i) {
+    const AcuConcept& c = all.concepts[i];
+    out.concepts.push_back(AcuConcept{c.code, c.first - from, c.end - from});
+  }
+  out.amounts.assign(all.amounts.begin() + static_cast<std::ptrdiff_t>(from),
+                     all.amounts.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 namespace hostimpl {
 
 namespace {
@@ -25,37 +48,53 @@ namespace {
 Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmp>& t);
 Status readEmr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmr>& t);
 Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmv>& t);
-Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAcu>& t);
+Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t);
 Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t);
 Status readAus(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAus>& t);
 
-// Reads one table for the whole batch over `db`; on failure the table is
+// A column's text without its trailing blanks (as clip(), without a copy).
+std::string_view clipped(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// Reads one table for the whole batch over `db`: `addRow(entry, cursor)`
+// adds the cursor's row to its employee's entry. On failure the table is
 // left empty and not loaded. Touches nothing but its arguments, so that a
 // batch can be read ahead on another thread.
-template <typename Row, typename MakeRow>
-Status readTable(Connection& db, const std::vector<Param>& codes, PrefetchedTable<Row>& table,
-                 const char* name, const char* columns, MakeRow makeRow,
-                 const char* order = nullptr) {
+template <typename Entry, typename AddRow>
+Status readEntries(Connection& db, const std::vector<Param>& codes, PrefetchedEntries<Entry>& table,
+                   const char* name, const char* columns, AddRow addRow,
+                   const char* order = nullptr) {
   table.loaded = true;
   Status st;
   auto cur = db.select(batchSelect(name, columns, codes.size(), order), codes, st);
-  // The rows of an employee come together: its list is looked up once.
+  // The rows of an employee come together: its entry is looked up once.
   std::string employee;
-  std::vector<Row>* rows = nullptr;
+  Entry* entry = nullptr;
   while (cur && cur->next(st)) {
-    std::string_view code = cur->view(0);
-    const std::size_t end = code.find_last_not_of(' ');
-    code = end == std::string_view::npos ? std::string_view() : code.substr(0, end + 1);
-    if (rows == nullptr || code != employee) {
+    const std::string_view code = clipped(cur->view(0));
+    if (entry == nullptr || code != employee) {
       employee.assign(code);
-      rows = &table.rows[employee];
+      entry = &table.rows[employee];
     }
-    rows->push_back(makeRow(*cur));
+    addRow(*entry, *cur);
   }
   if (st.ok()) return st;
   table.rows.clear();
   table.loaded = false;
   return Status::error(st.text, st.number, name);
+}
+
+// The same for a table whose entry is its employee's rows in order:
+// `makeRow(cursor)` makes one.
+template <typename Row, typename MakeRow>
+Status readTable(Connection& db, const std::vector<Param>& codes, PrefetchedTable<Row>& table,
+                 const char* name, const char* columns, MakeRow makeRow,
+                 const char* order = nullptr) {
+  return readEntries(
+      db, codes, table, name, columns,
+      [&makeRow](std::vector<Row>& rows, Cursor& c) { rows.push_back(makeRow(c)); }, order);
 }
 
 Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmp>& t) {
@@ -84,10 +123,60 @@ Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<
   });
 }
 
-Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAcu>& t) {
-  return readTable(db, codes, t, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", [](Cursor& c) {
-    return PrefetchedAcu{clip(c.view(1)), dayOfText(c.view(2)), c.real(3)};
-  });
+Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t) {
+  t = PrefetchedAcu{};
+  // The rows of each employee as they come, their concepts numbered once
+  // for the batch (a dozen codes come back for every employee); then put in
+  // order and laid out in one list.
+  struct Row {
+    uint32_t concept_ = 0;  // number of the concept in `conceptCodes`
+    AcuAmount amount;
+  };
+  std::vector<std::string> conceptCodes;
+  std::unordered_map<std::string, uint32_t> conceptNumbers;
+  std::string code;
+  std::size_t count = 0;
+  PrefetchedTable<Row> read;
+  auto addRow = [&](std::vector<Row>& rows, Cursor& c) {
+    const int32_t day = dayOfText(c.view(2));
+    if (day <= 0) return;  // a row without a (valid) date lies in no range
+    code.assign(clipped(c.view(1)));
+    auto [number, added] =
+        conceptNumbers.try_emplace(code, static_cast<uint32_t>(conceptCodes.size()));
+    if (added) conceptCodes.push_back(code);
+    rows.push_back(Row{number->second, AcuAmount{day, c.real(3)}});
+    ++count;
+  };
+  Status st = readEntries(db, codes, read, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", addRow);
+  if (!st.ok()) return st;
+  // The concepts' places in the order of their codes.
+  std::vector<uint32_t> byCode(conceptCodes.size());
+  for (uint32_t i = 0; i < byCode.size(); ++i) byCode[i] = i;
+  std::sort(byCode.begin(), byCode.end(),
+            [&](uint32_t a, uint32_t b) { return conceptCodes[a] < conceptCodes[b]; });
+  std::vector<uint32_t> place(conceptCodes.size());
+  for (uint32_t i = 0; i < byCode.size(); ++i) place[byCode[i]] = i;
+  // By concept, then by day; the rows of one day stay as they came.
+  const auto before = [&place](const Row& a, const Row& b) {
+    const uint32_t pa = place[a.concept_], pb = place[b.concept_];
+    return pa != pb ? pa < pb : a.amount.day < b.amount.day;
+  };
+  t.loaded = true;
+  t.all.amounts.reserve(count);
+  for (auto& [employee, rows] : read.rows) {
+    if (!std::is_sorted(rows.begin(), rows.end(), before))
+      std::stable_sort(rows.begin(), rows.end(), before);
+    const std::size_t first = t.all.concepts.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i == 0 || rows[i].concept_ != rows[i - 1].concept_)
+        t.all.concepts.push_back(
+            AcuConcept{conceptCodes[rows[i].concept_], t.all.amounts.size(), t.all.amounts.size()});
+      t.all.amounts.push_back(rows[i].amount);
+      t.all.concepts.back().end = t.all.amounts.size();
+    }
+    t.employees.emplace(employee, std::make_pair(first, t.all.concepts.size()));
+  }
+  return st;
 }
 
 Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t) {
@@ -247,9 +336,9 @@ void coverEmployee(Run& r, const std::string& employee) {
 
 // Reads a table of the held batch on the run's connection, when it was not
 // read yet; false (r.err set) when the read failed.
-template <typename Row>
-bool ensureLoaded(Run& r, PrefetchedTable<Row>& table,
-                  Status (*read)(Connection&, const std::vector<Param>&, PrefetchedTable<Row>&)) {
+template <typename Table>
+bool ensureLoaded(Run& r, Table& table,
+                  Status (*read)(Connection&, const std::vector<Param>&, Table&)) {
   if (table.loaded) return true;
   awaitWrites(r);
   Status st = read(*r.db, batchParams(session(r).prefetch), table);
@@ -285,11 +374,11 @@ bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEm
   return true;
 }
 
-bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAcu>& out) {
+bool prefetchedAcu(Run& r, const std::string& employee, AcuAmounts& out) {
   coverEmployee(r, employee);
   HostSession& s = session(r);
   if (!ensureLoaded(r, s.prefetch.acu, readAcu)) return false;
-  out = takeRows(s.prefetch.acu, employee);
+  s.prefetch.acu.copyTo(employee, out);
   return true;
 }
 

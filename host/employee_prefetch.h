@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,10 +23,47 @@
 
 namespace srfs4 {
 
-struct PrefetchedAcu {
-  std::string concept_;  // clipped CONCEPTO
-  int32_t day = 0;       // FECHA (0: no valid date)
+// One accumulated amount (a row of ACU).
+struct AcuAmount {
+  int32_t day = 0;  // FECHA
   double value = 0;
+};
+
+// The amounts of one concept: [first, end) of a list of amounts.
+struct AcuConcept {
+  std::string code;  // clipped CONCEPTO
+  std::size_t first = 0, end = 0;
+};
+
+// Rows of ACU as the run sums them: by concept in the order of their codes,
+// each concept's amounts in order of day, the rows of one day in the order
+// the database gave them. A row without a (valid) date lies in no range and
+// is left out.
+struct AcuAmounts {
+  std::vector<AcuConcept> concepts;
+  std::vector<AcuAmount> amounts;
+
+  // The amounts of a concept (none when it has no row).
+  std::span<const AcuAmount> of(std::string_view code) const;
+  // Emptied, the room kept for the next employee's.
+  void clear() {
+    concepts.clear();
+    amounts.clear();
+  }
+};
+
+// ACU for the employees of a batch: every employee's amounts in one list,
+// each employee's concepts a range of it. Made on the thread that reads the
+// batch and freed as a whole, so that the run only copies an employee's
+// amounts out.
+struct PrefetchedAcu {
+  bool loaded = false;
+  AcuAmounts all;
+  // clipped employee code -> its concepts [first, end) of all.concepts
+  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> employees;
+
+  // The employee's amounts into `out` (emptied first; none when it has no row).
+  void copyTo(const std::string& employee, AcuAmounts& out) const;
 };
 
 struct PrefetchedVtr {
@@ -55,13 +94,18 @@ struct PrefetchedEmv {
   std::string variable, value, codAux;
 };
 
-// Rows of one table for the employees of a batch, by clipped employee code,
-// in the order the database gave them for that employee.
-template <typename Row>
-struct PrefetchedTable {
+// What one table holds for the employees of a batch, by clipped employee
+// code.
+template <typename Entry>
+struct PrefetchedEntries {
   bool loaded = false;
-  std::unordered_map<std::string, std::vector<Row>> rows;
+  std::unordered_map<std::string, Entry> rows;
 };
+
+// Rows of one table for the employees of a batch, in the order the database
+// gave them for that employee.
+template <typename Row>
+using PrefetchedTable = PrefetchedEntries<std::vector<Row>>;
 
 struct EmployeePrefetch {
   // Employees per batch: a hundred keeps the rows held small (the run holds
@@ -75,7 +119,7 @@ struct EmployeePrefetch {
   PrefetchedTable<PrefetchedEmp> emp;
   PrefetchedTable<PrefetchedEmr> emr;
   PrefetchedTable<PrefetchedEmv> emv;
-  PrefetchedTable<PrefetchedAcu> acu;
+  PrefetchedAcu acu;
   PrefetchedTable<PrefetchedVtr> vtr;
   PrefetchedTable<PrefetchedAus> aus;
 

@@ -49,7 +49,7 @@ void failIfLost(Run& r);
 bool prefetchedEmp(Run& r, const std::string& employee, std::vector<PrefetchedEmp>*& out);
 bool prefetchedEmr(Run& r, const std::string& employee, const std::vector<PrefetchedEmr>*& out);
 bool prefetchedEmv(Run& r, const std::string& employee, std::vector<PrefetchedEmv>*& out);
-bool prefetchedAcu(Run& r, const std::string& employee, std::vector<PrefetchedAcu>& out);
+bool prefetchedAcu(Run& r, const std::string& employee, AcuAmounts& out);
 bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVtr>& out);
 // Absences stay in the batch (the steps ask for several ranges); `out` is
 // null when the employee has none.

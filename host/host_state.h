@@ -52,12 +52,6 @@ struct GroupMember {
   double factor = 1;
 };
 
-// One accumulated amount of the current employee.
-struct AcuAmount {
-  int32_t day = 0;
-  double value = 0;
-};
-
 // A write the run has handed to the host and not yet sent (see
 // host/write_queue.cpp): its statement beside what to do when it fails.
 struct QueuedWrite {
@@ -131,8 +125,8 @@ class HostSession {
   std::map<std::string, std::string> payrollTypes;
 
   // ---- The current employee's accumulations (O_CARGARACU) ----
-  std::optional<std::string> acuEmployee;             // clipped code whose rows are loaded
-  std::map<std::string, std::vector<AcuAmount>> acu;  // clipped code -> amounts by day
+  std::optional<std::string> acuEmployee;  // clipped code whose rows are loaded
+  AcuAmounts acu;                          // its amounts, by concept and day
 
   // ---- The current employee's worker variables (LEERVRBTRB) ----
   std::optional<std::string> vtrEmployee;  // clipped code whose variables are loaded

@@ -191,22 +191,13 @@ void O_CARGARACU(Run& r, int32_t, int32_t, std::string_view, std::string_view em
   // Every row of the employee is loaded, whatever the period: O_SALPRO must
   // answer for any range, and the range a step asks for may start before the
   // run's period (the health window may start at the hire date).
+  // The batch's rows of the employee come by concept and in order of day.
   HostSession& s = session(r);
   const std::string code = clip(employee);
-  // The concepts' lists stay from one employee to the next, emptied: the
-  // same dozen concepts come back for every employee.
-  for (auto& [cptCode, amounts] : s.acu) amounts.clear();
+  s.acu.clear();
   s.acuEmployee = code;
   if (!haveDb(r, "ACU")) return;
-  std::vector<PrefetchedAcu> rows;
-  if (!prefetchedAcu(r, code, rows)) return;  // r.err says why
-  for (const PrefetchedAcu& row : rows)
-    // A row without a (valid) date lies in no range.
-    if (row.day > 0) s.acu[row.concept_].push_back(AcuAmount{row.day, row.value});
-  const auto byDay = [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; };
-  for (auto& [cptCode, amounts] : s.acu)
-    if (!std::is_sorted(amounts.begin(), amounts.end(), byDay))
-      std::stable_sort(amounts.begin(), amounts.end(), byDay);
+  if (!prefetchedAcu(r, code, s.acu)) return;  // r.err says why
   r.err = Status::success();
 }
 
@@ -239,9 +230,7 @@ double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
   Decimal sum;
   long double rest = 0;
   for (const GroupMember& m : members->second) {
-    auto rows = s.acu.find(m.code);
-    if (rows == s.acu.end()) continue;
-    const auto& v = rows->second;
+    const std::span<const AcuAmount> v = s.acu.of(m.code);
     auto from = std::lower_bound(v.begin(), v.end(), first,
                                  [](const AcuAmount& a, int32_t d) { return a.day < d; });
     for (auto it = from; it != v.end() && it->day <= last; ++it) {

@@ -405,6 +405,80 @@ TEST_P(EndToEnd, EmployeesOfSeveralBatchesEachGetTheirOwnRows) {
   }
 }
 
+// A batch read ahead on a session aside is laid out for the run there; the
+// run must come out as it does from batches read in turn on its own
+// connection, whatever the rows: employees without any, concepts of no group
+// or of a group with a factor, several rows of one day (their products added
+// in the order read), dates outside the period or none, rows stored out of
+// order, concept codes with trailing blanks. Traced, so that every step's
+// figures are compared.
+TEST_P(EndToEnd, ABatchReadAheadGivesTheRunOfBatchesReadInTurn) {
+  SRFS4_NEED_BACKEND(GetParam());
+  const int count = 2 * static_cast<int>(EmployeePrefetch::kBatch) + 1;
+  auto company = [count](Fixture& fx) {
+    fx.basicPolicy();
+    fx.param("RetDebug", "1");
+    fx.group("SALA", "002", 0.33335);
+    fx.sql("BEGIN");
+    for (int i = 1; i <= count; ++i) {
+      Fixture::Employee e;
+      e.code = "R" + std::to_string(10000 + i);
+      e.percent = 99.5;
+      fx.employee(e);
+      if (i % 7 == 0) continue;       // no payroll rows at all
+      for (int m = 6; m >= 1; --m) {  // the latest month stored first
+        const std::string day = "2026-0" + std::to_string(m) + "-15";
+        fx.acu(e.code, "001", day, 9'000'000.0 + 370'000.0 * (i % 13) + 1'000.0 * m);
+        fx.acu(e.code, i % 5 == 0 ? "001 " : "001", day, 123'456.789 * (i % 3));
+        fx.acu(e.code, "002", day, 250'000.0 + 11.11 * i);
+        fx.acu(e.code, "999", day, 9'999'999);  // of no group
+      }
+      fx.acu(e.code, "001", "2025-11-30", 50'000'000);  // before the period
+      fx.acu(e.code, "001", "2026-08-31", 50'000'000);  // after it
+      fx.acu(e.code, "001", "", 50'000'000);            // no date: in no range
+    }
+    fx.sql("COMMIT");
+  };
+  struct Outcome {
+    std::vector<std::string> rru, rrui;
+    std::string exportText;
+    Stored stored;
+    int acuSelects = 0;
+  };
+  auto runOf = [&](bool readAhead) {
+    Fixture fx(GetParam());
+    company(fx);
+    CountingConnection counting(fx.db());
+    counting.readAhead = readAhead;
+    Fixture::Options o;
+    o.connection = &counting;
+    o.perCommit = 150;
+    Fixture::Result res = fx.run(o);
+    EXPECT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_EQ(res.calculated, count - count / 7) << "those without rows are not calculated";
+    // Less the lines that name the output folder or the time of day.
+    auto steady = [](std::vector<std::string> lines) {
+      std::erase_if(lines, [](const std::string& l) {
+        return l.find("iniciando") != std::string::npos || l.find("LOC:HINI") != std::string::npos;
+      });
+      return lines;
+    };
+    return Outcome{steady(res.rru), steady(res.rrui), res.exportText, storedOf(fx.db()),
+                   counting.selectsFrom["ACU"]};
+  };
+  const Outcome inTurn = runOf(false), ahead = runOf(true);
+  EXPECT_EQ(inTurn.acuSelects, 3);
+  EXPECT_EQ(ahead.acuSelects, 1) << "the later batches were read aside";
+  ASSERT_FALSE(inTurn.exportText.empty());
+  EXPECT_EQ(ahead.exportText, inTurn.exportText);
+  EXPECT_TRUE(ahead.stored == inTurn.stored) << "percentages and variables";
+  EXPECT_GT(inTurn.rru.size(), static_cast<std::size_t>(count) * 20) << "every employee traced";
+  EXPECT_EQ(ahead.rru, inTurn.rru);
+  EXPECT_EQ(ahead.rrui, inTurn.rrui);
+  // The rows counted: employees of different pay differ.
+  EXPECT_NE(inTurn.stored.employees.at("R10001"), inTurn.stored.employees.at("R10002"));
+}
+
 TEST_P(EndToEnd, SampleCompanyGivesTheSameResultsOnEveryBackend) {
   SRFS4_NEED_BACKEND(GetParam());
   // The reference is SQLite; the case of SQLite checks that the comparison
