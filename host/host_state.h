@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,29 @@ struct WritesInFlight {
   std::future<std::vector<WriteResult>> results;
 };
 
+// A question put to VARCPTGEN: the parameter's name and key as asked.
+struct ParQuestion {
+  std::string name, key;
+};
+struct ParQuestionView {
+  std::string_view name, key;
+  ParQuestionView(std::string_view name, std::string_view key) : name(name), key(key) {}
+  // Implicit: a question kept and one being asked compare alike.
+  ParQuestionView(const ParQuestion& q) : name(q.name), key(q.key) {}  // NOLINT
+  bool operator==(const ParQuestionView&) const = default;
+};
+struct ParQuestionHash {
+  using is_transparent = void;
+  std::size_t operator()(ParQuestionView q) const noexcept {
+    const std::size_t a = std::hash<std::string_view>{}(q.name);
+    return a ^ (std::hash<std::string_view>{}(q.key) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+struct ParQuestionEqual {
+  using is_transparent = void;
+  bool operator()(ParQuestionView a, ParQuestionView b) const noexcept { return a == b; }
+};
+
 struct TaxRow {
   double desde = 0;
   std::optional<double> hasta;  // nullopt: no upper bound
@@ -114,6 +139,9 @@ class HostSession {
   // (clipped code, clipped upper-cased name) -> VALOR
   std::map<std::pair<std::string, std::string>, std::string> par;
   std::vector<std::pair<std::string, std::string>> parRows;  // (code, name) in table order
+  // VARCPTGEN's answers so far: the steps ask the same few dozen questions
+  // for every employee. Let go whenever `par` changes.
+  std::unordered_map<ParQuestion, std::string, ParQuestionHash, ParQuestionEqual> parAnswers;
   bool agrLoaded = false;
   std::map<std::string, std::vector<GroupMember>> groups;  // clipped group code -> members
   bool essoLoaded = false;

@@ -22,6 +22,7 @@ void loadPar(Run& r) {
   if (s.parLoaded || !haveDb(r, "PAR")) return;
   awaitWrites(r);
   s.parLoaded = true;
+  s.parAnswers.clear();
   Status st;
   auto cur = r.db->select("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, st);
   while (cur && cur->next(st)) {
@@ -143,16 +144,29 @@ void loadTaxTable(Run& r) {
 
 }  // namespace
 
-std::string VARCPTGEN(Run& r, std::string_view name, std::string_view, std::string_view,
-                      std::string_view key, int, int) {
-  loadPar(r);
-  HostSession& s = session(r);
+namespace {
+
+// VARCPTGEN's answer from the table: the key's row, else the row of "*".
+std::string parAnswer(const HostSession& s, std::string_view name, std::string_view key) {
   const std::string wanted = upper(clip(name));
   auto it = s.par.find({clip(key), wanted});
   if (it == s.par.end()) it = s.par.find({std::string("*"), wanted});
   if (it == s.par.end()) return {};
   if (std::optional<int32_t> day = dateValue(it->second)) return std::to_string(*day);
   return it->second;
+}
+
+}  // namespace
+
+std::string VARCPTGEN(Run& r, std::string_view name, std::string_view, std::string_view,
+                      std::string_view key, int, int) {
+  loadPar(r);
+  HostSession& s = session(r);
+  auto known = s.parAnswers.find(ParQuestionView(name, key));
+  if (known != s.parAnswers.end()) return known->second;
+  std::string answer = parAnswer(s, name, key);
+  s.parAnswers.emplace(ParQuestion{std::string(name), std::string(key)}, answer);
+  return answer;
 }
 
 void setRunParameter(Run& r, std::string_view conceptCode, std::string_view name,
@@ -162,6 +176,7 @@ void setRunParameter(Run& r, std::string_view conceptCode, std::string_view name
   const std::string cpt = clip(conceptCode);
   const std::string key = upper(clip(name));
   s.par[{cpt, key}] = std::move(value);
+  s.parAnswers.clear();
   // As the first row of PAR: listed once, in front.
   auto& rows = s.parRows;
   for (auto it = rows.begin(); it != rows.end();)

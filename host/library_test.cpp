@@ -71,6 +71,38 @@ TEST(HostLibraryRun, VarcptgenReadsTheTableOncePerRun) {
   EXPECT_EQ(VARCPTGEN(next, "RetDebug", "No", "No", "RT01", 0, 1), "0");
 }
 
+// The answers are kept for the run: the same question answers the same, a
+// question put otherwise (case, blanks, another key) answers as the table
+// says, and a parameter the run sets is answered from then on.
+TEST(HostLibraryRun, VarcptgenAnswersAgainAsTheRunsParametersSay) {
+  Bench b;
+  b.fx.param("RetDebug", "1", "RT01");
+  b.fx.param("RetDebug", "0", "*");
+  b.fx.param("RetFechaCorte", "2026-03-31", "RT01");
+  auto ask = [&](const char* name, const char* key) {
+    return VARCPTGEN(b.r, name, "No", "No", key, 0, 1);
+  };
+  const std::string cut = std::to_string(day(2026, 3, 31));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first asked" : "asked again");
+    EXPECT_EQ(ask("RetDebug", "RT01"), "1");
+    EXPECT_EQ(ask("RetDebug", "RT09"), "0");
+    EXPECT_EQ(ask("retdebug ", "RT01 "), "1");
+    EXPECT_EQ(ask("RetFechaCorte", "RT01"), cut);
+    EXPECT_EQ(ask("RetNada", "RT01"), "");
+  }
+  setRunParameter(b.r, "RT01", "RETDEBUG", "2");
+  EXPECT_EQ(ask("RetDebug", "RT01"), "2");
+  EXPECT_EQ(ask("retdebug ", "RT01 "), "2");
+  EXPECT_EQ(ask("RetDebug", "RT09"), "0");
+  setRunParameter(b.r, "*", "RetDebug", "5");
+  setRunParameter(b.r, "*", "RetNada", "2026-01-01");
+  EXPECT_EQ(ask("RetDebug", "RT09"), "5");
+  EXPECT_EQ(ask("RetDebug", "RT01"), "2");
+  EXPECT_EQ(ask("RetNada", "RT01"), std::to_string(day(2026, 1, 1)));
+  EXPECT_EQ(ask("RetFechaCorte", "RT01"), cut);
+}
+
 TEST(HostLibraryRun, LeeressoAnswersTheValueOrZero) {
   Bench b;
   b.fx.uvt(2026, 52374);
