@@ -17,14 +17,21 @@ constexpr i128 kMax = std::numeric_limits<i128>::max();
 constexpr i128 kUnit = 10000;  // 10^kScale
 static_assert(Decimal::kScale == 4);
 
+// One more digit of a magnitude; false when it does not fit.
+bool addDigit(i128& out, int d) {
+  // out * 10 + d > kMax, without dividing a 128-bit number for every digit.
+  constexpr i128 kTenth = kMax / 10;
+  constexpr int kLast = static_cast<int>(kMax % 10);
+  if (out > kTenth || (out == kTenth && d > kLast)) return false;
+  out = out * 10 + d;
+  return true;
+}
+
 // Digits into a magnitude; false when it does not fit.
 bool toMagnitude(std::string_view digits, i128& out) {
   out = 0;
-  for (char c : digits) {
-    int d = c - '0';
-    if (out > (kMax - d) / 10) return false;
-    out = out * 10 + d;
-  }
+  for (char c : digits)
+    if (!addDigit(out, c - '0')) return false;
   return true;
 }
 
@@ -72,11 +79,14 @@ Decimal Decimal::fromReal(double value) {
 std::optional<Decimal> Decimal::parse(std::string_view text) {
   std::optional<detail::NumberText> n = detail::splitNumberText(text);
   if (!n) return std::nullopt;
-  std::string frac(n->fraction);
+  // The whole digits, then kScale decimals (zeros when fewer), the next
+  // decimal rounding half away from zero.
+  const std::string_view frac = n->fraction;
   bool roundUp = frac.size() > static_cast<std::size_t>(kScale) && frac[kScale] >= '5';
-  frac.resize(kScale, '0');
   i128 m = 0;
-  if (!toMagnitude(std::string(n->whole) + frac, m)) return std::nullopt;
+  if (!toMagnitude(n->whole, m)) return std::nullopt;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kScale); ++i)
+    if (!addDigit(m, i < frac.size() ? frac[i] - '0' : 0)) return std::nullopt;
   if (roundUp) {
     if (m == kMax) return std::nullopt;
     ++m;

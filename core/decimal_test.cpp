@@ -49,6 +49,23 @@ TEST(Decimal, ParsesPlainTexts) {
   EXPECT_EQ(Decimal::fromText("42").toReal(), 42.0);
 }
 
+// The largest amount held is 2^127 - 1 units of 0.0001: every digit up to it
+// is read, one more unit is not a number.
+TEST(Decimal, ParsesUpToTheLargestAmount) {
+  const std::string largest = "17014118346046923173168730371588410.5727";
+  ASSERT_TRUE(Decimal::parse(largest));
+  EXPECT_EQ(Decimal::parse(largest)->toString(), largest);
+  EXPECT_EQ(Decimal::parse("-" + largest)->toString(), "-" + largest);
+  EXPECT_EQ(Decimal::parse("17014118346046923173168730371588410.57264")->toString(),
+            "17014118346046923173168730371588410.5726");
+  EXPECT_EQ(Decimal::parse("17014118346046923173168730371588410.57265")->toString(), largest);
+  for (const char* beyond :
+       {"17014118346046923173168730371588410.5728", "17014118346046923173168730371588410.57275",
+        "17014118346046923173168730371588410.58", "17014118346046923173168730371588411",
+        "170141183460469231731687303715884105727"})
+    EXPECT_FALSE(Decimal::parse(beyond)) << beyond;
+}
+
 TEST(Decimal, ScalesByAHundredExactly) {
   EXPECT_EQ(Decimal::fromText("0.4").times100().toString(), "40");
   EXPECT_EQ(Decimal::fromText("40").div100().toString(), "0.4");

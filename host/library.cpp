@@ -221,6 +221,9 @@ namespace {
 // True when the REAL, read as the system reads one (15 significant digits),
 // has at most the four decimals that Decimal holds exactly.
 bool isMoney(double value) {
+  // A whole number below 10^15 is its own 15-digit form (most amounts are
+  // whole pesos): no text needed.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) return true;
   const std::string t = realText(value);
   const std::size_t point = t.find('.');
   return point == std::string::npos ||
