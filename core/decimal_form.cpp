@@ -137,6 +137,15 @@ void appendPlainReal(std::string& out, double value) {
     out.push_back('0');
     return;
   }
+  const double a = std::fabs(value);
+  if (a < 1e15 && a == std::trunc(a)) {
+    // A whole number below 10^15 is its own 15-digit form: its digits as
+    // they are (most figures of a trace line are whole pesos or days).
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    out.append(buf, res.ptr);
+    return;
+  }
   const Significand s = significand(value);
   int len = kDigits;  // trailing zeros dropped (a value not zero has a digit that is not)
   while (len > 1 && s.digits[len - 1] == '0') --len;

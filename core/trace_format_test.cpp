@@ -91,6 +91,8 @@ TEST(TraceFormat, RealsAreRoundedToFifteenDigitsLikePrintf) {
     // Amounts of money and rates: a few decimals, around the sizes of a payroll.
     values.push_back(static_cast<double>(x % 100000000000ULL) / 100.0);
     values.push_back(static_cast<double>(x % 1000000ULL) / 7.0);
+    // Whole amounts and counts of every size below 10^15.
+    values.push_back(static_cast<double>(x % (1000000000000000ULL >> (i % 48))));
   }
   for (double v : values) {
     ASSERT_EQ(realText(v), printfForm(v)) << std::hexfloat << v;

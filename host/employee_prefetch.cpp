@@ -202,7 +202,11 @@ std::vector<Param> batchParams(const EmployeePrefetch& p) {
 // Every table of a batch, read on a session aside while the run works
 // through the batch before it. A failure leaves it to the run to read the
 // batch itself.
-EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> codes) {
+// `spent`, the batch the run has finished with, is let go here: freeing its
+// rows one by one is work the run's thread is spared.
+EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> codes,
+                           EmployeePrefetch spent) {
+  spent.clear();
   EmployeePrefetch p;
   p.codes = std::move(codes);
   const std::vector<Param> params = batchParams(p);
@@ -249,8 +253,9 @@ std::unordered_set<std::string> batchCodes(const RowSet& rows, int column, std::
 
 // Keeps the batches after the one held being read ahead, one per session
 // aside (opened on first use; none when the backend has none), from the
-// selection's row `from` on.
-void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
+// selection's row `from` on. The first reading started lets go of `spent`.
+void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from,
+               EmployeePrefetch spent = {}) {
   // Four sessions: reading and decoding a batch takes a few times longer
   // than calculating one (the server sends every payroll row).
   constexpr std::size_t kSessionsAside = 4;
@@ -276,8 +281,10 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
     if (idle == nullptr) return;
     std::size_t end = 0;
     std::unordered_set<std::string> codes = batchCodes(rows, column, next, end);
-    s.ahead.push_back(AheadBatch{std::async(std::launch::async, readAhead, idle, std::move(codes)),
-                                 next, end, idle});
+    s.ahead.push_back(AheadBatch{
+        std::async(std::launch::async, readAhead, idle, std::move(codes), std::move(spent)), next,
+        end, idle});
+    spent = EmployeePrefetch{};
     next = end;
   }
 }
@@ -288,6 +295,7 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
 // read as the steps first ask for them.
 void startBatch(Run& r, const std::string& employee) {
   HostSession& s = session(r);
+  EmployeePrefetch spent = std::move(s.prefetch);
   s.prefetch.clear();
   const RowSet& rows = s.empRows;
   const int column = rows.active ? rows.find("EMPLEADO") : -1;
@@ -300,7 +308,7 @@ void startBatch(Run& r, const std::string& employee) {
     s.ahead.pop_front();
     if (ahead.covers(employee) && ahead.emp.loaded) {
       s.prefetch = std::move(ahead);
-      fillAhead(r, rows, column, after);
+      fillAhead(r, rows, column, after, std::move(spent));
       return;
     }
     // The read ahead failed: this batch is read in turn, the next ones go on.
@@ -310,7 +318,7 @@ void startBatch(Run& r, const std::string& employee) {
   std::size_t end = 0;
   for (const std::string& code : batchCodes(rows, column, first, end))
     s.prefetch.codes.insert(code);
-  if (rows.rowCount() > EmployeePrefetch::kBatch) fillAhead(r, rows, column, end);
+  if (rows.rowCount() > EmployeePrefetch::kBatch) fillAhead(r, rows, column, end, std::move(spent));
 }
 
 template <typename Row>
