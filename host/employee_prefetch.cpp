@@ -256,14 +256,15 @@ std::unordered_set<std::string> batchCodes(const RowSet& rows, int column, std::
 // selection's row `from` on. The first reading started lets go of `spent`.
 void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from,
                EmployeePrefetch spent = {}) {
-  // Four sessions: reading and decoding a batch takes a few times longer
-  // than calculating one (the server sends every payroll row).
-  constexpr std::size_t kSessionsAside = 4;
   HostSession& s = session(r);
   if (!s.asideTried && r.db != nullptr) {
     s.asideTried = true;
     awaitWrites(r);
-    for (std::size_t i = 0; i < kSessionsAside; ++i) {
+    // Reading and decoding a batch takes a few times longer than calculating
+    // one, longest from a server that sends every payroll row; each session
+    // holds a batch in memory.
+    const std::size_t sessions = r.db->backend() == "postgresql" ? 4 : 3;
+    for (std::size_t i = 0; i < sessions; ++i) {
       Status st;
       std::unique_ptr<Connection> aside = r.db->openAside(st);
       if (!aside) break;  // every later batch is read in turn

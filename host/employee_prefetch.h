@@ -109,10 +109,10 @@ using PrefetchedTable = PrefetchedEntries<std::vector<Row>>;
 
 struct EmployeePrefetch {
   // Employees per batch: a hundred keeps the rows held small (the run holds
-  // five batches, the current one and four read ahead, and a PostgreSQL
-  // session holds a whole batch's answer while it is decoded: about 42 MB in
-  // all at 100, 62 MB at 200) and the statement within every backend's limit
-  // of bound parameters.
+  // the current batch and up to four read ahead, and a PostgreSQL session
+  // holds a whole batch's answer while it is decoded: about 42 MB in all at
+  // 100, 62 MB at 200) and the statement within every backend's limit of
+  // bound parameters.
   static constexpr std::size_t kBatch = 100;
 
   std::unordered_set<std::string> codes;  // clipped codes of the batch
