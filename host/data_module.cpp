@@ -706,11 +706,11 @@ long failedResults(Run& r, Status* first) {
 
 void abandonWrites(Run& r) {
   HostSession& s = session(r);
-  // A complete batch sent before is still committed when it can be; what
-  // it could not store is counted already.
-  try {
-    awaitWrites(r);
-  } catch (const std::exception&) {
+  // What is on its way is waited for and let go: the open batch is rolled
+  // back, and nothing is committed after the failure that ends the run.
+  while (!s.inFlight.empty()) {
+    s.inFlight.front()->results.wait();
+    s.inFlight.pop_front();
   }
   dropQueued(r);
   if (!s.writing) return;
