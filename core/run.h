@@ -337,6 +337,7 @@ struct Run {
 
   // ---- Run driver and trace log ----
   int traceFlag = 0;      // BYTE: 1 = trace lines are written
+  std::string lineText;   // where log lines are built, kept from line to line
   std::string sqlPolicy;  // SQL buffer of the policy query
   std::string sqlShared;  // SQL buffer of the selection and of VerEMR
   int EMR_opened = 0;

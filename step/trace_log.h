@@ -8,7 +8,7 @@
 //   progress(r, text)          added directly to RRUI
 //
 // Pieces are joined by core/trace_format.h; a line is built only when it is
-// written.
+// written, in a buffer the run keeps.
 #pragma once
 
 #include <string>
@@ -31,24 +31,38 @@ void addLineDirect(Run& r, std::string_view text);
 // Adds the line to RRUI; a failure is not checked.
 void progress(Run& r, std::string_view text);
 
+namespace detail {
+// Builds the line in the run's buffer (no allocation once it has grown) and
+// hands it to `add`. A line written meanwhile, by the reaction to a failed
+// write, finds the buffer taken and builds in one of its own.
+template <typename... Pieces>
+void addBuilt(Run& r, void (*add)(Run&, std::string_view), const Pieces&... pieces) {
+  std::string text = std::move(r.lineText);
+  text.clear();
+  (appendPiece(text, pieces), ...);
+  add(r, text);
+  r.lineText = std::move(text);
+}
+}  // namespace detail
+
 template <typename... Pieces>
 void trace(Run& r, const Pieces&... pieces) {
-  if (r.traceFlag == 1) writeLine(r, line(pieces...));
+  if (r.traceFlag == 1) detail::addBuilt(r, writeLine, pieces...);
 }
 
 template <typename... Pieces>
 void always(Run& r, const Pieces&... pieces) {
-  writeLine(r, line(pieces...));
+  detail::addBuilt(r, writeLine, pieces...);
 }
 
 template <typename... Pieces>
 void traceDirect(Run& r, const Pieces&... pieces) {
-  if (r.traceFlag == 1) addLineDirect(r, line(pieces...));
+  if (r.traceFlag == 1) detail::addBuilt(r, addLineDirect, pieces...);
 }
 
 template <typename... Pieces>
 void direct(Run& r, const Pieces&... pieces) {
-  addLineDirect(r, line(pieces...));
+  detail::addBuilt(r, addLineDirect, pieces...);
 }
 
 // Date pieces of trace lines (dd.mm.yyyy), formatted when the line is built.

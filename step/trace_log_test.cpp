@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/daynum.h"
 #include "core/text.h"
 #include "host/host.h"
 #include "run/run_test_support.h"
@@ -61,6 +62,37 @@ TEST(TraceLog, TraceFollowsTheFlagAlwaysDoesNot) {
   finishWrites(r);
   EXPECT_EQ(t.lines("RRU"), (std::vector<std::string>{" siempre 2.5", " directa -3", " visible 4",
                                                       " visible directa"}));
+}
+
+// Lines are built in a buffer the run keeps from line to line: a short line
+// after a long one holds only its own text, and so do lines written while
+// another is being added (here by the stop message of its failure).
+TEST(TraceLog, EachLineHoldsOnlyItsOwnText) {
+  TempDatabase t;
+  FailingConnection failing(t.db());
+  failLinesWith(failing, "FALLA");
+  srfs4::Run r;
+  r.db = &failing;
+  attachHost(r);
+  struct WritingUi : srfs4::testing::ScriptedUi {
+    srfs4::Run* run = nullptr;
+    bool stop(const std::string& text) override {
+      always(*run, " dentro ", 7);
+      return ScriptedUi::stop(text);
+    }
+  } ui;
+  ui.run = &r;
+  r.ui = &ui;
+  r.traceFlag = 1;
+  const std::string x(300, 'x');
+  trace(r, " largo ", x, " ", 123456.5, " ", D6(dayNumber(2026, 6, 30)));
+  trace(r, " corto ", 1);
+  always(r, " esta FALLA ", std::string(200, 'y'));
+  traceDirect(r, " despues");
+  finishWrites(r);
+  EXPECT_EQ(t.lines("RRU"), (std::vector<std::string>{" largo " + x + " 123456.5 30.06.2026",
+                                                      " corto 1", " dentro 7", " despues"}));
+  EXPECT_EQ(ui.stops.size(), 1u);
 }
 
 TEST(TraceLog, FailedAddInAWebRunStoresTheErrorLine) {
