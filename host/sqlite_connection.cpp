@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "host/wal_checkpointer.h"
 #include "host/write_batch.h"
 
 namespace srfs4 {
@@ -303,12 +304,14 @@ class SqliteConnection : public Connection {
   SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {
     sqlite3_set_authorizer(db_, connectionAuthorizer, &compilingSelection_);
     sqlite3_busy_handler(db_, busyHandler, this);
+    // A database file copies its write-ahead log back aside (walCommitted).
+    if (onDisk()) sqlite3_wal_hook(db_, walCommitted, this);
   }
   std::unique_ptr<Connection> openAside(Status& st) override {
     st = Status::success();
     // Another handle on the same file: with write-ahead logging it reads the
     // committed rows while this one writes. An in-memory database has none.
-    if (path_.empty() || path_ == ":memory:" || path_.rfind("file:", 0) == 0) return nullptr;
+    if (!onDisk()) return nullptr;
     // Under the rollback journal a reader aside would make the run's commits
     // wait for it: the batches are then read in turn.
     if (!writeAheadLog()) return nullptr;
@@ -318,6 +321,7 @@ class SqliteConnection : public Connection {
     return aside;
   }
   ~SqliteConnection() override {
+    checkpointer_.reset();
     selects_->close();
     writes_->close();
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -523,6 +527,29 @@ class SqliteConnection : public Connection {
     return 1;
   }
 
+  // A database file by its name (not in memory, not a URI).
+  bool onDisk() const {
+    return !path_.empty() && path_ != ":memory:" && path_.rfind("file:", 0) != 0;
+  }
+
+  // After each commit into the write-ahead log: from a thousand pages the log
+  // is copied back on the checkpointer's thread, and the commit goes on; the
+  // writer copies it itself only once it is about 64 MB long (what the
+  // checkpointer could not copy while the writer kept writing), so that the
+  // log starts over and stays that size on disk.
+  static int walCommitted(void* self, sqlite3* db, const char* name, int frames) {
+    constexpr int kAside = 1000, kAtOnce = 16384;
+    auto* connection = static_cast<SqliteConnection*>(self);
+    if (frames >= kAtOnce) {
+      sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (frames >= kAside) {
+      if (!connection->checkpointer_)
+        connection->checkpointer_ = std::make_unique<WalCheckpointer>(connection->path_);
+      connection->checkpointer_->ask();
+    }
+    return SQLITE_OK;
+  }
+
   bool writeAheadLog() const {
     sqlite3_stmt* stmt = nullptr;
     bool wal = false;
@@ -605,6 +632,7 @@ class SqliteConnection : public Connection {
   bool noticed_ = false;                             // the notice was given (once)
   std::shared_ptr<StatementCache> selects_ = std::make_shared<StatementCache>();
   std::shared_ptr<StatementCache> writes_ = std::make_shared<StatementCache>();
+  std::unique_ptr<WalCheckpointer> checkpointer_;  // started at the first long log
 };
 
 }  // namespace
