@@ -1,7 +1,9 @@
 #include "host/employee_prefetch.h"
 
 #include <algorithm>
+#include <deque>
 #include <future>
+#include <limits>
 
 #include "core/text.h"
 #include "host/host_internal.h"
@@ -126,53 +128,88 @@ Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<
 Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t) {
   t = PrefetchedAcu{};
   // The rows of each employee as they come, their concepts numbered once
-  // for the batch (a dozen codes come back for every employee); then put in
-  // order and laid out in one list.
+  // for the batch (a dozen codes come back for every employee); then laid
+  // out by concept and day in one list. This runs on the thread that reads
+  // a batch ahead, which on SQLite has little time to spare: no text is
+  // made and no row sorted for a row that comes in order.
   struct Row {
-    uint32_t concept_ = 0;  // number of the concept in `conceptCodes`
-    AcuAmount amount;
+    uint32_t concept_;  // number of the concept in `conceptCodes`
+    int32_t day;
+    double value;
   };
-  std::vector<std::string> conceptCodes;
-  std::unordered_map<std::string, uint32_t> conceptNumbers;
-  std::string code;
+  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  std::deque<std::string> conceptCodes;  // by number; a deque, so that the keys below stay valid
+  std::unordered_map<std::string_view, uint32_t> conceptNumbers;
+  // The rows come by day, their concepts in much the same order every day:
+  // the concept that came after the previous row's concept last time is
+  // tried first.
+  std::vector<uint32_t> nextConcept;
+  uint32_t previous = kNone;
+  auto numberOf = [&](std::string_view code) -> uint32_t {
+    if (previous != kNone) {
+      const uint32_t guess = nextConcept[previous];
+      if (guess != kNone && conceptCodes[guess] == code) return previous = guess;
+    }
+    uint32_t number = 0;
+    auto known = conceptNumbers.find(code);
+    if (known != conceptNumbers.end()) {
+      number = known->second;
+    } else {
+      number = static_cast<uint32_t>(conceptCodes.size());
+      conceptCodes.emplace_back(code);
+      conceptNumbers.emplace(conceptCodes.back(), number);
+      nextConcept.push_back(kNone);
+    }
+    if (previous != kNone) nextConcept[previous] = number;
+    return previous = number;
+  };
   std::size_t count = 0;
   PrefetchedTable<Row> read;
   auto addRow = [&](std::vector<Row>& rows, Cursor& c) {
     const int32_t day = dayOfText(c.view(2));
     if (day <= 0) return;  // a row without a (valid) date lies in no range
-    code.assign(clipped(c.view(1)));
-    auto [number, added] =
-        conceptNumbers.try_emplace(code, static_cast<uint32_t>(conceptCodes.size()));
-    if (added) conceptCodes.push_back(code);
-    rows.push_back(Row{number->second, AcuAmount{day, c.real(3)}});
+    rows.push_back(Row{numberOf(clipped(c.view(1))), day, c.real(3)});
     ++count;
   };
   Status st = readEntries(db, codes, read, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", addRow);
   if (!st.ok()) return st;
   // The concepts' places in the order of their codes.
-  std::vector<uint32_t> byCode(conceptCodes.size());
-  for (uint32_t i = 0; i < byCode.size(); ++i) byCode[i] = i;
+  const std::size_t concepts = conceptCodes.size();
+  std::vector<uint32_t> byCode(concepts);
+  for (uint32_t i = 0; i < concepts; ++i) byCode[i] = i;
   std::sort(byCode.begin(), byCode.end(),
             [&](uint32_t a, uint32_t b) { return conceptCodes[a] < conceptCodes[b]; });
-  std::vector<uint32_t> place(conceptCodes.size());
-  for (uint32_t i = 0; i < byCode.size(); ++i) place[byCode[i]] = i;
-  // By concept, then by day; the rows of one day stay as they came.
-  const auto before = [&place](const Row& a, const Row& b) {
-    const uint32_t pa = place[a.concept_], pb = place[b.concept_];
-    return pa != pb ? pa < pb : a.amount.day < b.amount.day;
-  };
+  std::vector<uint32_t> place(concepts);
+  for (uint32_t i = 0; i < concepts; ++i) place[byCode[i]] = i;
+  // Each employee's rows counted by concept, its concepts put in the order
+  // of their codes, the rows placed in the order they came, then each
+  // concept's amounts in order of day (the rows of one day as they came).
+  std::vector<std::size_t> rowsOf(concepts, 0), next(concepts, 0);
+  std::vector<uint32_t> used;  // the employee's concepts
+  const auto byDay = [](const AcuAmount& a, const AcuAmount& b) { return a.day < b.day; };
   t.loaded = true;
   t.all.amounts.reserve(count);
   for (auto& [employee, rows] : read.rows) {
-    if (!std::is_sorted(rows.begin(), rows.end(), before))
-      std::stable_sort(rows.begin(), rows.end(), before);
+    used.clear();
+    for (const Row& row : rows)
+      if (rowsOf[row.concept_]++ == 0) used.push_back(row.concept_);
+    std::sort(used.begin(), used.end(),
+              [&](uint32_t a, uint32_t b) { return place[a] < place[b]; });
     const std::size_t first = t.all.concepts.size();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (i == 0 || rows[i].concept_ != rows[i - 1].concept_)
-        t.all.concepts.push_back(
-            AcuConcept{conceptCodes[rows[i].concept_], t.all.amounts.size(), t.all.amounts.size()});
-      t.all.amounts.push_back(rows[i].amount);
-      t.all.concepts.back().end = t.all.amounts.size();
+    std::size_t end = t.all.amounts.size();
+    for (uint32_t c : used) {
+      t.all.concepts.push_back(AcuConcept{conceptCodes[c], end, end + rowsOf[c]});
+      next[c] = end;
+      end += rowsOf[c];
+      rowsOf[c] = 0;
+    }
+    t.all.amounts.resize(end);
+    for (const Row& row : rows) t.all.amounts[next[row.concept_]++] = AcuAmount{row.day, row.value};
+    for (std::size_t i = first; i < t.all.concepts.size(); ++i) {
+      const auto from =
+          t.all.amounts.begin() + static_cast<std::ptrdiff_t>(t.all.concepts[i].first);
+      const auto to = t.all.amounts.begin() + static_cast<std::ptrdiff_t>(t.all.concepts[i].end);
+      if (!std::is_sorted(from, to, byDay)) std::stable_sort(from, to, byDay);
     }
     t.employees.emplace(employee, std::make_pair(first, t.all.concepts.size()));
   }
@@ -202,11 +239,7 @@ std::vector<Param> batchParams(const EmployeePrefetch& p) {
 // Every table of a batch, read on a session aside while the run works
 // through the batch before it. A failure leaves it to the run to read the
 // batch itself.
-// `spent`, the batch the run has finished with, is let go here: freeing its
-// rows one by one is work the run's thread is spared.
-EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> codes,
-                           EmployeePrefetch spent) {
-  spent.clear();
+EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> codes) {
   EmployeePrefetch p;
   p.codes = std::move(codes);
   const std::vector<Param> params = batchParams(p);
@@ -253,9 +286,8 @@ std::unordered_set<std::string> batchCodes(const RowSet& rows, int column, std::
 
 // Keeps the batches after the one held being read ahead, one per session
 // aside (opened on first use; none when the backend has none), from the
-// selection's row `from` on. The first reading started lets go of `spent`.
-void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from,
-               EmployeePrefetch spent = {}) {
+// selection's row `from` on.
+void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
   HostSession& s = session(r);
   if (!s.asideTried && r.db != nullptr) {
     s.asideTried = true;
@@ -282,10 +314,8 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from,
     if (idle == nullptr) return;
     std::size_t end = 0;
     std::unordered_set<std::string> codes = batchCodes(rows, column, next, end);
-    s.ahead.push_back(AheadBatch{
-        std::async(std::launch::async, readAhead, idle, std::move(codes), std::move(spent)), next,
-        end, idle});
-    spent = EmployeePrefetch{};
+    s.ahead.push_back(AheadBatch{std::async(std::launch::async, readAhead, idle, std::move(codes)),
+                                 next, end, idle});
     next = end;
   }
 }
@@ -296,7 +326,6 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from,
 // read as the steps first ask for them.
 void startBatch(Run& r, const std::string& employee) {
   HostSession& s = session(r);
-  EmployeePrefetch spent = std::move(s.prefetch);
   s.prefetch.clear();
   const RowSet& rows = s.empRows;
   const int column = rows.active ? rows.find("EMPLEADO") : -1;
@@ -309,7 +338,7 @@ void startBatch(Run& r, const std::string& employee) {
     s.ahead.pop_front();
     if (ahead.covers(employee) && ahead.emp.loaded) {
       s.prefetch = std::move(ahead);
-      fillAhead(r, rows, column, after, std::move(spent));
+      fillAhead(r, rows, column, after);
       return;
     }
     // The read ahead failed: this batch is read in turn, the next ones go on.
@@ -319,7 +348,7 @@ void startBatch(Run& r, const std::string& employee) {
   std::size_t end = 0;
   for (const std::string& code : batchCodes(rows, column, first, end))
     s.prefetch.codes.insert(code);
-  if (rows.rowCount() > EmployeePrefetch::kBatch) fillAhead(r, rows, column, end, std::move(spent));
+  if (rows.rowCount() > EmployeePrefetch::kBatch) fillAhead(r, rows, column, end);
 }
 
 template <typename Row>
