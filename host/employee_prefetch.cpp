@@ -293,9 +293,8 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
     s.asideTried = true;
     awaitWrites(r);
     // Reading and decoding a batch takes a few times longer than calculating
-    // one, longest from a server that sends every payroll row; each session
-    // holds a batch in memory.
-    const std::size_t sessions = r.db->backend() == "postgresql" ? 4 : 3;
+    // one; each session holds a batch in memory.
+    constexpr std::size_t sessions = 4;
     for (std::size_t i = 0; i < sessions; ++i) {
       Status st;
       std::unique_ptr<Connection> aside = r.db->openAside(st);

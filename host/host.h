@@ -6,7 +6,7 @@
 // Reads that repeat are served from memory: PAR, AGR and the tax table are
 // read once per run; the per-employee tables are read for a batch of the
 // employees the selection holds next (host/employee_prefetch.h), the next
-// three or four batches on sessions aside while the run works. Writes (employee
+// four batches on sessions aside while the run works. Writes (employee
 // updates, employee variables, log lines, history rows) are committed in
 // transactions of many employees (see employeeDone); a web run queues them
 // and sends each batch together on a thread of its own while it calculates
