@@ -615,6 +615,17 @@ bool readVSY(Run& r) {
   return false;
 }
 
+namespace {
+
+// Counts the employee just finished towards its batch; true when the batch
+// is to be committed now (its count or its time is up).
+bool batchDue(HostSession& s) {
+  return ++s.employeesInBatch >= s.employeesPerCommit ||
+         std::chrono::steady_clock::now() - s.batchStart >= s.batchTime;
+}
+
+}  // namespace
+
 void employeeDone(Run& r) {
   HostSession& s = session(r);
   // The employee's writes wait for their history beside the queue.
@@ -640,19 +651,14 @@ void employeeDone(Run& r) {
       if (s.inFlight.empty()) forgetDone(s, s.doneWrites.size());
       return;
     }
-    if (++s.employeesInBatch < s.employeesPerCommit &&
-        std::chrono::steady_clock::now() - s.batchStart < s.batchTime)
-      return;
-    commitBatch(r);
+    if (batchDue(s)) commitBatch(r);
     return;
   }
   if (!s.writing) {
     if (s.queued.empty()) forgetDone(s, s.doneWrites.size());
     return;
   }
-  if (++s.employeesInBatch < s.employeesPerCommit &&
-      std::chrono::steady_clock::now() - s.batchStart < s.batchTime)
-    return;
+  if (!batchDue(s)) return;
   Status st = commitPending(r);
   if (st.ok()) return;
   // A batch that could not be committed is lost: the run must not go on as
