@@ -713,13 +713,17 @@ long failedResults(Run& r, Status* first) {
 void abandonWrites(Run& r) {
   HostSession& s = session(r);
   // What is on its way is waited for and let go: the open batch is rolled
-  // back, and nothing is committed after the failure that ends the run.
+  // back, and nothing is committed after the failure that ends the run. A
+  // commit among them that failed leaves its transaction open: rolled back
+  // too.
+  bool ours = s.writing;
   while (!s.inFlight.empty()) {
+    ours = ours || s.inFlight.front()->commit;
     s.inFlight.front()->results.wait();
     s.inFlight.pop_front();
   }
   dropQueued(r);
-  if (!s.writing) return;
+  if (!ours) return;
   s.writing = false;
   s.employeesInBatch = 0;
   s.storedInTransaction.clear();

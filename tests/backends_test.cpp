@@ -903,6 +903,40 @@ TEST(PostgresFaults, RefusedCommitIsTheRunsFailure) {
   }
 }
 
+// The same on SQLite, whose refused commit (a deferred foreign key, here)
+// leaves its transaction open: it is rolled back, the batches before stay,
+// and a new run over the same connection finishes.
+TEST(SqliteFaults, RefusedCommitIsTheRunsFailure) {
+  for (int perCommit : {2, 0}) {
+    SCOPED_TRACE(perCommit ? "every two employees" : "one commit at the end");
+    Fixture fx(Backend::Sqlite);
+    smallCompany(fx, 6);
+    fx.sql("PRAGMA foreign_keys = ON");
+    fx.sql("CREATE TABLE ALLOWED (CODE TEXT PRIMARY KEY)");
+    fx.sql(
+        "CREATE TABLE GUARD (CODE TEXT REFERENCES ALLOWED (CODE) DEFERRABLE INITIALLY DEFERRED)");
+    fx.sql(
+        "CREATE TRIGGER refuse AFTER UPDATE ON EMP WHEN NEW.EMPLEADO = 'E03' "
+        "BEGIN INSERT INTO GUARD VALUES ('E03'); END");
+    Fixture::Options o;
+    o.perCommit = perCommit;
+    o.catchFailure = true;
+    Fixture::Result res = fx.run(o);
+    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+    EXPECT_NE(res.failure.find("the run's changes could not be saved"), std::string::npos)
+        << res.failure;
+    EXPECT_FALSE(fx.db().inTransaction()) << "the refused transaction is rolled back";
+    int saved = 0;
+    for (const char* code : {"E01", "E02", "E03", "E04", "E05", "E06"})
+      if (fx.percentOf(code) != 99.5) ++saved;
+    EXPECT_EQ(saved, perCommit ? 2 : 0) << "only the batches before the refused one";
+    fx.sql("DROP TRIGGER refuse");
+    Fixture::Result again = fx.run();
+    EXPECT_EQ(again.failure, "");
+    EXPECT_EQ(again.calculated, 6);
+  }
+}
+
 // `srfs4 demo --db` on PostgreSQL prints what it prints on SQLite, but for
 // the lines that name the database and the folder.
 TEST(PostgresCommandLine, DemoPrintsTheSameSummaryAsOnSqlite) {
