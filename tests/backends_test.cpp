@@ -871,16 +871,12 @@ TEST(PostgresFaults, ConnectionDroppedWhileABatchIsSent) {
   }
 }
 
-// A commit the server refuses (a deferred check of the payroll application's
-// own, here) is never taken for success: in the middle of the run it stops
-// the run; at its end it is the run's failure. Nothing of the refused batch
-// is kept.
-TEST(PostgresFaults, RefusedCommitIsTheRunsFailure) {
-  SRFS4_NEED_BACKEND(Backend::Postgres);
-  for (int perCommit : {2, 0}) {
-    SCOPED_TRACE(perCommit ? "every two employees" : "one commit at the end");
-    Fixture fx(Backend::Postgres);
-    smallCompany(fx, 6);
+// Makes the commit of a transaction that updates E03 fail: a deferred check
+// of the payroll application's own on PostgreSQL, a deferred foreign key on
+// SQLite (whose refused commit leaves its transaction open). Returns the
+// statement that takes the check away again.
+std::string refuseE03AtCommit(Fixture& fx, Backend backend) {
+  if (backend == Backend::Postgres) {
     fx.sql(
         "CREATE FUNCTION refuse_e03() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "IF NEW.EMPLEADO = 'E03' THEN RAISE EXCEPTION 'E03 may not change'; END IF; "
@@ -888,36 +884,28 @@ TEST(PostgresFaults, RefusedCommitIsTheRunsFailure) {
     fx.sql(
         "CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE ON EMP DEFERRABLE INITIALLY DEFERRED "
         "FOR EACH ROW EXECUTE FUNCTION refuse_e03()");
-    Fixture::Options o;
-    o.perCommit = perCommit;
-    o.catchFailure = true;
-    Fixture::Result res = fx.run(o);
-    ASSERT_TRUE(res.setup.ok()) << res.setup.text;
-    EXPECT_NE(res.failure.find("the run's changes could not be saved"), std::string::npos)
-        << res.failure;
-    EXPECT_NE(res.failure.find("E03 may not change"), std::string::npos) << res.failure;
-    int saved = 0;
-    for (const char* code : {"E01", "E02", "E03", "E04", "E05", "E06"})
-      if (fx.percentOf(code) != 99.5) ++saved;
-    EXPECT_EQ(saved, perCommit ? 2 : 0) << "only the batches before the refused one";
+    return "DROP TRIGGER refuse ON EMP";
   }
+  fx.sql("PRAGMA foreign_keys = ON");
+  fx.sql("CREATE TABLE ALLOWED (CODE TEXT PRIMARY KEY)");
+  fx.sql("CREATE TABLE GUARD (CODE TEXT REFERENCES ALLOWED (CODE) DEFERRABLE INITIALLY DEFERRED)");
+  fx.sql(
+      "CREATE TRIGGER refuse AFTER UPDATE ON EMP WHEN NEW.EMPLEADO = 'E03' "
+      "BEGIN INSERT INTO GUARD VALUES ('E03'); END");
+  return "DROP TRIGGER refuse";
 }
 
-// The same on SQLite, whose refused commit (a deferred foreign key, here)
-// leaves its transaction open: it is rolled back, the batches before stay,
-// and a new run over the same connection finishes.
-TEST(SqliteFaults, RefusedCommitIsTheRunsFailure) {
+// A commit the database refuses is never taken for success: in the middle of
+// the run it stops the run; at its end it is the run's failure. Nothing of
+// the refused batch is kept, its transaction is rolled back, and a new run
+// over the same connection finishes.
+TEST_P(EndToEnd, ARefusedCommitIsTheRunsFailure) {
+  SRFS4_NEED_BACKEND(GetParam());
   for (int perCommit : {2, 0}) {
     SCOPED_TRACE(perCommit ? "every two employees" : "one commit at the end");
-    Fixture fx(Backend::Sqlite);
+    Fixture fx(GetParam());
     smallCompany(fx, 6);
-    fx.sql("PRAGMA foreign_keys = ON");
-    fx.sql("CREATE TABLE ALLOWED (CODE TEXT PRIMARY KEY)");
-    fx.sql(
-        "CREATE TABLE GUARD (CODE TEXT REFERENCES ALLOWED (CODE) DEFERRABLE INITIALLY DEFERRED)");
-    fx.sql(
-        "CREATE TRIGGER refuse AFTER UPDATE ON EMP WHEN NEW.EMPLEADO = 'E03' "
-        "BEGIN INSERT INTO GUARD VALUES ('E03'); END");
+    const std::string allow = refuseE03AtCommit(fx, GetParam());
     Fixture::Options o;
     o.perCommit = perCommit;
     o.catchFailure = true;
@@ -925,12 +913,15 @@ TEST(SqliteFaults, RefusedCommitIsTheRunsFailure) {
     ASSERT_TRUE(res.setup.ok()) << res.setup.text;
     EXPECT_NE(res.failure.find("the run's changes could not be saved"), std::string::npos)
         << res.failure;
+    if (GetParam() == Backend::Postgres) {
+      EXPECT_NE(res.failure.find("E03 may not change"), std::string::npos) << res.failure;
+    }
     EXPECT_FALSE(fx.db().inTransaction()) << "the refused transaction is rolled back";
     int saved = 0;
     for (const char* code : {"E01", "E02", "E03", "E04", "E05", "E06"})
       if (fx.percentOf(code) != 99.5) ++saved;
     EXPECT_EQ(saved, perCommit ? 2 : 0) << "only the batches before the refused one";
-    fx.sql("DROP TRIGGER refuse");
+    fx.sql(allow);
     Fixture::Result again = fx.run();
     EXPECT_EQ(again.failure, "");
     EXPECT_EQ(again.calculated, 6);
