@@ -505,9 +505,6 @@ bool putEMV(Run& r, WriteFailure onFailure) {
 
 namespace {
 
-// The text a log line stores: what is not UTF-8 as U+FFFD, cut at 1,500
-// characters, without its trailing blanks; made in one copy when the text
-// is already valid and short enough (nearly every line).
 // True when every byte is below 0x80, looked at eight bytes at a time.
 bool plainAscii(std::string_view text) {
   std::size_t i = 0;
@@ -521,7 +518,10 @@ bool plainAscii(std::string_view text) {
   return true;
 }
 
-// The text of a log line into `out` (its buffer kept).
+// The text a log line stores, into `out` (its buffer kept): what is not
+// UTF-8 as U+FFFD, cut at 1,500 characters, without its trailing blanks;
+// made in one copy when the text is already ASCII and short enough (nearly
+// every line).
 void setLogLineText(std::string& out, std::string_view text) {
   constexpr std::size_t kLineCharacters = 1500;
   // Nearly every line: plain ASCII and within the field.

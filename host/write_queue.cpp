@@ -106,6 +106,21 @@ bool sendOne(Run& r, Write w, const QueuedWrite& meta, bool react) {
   return false;
 }
 
+// Writes that cannot be run (no transaction to write in): each fails as it
+// would at the database, from `from` on, counted, its reaction run.
+void failEach(Run& r, const std::vector<QueuedWrite>& meta, std::size_t from, const Status& st) {
+  for (std::size_t i = from; i < meta.size(); ++i) handleFailure(r, meta[i], st, true);
+}
+
+// Takes what is queued out of the queue.
+void takeQueued(HostSession& s, std::vector<Write>& writes, std::vector<QueuedWrite>& meta) {
+  writes = std::move(s.queued);
+  meta = std::move(s.queuedMeta);
+  s.queued.clear();
+  s.queuedMeta.clear();
+  s.queuedBytes = 0;
+}
+
 // Records what the run's observer would write for an employee's history,
 // so that every employee's history of a batch is sent together.
 class HistoryCapture : public ForwardingConnection {
@@ -141,7 +156,7 @@ void settle(Run& r, const std::vector<Write>& writes, const std::vector<QueuedWr
       // writes before (counted); the rest go into a new one.
       if (transactionLost(r) || !s.writing) {
         if (!beginWrite(r, meta[from].table)) {
-          for (std::size_t i = from; i < writes.size(); ++i) handleFailure(r, meta[i], r.err, true);
+          failEach(r, meta, from, r.err);
           return;
         }
       }
@@ -170,7 +185,6 @@ bool closeTransaction(Run& r) {
   if (!s.writing) return false;
   s.writing = false;
   s.storedInTransaction.clear();
-  s.employeesInBatch = 0;
   return r.db != nullptr && r.db->inTransaction();
 }
 
@@ -231,8 +245,11 @@ void settleFlight(Run& r) {
   WriteSender::Answers answers = flight->results.get();
   if (flight->commit) {
     Status st = answers.empty() ? Status::error("the commit was not run") : answers.front().status;
-    if (!st.ok()) endWithLostBatch(r, commitFailed(r, st));
-    return;
+    if (st.ok()) return;
+    // The writes sent behind it are done before the connection is used here
+    // to roll back (they go with it).
+    for (const auto& behind : s.inFlight) behind->results.wait();
+    endWithLostBatch(r, commitFailed(r, st));
   }
   if (flight->beginFirst && !flight->begun.ok()) {
     // No transaction to write in: each write fails as it would at the
@@ -240,9 +257,7 @@ void settleFlight(Run& r) {
     s.writing = false;
     Status st = flight->begun;
     st.table = flight->meta.front().table;
-    r.err = st;
-    failIfLost(r);
-    for (const QueuedWrite& m : flight->meta) handleFailure(r, m, st, true);
+    failEach(r, flight->meta, 0, st);
     answers.clear();
     flight->writes.clear();
   }
@@ -261,11 +276,7 @@ void sendAside(Run& r, bool commitAfter) {
       s.inFlight.size() == 1 && s.inFlight.front()->commit && !s.writing && !s.queued.empty();
   if (!behindCommit) awaitWrites(r);
   auto flight = std::make_unique<WritesInFlight>();
-  flight->writes = std::move(s.queued);
-  flight->meta = std::move(s.queuedMeta);
-  s.queued.clear();
-  s.queuedMeta.clear();
-  s.queuedBytes = 0;
+  takeQueued(s, flight->writes, flight->meta);
   flight->commitAfter = commitAfter;
   flight->historyEnd = s.doneBase + s.doneWrites.size();
   if (behindCommit) {
@@ -281,7 +292,7 @@ void sendAside(Run& r, bool commitAfter) {
   }
   if (!flight->writes.empty() && (transactionLost(r) || !s.writing) &&
       !beginWrite(r, flight->meta.front().table)) {
-    for (const QueuedWrite& m : flight->meta) handleFailure(r, m, r.err, true);
+    failEach(r, flight->meta, 0, r.err);
     flight->writes.clear();
   }
   if (flight->writes.empty()) {
@@ -354,11 +365,9 @@ void settleIfAnswered(Run& r) {
 void sendQueued(Run& r) {
   HostSession& s = session(r);
   awaitWrites(r);
-  std::vector<Write> writes = std::move(s.queued);
-  std::vector<QueuedWrite> meta = std::move(s.queuedMeta);
-  s.queued.clear();
-  s.queuedMeta.clear();
-  s.queuedBytes = 0;
+  std::vector<Write> writes;
+  std::vector<QueuedWrite> meta;
+  takeQueued(s, writes, meta);
   settle(r, writes, meta, {});
 }
 
@@ -373,6 +382,7 @@ Status commitPending(Run& r) {
   HostSession& s = session(r);
   sendQueued(r);
   s.batchHasWrites = false;
+  s.employeesInBatch = 0;
   Status history = storeHistory(r, s.doneBase + s.doneWrites.size());
   if (!history.ok()) {
     abandonWrites(r);
