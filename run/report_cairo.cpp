@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -265,33 +266,60 @@ std::string cairoReason(cairo_status_t st) {
   return std::string("Cairo: ") + cairo_status_to_string(st);
 }
 
-// One page as a picture at 100 dpi, written whole or not at all.
-FileMessage writePicture(const PageDrawing& page, const std::string& pngPath) {
+// One page drawn as a picture at 100 dpi, and how the drawing went.
+struct PagePicture {
+  cairo_surface_t* image = nullptr;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+
+  PagePicture() = default;
+  PagePicture(PagePicture&& other) noexcept : image(other.image), status(other.status) {
+    other.image = nullptr;
+  }
+  PagePicture& operator=(PagePicture&& other) noexcept {
+    std::swap(image, other.image);
+    status = other.status;
+    return *this;
+  }
+  ~PagePicture() {
+    if (image != nullptr) cairo_surface_destroy(image);
+  }
+};
+
+// The page drawn as a picture. On the run's thread, as the PDF is: Cairo's
+// caches of glyphs are shared by every surface, and text drawn into them
+// from several threads at once can abort the program.
+PagePicture drawPicture(const PageDrawing& page) {
   int w = static_cast<int>(kPageWidth * kPixelsPerUnit);
   int h = static_cast<int>(kPageHeight * kPixelsPerUnit);
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_t* cr = cairo_create(img);
+  PagePicture picture;
+  picture.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(picture.image);
   setReportFontOptions(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_scale(cr, kPixelsPerUnit, kPixelsPerUnit);
   drawPage(cr, page);
-  cairo_status_t st = cairo_status(cr);
+  picture.status = cairo_status(cr);
   cairo_destroy(cr);
+  return picture;
+}
+
+// A page's picture compressed and written whole or not at all.
+FileMessage writePicture(const PagePicture& picture, const std::string& pngPath) {
+  cairo_status_t st = picture.status;
   OutputFile png(pngPath);
   if (st == CAIRO_STATUS_SUCCESS && png.ok())
-    st = cairo_surface_write_to_png_stream(img, writeToOutput, &png);
-  cairo_surface_destroy(img);
+    st = cairo_surface_write_to_png_stream(picture.image, writeToOutput, &png);
   if (st != CAIRO_STATUS_SUCCESS) png.fail(cairoReason(st));
   if (!png.commit())
     return {N_("the report's page picture {} could not be written ({})"), {pngPath, png.reason()}};
   return {};
 }
 
-// The page pictures, drawn and written on a few threads of their own while
-// the PDF is drawn page after page: each picture has its own surface, and
-// compressing it is most of the time a page takes. The results are kept by
-// page, so the run sees them in page order whatever the order they end in.
+// The page pictures, compressed and written on a few threads of their own
+// while the PDF is drawn page after page: compressing a picture is most of
+// the time a page takes. The results are kept by page, so the run sees them
+// in page order whatever the order they end in.
 class PictureWriters {
  public:
   PictureWriters(std::size_t pages, std::size_t threads) : results_(pages) {
@@ -301,12 +329,12 @@ class PictureWriters {
   PictureWriters(const PictureWriters&) = delete;
   PictureWriters& operator=(const PictureWriters&) = delete;
 
-  // Hands over page `index`; waits while enough pages are waiting (a page
-  // drawing is kept until its picture is written).
-  void add(std::size_t index, PageDrawing page, std::string path) {
+  // Hands over page `index`; waits while enough pages are waiting (a
+  // picture is held in memory until it is written).
+  void add(std::size_t index, PagePicture picture, std::string path) {
     std::unique_lock lock(m_);
-    room_.wait(lock, [&] { return waiting_.size() < 2 * threads_.size(); });
-    waiting_.push_back({index, std::move(page), std::move(path)});
+    room_.wait(lock, [&] { return waiting_.size() < threads_.size(); });
+    waiting_.push_back({index, std::move(picture), std::move(path)});
     more_.notify_one();
   }
 
@@ -331,7 +359,7 @@ class PictureWriters {
  private:
   struct Task {
     std::size_t index;
-    PageDrawing page;
+    PagePicture picture;
     std::string path;
   };
 
@@ -348,7 +376,7 @@ class PictureWriters {
       }
       FileMessage result;
       try {
-        result = writePicture(task.page, task.path);
+        result = writePicture(task.picture, task.path);
       } catch (const std::exception& e) {
         std::error_code ec;
         std::filesystem::remove(task.path, ec);
@@ -461,7 +489,7 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
     char number[16];
     std::snprintf(number, sizeof number, "%03d", i + 1);
     pngPaths.push_back(pictureStem + ".page" + number + ".png");
-    writers->add(static_cast<std::size_t>(i), std::move(page), pngPaths.back());
+    writers->add(static_cast<std::size_t>(i), drawPicture(page), pngPaths.back());
   }
   if (writers) {
     const std::vector<FileMessage>& written = writers->finish();
