@@ -27,8 +27,8 @@ struct Stored {
 
 Stored readStored(Connection& db, const EmployeeChange& c, Status& st) {
   Stored s;
-  auto emp = db.select("SELECT PORC_RET, PROCEDIMTO FROM EMP WHERE EMPLEADO = ?",
-                       {Param::of(c.employee)}, st);
+  auto emp = db.selectFixed("SELECT PORC_RET, PROCEDIMTO FROM EMP WHERE EMPLEADO = ?",
+                            {Param::of(c.employee)}, st);
   if (emp && emp->next(st)) {
     s.found = true;
     s.percent = emp->real(0);
@@ -36,8 +36,8 @@ Stored readStored(Connection& db, const EmployeeChange& c, Status& st) {
   }
   if (!st.ok() || !c.variableWritten) return s;
   emp.reset();
-  auto emv = db.select("SELECT VALOR FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
-                       {Param::of(c.employee), Param::of(c.variable)}, st);
+  auto emv = db.selectFixed("SELECT VALOR FROM EMV WHERE EMPLEADO = ? AND VARIABLE = ?",
+                            {Param::of(c.employee), Param::of(c.variable)}, st);
   if (emv && emv->next(st)) s.value = emv->text(0);
   return s;
 }

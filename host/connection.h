@@ -105,6 +105,15 @@ class Connection {
   // holds more than one statement or a statement that could write.
   virtual std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                          Status& st) = 0;
+  // Runs one of the program's own SELECT statements: a text the program
+  // fixes (never one holding outside input), only its bound values change
+  // from call to call. PostgreSQL prepares it once per session and runs it
+  // without the read-only guard select() puts around any text; this default
+  // is select().
+  virtual std::unique_ptr<Cursor> selectFixed(const std::string& sql,
+                                              const std::vector<Param>& params, Status& st) {
+    return select(sql, params, st);
+  }
   // Runs one statement that writes (or DDL).
   virtual Status execute(const std::string& sql, const std::vector<Param>& params = {}) = 0;
   // Runs the writes in order inside the open transaction, each as execute()
@@ -185,6 +194,10 @@ class ForwardingConnection : public Connection {
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                  Status& st) override {
     return inner_.select(sql, params, st);
+  }
+  std::unique_ptr<Cursor> selectFixed(const std::string& sql, const std::vector<Param>& params,
+                                      Status& st) override {
+    return inner_.selectFixed(sql, params, st);
   }
   Status execute(const std::string& sql, const std::vector<Param>& params = {}) override {
     return inner_.execute(sql, params);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "core/text.h"
 #include "host/schema.h"
 #include "tests/fixture.h"
 
@@ -114,6 +115,56 @@ TEST(HostSelectRun, CodesCompareWithTrailingBlanksIgnored) {
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP WHERE EMP.ESTADO = ' '"), "2");
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP WHERE EMPLEADO = 'E1'"), "1");
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP WHERE EMPLEADO IN ('E1', 'E2')"), "2");
+}
+
+// The program's own statements, run again and again with other values, in
+// and out of the run's transaction: what select() gives, the transaction's
+// own writes seen, and a failing one leaves the transaction to go on.
+TEST(HostSelectRun, TheProgramsOwnStatementsAnswerAsSelectionsDo) {
+  Fixture fx;
+  fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, PORC_RET) VALUES ('E1', ' ', 5)");
+  fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, PORC_RET) VALUES ('E2', ' ', 6)");
+  Connection& db = fx.db();
+  const std::string byCode = "SELECT EMPLEADO, PORC_RET FROM EMP WHERE EMPLEADO = ?";
+  auto answer = [&](const std::string& code) {
+    Status st;
+    auto cur = db.selectFixed(byCode, {Param::of(code)}, st);
+    EXPECT_NE(cur, nullptr) << code << ": " << st.text;
+    std::string out;
+    while (cur && cur->next(st))
+      out += clip(cur->text(0)) + "=" + std::to_string(static_cast<int>(cur->real(1))) + " ";
+    EXPECT_TRUE(st.ok()) << st.text;
+    return out;
+  };
+  auto failing = [&] {
+    Status st;
+    EXPECT_EQ(db.selectFixed("SELECT X FROM NO_SUCH_TABLE WHERE X = ?", {Param::of(1)}, st),
+              nullptr);
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(upper(st.text).find("NO_SUCH_TABLE"), std::string::npos) << st.text;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "outside a transaction" : "inside the run's transaction");
+    if (round == 1) {
+      ASSERT_TRUE(db.begin().ok());
+      ASSERT_TRUE(db.execute("UPDATE EMP SET PORC_RET = 7 WHERE EMPLEADO = 'E1'").ok());
+    }
+    const std::string e1 = round == 0 ? "E1=5 " : "E1=7 ";
+    EXPECT_EQ(answer("E1"), e1);
+    EXPECT_EQ(answer("E2"), "E2=6 ");
+    EXPECT_EQ(answer("E9"), "");
+    failing();
+    failing();  // the same failure again, not one of a statement left half made
+    EXPECT_EQ(answer("E1"), e1);
+    Status st;
+    auto cur = db.selectFixed("SELECT COUNT(*) FROM EMP WHERE PORC_RET > ?", {Param::of(4.5)}, st);
+    ASSERT_TRUE(cur && cur->next(st)) << st.text;
+    EXPECT_EQ(cur->text(0), "2");
+  }
+  ASSERT_TRUE(db.execute("UPDATE EMP SET PORC_RET = 8 WHERE EMPLEADO = 'E2'").ok());
+  ASSERT_TRUE(db.commit().ok()) << "the failures inside did not spoil the transaction";
+  EXPECT_EQ(answer("E1"), "E1=7 ");
+  EXPECT_EQ(answer("E2"), "E2=8 ");
 }
 
 TEST(HostOpen, FileThatIsNotADatabase) {

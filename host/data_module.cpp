@@ -416,8 +416,8 @@ bool getTNM(Run& r) {
   }
   awaitWrites(r);
   Status st;
-  auto cur = r.db->select("SELECT TIPO_NOMINA, NOMBRE FROM TNM WHERE TIPO_NOMINA = ?",
-                          {Param::of(code)}, st);
+  auto cur = r.db->selectFixed("SELECT TIPO_NOMINA, NOMBRE FROM TNM WHERE TIPO_NOMINA = ?",
+                               {Param::of(code)}, st);
   if (cur && cur->next(st)) {
     r.TNM.NOMBRE = clip(cur->text(1));
     r.TNM.loaded = true;
@@ -593,7 +593,7 @@ bool readVSY(Run& r) {
   if (!haveDb(r, "VSY")) return false;
   awaitWrites(r);
   Status st;
-  auto cur = r.db->select(
+  auto cur = r.db->selectFixed(
       "SELECT SAL_MIN_LEGA, SAL_MIN_EMPR, SAL_MIN_CONV, PORC_SAL_INT, REL_SALIN, EMPRESA "
       "FROM VSY LIMIT 1",
       {}, st);

@@ -70,7 +70,7 @@ Status readEntries(Connection& db, const std::vector<Param>& codes, PrefetchedEn
                    const char* order = nullptr) {
   table.loaded = true;
   Status st;
-  auto cur = db.select(batchSelect(name, columns, codes.size(), order), codes, st);
+  auto cur = db.selectFixed(batchSelect(name, columns, codes.size(), order), codes, st);
   // The rows of an employee come together: its entry is looked up once.
   std::string employee;
   Entry* entry = nullptr;

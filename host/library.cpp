@@ -24,7 +24,7 @@ void loadPar(Run& r) {
   s.parLoaded = true;
   s.parAnswers.clear();
   Status st;
-  auto cur = r.db->select("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, st);
+  auto cur = r.db->selectFixed("SELECT CONCEPTO, NOMBRE, VALOR FROM PAR", {}, st);
   while (cur && cur->next(st)) {
     std::string cpt = clip(cur->text(0));
     std::string name = upper(clip(cur->text(1)));
@@ -44,7 +44,7 @@ void loadGroups(Run& r) {
   awaitWrites(r);
   s.agrLoaded = true;
   Status st;
-  auto cur = r.db->select("SELECT AGRUPACION, CONCEPTO, FACTOR FROM AGR", {}, st);
+  auto cur = r.db->selectFixed("SELECT AGRUPACION, CONCEPTO, FACTOR FROM AGR", {}, st);
   while (cur && cur->next(st)) {
     // FACTOR NULL is the default factor 1.
     double factor = cur->isNull(2) ? 1.0 : cur->real(2);
@@ -62,7 +62,7 @@ void loadEsso(Run& r) {
   awaitWrites(r);
   s.essoLoaded = true;
   Status st;
-  auto cur = r.db->select("SELECT TABLA, CLAVE, VALOR FROM ESSO", {}, st);
+  auto cur = r.db->selectFixed("SELECT TABLA, CLAVE, VALOR FROM ESSO", {}, st);
   while (cur && cur->next(st))
     s.esso.emplace(std::make_pair(clip(cur->text(0)), clip(cur->text(1))), cur->real(2));
   if (!st.ok()) {
@@ -121,7 +121,7 @@ void loadTaxTable(Run& r) {
   if (!s.taxTable.empty() || !haveDb(r, "TIM")) return;
   awaitWrites(r);
   Status st;
-  auto cur = r.db->select(
+  auto cur = r.db->selectFixed(
       "SELECT CLASE, DESDE, HASTA, TARIFA, DESCUENTO, ADICION FROM TIM "
       "ORDER BY DESDE",
       {}, st);
@@ -274,7 +274,7 @@ void O_CARGARCPR(Run& r) {
   if (!haveDb(r, "CPT")) return;
   awaitWrites(r);
   Status st;
-  auto cur = r.db->select("SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO", {}, st);
+  auto cur = r.db->selectFixed("SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO", {}, st);
   while (cur && cur->next(st)) r.GLO.QCPR.push_back(clip(cur->text(0)));
   r.err = st.ok() ? Status::success() : Status::error(st.text, st.number, "CPT");
   failIfLost(r);

@@ -453,6 +453,51 @@ class PgConnection : public Connection {
     return std::make_unique<PgCursor>(results.release(query));
   }
 
+  // The program's own statements need no read-only guard (their texts hold
+  // no outside input): each is prepared once on the session that runs it
+  // and then run by name, one statement instead of three or five. Inside
+  // the write transaction a savepoint still keeps a failure (a statement
+  // timeout) from aborting the transaction.
+  std::unique_ptr<Cursor> selectFixed(const std::string& sql, const std::vector<Param>& params,
+                                      Status& st) override {
+    if (Status bad = nonFinite(params); !bad.ok()) {
+      st = bad;
+      return nullptr;
+    }
+    const bool inner = inTransaction_;
+    PGconn* conn = inner ? writer_ : reader_;
+    std::unordered_map<std::string, std::string>& known = inner ? prepared_ : readerPrepared_;
+    ParamTexts p(params);
+    std::vector<Step> steps;
+    if (inner) steps.push_back({"SAVEPOINT srfs4_select"});
+    auto it = known.find(sql);
+    const bool preparing = it == known.end();
+    if (preparing) {
+      // A new name every time: one prepared by a pipeline that failed later
+      // may exist on the server.
+      it = known.emplace(sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
+      steps.push_back({numberPlaceholders(sql), nullptr, it->second, true});
+    }
+    const std::size_t query = steps.size();
+    steps.push_back({std::string(), &p, it->second, false});
+    if (inner) steps.push_back({"RELEASE SAVEPOINT srfs4_select"});
+    Results results = pipeline(conn, steps, st);
+    bool ok = st.ok();
+    for (std::size_t i = 0; ok && i < results.size(); ++i) {
+      const ExecStatusType s = PQresultStatus(results.at(i));
+      ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+    }
+    if (!ok) {
+      if (preparing) known.erase(sql);
+      if (!st.ok()) return nullptr;
+      st = resultError(conn, firstFailure(results));
+      if (inner)
+        PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT srfs4_select; RELEASE SAVEPOINT srfs4_select"));
+      return nullptr;
+    }
+    return std::make_unique<PgCursor>(results.release(query));
+  }
+
   long long changes() const override { return changes_; }
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
@@ -761,8 +806,11 @@ class PgConnection : public Connection {
     return st;
   }
 
-  // The write statements prepared on the writer session, by their text.
+  // The statements prepared on the writer session (writes, and the
+  // program's own selections inside a transaction) and on the reader, by
+  // their text.
   std::unordered_map<std::string, std::string> prepared_;
+  std::unordered_map<std::string, std::string> readerPrepared_;
   long preparedCount_ = 0;
   // Kept to open a session aside (openAside); never shown.
   std::string conninfo_;

@@ -341,6 +341,39 @@ TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
   EXPECT_EQ(scalar(db, "SELECT MAX(ID) FROM RRU"), "1");
 }
 
+// The program's own statements are prepared once per session: the batch
+// reads of a run are parsed once, not once per batch.
+TEST(HostPostgres, TheProgramsOwnStatementsArePreparedOncePerSession) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  company(db);
+  const std::string sql = "SELECT EMPLEADO FROM EMP WHERE EMPLEADO = ?";
+  auto preparedCount = [&] {
+    return scalar(db,
+                  "SELECT COUNT(*) FROM pg_prepared_statements WHERE statement = "
+                  "'SELECT EMPLEADO FROM EMP WHERE EMPLEADO = $1'");
+  };
+  for (int inTransaction = 0; inTransaction < 2; ++inTransaction) {
+    SCOPED_TRACE(inTransaction ? "writer" : "reader");
+    if (inTransaction) {
+      ASSERT_TRUE(db.begin().ok());
+    }
+    for (const char* code : {"E1", "E2", "E1", "NONE"}) {
+      Status st;
+      auto cur = db.selectFixed(sql, {Param::of(std::string(code))}, st);
+      ASSERT_NE(cur, nullptr) << st.text;
+      while (cur->next(st)) {
+      }
+      EXPECT_TRUE(st.ok()) << st.text;
+    }
+    // select() asks the session the statements went to: the reader, then
+    // inside the transaction the writer.
+    EXPECT_EQ(preparedCount(), "1");
+  }
+  ASSERT_TRUE(db.rollback().ok());
+}
+
 TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
   PgDatabase pg;
   NEED_POSTGRES(pg);

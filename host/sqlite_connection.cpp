@@ -342,6 +342,12 @@ class SqliteConnection : public Connection {
     return compiledSelect(sql, params, st);
   }
 
+  // Bound values only: nothing to hoist; compiled once, as every selection.
+  std::unique_ptr<Cursor> selectFixed(const std::string& sql, const std::vector<Param>& params,
+                                      Status& st) override {
+    return compiledSelect(sql, params, st);
+  }
+
   std::unique_ptr<Cursor> compiledSelect(const std::string& sql, const std::vector<Param>& params,
                                          Status& st) {
     if (sqlite3_stmt* cached = selects_->take(sql)) {

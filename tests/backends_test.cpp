@@ -46,13 +46,13 @@ class CountingConnection : public ForwardingConnection {
 
   std::unique_ptr<Cursor> select(const std::string& sql, const std::vector<Param>& params,
                                  Status& st) override {
-    std::string u = upper(sql);
-    std::size_t from = u.find(" FROM ");
-    if (from != std::string::npos) {
-      std::size_t start = from + 6, end = u.find_first_of(" ;)", start);
-      ++selectsFrom[u.substr(start, end == std::string::npos ? end : end - start)];
-    }
+    count(sql);
     return ForwardingConnection::select(sql, params, st);
+  }
+  std::unique_ptr<Cursor> selectFixed(const std::string& sql, const std::vector<Param>& params,
+                                      Status& st) override {
+    count(sql);
+    return ForwardingConnection::selectFixed(sql, params, st);
   }
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     ++executes;
@@ -61,6 +61,14 @@ class CountingConnection : public ForwardingConnection {
   Status commit() override {
     ++commits;
     return ForwardingConnection::commit();
+  }
+  void count(const std::string& sql) {
+    std::string u = upper(sql);
+    std::size_t from = u.find(" FROM ");
+    if (from != std::string::npos) {
+      std::size_t start = from + 6, end = u.find_first_of(" ;)", start);
+      ++selectsFrom[u.substr(start, end == std::string::npos ? end : end - start)];
+    }
   }
   // Off: every read goes through this connection, to be counted. On: the
   // batches after the first are read ahead on a session aside, uncounted.
