@@ -543,12 +543,26 @@ class PgConnection : public Connection {
   // write with the writes before it applied.
   std::vector<WriteResult> executeBatch(const std::vector<Write>& writes) override {
     if (!inTransaction_) return Connection::executeBatch(writes);
-    constexpr std::size_t kWritesPerPipeline = 4000;
+    // A pipeline sends at most this many statements before it reads their
+    // answers, so that the server never waits to send answers while this
+    // side still sends statements. The rows that go by COPY are not among
+    // them: a pipeline takes up to kWritesPerPipeline writes, so that the
+    // log lines of a whole batch go in one COPY (the server sets up each
+    // COPY anew, about a tenth of its cost when it holds two thousand rows).
+    constexpr std::size_t kStatementsPerPipeline = 4000;
+    constexpr std::size_t kWritesPerPipeline = 65536;
     std::vector<WriteResult> results;
     results.reserve(writes.size());
-    for (std::size_t from = 0; from < writes.size(); from += kWritesPerPipeline) {
-      const std::size_t to = std::min(writes.size(), from + kWritesPerPipeline);
-      if (!sendPipeline(writes, from, to, results)) break;
+    for (std::size_t from = 0; from < writes.size();) {
+      std::size_t to = std::min(writes.size(), from + kWritesPerPipeline);
+      std::vector<WriteGroup> groups = groupsOf(writes, from, to);
+      while (to - from > kStatementsPerPipeline &&
+             pipelineStatements(writes, groups) > kStatementsPerPipeline) {
+        to = from + (to - from) / 2;
+        groups = groupsOf(writes, from, to);
+      }
+      if (!sendPipeline(writes, from, to, groups, results)) break;
+      from = to;
     }
     return results;
   }
@@ -638,24 +652,36 @@ class PgConnection : public Connection {
     return st;
   }
 
-  // Sends writes [from, to) in one pipeline and adds one result per write;
-  // false when a write failed (its result is the last one added). The
-  // inserts of many rows of one statement go by COPY after the pipeline,
-  // inside the same savepoint.
+  // The writes [from, to) grouped: the inserts of one statement together.
+  // Groups too small for COPY stay within the protocol's 65,535 bound values.
+  static std::vector<WriteGroup> groupsOf(const std::vector<Write>& writes, std::size_t from,
+                                          std::size_t to) {
+    return groupWrites(writes, from, to, std::numeric_limits<std::size_t>::max(),
+                       std::numeric_limits<std::size_t>::max());
+  }
+  // A group of plain inserts of this many rows goes by COPY.
+  static bool byCopy(const std::vector<Write>& writes, const WriteGroup& g) {
+    constexpr std::size_t kCopyRows = 64;
+    return g.members.size() >= kCopyRows && isPlainInsert(writes[g.members.front()].sql);
+  }
+  static std::size_t pipelineStatements(const std::vector<Write>& writes,
+                                        const std::vector<WriteGroup>& groups) {
+    std::size_t n = 0;
+    for (const WriteGroup& g : groups) n += byCopy(writes, g) ? 0 : 1;
+    return n;
+  }
+
+  // Sends writes [from, to), grouped as `groups`, in one pipeline and adds
+  // one result per write; false when a write failed (its result is the last
+  // one added). The inserts of many rows of one statement go by COPY after
+  // the pipeline, inside the same savepoint.
   bool sendPipeline(const std::vector<Write>& writes, std::size_t from, std::size_t to,
-                    std::vector<WriteResult>& results) {
-    constexpr std::size_t kCopyRows = 64;  // from this many rows a plain insert goes by COPY
-    auto byCopy = [&](const WriteGroup& g) {
-      return g.members.size() >= kCopyRows && isPlainInsert(writes[g.members.front()].sql);
-    };
+                    const std::vector<WriteGroup>& groups, std::vector<WriteResult>& results) {
+    auto byCopy = [&](const WriteGroup& g) { return PgConnection::byCopy(writes, g); };
     for (std::size_t i = from; i < to; ++i)
       if (!nonFinite(writes[i].params).ok())
         // Never sent: one at a time up to it, which fails there.
         return executeEach(writes, from, i + 1, results);
-    // Smaller groups stay within the protocol's 65,535 bound values.
-    const std::vector<WriteGroup> groups =
-        groupWrites(writes, from, to, std::numeric_limits<std::size_t>::max(),
-                    std::numeric_limits<std::size_t>::max());
     std::vector<ParamTexts> texts;
     texts.reserve(groups.size());
     std::vector<std::string> preparedNow;  // statements this pipeline prepares

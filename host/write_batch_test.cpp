@@ -186,6 +186,57 @@ TEST_P(WriteBatchRun, AWholeBatchIsStoredInOrder) {
   EXPECT_EQ(fx.scalar("SELECT PORC_RET FROM EMP WHERE EMPLEADO = 'E1'"), "2.5");
 }
 
+// More statements than one pipeline sends (10,000 updates) among 30,000 log
+// lines that go by COPY: the batch is cut where the statements allow, the
+// lines keep their order, and a failure past the first cut still stops the
+// batch exactly there.
+TEST_P(WriteBatchRun, ABatchOfMoreStatementsThanOnePipelineHoldsIsCutAndStopsAtItsFailure) {
+  SRFS4_NEED_BACKEND(GetParam());
+  constexpr std::size_t kWrites = 40000;
+  const Write missing{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
+                      {Param::of(-1.0), Param::of("NOBODY")},
+                      true};
+  for (std::size_t failAt : {kWrites, std::size_t{25001}}) {
+    SCOPED_TRACE(failAt == kWrites ? "no failure" : "a failure past the first cut");
+    Fixture fx(GetParam());
+    fx.sql("INSERT INTO EMP (EMPLEADO, ESTADO, PORC_RET) VALUES ('E1', ' ', 0)");
+    std::vector<Write> writes;
+    std::size_t lastUpdate = 0, lines = 0;
+    for (std::size_t i = 0; i < kWrites; ++i) {
+      if (i == failAt) {
+        writes.push_back(missing);
+      } else if (i % 4 == 0) {
+        writes.push_back(Write{"UPDATE EMP SET PORC_RET = ? WHERE EMPLEADO = ?",
+                               {Param::of(static_cast<double>(i)), Param::of("E1")},
+                               true});
+        if (i < failAt) lastUpdate = i;
+      } else {
+        writes.push_back(Write{
+            "INSERT INTO RRU (LINEA) VALUES (?)", {Param::of("line " + std::to_string(i))}, false});
+        if (i < failAt) ++lines;
+      }
+    }
+    ASSERT_TRUE(fx.db().begin().ok());
+    std::vector<WriteResult> res = fx.db().executeBatch(writes);
+    ASSERT_EQ(res.size(), std::min(kWrites, failAt + 1));
+    for (std::size_t i = 0; i + 1 < res.size(); ++i)
+      ASSERT_TRUE(res[i].status.ok()) << i << ": " << res[i].status.text;
+    if (failAt < kWrites) {
+      EXPECT_EQ(res.back().status.number, kNoRowChanged);
+    } else {
+      EXPECT_TRUE(res.back().status.ok());
+    }
+    EXPECT_EQ(res[24000].changes, 1);
+    ASSERT_TRUE(fx.db().commit().ok());
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM RRU"), std::to_string(lines));
+    EXPECT_EQ(fx.scalar("SELECT CAST(PORC_RET AS INTEGER) FROM EMP WHERE EMPLEADO = 'E1'"),
+              std::to_string(lastUpdate));
+    // Line 22,001 is the 16,501st line (three in every four writes).
+    EXPECT_EQ(fx.scalar("SELECT LINEA FROM RRU WHERE ID = (SELECT MIN(ID) + 16500 FROM RRU)"),
+              "line 22001");
+  }
+}
+
 // Adds of employee variables go as one statement: each stored as the same
 // adds one by one would leave it, also when one variable comes twice.
 TEST_P(WriteBatchRun, UpsertsOfManyRowsLeaveWhatOneByOneWould) {
