@@ -679,9 +679,12 @@ class PgConnection : public Connection {
                     const std::vector<WriteGroup>& groups, std::vector<WriteResult>& results) {
     auto byCopy = [&](const WriteGroup& g) { return PgConnection::byCopy(writes, g); };
     for (std::size_t i = from; i < to; ++i)
-      if (!nonFinite(writes[i].params).ok())
-        // Never sent: one at a time up to it, which fails there.
-        return executeEach(writes, from, i + 1, results);
+      if (!nonFinite(writes[i].params).ok()) {
+        // Never sent: the writes before it, then it alone, which fails.
+        if (i > from && !sendPipeline(writes, from, i, groupsOf(writes, from, i), results))
+          return false;
+        return executeEach(writes, i, i + 1, results);
+      }
     std::vector<ParamTexts> texts;
     texts.reserve(groups.size());
     std::vector<std::string> preparedNow;  // statements this pipeline prepares
@@ -742,10 +745,10 @@ class PgConnection : public Connection {
       // A statement prepared by a pipeline that failed may not exist: it is
       // prepared again, under a new name, when next needed.
       for (const std::string& sql : preparedNow) prepared_.erase(sql);
-      // Back to before the pipeline; then one write at a time, in order,
-      // finds the one that fails and applies those before it.
+      // Back to before the pipeline; then its halves, in order, find the
+      // write that fails and apply those before it.
       PQclear(PQexec(writer_, "ROLLBACK TO SAVEPOINT srfs4_batch; RELEASE SAVEPOINT srfs4_batch"));
-      return executeEach(writes, from, to, results);
+      return sendHalves(writes, from, to, results);
     }
     std::vector<WriteResult> done(to - from);
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -759,6 +762,21 @@ class PgConnection : public Connection {
     }
     for (WriteResult& d : done) results.push_back(std::move(d));
     return true;
+  }
+
+  // Writes [from, to) of a pipeline that failed: each half again in a
+  // pipeline of its own, the first before the second, so that the failing
+  // write is found in a few round trips (a pipeline holds up to 65,536
+  // writes, one round trip each would take seconds on a distant server);
+  // the last few go one at a time, so that the failure is that of the write
+  // run alone.
+  bool sendHalves(const std::vector<Write>& writes, std::size_t from, std::size_t to,
+                  std::vector<WriteResult>& results) {
+    constexpr std::size_t kOneAtATime = 16;
+    if (to - from <= kOneAtATime) return executeEach(writes, from, to, results);
+    const std::size_t half = from + (to - from) / 2;
+    return sendPipeline(writes, from, half, groupsOf(writes, from, half), results) &&
+           sendPipeline(writes, half, to, groupsOf(writes, half, to), results);
   }
 
   // The rows of a group of plain inserts by COPY, in their order.
