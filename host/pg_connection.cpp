@@ -356,7 +356,16 @@ class PgConnection : public Connection {
         writer_(writer),
         reader_(reader),
         cancelWriter_(PQgetCancel(writer)),
-        cancelReader_(PQgetCancel(reader)) {}
+        cancelReader_(PQgetCancel(reader)) {
+    // The reader's prepared statements are planned at every run: a plan
+    // kept from the start of a run would still scan a table the run has
+    // since filled (EMV, nearly empty before a first run, takes a row for
+    // every employee), read by read. A server that does not know the
+    // setting (before PostgreSQL 12) has its statements parsed each time.
+    PGresult* res = PQexec(reader_, "SET plan_cache_mode = force_custom_plan");
+    readerPlansEachTime_ = PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+  }
   ~PgConnection() override {
     if (inTransaction_) rollback();
     PQfreeCancel(cancelReader_);
@@ -454,9 +463,11 @@ class PgConnection : public Connection {
   }
 
   // The program's own statements need no read-only guard (their texts hold
-  // no outside input): each is prepared once on the session that runs it
-  // and then run by name, one statement instead of three or five. Inside
-  // the write transaction a savepoint still keeps a failure (a statement
+  // no outside input): on the reader, where a run reads its batches, each
+  // is prepared once and then run by name, one statement instead of three.
+  // Inside the write transaction (the first batch, a batch read in turn)
+  // it is parsed each time, since the writer keeps its plans (see the
+  // constructor), and a savepoint still keeps a failure (a statement
   // timeout) from aborting the transaction.
   std::unique_ptr<Cursor> selectFixed(const std::string& sql, const std::vector<Param>& params,
                                       Status& st) override {
@@ -466,20 +477,23 @@ class PgConnection : public Connection {
     }
     const bool inner = inTransaction_;
     PGconn* conn = inner ? writer_ : reader_;
-    std::unordered_map<std::string, std::string>& known = inner ? prepared_ : readerPrepared_;
     ParamTexts p(params);
     std::vector<Step> steps;
     if (inner) steps.push_back({"SAVEPOINT srfs4_select"});
-    auto it = known.find(sql);
-    const bool preparing = it == known.end();
+    const bool named = !inner && readerPlansEachTime_;
+    auto it = readerPrepared_.find(sql);
+    const bool preparing = named && it == readerPrepared_.end();
     if (preparing) {
       // A new name every time: one prepared by a pipeline that failed later
       // may exist on the server.
-      it = known.emplace(sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
+      it = readerPrepared_.emplace(sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
       steps.push_back({numberPlaceholders(sql), nullptr, it->second, true});
     }
     const std::size_t query = steps.size();
-    steps.push_back({std::string(), &p, it->second, false});
+    if (named)
+      steps.push_back({std::string(), &p, it->second, false});
+    else
+      steps.push_back({numberPlaceholders(sql), &p});
     if (inner) steps.push_back({"RELEASE SAVEPOINT srfs4_select"});
     Results results = pipeline(conn, steps, st);
     bool ok = st.ok();
@@ -488,7 +502,7 @@ class PgConnection : public Connection {
       ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
     }
     if (!ok) {
-      if (preparing) known.erase(sql);
+      if (preparing) readerPrepared_.erase(sql);
       if (!st.ok()) return nullptr;
       st = resultError(conn, firstFailure(results));
       if (inner)
@@ -850,11 +864,11 @@ class PgConnection : public Connection {
     return st;
   }
 
-  // The statements prepared on the writer session (writes, and the
-  // program's own selections inside a transaction) and on the reader, by
-  // their text.
+  // The write statements prepared on the writer session and the program's
+  // own selections prepared on the reader, by their text.
   std::unordered_map<std::string, std::string> prepared_;
   std::unordered_map<std::string, std::string> readerPrepared_;
+  bool readerPlansEachTime_ = false;
   long preparedCount_ = 0;
   // Kept to open a session aside (openAside); never shown.
   std::string conninfo_;

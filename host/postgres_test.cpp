@@ -341,9 +341,12 @@ TEST(HostPostgres, SelectionsCannotWriteOrChangeSettings) {
   EXPECT_EQ(scalar(db, "SELECT MAX(ID) FROM RRU"), "1");
 }
 
-// The program's own statements are prepared once per session: the batch
-// reads of a run are parsed once, not once per batch.
-TEST(HostPostgres, TheProgramsOwnStatementsArePreparedOncePerSession) {
+// The program's own statements are prepared once on the reader, where a
+// run reads its batches, and planned at every run there: a plan kept from
+// the first runs scans EMV whole once the run has filled it (a first run
+// over 100,000 employees took 15 s instead of 6). Inside the transaction
+// they are parsed each time, the writer keeping the plans of its writes.
+TEST(HostPostgres, TheProgramsOwnStatementsArePreparedOnceOnTheReader) {
   PgDatabase pg;
   NEED_POSTGRES(pg);
   Connection& db = *pg.db();
@@ -369,7 +372,10 @@ TEST(HostPostgres, TheProgramsOwnStatementsArePreparedOncePerSession) {
     }
     // select() asks the session the statements went to: the reader, then
     // inside the transaction the writer.
-    EXPECT_EQ(preparedCount(), "1");
+    EXPECT_EQ(preparedCount(), inTransaction ? "0" : "1");
+    if (!inTransaction) {
+      EXPECT_EQ(scalar(db, "SELECT current_setting('plan_cache_mode')"), "force_custom_plan");
+    }
   }
   ASSERT_TRUE(db.rollback().ok());
 }
