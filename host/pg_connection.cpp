@@ -349,13 +349,23 @@ PGresult* firstFailure(const Results& results) {
   return nullptr;
 }
 
+PGconn* connect(const std::string& conninfo, const std::string& options, Status& st);
+
+// The options of a session that only reads beside `writer`: the writer's own
+// (search_path, for one: both must see the same tables), and every
+// transaction read-only.
+std::string readOnlyOptions(PGconn* writer) {
+  std::string options = PQoptions(writer) ? PQoptions(writer) : "";
+  return options + (options.empty() ? "" : " ") + "-c default_transaction_read_only=on";
+}
+
 class PgConnection : public Connection {
  public:
   PgConnection(PGconn* writer, PGconn* reader, std::string conninfo)
       : conninfo_(std::move(conninfo)),
         writer_(writer),
         reader_(reader),
-        cancelWriter_(PQgetCancel(writer)),
+        cancelWriter_(writer == reader ? nullptr : PQgetCancel(writer)),
         cancelReader_(PQgetCancel(reader)) {
     // The reader's prepared statements are planned at every run: a plan
     // kept from the start of a run would still scan a table the run has
@@ -369,9 +379,9 @@ class PgConnection : public Connection {
   ~PgConnection() override {
     if (inTransaction_) rollback();
     PQfreeCancel(cancelReader_);
-    PQfreeCancel(cancelWriter_);
+    if (cancelWriter_ != nullptr) PQfreeCancel(cancelWriter_);
+    if (writer_ != reader_) PQfinish(writer_);
     PQfinish(reader_);
-    PQfinish(writer_);
   }
 
   // The cancel requests go over connections of their own (PQcancel is
@@ -383,9 +393,16 @@ class PgConnection : public Connection {
       if (c != nullptr) PQcancel(c, error, sizeof error);
   }
 
+  // One read-only session with this connection's options, serving as both
+  // of its sessions: a session aside only reads (what is committed), so a
+  // run's read-ahead costs the server one backend each, and one connection
+  // to open.
   std::unique_ptr<Connection> openAside(Status& st) override {
-    std::unique_ptr<Connection> aside = openPostgres(conninfo_, st);
-    if (aside && timeout_) st = aside->setStatementTimeout(*timeout_);
+    st = Status::success();
+    PGconn* reader = connect(conninfo_, readOnlyOptions(writer_), st);
+    if (!reader) return nullptr;
+    std::unique_ptr<Connection> aside = std::make_unique<PgConnection>(reader, reader, conninfo_);
+    if (timeout_) st = aside->setStatementTimeout(*timeout_);
     if (!st.ok()) return nullptr;
     return aside;
   }
@@ -393,7 +410,11 @@ class PgConnection : public Connection {
   Status setStatementTimeout(std::chrono::seconds limit) override {
     timeout_ = limit;
     const std::string sql = "SET statement_timeout = " + std::to_string(limit.count() * 1000);
-    for (PGconn* conn : {writer_, reader_}) {
+    // A session aside is both sessions at once: set once.
+    const std::size_t sessions = writer_ == reader_ ? 1 : 2;
+    PGconn* const each[] = {reader_, writer_};
+    for (std::size_t i = 0; i < sessions; ++i) {
+      PGconn* conn = each[i];
       PGresult* res = PQexec(conn, sql.c_str());
       Status st;
       if (PQresultStatus(res) != PGRES_COMMAND_OK) st = resultError(conn, res);
@@ -953,11 +974,7 @@ std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st
   st = Status::success();
   PGconn* writer = connect(conninfo, "", st);
   if (!writer) return nullptr;
-  // The reader keeps the writer's options (search_path, for one: both must
-  // see the same tables) and makes every transaction read-only.
-  std::string options = PQoptions(writer) ? PQoptions(writer) : "";
-  options += std::string(options.empty() ? "" : " ") + "-c default_transaction_read_only=on";
-  PGconn* reader = connect(conninfo, options, st);
+  PGconn* reader = connect(conninfo, readOnlyOptions(writer), st);
   if (!reader) {
     PQfinish(writer);
     return nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "core/daynum.h"
 #include "core/text.h"
@@ -378,6 +379,43 @@ TEST(HostPostgres, TheProgramsOwnStatementsArePreparedOnceOnTheReader) {
     }
   }
   ASSERT_TRUE(db.rollback().ok());
+}
+
+// A session aside, where a run reads its next batches: one more backend on
+// the server, not two; it reads what is committed (not the run's open
+// transaction), with the connection's statement timeout, and cannot write.
+TEST(HostPostgres, ASessionAsideIsOneReadOnlySession) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  company(db);
+  ASSERT_TRUE(db.setStatementTimeout(std::chrono::seconds(7)).ok());
+  const std::string sessions =
+      "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()";
+  const int before = std::stoi(scalar(db, sessions));
+  Status st;
+  std::unique_ptr<Connection> aside = db.openAside(st);
+  ASSERT_NE(aside, nullptr) << st.text;
+  EXPECT_EQ(std::stoi(scalar(db, sessions)), before + 1);
+  ASSERT_TRUE(db.begin().ok());
+  ASSERT_TRUE(db.execute("UPDATE EMP SET PORC_RET = 42").ok());
+  auto cur =
+      aside->selectFixed("SELECT COUNT(*) FROM EMP WHERE PORC_RET = ?", {Param::of(42.0)}, st);
+  ASSERT_TRUE(cur && cur->next(st)) << st.text;
+  EXPECT_EQ(cur->text(0), "0") << "the run's open transaction is not seen aside";
+  ASSERT_TRUE(db.commit().ok());
+  cur = aside->selectFixed("SELECT COUNT(*) FROM EMP WHERE PORC_RET = ?", {Param::of(42.0)}, st);
+  ASSERT_TRUE(cur && cur->next(st)) << st.text;
+  EXPECT_EQ(cur->text(0), "3");
+  EXPECT_EQ(scalar(*aside, "SELECT current_setting('statement_timeout')"), "7s");
+  EXPECT_FALSE(aside->execute("DELETE FROM EMP").ok());
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM EMP"), "3");
+  aside.reset();
+  // The server ends a closed session's backend a moment later.
+  int after = 0;
+  for (int wait = 0; wait < 100 && (after = std::stoi(scalar(db, sessions))) != before; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(after, before) << "closed with its connection";
 }
 
 TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
