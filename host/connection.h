@@ -172,12 +172,20 @@ class Connection {
   // PostgreSQL: true when the session's role is a superuser (who can call
   // functions that act outside any read-only transaction).
   virtual bool superuser() const { return false; }
-  // A second session on the same database, for reading ahead on another
-  // thread while this one goes on: it sees what is committed and never
-  // writes. nullptr when the backend has none (st then stays success).
-  virtual std::unique_ptr<Connection> openAside(Status& st) {
+  // Opens a second session on the same database, for reading ahead on
+  // another thread while this one goes on: it sees what is committed and
+  // never writes. The opener is made on this connection's thread and may be
+  // called on any thread, at the same time as this connection is used (it
+  // holds what it needs and never touches the connection); one opener for
+  // every session aside. Empty when the backend has none.
+  using AsideOpener = std::function<std::unique_ptr<Connection>(Status&)>;
+  virtual AsideOpener asideOpener() { return {}; }
+  // One session aside at once (nullptr when the backend has none; st then
+  // stays success).
+  std::unique_ptr<Connection> openAside(Status& st) {
     st = Status::success();
-    return nullptr;
+    AsideOpener open = asideOpener();
+    return open ? open(st) : nullptr;
   }
   // Asks the statement that runs now (on another thread) to stop: the
   // server is told to cancel it. Safe to call from any thread at any time.
@@ -226,7 +234,7 @@ class ForwardingConnection : public Connection {
   void interrupt() override { inner_.interrupt(); }
   // Reads ahead go to the database itself: they are fixed selections of
   // committed rows that no wrapper needs to see.
-  std::unique_ptr<Connection> openAside(Status& st) override { return inner_.openAside(st); }
+  AsideOpener asideOpener() override { return inner_.asideOpener(); }
   bool superuser() const override { return inner_.superuser(); }
 
  protected:

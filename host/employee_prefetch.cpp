@@ -292,29 +292,36 @@ void fillAhead(Run& r, const RowSet& rows, int column, std::size_t from) {
   if (!s.asideTried && r.db != nullptr) {
     s.asideTried = true;
     awaitWrites(r);
+    s.openAside = r.db->asideOpener();
     // Reading and decoding a batch takes a few times longer than calculating
-    // one; each session holds a batch in memory.
+    // one; each session holds a batch in memory. Each is opened by the
+    // thread of its first batch, not in turn here: a server far away takes
+    // a while to let a session in.
     constexpr std::size_t sessions = 4;
-    for (std::size_t i = 0; i < sessions; ++i) {
-      Status st;
-      std::unique_ptr<Connection> aside = r.db->openAside(st);
-      if (!aside) break;  // every later batch is read in turn
-      s.asides.push_back(std::move(aside));
-    }
+    if (s.openAside) s.asides.resize(sessions);
   }
   std::size_t next = s.ahead.empty() ? from : s.ahead.back().end;
-  while (s.ahead.size() < s.asides.size() && next < rows.rowCount()) {
-    Connection* idle = nullptr;
-    for (const auto& aside : s.asides) {
+  while (next < rows.rowCount()) {
+    std::size_t idle = s.asides.size();
+    for (std::size_t i = 0; i < s.asides.size() && idle == s.asides.size(); ++i) {
       bool busy = false;
-      for (const AheadBatch& b : s.ahead) busy = busy || b.session == aside.get();
-      if (!busy) idle = aside.get();
+      for (const AheadBatch& b : s.ahead) busy = busy || b.session == i;
+      if (!busy && !s.asides[i].failed) idle = i;
     }
-    if (idle == nullptr) return;
+    if (idle == s.asides.size()) return;  // none free (none at all: read in turn)
     std::size_t end = 0;
     std::unordered_set<std::string> codes = batchCodes(rows, column, next, end);
-    s.ahead.push_back(AheadBatch{std::async(std::launch::async, readAhead, idle, std::move(codes)),
-                                 next, end, idle});
+    AsideSession& aside = s.asides[idle];
+    auto read = [&aside, open = s.openAside](std::unordered_set<std::string> codes) {
+      if (!aside.db && !aside.failed) {
+        Status st;
+        aside.db = open(st);
+        aside.failed = aside.db == nullptr;  // its batches are read in turn
+      }
+      return aside.db ? readAhead(aside.db.get(), std::move(codes)) : EmployeePrefetch{};
+    };
+    s.ahead.push_back(
+        AheadBatch{std::async(std::launch::async, read, std::move(codes)), next, end, idle});
     next = end;
   }
 }

@@ -120,11 +120,19 @@ struct TaxRow {
 };
 
 // A batch being read ahead: its rows to come, the selection's rows it
-// covers [first, end), and the session that reads it.
+// covers [first, end), and the session aside that reads it (by its place).
 struct AheadBatch {
   std::future<EmployeePrefetch> rows;
   std::size_t first = 0, end = 0;
-  Connection* session = nullptr;
+  std::size_t session = 0;
+};
+
+// A session aside, opened by the thread of its first batch; one that could
+// not be opened is not tried again. Touched only by the thread that reads
+// its batch while one is on its way.
+struct AsideSession {
+  std::unique_ptr<Connection> db;
+  bool failed = false;
 };
 
 class HostSession {
@@ -167,7 +175,8 @@ class HostSession {
   // batch per session at a time, in the selection's order. Declared in this
   // order so that the readings are awaited before their sessions close.
   bool asideTried = false;
-  std::vector<std::unique_ptr<Connection>> asides;
+  Connection::AsideOpener openAside;
+  std::vector<AsideSession> asides;  // sized once: the reading threads hold their place
   std::deque<AheadBatch> ahead;
 
   // ---- Statements set on the tables (setSql) ----

@@ -397,14 +397,17 @@ class PgConnection : public Connection {
   // of its sessions: a session aside only reads (what is committed), so a
   // run's read-ahead costs the server one backend each, and one connection
   // to open.
-  std::unique_ptr<Connection> openAside(Status& st) override {
-    st = Status::success();
-    PGconn* reader = connect(conninfo_, readOnlyOptions(writer_), st);
-    if (!reader) return nullptr;
-    std::unique_ptr<Connection> aside = std::make_unique<PgConnection>(reader, reader, conninfo_);
-    if (timeout_) st = aside->setStatementTimeout(*timeout_);
-    if (!st.ok()) return nullptr;
-    return aside;
+  AsideOpener asideOpener() override {
+    return [conninfo = conninfo_, options = readOnlyOptions(writer_),
+            timeout = timeout_](Status& st) -> std::unique_ptr<Connection> {
+      st = Status::success();
+      PGconn* reader = connect(conninfo, options, st);
+      if (!reader) return nullptr;
+      std::unique_ptr<Connection> aside = std::make_unique<PgConnection>(reader, reader, conninfo);
+      if (timeout) st = aside->setStatementTimeout(*timeout);
+      if (!st.ok()) return nullptr;
+      return aside;
+    };
   }
 
   Status setStatementTimeout(std::chrono::seconds limit) override {

@@ -307,18 +307,20 @@ class SqliteConnection : public Connection {
     // A database file copies its write-ahead log back aside (walCommitted).
     if (onDisk()) sqlite3_wal_hook(db_, walCommitted, this);
   }
-  std::unique_ptr<Connection> openAside(Status& st) override {
-    st = Status::success();
+  AsideOpener asideOpener() override {
     // Another handle on the same file: with write-ahead logging it reads the
     // committed rows while this one writes. An in-memory database has none.
-    if (!onDisk()) return nullptr;
+    if (!onDisk()) return {};
     // Under the rollback journal a reader aside would make the run's commits
     // wait for it: the batches are then read in turn.
-    if (!writeAheadLog()) return nullptr;
-    std::unique_ptr<Connection> aside = openSqlite(path_, false, st);
-    // It reads each page once: a small page cache keeps the run's memory low.
-    if (aside) aside->executeScript("PRAGMA cache_size = -1024");
-    return aside;
+    if (!writeAheadLog()) return {};
+    return [path = path_](Status& st) {
+      std::unique_ptr<Connection> aside = openSqlite(path, false, st);
+      // It reads each page once: a small page cache keeps the run's memory
+      // low.
+      if (aside) aside->executeScript("PRAGMA cache_size = -1024");
+      return aside;
+    };
   }
   ~SqliteConnection() override {
     checkpointer_.reset();

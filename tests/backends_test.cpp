@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -73,10 +74,26 @@ class CountingConnection : public ForwardingConnection {
   // Off: every read goes through this connection, to be counted. On: the
   // batches after the first are read ahead on a session aside, uncounted.
   bool readAhead = false;
-  std::unique_ptr<Connection> openAside(Status& st) override {
-    if (readAhead) return ForwardingConnection::openAside(st);
-    st = Status::success();
-    return nullptr;
+  // The first `refusedAsides` sessions aside cannot be opened. Where each
+  // was asked for, by thread.
+  int refusedAsides = 0;
+  std::mutex asideMutex;
+  std::vector<std::thread::id> asidesAskedOn;
+  AsideOpener asideOpener() override {
+    if (!readAhead) return {};
+    AsideOpener open = ForwardingConnection::asideOpener();
+    if (!open) return {};
+    return [this, open](Status& st) -> std::unique_ptr<Connection> {
+      {
+        std::lock_guard<std::mutex> lock(asideMutex);
+        asidesAskedOn.push_back(std::this_thread::get_id());
+        if (static_cast<int>(asidesAskedOn.size()) <= refusedAsides) {
+          st = Status::error("too many connections for role \"srfs4\"");
+          return nullptr;
+        }
+      }
+      return open(st);
+    };
   }
 };
 
@@ -453,11 +470,13 @@ TEST_P(EndToEnd, ABatchReadAheadGivesTheRunOfBatchesReadInTurn) {
     Stored stored;
     int acuSelects = 0;
   };
-  auto runOf = [&](bool readAhead) {
+  enum class Reading { InTurn, Ahead, AheadOneSessionRefused };
+  auto runOf = [&](Reading reading) {
     Fixture fx(GetParam());
     company(fx);
     CountingConnection counting(fx.db());
-    counting.readAhead = readAhead;
+    counting.readAhead = reading != Reading::InTurn;
+    counting.refusedAsides = reading == Reading::AheadOneSessionRefused ? 1 : 0;
     Fixture::Options o;
     o.connection = &counting;
     o.perCommit = 150;
@@ -471,18 +490,32 @@ TEST_P(EndToEnd, ABatchReadAheadGivesTheRunOfBatchesReadInTurn) {
       });
       return lines;
     };
+    // Sessions aside are opened by the threads that read, not the run's.
+    for (std::thread::id on : counting.asidesAskedOn) EXPECT_NE(on, std::this_thread::get_id());
     return Outcome{steady(res.rru), steady(res.rrui), res.exportText, storedOf(fx.db()),
                    counting.selectsFrom["ACU"]};
   };
-  const Outcome inTurn = runOf(false), ahead = runOf(true);
+  const Outcome inTurn = runOf(Reading::InTurn);
   EXPECT_EQ(inTurn.acuSelects, 3);
-  EXPECT_EQ(ahead.acuSelects, 1) << "the later batches were read aside";
   ASSERT_FALSE(inTurn.exportText.empty());
-  EXPECT_EQ(ahead.exportText, inTurn.exportText);
-  EXPECT_TRUE(ahead.stored == inTurn.stored) << "percentages and variables";
   EXPECT_GT(inTurn.rru.size(), static_cast<std::size_t>(count) * 20) << "every employee traced";
-  EXPECT_EQ(ahead.rru, inTurn.rru);
-  EXPECT_EQ(ahead.rrui, inTurn.rrui);
+  struct Case {
+    Reading reading;
+    const char* id;
+    int acuSelects;
+  } cases[] = {
+      {Reading::Ahead, "the later batches read aside", 1},
+      {Reading::AheadOneSessionRefused, "the batch of the session refused read in turn", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Outcome ahead = runOf(c.reading);
+    EXPECT_EQ(ahead.acuSelects, c.acuSelects);
+    EXPECT_EQ(ahead.exportText, inTurn.exportText);
+    EXPECT_TRUE(ahead.stored == inTurn.stored) << "percentages and variables";
+    EXPECT_EQ(ahead.rru, inTurn.rru);
+    EXPECT_EQ(ahead.rrui, inTurn.rrui);
+  }
   // The rows counted: employees of different pay differ.
   EXPECT_NE(inTurn.stored.employees.at("R10001"), inTurn.stored.employees.at("R10002"));
 }
