@@ -30,6 +30,7 @@ struct Param {
   double real = 0;
   long long integer = 0;
 
+  bool operator==(const Param&) const = default;
   static Param null() { return {}; }
   static Param of(std::string_view s) {
     Param p;
@@ -114,6 +115,17 @@ class Connection {
                                               const std::vector<Param>& params, Status& st) {
     return select(sql, params, st);
   }
+  // Says which of the program's own statements come next, in this order
+  // and with these values, so that a server far away can be sent them
+  // together: each is still asked for by selectFixed, which then answers
+  // from what came back (any other statement drops what was sent ahead).
+  // PostgreSQL outside a transaction sends them in one round trip; this
+  // default does nothing.
+  struct FixedSelect {
+    std::string sql;
+    std::vector<Param> params;
+  };
+  virtual void expectFixed(const std::vector<FixedSelect>& next) { (void)next; }
   // Runs one statement that writes (or DDL).
   virtual Status execute(const std::string& sql, const std::vector<Param>& params = {}) = 0;
   // Runs the writes in order inside the open transaction, each as execute()
@@ -207,6 +219,7 @@ class ForwardingConnection : public Connection {
                                       Status& st) override {
     return inner_.selectFixed(sql, params, st);
   }
+  void expectFixed(const std::vector<FixedSelect>& next) override { inner_.expectFixed(next); }
   Status execute(const std::string& sql, const std::vector<Param>& params = {}) override {
     return inner_.execute(sql, params);
   }

@@ -60,17 +60,36 @@ std::string_view clipped(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
+// The statement of each table a batch reads: the columns read (EMPLEADO
+// first) and the order of an employee's rows when it matters.
+struct BatchTable {
+  const char* name;
+  const char* columns;
+  const char* order = nullptr;
+};
+constexpr BatchTable kEmpTable{"EMP",
+                               "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, "
+                               "TIPO_NOMINA, CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST"};
+constexpr BatchTable kEmrTable{"EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO", "F_ANTIGUEDAD"};
+constexpr BatchTable kEmvTable{"EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX"};
+constexpr BatchTable kAcuTable{"ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR"};
+constexpr BatchTable kVtrTable{"VTR", "EMPLEADO, NUMERO, VALOR"};
+constexpr BatchTable kAusTable{"AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO"};
+
+std::string batchSelect(const BatchTable& t, std::size_t count) {
+  return srfs4::batchSelect(t.name, t.columns, count, t.order);
+}
+
 // Reads one table for the whole batch over `db`: `addRow(entry, cursor)`
 // adds the cursor's row to its employee's entry. On failure the table is
 // left empty and not loaded. Touches nothing but its arguments, so that a
 // batch can be read ahead on another thread.
 template <typename Entry, typename AddRow>
 Status readEntries(Connection& db, const std::vector<Param>& codes, PrefetchedEntries<Entry>& table,
-                   const char* name, const char* columns, AddRow addRow,
-                   const char* order = nullptr) {
+                   const BatchTable& from, AddRow addRow) {
   table.loaded = true;
   Status st;
-  auto cur = db.selectFixed(batchSelect(name, columns, codes.size(), order), codes, st);
+  auto cur = db.selectFixed(batchSelect(from, codes.size()), codes, st);
   // The rows of an employee come together: its entry is looked up once.
   std::string employee;
   Entry* entry = nullptr;
@@ -85,42 +104,33 @@ Status readEntries(Connection& db, const std::vector<Param>& codes, PrefetchedEn
   if (st.ok()) return st;
   table.rows.clear();
   table.loaded = false;
-  return Status::error(st.text, st.number, name);
+  return Status::error(st.text, st.number, from.name);
 }
 
 // The same for a table whose entry is its employee's rows in order:
 // `makeRow(cursor)` makes one.
 template <typename Row, typename MakeRow>
 Status readTable(Connection& db, const std::vector<Param>& codes, PrefetchedTable<Row>& table,
-                 const char* name, const char* columns, MakeRow makeRow,
-                 const char* order = nullptr) {
-  return readEntries(
-      db, codes, table, name, columns,
-      [&makeRow](std::vector<Row>& rows, Cursor& c) { rows.push_back(makeRow(c)); }, order);
+                 const BatchTable& from, MakeRow makeRow) {
+  return readEntries(db, codes, table, from,
+                     [&makeRow](std::vector<Row>& rows, Cursor& c) { rows.push_back(makeRow(c)); });
 }
 
 Status readEmp(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmp>& t) {
-  return readTable(db, codes, t, "EMP",
-                   "EMPLEADO, APELLIDOS, NOMBRES, F_ANTIGUEDAD, PROCEDIMTO, PORC_RET, TIPO_NOMINA, "
-                   "CLAVE_ACUM, COD_AUX, REL_LABORAL, FACT_PREST",
-                   [](Cursor& c) {
-                     return PrefetchedEmp{c.text(0), c.text(1), c.text(2), c.text(3),
-                                          c.text(4), c.text(6), c.text(7), c.text(8),
-                                          c.text(9), c.real(5), c.real(10)};
-                   });
+  return readTable(db, codes, t, kEmpTable, [](Cursor& c) {
+    return PrefetchedEmp{c.text(0), c.text(1), c.text(2), c.text(3), c.text(4), c.text(6),
+                         c.text(7), c.text(8), c.text(9), c.real(5), c.real(10)};
+  });
 }
 
 Status readEmr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmr>& t) {
-  return readTable(
-      db, codes, t, "EMR", "EMPLEADO, F_ANTIGUEDAD, F_RETIRO",
-      [](Cursor& c) {
-        return PrefetchedEmr{c.text(1), c.text(2)};
-      },
-      "F_ANTIGUEDAD");
+  return readTable(db, codes, t, kEmrTable, [](Cursor& c) {
+    return PrefetchedEmr{c.text(1), c.text(2)};
+  });
 }
 
 Status readEmv(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedEmv>& t) {
-  return readTable(db, codes, t, "EMV", "EMPLEADO, VARIABLE, VALOR, COD_AUX", [](Cursor& c) {
+  return readTable(db, codes, t, kEmvTable, [](Cursor& c) {
     return PrefetchedEmv{c.text(1), c.text(2), c.text(3)};
   });
 }
@@ -171,7 +181,7 @@ Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t
     rows.push_back(Row{numberOf(clipped(c.view(1))), day, c.real(3)});
     ++count;
   };
-  Status st = readEntries(db, codes, read, "ACU", "EMPLEADO, CONCEPTO, FECHA, VALOR", addRow);
+  Status st = readEntries(db, codes, read, kAcuTable, addRow);
   if (!st.ok()) return st;
   // The concepts' places in the order of their codes.
   const std::size_t concepts = conceptCodes.size();
@@ -217,16 +227,15 @@ Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t
 }
 
 Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t) {
-  return readTable(db, codes, t, "VTR", "EMPLEADO, NUMERO, VALOR", [](Cursor& c) {
+  return readTable(db, codes, t, kVtrTable, [](Cursor& c) {
     return PrefetchedVtr{c.real(1), c.real(2)};
   });
 }
 
 Status readAus(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedAus>& t) {
-  return readTable(
-      db, codes, t, "AUS", "EMPLEADO, CONCEPTO, F_INICIO, F_FIN, DIAS, TIPO", [](Cursor& c) {
-        return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3), c.real(4)};
-      });
+  return readTable(db, codes, t, kAusTable, [](Cursor& c) {
+    return PrefetchedAus{clip(c.text(1)), c.text(5), c.text(2), c.text(3), c.real(4)};
+  });
 }
 
 std::vector<Param> batchParams(const EmployeePrefetch& p) {
@@ -243,6 +252,13 @@ EmployeePrefetch readAhead(Connection* aside, std::unordered_set<std::string> co
   EmployeePrefetch p;
   p.codes = std::move(codes);
   const std::vector<Param> params = batchParams(p);
+  // The six statements go to a server far away together (one round trip),
+  // each then read in turn as it answers.
+  std::vector<Connection::FixedSelect> next;
+  for (const BatchTable* t :
+       {&kEmpTable, &kEmrTable, &kEmvTable, &kAcuTable, &kVtrTable, &kAusTable})
+    next.push_back({batchSelect(*t, params.size()), params});
+  aside->expectFixed(next);
   for (auto read : {+[](Connection&db, const std::vector<Param>&c, EmployeePrefetch&b) {
                       return readEmp(db, c, b.emp);
                     },

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <libpq-fe.h>
 #include <limits>
 #include <optional>
@@ -377,6 +378,7 @@ class PgConnection : public Connection {
     PQclear(res);
   }
   ~PgConnection() override {
+    dropSentAhead();
     if (inTransaction_) rollback();
     PQfreeCancel(cancelReader_);
     if (cancelWriter_ != nullptr) PQfreeCancel(cancelWriter_);
@@ -500,6 +502,19 @@ class PgConnection : public Connection {
       return nullptr;
     }
     const bool inner = inTransaction_;
+    if (!inner && !sentAhead_.empty()) {
+      SentAhead next = std::move(sentAhead_.front());
+      sentAhead_.pop_front();
+      if (next.sql == sql && next.params == params &&
+          PQresultStatus(next.result) == PGRES_TUPLES_OK) {
+        st = Status::success();
+        return std::make_unique<PgCursor>(next.result);
+      }
+      // Out of step, or it failed (and those after it were skipped): asked
+      // again, one at a time.
+      PQclear(next.result);
+      dropSentAhead();
+    }
     PGconn* conn = inner ? writer_ : reader_;
     ParamTexts p(params);
     std::vector<Step> steps;
@@ -534,6 +549,45 @@ class PgConnection : public Connection {
       return nullptr;
     }
     return std::make_unique<PgCursor>(results.release(query));
+  }
+
+  // The statements go in one pipeline on the reader; their answers wait
+  // for selectFixed. Inside a transaction nothing is sent ahead (a read
+  // there must see the writes made until it is asked for).
+  void expectFixed(const std::vector<FixedSelect>& next) override {
+    dropSentAhead();
+    if (inTransaction_ || next.empty()) return;
+    for (const FixedSelect& f : next)
+      if (!nonFinite(f.params).ok()) return;
+    std::vector<ParamTexts> texts;
+    texts.reserve(next.size());
+    std::vector<Step> steps;
+    std::vector<std::size_t> queryOf;
+    std::vector<std::pair<std::size_t, std::string>> preparedNow;  // step, statement
+    for (const FixedSelect& f : next) {
+      texts.emplace_back(f.params);
+      if (!readerPlansEachTime_) {
+        queryOf.push_back(steps.size());
+        steps.push_back({numberPlaceholders(f.sql), &texts.back()});
+        continue;
+      }
+      auto it = readerPrepared_.find(f.sql);
+      if (it == readerPrepared_.end()) {
+        it = readerPrepared_.emplace(f.sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
+        preparedNow.emplace_back(steps.size(), f.sql);
+        steps.push_back({numberPlaceholders(f.sql), nullptr, it->second, true});
+      }
+      queryOf.push_back(steps.size());
+      steps.push_back({std::string(), &texts.back(), it->second, false});
+    }
+    Status st;
+    Results results = pipeline(reader_, steps, st);
+    for (const auto& [step, sql] : preparedNow)
+      if (!st.ok() || PQresultStatus(results.at(step)) != PGRES_COMMAND_OK)
+        readerPrepared_.erase(sql);
+    if (!st.ok()) return;  // the connection is lost: each selection says so
+    for (std::size_t i = 0; i < next.size(); ++i)
+      sentAhead_.push_back({next[i].sql, next[i].params, results.release(queryOf[i])});
   }
 
   long long changes() const override { return changes_; }
@@ -615,6 +669,7 @@ class PgConnection : public Connection {
   }
 
   Status begin() override {
+    dropSentAhead();
     Status st = simple("BEGIN");
     if (st.ok()) inTransaction_ = true;
     return st;
@@ -893,6 +948,18 @@ class PgConnection : public Connection {
   std::unordered_map<std::string, std::string> prepared_;
   std::unordered_map<std::string, std::string> readerPrepared_;
   bool readerPlansEachTime_ = false;
+  // The program's own statements sent ahead (expectFixed) with their
+  // answers, in the order they are to be asked for.
+  struct SentAhead {
+    std::string sql;
+    std::vector<Param> params;
+    PGresult* result;
+  };
+  std::deque<SentAhead> sentAhead_;
+  void dropSentAhead() {
+    for (SentAhead& a : sentAhead_) PQclear(a.result);
+    sentAhead_.clear();
+  }
   long preparedCount_ = 0;
   // Kept to open a session aside (openAside); never shown.
   std::string conninfo_;

@@ -418,6 +418,66 @@ TEST(HostPostgres, ASessionAsideIsOneReadOnlySession) {
   EXPECT_EQ(after, before) << "closed with its connection";
 }
 
+// Statements sent ahead together answer the selections asked for after, in
+// order; one asked out of order, or one that failed, leaves the rest to be
+// asked one at a time, with the same answers.
+TEST(HostPostgres, StatementsSentAheadAnswerAsAskedOneAtATime) {
+  PgDatabase pg;
+  NEED_POSTGRES(pg);
+  Connection& db = *pg.db();
+  company(db);
+  const std::string byCode = "SELECT EMPLEADO FROM EMP WHERE EMPLEADO = ?";
+  const std::string count = "SELECT COUNT(*) FROM EMP WHERE EMPLEADO <> ?";
+  const std::string missing = "SELECT X FROM NO_SUCH_TABLE WHERE X = ?";
+  auto ask = [&](const std::string& sql, const std::string& value) {
+    Status st;
+    auto cur = db.selectFixed(sql, {Param::of(value)}, st);
+    if (!cur) return "failed: " + st.text;
+    std::string out;
+    while (cur->next(st)) out += clip(cur->text(0)) + " ";
+    return st.ok() ? out : "failed: " + st.text;
+  };
+  struct Ask {
+    std::string sql, value, answer;
+  };
+  const std::string e1 = clip(scalar(db, "SELECT MIN(EMPLEADO) FROM EMP"));
+  struct Case {
+    const char* id;
+    std::vector<Connection::FixedSelect> sent;
+    std::vector<Ask> asked;
+  } cases[] = {
+      {"asked in order",
+       {{byCode, {Param::of(e1)}}, {count, {Param::of(e1)}}, {byCode, {Param::of("NONE")}}},
+       {{byCode, e1, e1 + " "}, {count, e1, "2 "}, {byCode, "NONE", ""}}},
+      {"another value asked",
+       {{byCode, {Param::of(e1)}}, {count, {Param::of(e1)}}},
+       {{byCode, "NONE", ""}, {count, e1, "2 "}}},
+      {"one that fails, then the rest",
+       {{byCode, {Param::of(e1)}}, {missing, {Param::of(1)}}, {count, {Param::of(e1)}}},
+       {{byCode, e1, e1 + " "}, {missing, "1", "failed"}, {count, e1, "2 "}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    db.expectFixed(c.sent);
+    for (const Ask& a : c.asked) {
+      const std::string got = ask(a.sql, a.value);
+      if (a.answer == "failed") {
+        EXPECT_EQ(got.rfind("failed: ", 0), 0u) << got;
+        EXPECT_NE(upper(got).find("NO_SUCH_TABLE"), std::string::npos) << got;
+      } else {
+        EXPECT_EQ(got, a.answer);
+      }
+    }
+  }
+  // In the run's transaction nothing goes ahead: the selection sees the
+  // writes made before it is asked for.
+  ASSERT_TRUE(db.begin().ok());
+  db.expectFixed({{count, {Param::of(e1)}}});
+  ASSERT_TRUE(db.execute("DELETE FROM EMP WHERE EMPLEADO <> ?", {Param::of(e1)}).ok());
+  EXPECT_EQ(ask(count, e1), "0 ");
+  ASSERT_TRUE(db.rollback().ok());
+}
+
 TEST(HostPostgres, FailedWriteDoesNotSpoilTheBatch) {
   PgDatabase pg;
   NEED_POSTGRES(pg);
