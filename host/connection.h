@@ -108,9 +108,9 @@ class Connection {
                                          Status& st) = 0;
   // Runs one of the program's own SELECT statements: a text the program
   // fixes (never one holding outside input), only its bound values change
-  // from call to call. PostgreSQL prepares it once per session and runs it
-  // without the read-only guard select() puts around any text; this default
-  // is select().
+  // from call to call. PostgreSQL runs it without the read-only guard
+  // select() puts around any text, prepared once on the session that reads
+  // outside a transaction; this default is select().
   virtual std::unique_ptr<Cursor> selectFixed(const std::string& sql,
                                               const std::vector<Param>& params, Status& st) {
     return select(sql, params, st);

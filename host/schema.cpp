@@ -218,13 +218,20 @@ Status checkSchema(Connection& db, const Lang& lang) {
   Status st;
   std::vector<std::string> present = db.tables(st);
   if (!st.ok()) return st;
+  // The columns of every table, asked of a server far away together.
+  auto columnsOf = [](const TableSchema& t) { return "SELECT * FROM " + t.name + " WHERE 1 = 0"; };
+  std::vector<Connection::FixedSelect> all;
+  for (const TableSchema& t : hostSchema())
+    if (std::find(present.begin(), present.end(), t.name) != present.end())
+      all.push_back({columnsOf(t), {}});
+  db.expectFixed(all);
   for (const TableSchema& t : hostSchema()) {
     if (std::find(present.begin(), present.end(), t.name) == present.end())
       return Status::error(
           trf(lang, "{} has no table {}; create the host tables with: srfs4 init --db DB",
               db.describeIn(lang), t.name),
           2, t.name);
-    auto cur = db.select("SELECT * FROM " + t.name + " WHERE 1 = 0", {}, st);
+    auto cur = db.selectFixed(columnsOf(t), {}, st);
     if (!cur) return st;
     for (const ColumnDef& c : t.columns) {
       if (cur->find(c.name) < 0)

@@ -12,7 +12,8 @@ template <typename Row>
 Status eachRow(Connection& db, const std::string& sql, const std::vector<Param>& params,
                const char* table, Row row) {
   Status st;
-  std::unique_ptr<Cursor> cur = db.select(sql, params, st);
+  // The checks' own statements: fixed texts with bound values.
+  std::unique_ptr<Cursor> cur = db.selectFixed(sql, params, st);
   while (cur && cur->next(st)) row(*cur);
   if (!st.ok()) st.text = "cannot read table " + std::string(table) + ": " + st.text;
   return st;
@@ -106,17 +107,28 @@ Status readEmployees(Connection& db, CompanyFacts& f) {
 // with payroll costs a few index look-ups (ACU is indexed by FECHA).
 Status readPayrollMonths(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
   if (rq.from <= 0 || rq.to <= 0 || rq.from > rq.to) return Status::success();
+  const std::string probe = "SELECT 1 FROM ACU WHERE FECHA BETWEEN ? AND ? LIMIT 1";
+  struct Month {
+    int32_t first;
+    std::vector<Param> range;
+  };
+  std::vector<Month> months;
   for (int32_t month = firstOfMonth(rq.from); month > 0 && month <= rq.to;
        month = dayAfter(lastOfMonth(month))) {
-    ++f.monthsInWindow;
     const int32_t first = std::max(month, rq.from), last = std::min(lastOfMonth(month), rq.to);
+    months.push_back({month, {Param::of(isoDate(first)), Param::of(isoDate(last))}});
+    if (months.size() > 240) break;  // a period of decades: enough said
+  }
+  // A server far away gets the probes together: one round trip.
+  std::vector<Connection::FixedSelect> probes;
+  for (const Month& m : months) probes.push_back({probe, m.range});
+  db.expectFixed(probes);
+  for (const Month& m : months) {
+    ++f.monthsInWindow;
     bool found = false;
-    Status st = eachRow(db, "SELECT 1 FROM ACU WHERE FECHA BETWEEN ? AND ? LIMIT 1",
-                        {Param::of(isoDate(first)), Param::of(isoDate(last))}, "ACU",
-                        [&](Cursor&) { found = true; });
+    Status st = eachRow(db, probe, m.range, "ACU", [&](Cursor&) { found = true; });
     if (!st.ok()) return st;
-    if (!found) f.monthsWithoutPayroll.push_back(isoDate(month).substr(0, 7));
-    if (f.monthsInWindow > 240) break;  // a period of decades: enough said
+    if (!found) f.monthsWithoutPayroll.push_back(isoDate(m.first).substr(0, 7));
   }
   if (f.monthsWithoutPayroll.empty()) return Status::success();
   return eachRow(db, "SELECT MAX(FECHA) FROM ACU", {}, "ACU",
