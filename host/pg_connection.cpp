@@ -350,7 +350,8 @@ PGresult* firstFailure(const Results& results) {
   return nullptr;
 }
 
-PGconn* connect(const std::string& conninfo, const std::string& options, Status& st);
+PGconn* connect(const std::string& conninfo, const std::string& options, Status& st,
+                const Lang& lang = Lang::english());
 
 // The options of a session that only reads beside `writer`: the writer's own
 // (search_path, for one: both must see the same tables), and every
@@ -975,7 +976,8 @@ class PgConnection : public Connection {
 // Opens one session. `options` are server options added to those the
 // connection string gives (which are kept); the session then uses ISO dates
 // and floats in their exact shortest form.
-PGconn* connect(const std::string& conninfo, const std::string& options, Status& st) {
+PGconn* connect(const std::string& conninfo, const std::string& options, Status& st,
+                const Lang& lang) {
   // Defaults the connection string may override come before it; what must
   // hold for every session comes after it.
   const bool envTimeout = std::getenv("PGCONNECT_TIMEOUT") != nullptr;
@@ -985,8 +987,8 @@ PGconn* connect(const std::string& conninfo, const std::string& options, Status&
   PGconn* conn = PQconnectdbParams(keys, vals, 1);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
     st = Status::error(
-        "cannot connect to PostgreSQL: " +
-            hideSecretsOf(firstLine(conn ? PQerrorMessage(conn) : "out of memory"), conninfo),
+        trf(lang, "cannot connect to PostgreSQL: {}",
+            hideSecretsOf(firstLine(conn ? PQerrorMessage(conn) : "out of memory"), conninfo)),
         2);
     if (conn) PQfinish(conn);
     return nullptr;
@@ -1040,11 +1042,12 @@ std::string hidePasswords(std::string_view text) {
   return out;
 }
 
-std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st) {
+std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st,
+                                         const Lang& lang) {
   st = Status::success();
-  PGconn* writer = connect(conninfo, "", st);
+  PGconn* writer = connect(conninfo, "", st, lang);
   if (!writer) return nullptr;
-  PGconn* reader = connect(conninfo, readOnlyOptions(writer), st);
+  PGconn* reader = connect(conninfo, readOnlyOptions(writer), st, lang);
   if (!reader) {
     PQfinish(writer);
     return nullptr;

@@ -19,6 +19,8 @@ std::string hidePasswords(std::string_view text);
 
 // Connects to PostgreSQL. Selections run on a second connection of their own
 // whose transactions are all read-only, so a selection can never write.
-std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st);
+// A failure to connect is said in `lang`.
+std::unique_ptr<Connection> openPostgres(const std::string& conninfo, Status& st,
+                                         const Lang& lang = Lang::english());
 
 }  // namespace srfs4

@@ -246,7 +246,7 @@ Status checkSchema(Connection& db, const Lang& lang) {
 
 std::unique_ptr<Connection> openDatabase(const std::string& db, bool create, Status& st,
                                          const Lang& lang) {
-  if (isPostgresConnectionString(db)) return openPostgres(db, st);
+  if (isPostgresConnectionString(db)) return openPostgres(db, st, lang);
   return openSqlite(db, create, st, lang);
 }
 

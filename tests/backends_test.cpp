@@ -1035,6 +1035,9 @@ TEST(PostgresCommandLine, UnusableServerIsOneLineWithoutThePassword) {
   const Case cases[] = {
       {"unreachable server", "run --db " + quoted(uri(secret, "127.0.0.1:1")) + run,
        "cannot connect to PostgreSQL"},
+      {"unreachable server, in Spanish",
+       "run --lang es --db " + quoted(uri(secret, "127.0.0.1:1")) + run,
+       "no se puede conectar con PostgreSQL"},
       {"no server on the socket", "log --db " + quoted(uri(secret, uriHost("/nonexistent/srfs4"))),
        "cannot connect to PostgreSQL"},
       {"wrong password", "run --db " + quoted(uri(bad, uriHost(socket))) + run,
