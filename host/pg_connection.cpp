@@ -519,30 +519,18 @@ class PgConnection : public Connection {
     PGconn* conn = inner ? writer_ : reader_;
     ParamTexts p(params);
     std::vector<Step> steps;
+    Preparing preparing;
     if (inner) steps.push_back({"SAVEPOINT srfs4_select"});
-    const bool named = !inner && readerPlansEachTime_;
-    auto it = readerPrepared_.find(sql);
-    const bool preparing = named && it == readerPrepared_.end();
-    if (preparing) {
-      // A new name every time: one prepared by a pipeline that failed later
-      // may exist on the server.
-      it = readerPrepared_.emplace(sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
-      steps.push_back({numberPlaceholders(sql), nullptr, it->second, true});
-    }
-    const std::size_t query = steps.size();
-    if (named)
-      steps.push_back({std::string(), &p, it->second, false});
-    else
-      steps.push_back({numberPlaceholders(sql), &p});
+    const std::size_t query = addFixedSteps(sql, p, !inner, steps, preparing);
     if (inner) steps.push_back({"RELEASE SAVEPOINT srfs4_select"});
     Results results = pipeline(conn, steps, st);
+    forgetFailedPrepares(results, st, preparing);
     bool ok = st.ok();
     for (std::size_t i = 0; ok && i < results.size(); ++i) {
       const ExecStatusType s = PQresultStatus(results.at(i));
       ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
     }
     if (!ok) {
-      if (preparing) readerPrepared_.erase(sql);
       if (!st.ok()) return nullptr;
       st = resultError(conn, firstFailure(results));
       if (inner)
@@ -561,37 +549,57 @@ class PgConnection : public Connection {
     for (const FixedSelect& f : next)
       if (!nonFinite(f.params).ok()) return;
     std::vector<ParamTexts> texts;
-    texts.reserve(next.size());
+    texts.reserve(next.size());  // the steps point into it
     std::vector<Step> steps;
     std::vector<std::size_t> queryOf;
-    std::vector<std::pair<std::size_t, std::string>> preparedNow;  // step, statement
+    Preparing preparing;
     for (const FixedSelect& f : next) {
       texts.emplace_back(f.params);
-      if (!readerPlansEachTime_) {
-        queryOf.push_back(steps.size());
-        steps.push_back({numberPlaceholders(f.sql), &texts.back()});
-        continue;
-      }
-      auto it = readerPrepared_.find(f.sql);
-      if (it == readerPrepared_.end()) {
-        it = readerPrepared_.emplace(f.sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
-        preparedNow.emplace_back(steps.size(), f.sql);
-        steps.push_back({numberPlaceholders(f.sql), nullptr, it->second, true});
-      }
-      queryOf.push_back(steps.size());
-      steps.push_back({std::string(), &texts.back(), it->second, false});
+      queryOf.push_back(addFixedSteps(f.sql, texts.back(), true, steps, preparing));
     }
     Status st;
     Results results = pipeline(reader_, steps, st);
-    for (const auto& [step, sql] : preparedNow)
-      if (!st.ok() || PQresultStatus(results.at(step)) != PGRES_COMMAND_OK)
-        readerPrepared_.erase(sql);
+    forgetFailedPrepares(results, st, preparing);
     if (!st.ok()) return;  // the connection is lost: each selection says so
     for (std::size_t i = 0; i < next.size(); ++i)
       sentAhead_.push_back({next[i].sql, next[i].params, results.release(queryOf[i])});
   }
 
   long long changes() const override { return changes_; }
+
+  // The statements a pipeline prepares: each one's step and text.
+  using Preparing = std::vector<std::pair<std::size_t, std::string>>;
+
+  // Adds the steps that run one of the program's own statements with
+  // `values`: on the reader (`onReader`) prepared the first time (that step
+  // noted in `preparing`) and then run by name; otherwise, or on a server
+  // that keeps its plans, parsed where it runs. Returns the step whose
+  // answer holds the rows.
+  std::size_t addFixedSteps(const std::string& sql, const ParamTexts& values, bool onReader,
+                            std::vector<Step>& steps, Preparing& preparing) {
+    if (!onReader || !readerPlansEachTime_) {
+      steps.push_back({numberPlaceholders(sql), &values});
+      return steps.size() - 1;
+    }
+    auto it = readerPrepared_.find(sql);
+    if (it == readerPrepared_.end()) {
+      // A new name every time: one prepared by a pipeline that failed later
+      // may exist on the server.
+      it = readerPrepared_.emplace(sql, "srfs4_s" + std::to_string(++preparedCount_)).first;
+      preparing.emplace_back(steps.size(), sql);
+      steps.push_back({numberPlaceholders(sql), nullptr, it->second, true});
+    }
+    steps.push_back({std::string(), &values, it->second, false});
+    return steps.size() - 1;
+  }
+
+  // A statement whose preparing step did not succeed (or whose pipeline was
+  // lost) is prepared again, under a new name, when next needed.
+  void forgetFailedPrepares(const Results& results, const Status& st, const Preparing& preparing) {
+    for (const auto& [step, sql] : preparing)
+      if (!st.ok() || PQresultStatus(results.at(step)) != PGRES_COMMAND_OK)
+        readerPrepared_.erase(sql);
+  }
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override {
     changes_ = -1;
