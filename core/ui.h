@@ -1,5 +1,5 @@
 // The questions and windows of an interactive run, behind one interface: the
-// terminal implements it for users (app/), a script implements it for tests.
+// terminal implements it for users (cli/), a script implements it for tests.
 #pragma once
 
 #include <string>

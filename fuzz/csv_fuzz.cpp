@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/import.h"
+#include "importing/import.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "fuzz/check.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/run_command.h"
+#include "cli/run_command.h"
 #include "core/run.h"
 #include "core/text.h"
 #include "fuzz/check.h"

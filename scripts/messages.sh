@@ -16,12 +16,12 @@ common=(--from-code=UTF-8 --add-comments=TRANSLATORS: --sort-output --no-locatio
         --package-name=srfs4 --msgid-bugs-address="the srfs4 developers")
 sources() {
   local folders=()
-  for d in app i18n core host step company setup run pass periods income deductions variables tax history; do
+  for d in cli importing explain server i18n core host step company setup run pass periods income deductions variables tax history; do
     [ -d "$d" ] && folders+=("$d")
   done
   find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test.cpp' | LC_ALL=C sort
 }
-page_sources() { [ -d web ] && find web -name '*.js' | LC_ALL=C sort || true; }
+page_sources() { [ -d server/page ] && find server/page -name '*.js' | LC_ALL=C sort || true; }
 
 # Writes the messages of the code into the template $1.
 extract() {
@@ -36,8 +36,8 @@ extract() {
   fi
   # The page's HTML writes its texts {{English text}} ({{=name}} is no text):
   # they become N_("...") lines that xgettext reads like code.
-  if [ -d web ]; then
-    find web -name '*.html' | LC_ALL=C sort | xargs -r cat |
+  if [ -d server/page ]; then
+    find server/page -name '*.html' | LC_ALL=C sort | xargs -r cat |
       grep -o '{{[^=}][^}]*}}' | sed -e 's/^{{//' -e 's/}}$//' \
         -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e 's/^.*$/N_("&");/' >"$tmp/page_texts.cpp" || true
     xgettext --language=C++ --keyword= --keyword=N_ "${common[@]}" --join-existing \

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_command.h"
+#include "cli/run_command.h"
 #include "core/decimal.h"
 #include "host/host.h"
 #include "tests/fixture.h"

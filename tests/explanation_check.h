@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/explain.h"
+#include "explain/explain.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "step/parameter_table.h"

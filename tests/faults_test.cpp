@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "app/web_jobs.h"
+#include "server/web_jobs.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "host/host.h"

@@ -1,0 +1,112 @@
+// srfs4 history --db DB [--runs | --run ID | --employee CODE]: the runs one a
+// line (their id first), one run with its summary of changes, or one
+// employee's semesters side by side.
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "history/history_tables.h"
+#include "history/run_lock.h"
+#include "history/run_record.h"
+#include "history/summary_text.h"
+#include "host/connection.h"
+
+namespace srfs4::app {
+
+namespace {
+
+struct HistoryOptions {
+  std::string db;
+  std::string employee;
+  long long run = 0;
+  bool runs = false;
+};
+
+// A run still marked "running" when no run holds the run lock was killed
+// part way: its history holds the employees it committed.
+bool someRunGoing(Connection& db, const std::string& dbName, const Lang& lang) {
+  Status st;
+  return history::RunLock::take(db, dbName, history::RunLock::Mode::Undo, lang, st) == nullptr;
+}
+
+int historyCommand(const HistoryOptions& o, const Lang& lang) {
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
+  if (!db) return kExitUsage;
+  // Reading creates nothing: a database no run has recorded has no history.
+  Status st;
+  if (!history::historyTablesExist(*db, st)) {
+    if (!st.ok()) return fail(trf(lang, "cannot read the history: {}", st.text));
+    if (o.run != 0)
+      return fail(
+          trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
+    std::cout << (o.employee.empty()
+                      ? tr(lang, "no run in the history yet")
+                      : trf(lang, "employee {}: no run of the history changed it", o.employee))
+              << "\n";
+    return kExitOk;
+  }
+
+  if (!o.employee.empty()) {
+    auto rows = history::employeeHistory(*db, o.employee, st);
+    if (!st.ok())
+      return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
+    for (const std::string& line : history::employeeTable(o.employee, rows, lang))
+      std::cout << line << "\n";
+    return kExitOk;
+  }
+
+  if (o.run != 0) {
+    std::optional<history::RunRecord> run = history::readRun(*db, o.run, st);
+    if (!st.ok())
+      return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
+    if (!run)
+      return fail(
+          trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
+    std::cout << history::runLine(*run, lang) << "\n";
+    if (run->kind == history::RunKind::Undo) {
+      for (const auto& [employee, why] : run->leftAlone)
+        std::cout << trf(lang, "  left alone {}: {}", employee, why) << "\n";
+    } else {
+      for (const std::string& line :
+           history::summaryLines(run->summary, run->kind == history::RunKind::Simulation, lang))
+        std::cout << line << "\n";
+    }
+    if (!run->exportFile.empty())
+      std::cout << trf(lang, "export file: {}", run->exportFile) << "\n";
+    return kExitOk;
+  }
+
+  std::vector<history::RunRecord> runs = history::listRuns(*db, st);
+  if (!st.ok())
+    return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
+  if (runs.empty()) std::cout << tr(lang, "no run in the history yet") << "\n";
+  bool unfinished = false;
+  for (const auto& run : runs) unfinished = unfinished || run.outcome == history::kRunning;
+  const bool going = unfinished && someRunGoing(*db, o.db, lang);
+  for (history::RunRecord& run : runs) {
+    if (run.outcome == history::kRunning && !going) run.outcome = "interrupted";
+    std::cout << history::runLine(run, lang) << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang) {
+  auto o = std::make_shared<HistoryOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "history",
+      tr(lang, "the runs and what they stored: every run, one run's summary, or one employee"));
+  cmd->add_option("--db", o->db, tr(lang, "SQLite file or PostgreSQL connection string"))
+      ->required();
+  auto* runs = cmd->add_flag("--runs", o->runs,
+                             tr(lang, "every run, one a line, its id first (the default)"));
+  auto* run = cmd->add_option("--run", o->run, tr(lang, "one run with its summary of changes"));
+  auto* employee =
+      cmd->add_option("--employee", o->employee, tr(lang, "one employee's semesters side by side"));
+  runs->excludes(run)->excludes(employee);
+  run->excludes(employee);
+  cmd->callback([o, lang, &action] { action = [o, lang] { return historyCommand(*o, lang); }; });
+}
+
+}  // namespace srfs4::app

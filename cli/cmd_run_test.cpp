@@ -1,0 +1,148 @@
+// srfs4 run: options refused before the run (exit 2, one line), a web run
+// and an interactive run through the real program, the employee filter.
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "cli/run_command.h"
+#include "host/host.h"
+#include "tests/fixture.h"
+#include "tests/program.h"
+#include "tests/xlsx_reader.h"
+
+namespace srfs4::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::program;
+using testing::Ran;
+using testing::readFile;
+
+class CmdRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.basicPolicy();
+    // One employee paid every month of the period: a set-up the check passes.
+    srfs4::testing::Fixture::Employee e;
+    e.code = "E1";
+    e.percent = 4.5;
+    f.employee(e);
+    for (const char* day :
+         {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15", "2026-06-15"})
+      f.acu("E1", "001", day, 9000000);
+    out = f.dir() + "/salida";
+    fs::create_directories(out);
+    base = "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-01-01 --to 2026-06-30 ";
+  }
+  srfs4::testing::Fixture f;
+  std::string out, base;
+};
+
+TEST_F(CmdRun, RefusedBeforeTheRunWithOneLine) {
+  struct Case {
+    const char* id;
+    std::string args;
+    const char* words;
+  } cases[] = {
+      {"malformed from",
+       "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-13-01 --to 2026-06-30 --web",
+       "--from"},
+      {"malformed to",
+       "run --db '" + f.dbPath() + "' --concept RT01 --from 2026-01-01 --to 30/06/2026 --web",
+       "--to"},
+      {"unknown concept",
+       "run --db '" + f.dbPath() +
+           "' --concept ZZ99 --from 2026-01-01 --to 2026-06-30 --web --out '" + out + "'",
+       "ZZ99"},
+      {"unknown option", base + "--web --colour red", "colour"},
+      {"filter and employees", base + "--web --filter \"1=1\" --employees A", "excludes"},
+      {"bad destination", base + "--dest pantalla", "pantalla"},
+      {"no device without a terminal", base + "--out '" + out + "'", "--dest"},
+      {"user with ../", base + "--web --out '" + out + "' --user ../x", "user name"},
+      {"missing output folder", base + "--web --out '" + out + "/nada'", "does not exist"},
+      {"bad year", base + "--web --year 20x6", "--year"},
+      {"no database", "run --db '" + f.dir() + "/nada.db' --concept RT01 --web", "database"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = program(f.dir(), c.args);
+    EXPECT_EQ(ran.status, 2) << c.id << ": " << ran.err;
+    EXPECT_NE(ran.err.find(c.words), std::string::npos) << c.id << ": " << ran.err;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << c.id << ": " << ran.err;
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(CmdRun, WebRunWritesTheExportInTheOutputFolder) {
+  Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  fs::path file = fs::path(out) / "SRFS4ana.txt";
+  ASSERT_TRUE(fs::exists(file)) << ran.out << ran.err;
+  EXPECT_EQ(readFile(file).substr(0, 9), "EMPLEADO|");
+  EXPECT_NE(ran.out.find(file.string()), std::string::npos) << ran.out;
+}
+
+TEST_F(CmdRun, MissingDatesArePassedOnToTheProcedure) {
+  Ran ran = program(
+      f.dir(), "run --db '" + f.dbPath() + "' --concept RT01 --web --out '" + out + "' --user ana");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+}
+
+// A set-up the run would store wrong results from stops the run before it
+// starts, with its findings and one closing line; --force runs it all the same.
+TEST_F(CmdRun, SetupErrorsStopTheRunUnlessForced) {
+  f.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'");
+  Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana");
+  EXPECT_EQ(ran.status, 2) << ran.err;
+  EXPECT_NE(ran.err.find("error: RetSemBas"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("srfs4: the run was not made: the set-up has 1 error"), std::string::npos)
+      << ran.err;
+  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_DOUBLE_EQ(f.percentOf("E1"), 4.5);
+
+  ran = program(f.dir(), base + "--web --out '" + out + "' --user ana --force");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("the run goes on (--force)"), std::string::npos) << ran.err;
+  EXPECT_TRUE(fs::exists(out + "/SRFS4ana.txt"));
+}
+
+// Warnings are shown and do not stop the run.
+TEST_F(CmdRun, SetupWarningsAreShownAndTheRunGoesOn) {
+  Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana --lang es");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_NE(ran.err.find("advertencia: RetDed_STP"), std::string::npos) << ran.err;
+  EXPECT_NE(readFile(fs::path(out) / "SRFS4ana.txt").find("\r\nE1"), std::string::npos);
+}
+
+TEST_F(CmdRun, InteractiveRunWithTheDestinationGiven) {
+  Ran ran = program(f.dir(), base + "--dest archivo --tmpfile '" + out + "/R' --out '" + out +
+                                 "' --user ana --no --lang es");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(fs::exists(out + "/R.txt")) << ran.out << ran.err;
+  EXPECT_TRUE(fs::exists(out + "/SRFS4ana.pdf")) << ran.out << ran.err;
+  // The page of details and the summary page.
+  EXPECT_NE(ran.err.find("Reporte: " + out + "/SRFS4ana.pdf (2 páginas)"), std::string::npos)
+      << ran.err;
+  // The workbook beside the export shows the run's summary from its history.
+  srfs4::testing::Xlsx x = srfs4::testing::readXlsx(out + "/R.xlsx");
+  const auto* settings = x.sheet("Parámetros y resumen");
+  ASSERT_NE(settings, nullptr);
+  std::vector<std::string> labels;
+  for (const auto& [ref, cell] : settings->cells)
+    if (ref[0] == 'A') labels.push_back(cell.value);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Empleados actualizados"), labels.end());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Porcentaje promedio"), labels.end());
+}
+
+TEST(CmdFilterRun, EmployeesBecomeAnInList) {
+  srfs4::testing::Fixture f;
+  srfs4::Run r;
+  r.db = &f.db();
+  attachHost(r);
+  EXPECT_EQ(splitEmployees("A, B,,C ,"), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(employeeFilter(r, {"A", "B"}), "EMP.EMPLEADO IN ('A', 'B')");
+  EXPECT_EQ(employeeFilter(r, {"O'BRIEN"}), "EMP.EMPLEADO IN ('O''BRIEN')");
+}
+
+}  // namespace
+}  // namespace srfs4::app

@@ -1,0 +1,120 @@
+// srfs4 schema and srfs4 template through the real program: the column
+// reference, and the starter files that take a new company from init to a
+// first run that calculates every employee with the percentage the rules give.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "importing/table_reference.h"
+#include "tests/fixture.h"
+#include "tests/program.h"
+
+namespace srfs4::app {
+namespace {
+
+using testing::Backend;
+using testing::Fixture;
+using testing::program;
+using testing::Ran;
+
+TEST(CmdSchema, EveryTableAndColumnIsDescribed) {
+  for (const TableSchema& t : hostSchema()) {
+    EXPECT_FALSE(tableMeaning(t.name).empty()) << t.name;
+    for (const ColumnDef& c : t.columns)
+      EXPECT_FALSE(columnMeaning(t.name, c.name).empty()) << t.name << "." << c.name;
+  }
+  Fixture fx;
+  Ran r = program(fx.dir(), "schema acu");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ACU: Accumulated payroll"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  EMPLEADO      code          20     key    employee code\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  VALOR         number                      amount, pesos\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("EMP:"), std::string::npos) << "one table only";
+  r = program(fx.dir(), "schema");
+  for (const TableSchema& t : hostSchema())
+    EXPECT_NE(("\n" + r.out).find("\n" + t.name + ": "), std::string::npos) << t.name;
+  r = program(fx.dir(), "schema NOPE");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("unknown table 'NOPE'; the host tables are EMP, EMR"), std::string::npos)
+      << r.err;
+}
+
+class CmdTemplate : public ::testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, CmdTemplate, ::testing::ValuesIn(testing::allBackends()),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return testing::backendName(info.param);
+                         });
+
+TEST_P(CmdTemplate, StarterFilesTakeACompanyFromInitToACorrectFirstRun) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  const std::string dir = fx.dir() + "/starter";
+  const std::string db = " --db '" + fx.dbPath() + "'";
+  Ran r = program(fx.dir(), "template --out '" + dir + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = program(fx.dir(), "init" + db);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = program(fx.dir(), "preset" + db + " --concept RS26 --law 2026 --year 2026");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const TemplateFile& f : templateFiles("RS26", Lang::english())) {
+    if (f.table.empty()) continue;
+    r = program(fx.dir(), "import" + db + " --table " + f.table + " --mode " + f.mode + " '" + dir +
+                              "/" + f.name + "'");
+    ASSERT_EQ(r.status, 0) << f.name << ": " << r.err;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << f.name << ": " << r.out;
+  }
+  // The configuration check finds nothing to fix.
+  r = program(fx.dir(), "check" + db + " --concept RS26 --from 2025-06-01 --to 2026-05-31");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("check of concept RS26: nothing to say"), std::string::npos)
+      << r.out << r.err;
+  r = program(fx.dir(), "run" + db +
+                            " --concept RS26 --from 2025-06-01 --to 2026-05-31 --web --out '" +
+                            fx.dir() + "'");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("employees calculated: 4"), std::string::npos) << r.out;
+
+  // The figures by hand, rules of 2026 (UVT 52,374; the table of art. 383;
+  // exempt 25 % up to 790 UVT a year; deductions and exempt income at most
+  // 40 % of the income net of mandatory contributions and 1,340 UVT):
+  // T001: income 12 x 12,000,000 + two bonuses of 6,000,000 = 156,000,000;
+  //   pension and solidarity 7,200,000 and health 5,760,000 are not income
+  //   (net 143,040,000); voluntary pension 12,000,000, prepaid health
+  //   7,200,000, dependents 10 % = 15,600,000, exempt 25 % of 108,240,000 =
+  //   27,060,000: 61,860,000 over the 40 % cap of 57,216,000. Base
+  //   85,824,000 / 13 = 6,601,846 = 126.05 UVT; tax (126.05 - 95) x 19 % =
+  //   5.8995 UVT = 4.68 %.
+  // T002: income 130,000,000, contributions 6,000,000 and 4,800,000, housing
+  //   interest 18,000,000, exempt 25,300,000 (under the cap of 47,680,000).
+  //   Base 75,900,000 / 13 = 111.48 UVT; tax 3.1312 UVT = 2.81 %.
+  // T003: 4,000,000 a month stays under 95 UVT: 0 %.
+  // T004: hired 2025-12-01, six months: income 91,250,000 / 6; exempt share
+  //   at its cap 790 UVT / 12 x 6 months = 20,687,730. Base 62,462,270 / 6 =
+  //   198.77 UVT; tax (198.77 - 150) x 28 % + 10 = 23.6556 UVT = 11.90 %.
+  const struct {
+    const char* code;
+    const char* percent;
+  } expected[] = {{"T001", "4.68"}, {"T002", "2.81"}, {"T003", "0.00"}, {"T004", "11.90"}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(
+        fx.scalar(std::string("SELECT PROCEDIMTO FROM EMP WHERE EMPLEADO = '") + e.code + "'"), "2")
+        << e.code;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%.2f", fx.percentOf(e.code));
+    EXPECT_EQ(std::string(shown), e.percent) << e.code;
+  }
+  // The employee variable of the monthly health deduction is written.
+  EXPECT_EQ(fx.variableOf("T001", "SALUD_OBLIGATORIA").value_or(""), "480000");
+
+  // The folder's files are never overwritten.
+  r = program(fx.dir(), "template --out '" + dir + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("README.txt exists already"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace srfs4::app

@@ -1,0 +1,84 @@
+// Option checks and the opening of the database that several commands share.
+#include <iostream>
+#include <optional>
+
+#include "cli/commands.h"
+#include "core/daynum.h"
+#include "host/pg_connection.h"
+
+namespace srfs4::app {
+
+namespace {
+
+bool readDateOption(const std::string& option, const std::string& text, int32_t& day,
+                    std::string& error, const Lang& lang) {
+  std::optional<int32_t> d = parseIsoDate(text);
+  if (!d || (text.size() != 10 && !text.empty())) {
+    error = trf(lang, "{} '{}' is not a date YYYY-MM-DD", option, text);
+    return false;
+  }
+  day = *d;
+  return true;
+}
+
+}  // namespace
+
+void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, std::string& from,
+                      std::string& to, std::string& year, const Lang& lang) {
+  cmd.add_option("--db", db, tr(lang, "database: SQLite file or PostgreSQL connection string"))
+      ->required();
+  cmd.add_option("--concept", conceptCode, tr(lang, "policy concept code (table CPT)"))->required();
+  cmd.add_option("--from", from, tr(lang, "first day of the period, YYYY-MM-DD"));
+  cmd.add_option("--to", to, tr(lang, "last day of the period, YYYY-MM-DD"));
+  cmd.add_option("--year", year, tr(lang, "year of the UVT (default: the year of --to)"));
+}
+
+bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
+                       int32_t& first, int32_t& last, std::string& error, const Lang& lang) {
+  if (!readDateOption("--from", from, first, error, lang) ||
+      !readDateOption("--to", to, last, error, lang))
+    return false;
+  if (!year.empty() && !isFourDigitYear(year)) {
+    error = trf(lang, "--year '{}' is not a four-digit year", year);
+    return false;
+  }
+  return true;
+}
+
+void warnIfSuperuser(const Connection& db, const Lang& lang) {
+  if (!db.superuser()) return;
+  std::cerr << "srfs4: "
+            << trf(lang,
+                   "warning: {} is a superuser; a filter could call functions that act outside "
+                   "the read-only selection (dblink_exec, pg_terminate_backend): connect as a "
+                   "role that may only read and write srfs4's tables (README, Security)",
+                   db.describeIn(lang))
+            << "\n";
+}
+
+void warnIfPasswordGiven(const std::string& db, const Lang& lang) {
+  if (hidePasswords(db) == db) return;
+  std::cerr << "srfs4: "
+            << tr(lang,
+                  "warning: --db holds a password, which other users of this machine may see; "
+                  "give it in PGPASSWORD, ~/.pgpass or a service file instead (README, Security)")
+            << "\n";
+}
+
+std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang) {
+  Status st;
+  std::unique_ptr<Connection> conn = openDatabase(db, false, st, lang);
+  if (!conn) {
+    fail(trf(lang, "cannot open the database {}: {}", db, st.text));
+    return nullptr;
+  }
+  st = checkSchema(*conn, lang);
+  if (!st.ok()) {
+    fail(st.text);
+    return nullptr;
+  }
+  warnIfPasswordGiven(db, lang);
+  return conn;
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,102 @@
+// The pieces of srfs4 import: the file's bytes as UTF-8 text, CSV records
+// read one at a time, and the conversion of one field to what its column
+// stores. Private to the import files.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "importing/import.h"
+#include "host/schema.h"
+
+namespace srfs4::app {
+
+// The text of an import file as UTF-8, a piece at a time. A UTF-8
+// byte-order mark is dropped; a UTF-16 one (either order) and an encoding
+// named by the user are converted with iconv.
+class ImportSource {
+ public:
+  explicit ImportSource(std::istream& in) : in_(in) {}
+  ~ImportSource();
+  ImportSource(const ImportSource&) = delete;
+  ImportSource& operator=(const ImportSource&) = delete;
+
+  // Reads the start of the file and picks its encoding. False (and `error`)
+  // for an encoding iconv does not know, or a file that looks like UTF-16
+  // without a byte-order mark.
+  bool open(const std::string& encoding, const Lang& lang, std::string& error);
+  // Appends the next piece of text to `out`. False at the end of the file
+  // (`error` empty) or when bytes cannot be converted (`error` says where).
+  bool read(std::string& out, std::string& error);
+  // The encoding converted from ("" = the file is read as UTF-8).
+  const std::string& convertedFrom() const { return from_; }
+
+ private:
+  bool readRaw(std::string& out);
+  std::istream& in_;
+  const Lang* lang_ = nullptr;
+  void* cd_ = nullptr;  // iconv_t when converting
+  std::string from_;
+  std::string pending_;  // bytes read and not yet converted
+  std::string head_;     // the start of the file, read by open()
+  bool ended_ = false;
+  long line_ = 1;  // line of the converted text, for errors
+};
+
+// CSV records read one at a time from text delivered in pieces.
+class CsvReader {
+ public:
+  // Appends the next piece of text; false at the end (error empty) or on failure.
+  using Fill = std::function<bool(std::string& out, std::string& error)>;
+  CsvReader(Fill fill, const Lang& lang) : fill_(std::move(fill)), lang_(lang) {}
+
+  // Finds the separator from the first line: a line "sep=X" (as spreadsheets
+  // write it; dropped) names it, else the most frequent of ',', ';' and tab
+  // outside quotes (',' when there is none).
+  bool detectSeparator(std::string& error);
+  void setSeparator(char separator) { sep_ = separator; }
+  char separator() const { return sep_; }
+
+  enum class Next { Record, End, Error };
+  // The next record that holds anything (blank lines are skipped).
+  Next next(CsvRecord& record, std::string& error);
+
+ private:
+  bool more(std::string& error);  // false when no more text
+  int peek(std::string& error);   // the next byte, -1 at the end
+  Fill fill_;
+  Lang lang_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+  bool started_ = false;
+  std::string fillError_;
+  char sep_ = ',';
+  int line_ = 1;
+};
+
+// How the fields of a file are read.
+struct FieldRules {
+  const Lang* lang = nullptr;  // the language of the messages
+  char decimalMark = '.';
+  std::string dateFormat;  // "" = yyyy-mm-dd
+};
+
+// One field converted to what its column stores. False with `expected`
+// saying what is wrong with it ("is not a date YYYY-MM-DD", or for an empty
+// field "empty, but ..."); `trimmed` is set when a code lost blanks
+// around it.
+bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
+                  const std::string& raw, Param& out, std::string& expected, bool& trimmed);
+
+// The position (1-based, in characters) of the first byte that is not UTF-8
+// in `text`, or 0 when it all is; `byte` gets that byte.
+std::size_t invalidUtf8At(const std::string& text, unsigned char& byte);
+
+// The position (1-based, in characters) of the first control character of a
+// UTF-8 text (C0, DEL or C1), or 0; `name` gets a readable name ("NUL", "U+0085").
+std::size_t controlAt(const std::string& text, std::string& name, const Lang& lang);
+
+}  // namespace srfs4::app

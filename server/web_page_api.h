@@ -1,0 +1,48 @@
+// What the page shows around its runs: the period it proposes (from the
+// payroll rows), the history of runs with their summaries, the undo of a
+// run, and the employees whose stored results differ from the simulation
+// that preceded them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/web_jobs.h"
+#include "i18n/lang.h"
+
+namespace srfs4::app {
+
+// The last twelve months that hold payroll rows: from the first day of the
+// month eleven months before the latest ACU date to the last day of that
+// date's month. Both "" when ACU is empty.
+struct ProposedPeriod {
+  std::string from, to;  // YYYY-MM-DD
+};
+ProposedPeriod periodOfLatest(const std::string& latestIsoDate);
+
+// {"from":..,"to":..} read from the database `db`; "" and `error` set when
+// it cannot be read.
+std::string periodJson(const std::string& db, const Lang& lang, std::string& error);
+
+// The history's runs, newest first (at most `limit`), each with its summary
+// in the reader's language and the downloads of the runs the server still
+// holds. "" and `error` set when the history cannot be read.
+std::string historyJson(const std::string& db, const WebRuns& runs, const Lang& lang,
+                        std::string& error, std::size_t limit = 30);
+
+// Undoes run `id` for `person`: returns the HTTP status and fills `json`
+// (the undo's lines, or {"error":...}). Refused, nothing changed, while a
+// run is going or waiting, for an unknown run, a simulation or an undo.
+int undoJson(const std::string& db, const WebRuns& runs, long long id, const std::string& person,
+             const Lang& lang, std::string& json);
+
+// The employees whose new percentage (PORC ACTUAL) differs between two
+// export tables, or who are in one of them only, in the order of `stored`
+// then of `simulated`.
+std::vector<std::string> differingEmployees(const ResultTable& simulated,
+                                            const ResultTable& stored);
+
+// The summary's lines for the page, as the command line says them.
+std::string summaryLinesJson(const history::Summary& s, bool simulation, const Lang& lang);
+
+}  // namespace srfs4::app
