@@ -26,6 +26,7 @@ int checkCommand(const CheckOptions& o, const Lang& lang) {
   rq.year = o.year;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
   const CheckResult result = checkConfiguration(*db, rq, lang);
   if (!result.failure.empty())
     return fail(trf(lang, "the check could not be made: {}", result.failure));

@@ -79,6 +79,7 @@ int explainCommand(const ExplainOptions& o) {
 
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
 
   req.conceptCode = o.conceptCode;
   req.year = o.year;

@@ -214,10 +214,13 @@ TEST_P(Import, RefusesABadFileWholeNamingLineColumnValueAndWhatWasExpected) {
       {"parameter names ignore case", "PAR",
        "CONCEPTO,NOMBRE,VALOR\nRS26,RetSemBas,A\nRS26,RETSEMBAS,B\n",
        "parameter RETSEMBAS of concept RS26 is twice in the file, lines 2 and 3"},
-      {"identical payroll rows", "ACU",
+      {"payroll rows of one key, the same or corrected", "ACU",
        acu + "E1,001,2026-01-31,5\nE1,001,2026-01-31,6\nE1,001,2026-01-31,5\n",
-       "the same row (employee E1, concept 001, date 2026-01-31) is twice in the file, lines 2 "
-       "and 4"},
+       "employee E1, concept 001, date 2026-01-31 is 3 times in the file, first on line 2, last "
+       "on line 4"},
+      {"a period of service twice", "EMR",
+       "EMPLEADO,F_ANTIGUEDAD,F_RETIRO\nE1,2020-01-01,2021-01-31\nE1,2020-01-01,2021-02-28\n",
+       "the period of employee E1 from 2020-01-01 is twice in the file, lines 2 and 3"},
       {"a field without end", "EMP", "EMPLEADO,APELLIDOS\nE1,\"" + std::string(1 << 21, 'x') + "\n",
        "line 2: a quoted field longer than 1048576 bytes (is a quote not closed?)"},
       {"extra field not blank", "ACU", acu + "E1,001,2026-01-15,1,x\n", "line 2: 5 fields"},
@@ -467,6 +470,75 @@ TEST_P(Import, ModesAddUpdateAndReplace) {
       importText(fx, "RRU", "LINEA\nx\n", ImportMode::Replace).status.text.find("only be added"),
       std::string::npos);
   EXPECT_FALSE(fx.db().inTransaction());
+}
+
+// A payroll row whose key (employee, concept, date; an absence's start, a
+// period's start) is stored already is refused in add mode, the stored and
+// the new figures side by side, with the two ways out; nothing changes.
+TEST_P(Import, APayrollRowWhoseKeyIsStoredIsRefusedInAdd) {
+  SRFS4_NEED_BACKEND(GetParam());
+  struct Case {
+    const char* id;
+    const char* table;
+    std::string stored, corrected;
+    const char* message;
+    bool spanish = false;
+  } cases[] = {
+      {"a corrected salary", "ACU",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12500000\nE1,001,2026-01-31,12500000\n",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12600000\n",
+       "line 2: employee E1, concept 001, date 2026-01-15 is already in ACU with VALOR 12500000; "
+       "the file gives VALOR 12600000"},
+      {"en español", "ACU",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12500000\n",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12600000\n",
+       "línea 2: empleado E1, concepto 001, fecha 2026-01-15 ya está en ACU con VALOR 12500000; "
+       "el archivo trae VALOR 12600000",
+       true},
+      {"an absence of other days", "AUS",
+       "EMPLEADO,CONCEPTO,F_INICIO,F_FIN,DIAS\nE1,INC,2026-02-02,2026-02-04,3\n",
+       "EMPLEADO,CONCEPTO,F_INICIO,F_FIN,DIAS\nE1,INC,2026-02-02,2026-02-06,5\n",
+       "already in AUS with F_FIN 2026-02-04, DIAS 3; the file gives F_FIN 2026-02-06, DIAS 5"},
+      {"a period retired later", "EMR",
+       "EMPLEADO,F_ANTIGUEDAD,F_RETIRO\nE1,2020-01-01,2021-01-31\n",
+       "EMPLEADO,F_ANTIGUEDAD,F_RETIRO\nE1,2020-01-01,2021-03-31\n",
+       "line 2: the period of employee E1 from 2020-01-01 is already in EMR with F_RETIRO "
+       "2021-01-31; the file gives F_RETIRO 2021-03-31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx(GetParam());
+    ASSERT_TRUE(importText(fx, c.table, c.stored).status.ok());
+    const std::string all = std::string("SELECT COUNT(*) FROM ") + c.table;
+    const std::string before = fx.scalar(all);
+    ImportOptions o;
+    if (c.spanish) o.lang = Lang::spanish();
+    ImportReport r = importText(fx, c.table, c.corrected, ImportMode::Add, o);
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_NE(allText(r).find(c.message), std::string::npos) << allText(r);
+    EXPECT_NE(r.status.text.find(c.spanish ? "--mode update" : "import with --mode update to "
+                                                               "replace the stored rows"),
+              std::string::npos)
+        << r.status.text;
+    EXPECT_NE(r.status.text.find("--allow-duplicates"), std::string::npos) << r.status.text;
+    EXPECT_EQ(fx.scalar(all), before);
+    // Either way out, as the message says.
+    ImportReport upd = importText(fx, c.table, c.corrected, ImportMode::Update);
+    ASSERT_TRUE(upd.status.ok()) << allText(upd);
+    EXPECT_EQ(fx.scalar(all), before);
+    ImportOptions dup;
+    dup.allowDuplicates = true;
+    ASSERT_TRUE(importText(fx, c.table, c.corrected, ImportMode::Add, dup).status.ok());
+    EXPECT_EQ(fx.scalar(all), std::to_string(std::stol(before) + 1));
+  }
+  // The fortnight's salary after the correction by update: the new figure, once.
+  Fixture fx(GetParam());
+  ASSERT_TRUE(importText(fx, "ACU", "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12500000\n")
+                  .status.ok());
+  ASSERT_TRUE(importText(fx, "ACU", "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12600000\n",
+                         ImportMode::Update)
+                  .status.ok());
+  EXPECT_EQ(fx.scalar("SELECT CAST(SUM(VALOR) AS INTEGER) FROM ACU"), "12600000");
 }
 
 TEST_P(Import, ParameterValuesThatTheRunCannotReadAreStoredWithAWarning) {

@@ -81,6 +81,7 @@ int runCommand(const RunOptions& o) {
     return fail(tr(lang, "--statement-timeout must be 0 or more seconds"));
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
   // Another run writing the same database is waited for, and said.
   db->setLockWait(std::chrono::seconds(o.lockWait), [lang, &o](const std::string&) {
     std::cerr
@@ -165,7 +166,13 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   filter->excludes(employees);
   employees->excludes(filter);
   cmd->add_option("--dest", o->dest,
-                  tr(lang, "output device: impresora, disco, archivo or metafile"));
+                  tr(lang,
+                     "output device of a run at the terminal: impresora (the report, a PDF, "
+                     "sent to the printer with lp), disco (the report PDF written to "
+                     "--tmpfile), archivo (the export file --tmpfile .txt, its workbook .xlsx "
+                     "beside it, and the report PDF), metafile (the report PDF and one page "
+                     "picture --tmpfile NNN.wmf a page with the index .wsy); --web writes the "
+                     "export file and the workbook in --out"));
   cmd->add_option("--tmpfile", o->tmpfile,
                   tr(lang, "output file of an interactive run (SYF:TMPFILE)"));
   cmd->add_flag("--web", o->web,

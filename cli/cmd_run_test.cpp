@@ -73,6 +73,43 @@ TEST_F(CmdRun, RefusedBeforeTheRunWithOneLine) {
   EXPECT_TRUE(fs::is_empty(out));
 }
 
+// run, check and explain without a period: one line, exit 2, the period
+// of the payroll (the fixture's last payroll day is 2026-06-15) as the
+// options to add; nothing is calculated or written.
+TEST_F(CmdRun, NoPeriodIsRefusedWithThePeriodOfThePayroll) {
+  const std::string db = " --db '" + f.dbPath() + "' --concept RT01";
+  struct Case {
+    const char* id;
+    std::string args;
+    const char* words;
+  } cases[] = {
+      {"run", "run" + db + " --web --out '" + out + "'",
+       "no period (--from, --to not given): add --from 2025-07-01 --to 2026-06-30 (the 12 "
+       "months up to 2026-06-15, the latest payroll date in ACU; for 6 months --from "
+       "2026-01-01 --to 2026-06-30)"},
+      {"run without --to", "run" + db + " --from 2025-07-01 --web --out '" + out + "'",
+       "no period (--to not given): add --from 2025-07-01 --to 2026-06-30"},
+      {"check", "check" + db, "add --from 2025-07-01 --to 2026-06-30"},
+      {"explain", "explain" + db + " --employee E1", "add --from 2025-07-01 --to 2026-06-30"},
+      {"en español", "run" + db + " --web --out '" + out + "' --lang es",
+       "falta el período (no se dio --from, --to): agregue --from 2025-07-01 --to 2026-06-30 "
+       "(los 12 meses hasta el 2026-06-15, la última fecha de nómina de ACU; para 6 meses "
+       "--from 2026-01-01 --to 2026-06-30)"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = program(f.dir(), c.args);
+    EXPECT_EQ(ran.status, 2) << c.id << ": " << ran.err;
+    EXPECT_NE(ran.err.find(c.words), std::string::npos) << c.id << ": " << ran.err;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << c.id << ": " << ran.err;
+  }
+  EXPECT_TRUE(fs::is_empty(out));
+  ASSERT_TRUE(f.db().execute("DELETE FROM ACU").ok());
+  Ran empty = program(f.dir(), "check" + db);
+  EXPECT_EQ(empty.status, 2) << empty.err;
+  EXPECT_NE(empty.err.find("no payroll rows in ACU to propose one"), std::string::npos)
+      << empty.err;
+}
+
 TEST_F(CmdRun, WebRunWritesTheExportInTheOutputFolder) {
   Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana");
   EXPECT_EQ(ran.status, 0) << ran.err;
@@ -80,12 +117,6 @@ TEST_F(CmdRun, WebRunWritesTheExportInTheOutputFolder) {
   ASSERT_TRUE(fs::exists(file)) << ran.out << ran.err;
   EXPECT_EQ(readFile(file).substr(0, 9), "EMPLEADO|");
   EXPECT_NE(ran.out.find(file.string()), std::string::npos) << ran.out;
-}
-
-TEST_F(CmdRun, MissingDatesArePassedOnToTheProcedure) {
-  Ran ran = program(
-      f.dir(), "run --db '" + f.dbPath() + "' --concept RT01 --web --out '" + out + "' --user ana");
-  EXPECT_EQ(ran.status, 0) << ran.err;
 }
 
 // A set-up the run would store wrong results from stops the run before it

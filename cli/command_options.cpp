@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "core/daynum.h"
 #include "host/pg_connection.h"
+#include "setup/proposed_period.h"
 
 namespace srfs4::app {
 
@@ -43,6 +44,25 @@ bool readPeriodOptions(const std::string& from, const std::string& to, const std
     return false;
   }
   return true;
+}
+
+int refuseMissingPeriod(const std::string& from, const std::string& to, Connection& db,
+                        const Lang& lang) {
+  if (!from.empty() && !to.empty()) return kExitOk;
+  const std::string missing = from.empty() && to.empty() ? "--from, --to" : from.empty() ? "--from" : "--to";
+  std::string latest;
+  Status st = latestPayrollDate(db, latest);
+  const ProposedPeriod year = periodOfLatest(latest, 12), half = periodOfLatest(latest, 6);
+  if (!st.ok() || year.from.empty())
+    return fail(trf(lang,
+                    "no period ({} not given) and no payroll rows in ACU to propose one: add "
+                    "the 12 months before the June or December recalculation, e.g. --from "
+                    "2025-06-01 --to 2026-05-31",
+                    missing));
+  return fail(trf(lang,
+                  "no period ({} not given): add --from {} --to {} (the 12 months up to {}, the "
+                  "latest payroll date in ACU; for 6 months --from {} --to {})",
+                  missing, year.from, year.to, latest, half.from, half.to));
 }
 
 void warnIfSuperuser(const Connection& db, const Lang& lang) {

@@ -55,6 +55,13 @@ void addPeriodOptions(CLI::App& cmd, std::string& db, std::string& conceptCode, 
 bool readPeriodOptions(const std::string& from, const std::string& to, const std::string& year,
                        int32_t& first, int32_t& last, std::string& error, const Lang& lang);
 
+// When --from or --to is not given: prints the one line that proposes the
+// period of the company's payroll (the twelve months up to the latest date
+// of ACU, and the six) as the exact options to add, and returns kExitUsage;
+// kExitOk, printing nothing, when both are given.
+int refuseMissingPeriod(const std::string& from, const std::string& to, Connection& db,
+                        const Lang& lang);
+
 // Warns on standard error when --db holds a password (ps shows it).
 void warnIfPasswordGiven(const std::string& db, const Lang& lang);
 

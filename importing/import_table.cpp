@@ -67,6 +67,8 @@ std::string describeKey(const std::string& table, const std::vector<std::string>
       if (names[i] == n) return shownNumber(values[i]);
     return std::string();
   };
+  if (table == "EMR" && !v("F_ANTIGUEDAD").empty())
+    return trf(lang, "the period of employee {} from {}", v("EMPLEADO"), v("F_ANTIGUEDAD"));
   if (table == "EMP" || table == "EMR") return trf(lang, "employee {}", v("EMPLEADO"));
   if (table == "EMV") return trf(lang, "variable {} of employee {}", v("VARIABLE"), v("EMPLEADO"));
   if (table == "VTR") return trf(lang, "variable {} of employee {}", v("NUMERO"), v("EMPLEADO"));
@@ -129,6 +131,8 @@ class Importer {
   bool stage(const std::string& ddl);
   bool indexStage();
   bool checkFile();
+  std::vector<const ColumnDef*> payrollKey() const;
+  bool storedPayrollKeys();
   bool store();
   void warnings();
   void parameterWarnings();
@@ -437,34 +441,38 @@ bool Importer::checkFile() {
     }
     if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   } else if (rules_.payroll && !o_.allowDuplicates) {
-    // The same payroll row twice in the file counts its amount twice.
-    std::string all;
-    for (const ColumnDef* c : cols_) all += (all.empty() ? "I." : ", I.") + c->name;
-    auto cur = query("SELECT " + keys + ", COUNT(*), MIN(I.LINE), MAX(I.LINE) FROM " + stage +
-                     " I GROUP BY " + all + " HAVING COUNT(*) > 1 ORDER BY MIN(I.LINE)");
+    // Payroll rows of one key are one payment: the key twice in the file
+    // (the same row, or a correction beside the first figure) would count
+    // its amount twice.
+    const std::vector<const ColumnDef*> pk = payrollKey();
+    std::string group, shown;
+    std::vector<std::string> pkNames;
+    for (const ColumnDef* c : pk) {
+      group += (group.empty() ? "I." : ", I.") + c->name;
+      pkNames.push_back(c->name);
+    }
+    auto cur = query("SELECT " + group + ", COUNT(*), MIN(I.LINE), MAX(I.LINE) FROM " + stage +
+                     " I GROUP BY " + group + " HAVING COUNT(*) > 1 ORDER BY MIN(I.LINE)");
     if (!cur) return false;
+    const int np = static_cast<int>(pk.size());
     while (cur->next(st))
-      problem(repeated(trf(lang_, "the same row ({})",
-                           describeKey(t, names, values(*cur, 0, nk), lang_)),
-                       static_cast<long>(cur->real(nk)), static_cast<long>(cur->real(nk + 1)),
-                       static_cast<long>(cur->real(nk + 2)), lang_),
+      problem(repeated(describeKey(t, pkNames, values(*cur, 0, np), lang_),
+                       static_cast<long>(cur->real(np)), static_cast<long>(cur->real(np + 1)),
+                       static_cast<long>(cur->real(np + 2)), lang_),
               tr(lang_,
-                 "a payroll row repeated counts its amount twice: remove the repeated "
-                 "rows, or import with --allow-duplicates when they are really paid twice"));
+                 "payroll rows of one key are one payment, and a key repeated counts its "
+                 "amount twice: keep one row of each, or import with --allow-duplicates when "
+                 "they are really paid twice"));
     if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   }
 
   if (o_.mode != ImportMode::Add) return true;
-  // Rows already stored: a key (refused, the database would refuse it too),
-  // or for payroll rows the very same row (the file imported twice).
+  if (rules_.payroll && !o_.allowDuplicates) return storedPayrollKeys();
+  // Rows already stored with a key of the file: refused, the database would
+  // refuse them too.
   std::string cond;
   if (rules_.uniqueKey) {
     cond = keyMatch(t, "I");
-  } else if (rules_.payroll && !o_.allowDuplicates) {
-    for (const ColumnDef* c : cols_) {
-      const bool key = std::find(rules_.key.begin(), rules_.key.end(), c) != rules_.key.end();
-      cond += (cond.empty() ? "" : " AND ") + match(*c, t, "I", !key);
-    }
   } else {
     return true;
   }
@@ -475,13 +483,66 @@ bool Importer::checkFile() {
   if (!cur) return false;
   while (cur->next(st)) {
     const std::string desc = describeKey(t, names, values(*cur, 1, nk), lang_);
-    if (rules_.uniqueKey)
-      problem(trf(lang_, "line {}: {} is already in {}", cur->text(0), desc, t),
-              tr(lang_,
-                 "import with --mode update to change the stored rows (or --mode replace "
-                 "to load the whole table again)"));
-    else
-      problem(trf(lang_, "line {}: the same row is already in {} ({})", cur->text(0), t, desc),
+    problem(trf(lang_, "line {}: {} is already in {}", cur->text(0), desc, t),
+            tr(lang_,
+               "import with --mode update to change the stored rows (or --mode replace "
+               "to load the whole table again)"));
+  }
+  if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
+  return true;
+}
+
+std::vector<const ColumnDef*> Importer::payrollKey() const {
+  std::vector<const ColumnDef*> k = rules_.key;
+  // An employee has several periods of service: a period is its start.
+  if (table_->name == "EMR") {
+    const ColumnDef* start = findColumn(*table_, "F_ANTIGUEDAD");
+    if (inFile(start)) k.push_back(start);
+  }
+  return k;
+}
+
+// Payroll rows in add mode whose key is stored already: the very same row
+// (the file imported twice) or another figure for the same payment (a
+// correction); either would be counted beside the stored one.
+bool Importer::storedPayrollKeys() {
+  const std::string& t = table_->name;
+  const std::vector<const ColumnDef*> pk = payrollKey();
+  // EMR without the start of the period has no key to tell periods apart:
+  // only a row identical to a stored one is refused.
+  const bool identicalOnly = t == "EMR" && pk.size() == rules_.key.size();
+  std::string on, keyCols, others, same;
+  std::vector<std::string> pkNames;
+  std::vector<const ColumnDef*> rest;
+  for (const ColumnDef* c : pk) {
+    on += (on.empty() ? "" : " AND ") + match(*c, "S", "I", c->name == "F_ANTIGUEDAD");
+    keyCols += ", I." + c->name;
+    pkNames.push_back(c->name);
+  }
+  for (const ColumnDef* c : cols_) {
+    if (std::find(pk.begin(), pk.end(), c) != pk.end()) continue;
+    rest.push_back(c);
+    others += ", I." + c->name + ", S." + c->name;
+    same += (same.empty() ? "" : " AND ") + match(*c, "S", "I", true);
+    if (identicalOnly) on += " AND " + match(*c, "S", "I", true);
+  }
+  if (same.empty()) same = "1 = 1";
+  auto cur = query("SELECT I.LINE, CASE WHEN " + same + " THEN 1 ELSE 0 END" + keyCols + others +
+                   " FROM " + std::string(kStage) + " I JOIN " + t + " S ON " + on +
+                   " ORDER BY I.LINE");
+  if (!cur) return false;
+  Status st;
+  const int np = static_cast<int>(pk.size());
+  std::string lastLine;
+  while (cur->next(st)) {
+    const std::string line = cur->text(0);
+    if (line == lastLine) continue;  // a key stored twice already: said once
+    lastLine = line;
+    std::vector<std::string> key;
+    for (int i = 0; i < np; ++i) key.push_back(cur->text(2 + i));
+    const std::string desc = describeKey(t, pkNames, key, lang_);
+    if (cur->real(1) != 0) {
+      problem(trf(lang_, "line {}: the same row is already in {} ({})", line, t, desc),
               t == "ACU" ? tr(lang_,
                               "importing a payroll file twice counts its amounts twice: "
                               "use --mode replace to load the months of the file again, "
@@ -489,6 +550,23 @@ bool Importer::checkFile() {
                          : tr(lang_,
                               "use --mode update to replace the stored rows, or "
                               "--allow-duplicates when the rows are really meant twice"));
+      continue;
+    }
+    std::string stored, given;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const int at = 2 + np + 2 * static_cast<int>(i);
+      const std::string file = shownNumber(clip(cur->text(at)));
+      const std::string kept = shownNumber(clip(cur->text(at + 1)));
+      if (file == kept) continue;
+      stored += (stored.empty() ? "" : ", ") + rest[i]->name + " " + (kept.empty() ? "-" : kept);
+      given += (given.empty() ? "" : ", ") + rest[i]->name + " " + (file.empty() ? "-" : file);
+    }
+    problem(trf(lang_, "line {}: {} is already in {} with {}; the file gives {}", line, desc, t,
+                stored, given),
+            tr(lang_,
+               "a payroll row whose key is stored is a correction or a second payment: import "
+               "with --mode update to replace the stored rows by the file's, or "
+               "--allow-duplicates to add the file's rows as further payments"));
   }
   if (!st.ok()) return fatal(trf(lang_, "cannot check the file: {}", st.text));
   return true;

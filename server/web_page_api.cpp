@@ -21,15 +21,6 @@ namespace srfs4::app {
 
 namespace {
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leapYear(y) ? 29 : kDays[m - 1];
-}
-
 std::vector<std::string> jsonStrings(const std::vector<std::string>& texts) {
   std::vector<std::string> out;
   for (const std::string& s : texts) out.push_back(jsonString(s));
@@ -49,15 +40,6 @@ const char* kRunFileNames[][2] = {
     {"export", "/export"}, {"workbook", "/workbook"}, {"report", "/report"}};
 
 }  // namespace
-
-ProposedPeriod periodOfLatest(const std::string& latest) {
-  std::optional<int32_t> day = parseIsoDate(latest.substr(0, 10));
-  if (latest.size() < 10 || !day) return {};
-  const int y = std::stoi(latest.substr(0, 4)), m = std::stoi(latest.substr(5, 2));
-  const int firstMonth = m == 12 ? 1 : m + 1, firstYear = m == 12 ? y : y - 1;
-  return {std::to_string(firstYear) + "-" + twoDigits(firstMonth) + "-01",
-          std::to_string(y) + "-" + twoDigits(m) + "-" + twoDigits(daysInMonth(y, m))};
-}
 
 std::string periodJson(const std::string& dbName, const Lang& lang, std::string& error) {
   Status st;

@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "server/web_jobs.h"
+#include "setup/proposed_period.h"
 #include "i18n/lang.h"
 
 namespace srfs4::app {
-
-// The last twelve months that hold payroll rows: from the first day of the
-// month eleven months before the latest ACU date to the last day of that
-// date's month. Both "" when ACU is empty.
-struct ProposedPeriod {
-  std::string from, to;  // YYYY-MM-DD
-};
-ProposedPeriod periodOfLatest(const std::string& latestIsoDate);
 
 // {"from":..,"to":..} read from the database `db`; "" and `error` set when
 // it cannot be read.
