@@ -77,9 +77,9 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
        "tablas del sistema listas en la base de datos SQLite nueva.db\n"},
       {"LANG=C", "$SRFS4 init --db new.db", 0, "host tables ready in SQLite database new.db\n"},
       {"LANG=es_CO.UTF-8",
-       "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --web", 2,
+       "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --from 2025-06-01 --to 2026-05-31 --web", 2,
        "srfs4: concepto de política desconocido 'NOPE' (no está en la tabla CPT)\n"},
-      {"LANG=C", "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --web", 2,
+      {"LANG=C", "$SRFS4 init --db c.db >/dev/null && $SRFS4 run --db c.db --concept NOPE --from 2025-06-01 --to 2026-05-31 --web", 2,
        "srfs4: unknown policy concept 'NOPE' (not in table CPT)\n"},
       // A run is a "cálculo" in every Spanish message.
       {"LANG=es_CO.UTF-8", "$SRFS4 init --db h.db >/dev/null && $SRFS4 history --db h.db --runs", 0,
