@@ -29,7 +29,7 @@ bool someRunGoing(Connection& db, const std::string& dbName, const Lang& lang) {
   return history::RunLock::take(db, dbName, history::RunLock::Mode::Undo, lang, st) == nullptr;
 }
 
-int historyCommand(const HistoryOptions& o, const Lang& lang) {
+int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zone) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   // Reading creates nothing: a database no run has recorded has no history.
@@ -50,7 +50,7 @@ int historyCommand(const HistoryOptions& o, const Lang& lang) {
     auto rows = history::employeeHistory(*db, o.employee, st);
     if (!st.ok())
       return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
-    for (const std::string& line : history::employeeTable(o.employee, rows, lang))
+    for (const std::string& line : history::employeeTable(o.employee, rows, lang, zone))
       std::cout << line << "\n";
     return kExitOk;
   }
@@ -62,7 +62,7 @@ int historyCommand(const HistoryOptions& o, const Lang& lang) {
     if (!run)
       return fail(
           trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
-    std::cout << history::runLine(*run, lang) << "\n";
+    std::cout << history::runLine(*run, lang, zone) << "\n";
     if (run->kind == history::RunKind::Undo) {
       for (const auto& [employee, why] : run->leftAlone)
         std::cout << trf(lang, "  left alone {}: {}", employee, why) << "\n";
@@ -85,14 +85,14 @@ int historyCommand(const HistoryOptions& o, const Lang& lang) {
   const bool going = unfinished && someRunGoing(*db, o.db, lang);
   for (history::RunRecord& run : runs) {
     if (run.outcome == history::kRunning && !going) run.outcome = "interrupted";
-    std::cout << history::runLine(run, lang) << "\n";
+    std::cout << history::runLine(run, lang, zone) << "\n";
   }
   return kExitOk;
 }
 
 }  // namespace
 
-void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang) {
+void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const TimeZone& zone) {
   auto o = std::make_shared<HistoryOptions>();
   CLI::App* cmd = app.add_subcommand(
       "history",
@@ -106,7 +106,9 @@ void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang) {
       cmd->add_option("--employee", o->employee, tr(lang, "one employee's semesters side by side"));
   runs->excludes(run)->excludes(employee);
   run->excludes(employee);
-  cmd->callback([o, lang, &action] { action = [o, lang] { return historyCommand(*o, lang); }; });
+  cmd->callback([o, lang, &zone, &action] {
+    action = [o, lang, &zone] { return historyCommand(*o, lang, zone); };
+  });
 }
 
 }  // namespace srfs4::app

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "i18n/local_format.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
 
@@ -58,7 +59,8 @@ TEST_F(CmdHistoryRun, SimulateStoreUndo) {
   Ran real = program(f.dir(), run);
   ASSERT_EQ(real.status, 0) << real.err;
   EXPECT_EQ(real.out.rfind("run 2\n", 0), 0u) << real.out;
-  EXPECT_NE(real.out.find("largest rises in points: E2 12.34 -> "), std::string::npos) << real.out;
+  EXPECT_NE(real.out.find("largest rises in points: E2 12.34 % -> "), std::string::npos)
+      << real.out;
   const double stored = f.percentOf("E2");
   EXPECT_NE(stored, 12.34);
 
@@ -66,7 +68,7 @@ TEST_F(CmdHistoryRun, SimulateStoreUndo) {
   ASSERT_EQ(runs.status, 0) << runs.err;
   EXPECT_NE(runs.out.find("1  "), std::string::npos);
   EXPECT_NE(runs.out.find("\n2  "), std::string::npos) << runs.out;
-  EXPECT_NE(runs.out.find("simulation  ana (cli)  RT01 01.01.2026 to 30.06.2026"),
+  EXPECT_NE(runs.out.find("simulation  ana (cli)  RT01 2026-01-01 to 2026-06-30"),
             std::string::npos)
       << runs.out;
 
@@ -88,6 +90,45 @@ TEST_F(CmdHistoryRun, SimulateStoreUndo) {
   Ran one = program(f.dir(), "history" + db + " --run 2");
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.out.find("employees read: 3, calculated: 2"), std::string::npos) << one.out;
+}
+
+// The history in Spanish: Colombian dates and figures, the times stored in
+// UTC shown in the zone of --tz (or TZ) with the zone named.
+TEST_F(CmdHistoryRun, SpanishHistoryShowsColombianFiguresAndTheZonesTime) {
+  ASSERT_EQ(program(f.dir(), run).status, 0);
+  const std::string started = f.scalar("SELECT STARTED FROM SRFS4_RUN WHERE ID = 1");
+  std::string error;
+  const TimeZone bogota = *TimeZone::byName("America/Bogota", error);
+  const Lang es = Lang::spanish();
+  struct Case {
+    std::string zoneArgs;
+    std::string stamp;
+  } cases[] = {
+      {" --tz America/Bogota", localStampOfUtc(es, bogota, started)},
+      {" --tz=UTC", localStampOfUtc(es, TimeZone::utc(), started)},
+      {"", localStampOfUtc(es, TimeZone::utc(), started)},  // the tests' TZ=UTC
+  };
+  for (const Case& c : cases) {
+    Ran runs = program(f.dir(), "history --lang es" + db + c.zoneArgs);
+    ASSERT_EQ(runs.status, 0) << runs.err;
+    EXPECT_NE(runs.out.find("1  " + c.stamp + "  cálculo  ana (cli)  RT01 01/01/2026 a 30/06/2026"),
+              std::string::npos)
+        << c.zoneArgs << ": " << runs.out;
+  }
+  EXPECT_NE(localStampOfUtc(es, bogota, started).find("(hora de Bogotá, UTC\u22125)"),
+            std::string::npos);
+
+  Ran one = program(f.dir(), "history --lang es --run 1" + db);
+  EXPECT_NE(one.out.find("mayores alzas en puntos: E2 12,34 % -> "), std::string::npos) << one.out;
+  Ran employee = program(f.dir(), "history --lang es --employee E2 --tz America/Bogota" + db);
+  EXPECT_NE(employee.out.find("12,34 % -> "), std::string::npos) << employee.out;
+  EXPECT_NE(employee.out.find("(hora de Bogotá, UTC\u22125)"), std::string::npos) << employee.out;
+
+  Ran bad = program(f.dir(), "history --lang es --tz Marte/Olimpo" + db);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "srfs4: --tz 'Marte/Olimpo' no es una zona horaria: use un nombre como "
+            "America/Bogota o UTC\n");
 }
 
 TEST_F(CmdHistoryRun, ReadingAnEmptyHistoryCreatesNothing) {

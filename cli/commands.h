@@ -17,6 +17,7 @@
 
 #include "host/connection.h"
 #include "i18n/lang.h"
+#include "i18n/time_zone.h"
 
 namespace srfs4::app {
 
@@ -38,7 +39,8 @@ void addCheckCommand(CLI::App& app, Action& action, const Lang& lang);
 void addParamsCommand(CLI::App& app, Action& action, const Lang& lang);
 // srfs4 schema and srfs4 template.
 void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang);
-void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang);
+// The commands that show times show them in `zone` (--tz, else the machine's).
+void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const TimeZone& zone);
 void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.

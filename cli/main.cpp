@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/cli_language.h"
+#include "cli/cli_zone.h"
 #include "cli/commands.h"
 #include "host/pg_connection.h"
 
@@ -16,7 +17,7 @@ namespace {
 std::string unknownCommand(CLI::App& app, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "--lang") {
+    if (a == "--lang" || a == "--tz") {
       ++i;
       continue;
     }
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
     std::cerr << "srfs4: " << error << "\n";
     return kExitUsage;
   }
+  srfs4::TimeZone zone = srfs4::TimeZone::utc();
+  if (!zoneOfArguments(argc, argv, zone, error, lang)) {
+    std::cerr << "srfs4: " << error << "\n";
+    return kExitUsage;
+  }
   CLI::App app{tr(lang,
                   "srfs4: semi-annual recalculation of the income-tax withholding percentage "
                   "(second withholding procedure)")};
@@ -72,10 +78,12 @@ int main(int argc, char** argv) {
   addCheckCommand(app, action, lang);
   addParamsCommand(app, action, lang);
   addSchemaCommand(app, action, lang);
-  addHistoryCommand(app, action, lang);
+  addHistoryCommand(app, action, lang, zone);
   addUndoCommand(app, action, lang);
   std::string langOption;
   addLanguageOption(app, langOption, lang);
+  std::string zoneOption;
+  addZoneOption(app, zoneOption, lang);
   if (std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
     std::cerr << "srfs4: " << trf(lang, "unknown command '{}' (see srfs4 --help)", unknown) << "\n";
     return kExitUsage;

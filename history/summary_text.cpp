@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/daynum.h"
-#include "core/figure_text.h"
 #include "core/text.h"
+#include "i18n/local_format.h"
 
 namespace srfs4::history {
 
@@ -19,11 +19,13 @@ std::string codesList(const std::vector<std::string>& codes, std::size_t shown, 
   return out;
 }
 
-std::string changesList(const std::vector<PercentChange>& list) {
+std::string changesList(const std::vector<PercentChange>& list, const Lang& lang) {
   std::string out;
   for (const PercentChange& c : list)
-    out += (out.empty() ? "" : ", ") + c.employee + " " + c.before.text() + " -> " +
-           c.after.text() + " (" + pointsText(c.points()) + ")";
+    out += (out.empty() ? "" : ", ") + c.employee + " " +
+           localPercentHundredths(lang, c.before.hundredths) + " -> " +
+           localPercentHundredths(lang, c.after.hundredths) + " (" +
+           localPoints(lang, c.points()) + ")";
   return out;
 }
 
@@ -34,19 +36,18 @@ std::vector<std::string> shown(std::vector<std::string> lines) {
   return lines;
 }
 
-// A period's day as the report writes it (dd.mm.yyyy).
-std::string dateOf(const std::string& iso) {
-  std::optional<int32_t> day = parseIsoDate(iso);
-  return day && *day != 0 ? dateText(*day) : iso;
+std::string percentOr(const std::optional<Percent>& p, const Lang& lang) {
+  return p ? localPercentHundredths(lang, p->hundredths) : "-";
 }
 
-std::string percentOr(const std::optional<Percent>& p) { return p ? p->text() : "-"; }
+// A stored percentage (a REAL of the employee record) to two decimals.
+std::string percentOf(double v, const Lang& lang) { return localPercent(lang, v); }
 
-std::string percentOf(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", v);
-  std::optional<Percent> p = Percent::parse(text);
-  return p ? p->text() : text;
+// A value the history stored as text: a number is money a person reads
+// (whole pesos), anything else as it is.
+std::string storedValue(const std::string& value, const Lang& lang) {
+  std::optional<Decimal> d = Decimal::parse(value);
+  return d ? localMoney(lang, *d) : clip(value);
 }
 
 std::size_t characters(const std::string& s) {
@@ -90,46 +91,47 @@ std::vector<std::string> summaryLines(const Summary& s, bool simulation, const L
   out.push_back(simulation
                     ? trf(lang,
                           "employees read: {}, calculated: {}, skipped: {}, would be updated: {}",
-                          countText(s.read), countText(s.calculated), countText(s.skipped),
-                          countText(s.updated))
+                          localCount(lang, s.read), localCount(lang, s.calculated), localCount(lang, s.skipped),
+                          localCount(lang, s.updated))
                     : trf(lang, "employees read: {}, calculated: {}, skipped: {}, updated: {}",
-                          countText(s.read), countText(s.calculated), countText(s.skipped),
-                          countText(s.updated)));
+                          localCount(lang, s.read), localCount(lang, s.calculated), localCount(lang, s.skipped),
+                          localCount(lang, s.updated)));
   for (Omission o : kOmissions) {
     auto it = s.skippedBy.find(o);
     if (it == s.skippedBy.end() || it->second.empty()) continue;
     out.push_back(trf(lang, "  skipped, {}: {} ({})", omissionText(o, lang),
-                      countText(static_cast<long long>(it->second.size())),
+                      localCount(lang, static_cast<long long>(it->second.size())),
                       codesList(it->second, codesShown, lang)));
   }
-  out.push_back(trf(lang, "percentages up: {}, down: {}, unchanged: {}", countText(s.up),
-                    countText(s.down), countText(s.same)));
+  out.push_back(trf(lang, "percentages up: {}, down: {}, unchanged: {}", localCount(lang, s.up),
+                    localCount(lang, s.down), localCount(lang, s.same)));
   if (!s.rises.empty())
-    out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises)));
+    out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises, lang)));
   if (!s.falls.empty())
-    out.push_back(trf(lang, "  largest falls in points: {}", changesList(s.falls)));
+    out.push_back(trf(lang, "  largest falls in points: {}", changesList(s.falls, lang)));
   if (s.meanBefore)
     out.push_back(trf(lang, "mean before {}, after {}; median before {}, after {}",
-                      percentOr(s.meanBefore), percentOr(s.meanAfter), percentOr(s.medianBefore),
-                      percentOr(s.medianAfter)));
+                      percentOr(s.meanBefore, lang), percentOr(s.meanAfter, lang), percentOr(s.medianBefore, lang),
+                      percentOr(s.medianAfter, lang)));
   return shown(std::move(out));
 }
 
-std::string runLine(const RunRecord& r, const Lang& lang) {
-  std::string line = std::to_string(r.id) + "  " + r.started + "  " + kindText(r.kind, lang);
+std::string runLine(const RunRecord& r, const Lang& lang, const TimeZone& zone) {
+  std::string line = std::to_string(r.id) + "  " + localStampOfUtc(lang, zone, r.started) + "  " +
+                     kindText(r.kind, lang);
   if (r.kind == RunKind::Undo) line += trf(lang, " of run {}", r.undoes);
   line += "  " + r.who.user + " (" + r.who.origin + ")";
   if (!r.conceptCode.empty())
     line +=
-        "  " + trf(lang, "{} {} to {}", r.conceptCode, dateOf(r.periodFrom), dateOf(r.periodTo));
+        "  " + trf(lang, "{} {} to {}", r.conceptCode, localDateOfIso(lang, r.periodFrom), localDateOfIso(lang, r.periodTo));
   if (r.kind == RunKind::Undo) {
-    line += "  " + trf(lang, "restored {}, left alone {}", countText(r.summary.updated),
-                       countText(r.summary.skipped));
+    line += "  " + trf(lang, "restored {}, left alone {}", localCount(lang, r.summary.updated),
+                       localCount(lang, r.summary.skipped));
   } else {
     line += "  " + trf(lang, "read {}, calculated {}, updated {}; up {}, down {}, same {}",
-                       countText(r.summary.read), countText(r.summary.calculated),
-                       countText(r.summary.updated), countText(r.summary.up),
-                       countText(r.summary.down), countText(r.summary.same));
+                       localCount(lang, r.summary.read), localCount(lang, r.summary.calculated),
+                       localCount(lang, r.summary.updated), localCount(lang, r.summary.up),
+                       localCount(lang, r.summary.down), localCount(lang, r.summary.same));
   }
   line += "  " + outcomeText(r.outcome, lang);
   if (!r.message.empty()) line += ": " + r.message;
@@ -138,7 +140,7 @@ std::string runLine(const RunRecord& r, const Lang& lang) {
 
 std::vector<std::string> employeeTable(
     const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
-    const Lang& lang) {
+    const Lang& lang, const TimeZone& zone) {
   std::vector<std::string> out;
   if (rows.empty()) {
     out.push_back(trf(lang, "employee {}: no run of the history changed it", employee));
@@ -152,16 +154,18 @@ std::vector<std::string> employeeTable(
     std::string title = std::to_string(run.id) + " " + kindText(run.kind, lang);
     if (run.kind == RunKind::Undo) title += trf(lang, " of run {}", run.undoes);
     std::string percentage = c.recordWritten
-                                 ? percentOf(c.percentBefore) + " -> " + percentOf(c.percentAfter)
-                                 : trf(lang, "{} (kept)", percentOf(c.percentBefore));
+                                 ? percentOf(c.percentBefore, lang) + " -> " +
+                                       percentOf(c.percentAfter, lang)
+                                 : trf(lang, "{} (kept)", percentOf(c.percentBefore, lang));
     std::string procedure =
         c.recordWritten ? c.procedureBefore + " -> " + c.procedureAfter : c.procedureBefore;
     std::string variable = "-";
     if (c.variableWritten)
-      variable = c.variable + " " + (c.valueBefore ? clip(*c.valueBefore) : tr(lang, "(none)")) +
-                 " -> " + (c.valueAfter ? clip(*c.valueAfter) : tr(lang, "(none)"));
-    columns.push_back({title, trf(lang, "{} to {}", dateOf(run.periodFrom), dateOf(run.periodTo)),
-                       run.ended.empty() ? run.started : run.ended, run.who.user, percentage,
+      variable = c.variable + " " + (c.valueBefore ? storedValue(*c.valueBefore, lang) : tr(lang, "(none)")) +
+                 " -> " + (c.valueAfter ? storedValue(*c.valueAfter, lang) : tr(lang, "(none)"));
+    columns.push_back({title, trf(lang, "{} to {}", localDateOfIso(lang, run.periodFrom), localDateOfIso(lang, run.periodTo)),
+                       localStampOfUtc(lang, zone, run.ended.empty() ? run.started : run.ended),
+                       run.who.user, percentage,
                        procedure, variable});
   }
   std::vector<std::size_t> widths;
@@ -189,8 +193,8 @@ std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang) {
   }
   lines.push_back(trf(lang, "undo of run {}: run {}", out.runId, out.undoId));
   lines.push_back(trf(lang, "employees restored: {}, left alone: {}",
-                      countText(static_cast<long long>(out.restored.size())),
-                      countText(static_cast<long long>(out.leftAlone.size()))));
+                      localCount(lang, static_cast<long long>(out.restored.size())),
+                      localCount(lang, static_cast<long long>(out.leftAlone.size()))));
   for (const auto& [employee, why] : out.leftAlone)
     lines.push_back(trf(lang, "  left alone {}: {}", employee, why));
   return shown(std::move(lines));

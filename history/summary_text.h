@@ -9,6 +9,7 @@
 #include "history/summary.h"
 #include "history/undo.h"
 #include "i18n/lang.h"
+#include "i18n/time_zone.h"
 
 namespace srfs4::history {
 
@@ -18,14 +19,17 @@ namespace srfs4::history {
 std::vector<std::string> summaryLines(const Summary& s, bool simulation, const Lang& lang,
                                       std::size_t codesShown = 10);
 
+// Figures and dates are the reader's (i18n/local_format.h); times are shown
+// in `zone` with the zone named.
+
 // One run on one line, its id first.
-std::string runLine(const RunRecord& run, const Lang& lang);
+std::string runLine(const RunRecord& run, const Lang& lang, const TimeZone& zone);
 
 // An employee's runs side by side: one column per run (period, date, who,
 // percentage, procedure and health variable before and after).
 std::vector<std::string> employeeTable(
     const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
-    const Lang& lang);
+    const Lang& lang, const TimeZone& zone);
 
 // What an undo did.
 std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang);
