@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "history/history_tables.h"
+#include "history/schema_version.h"
 #include "host/connection.h"
 
 namespace srfs4::app {
@@ -20,9 +20,8 @@ int initCommand(const std::string& dbName, const Lang& lang) {
   if (!st.ok()) return fail(st.text);
   st = checkSchema(*db, lang);
   if (!st.ok()) return fail(st.text);
-  // The program's own tables: the history of the runs.
-  st = history::ensureHistoryTables(*db, lang);
-  if (!st.ok()) return fail(st.text);
+  // The program's own tables: the history of the runs, made or upgraded.
+  if (!upgradeOnFirstUse(*db, history::MissingTables::Create, std::cout, lang)) return kExitUsage;
   std::cout << trf(lang, "host tables ready in {}", db->describeIn(lang)) << "\n";
   return kExitOk;
 }

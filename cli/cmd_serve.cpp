@@ -68,6 +68,7 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   s.listen = o.listen;
   s.out = o.out;
   std::string error;
+  Status st;
   if (!readTokens(o, s, error, lang)) return fail(error);
   warnIfPasswordGiven(o.db, lang);
   if (!s.out.empty()) {
@@ -85,6 +86,13 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
   WebServer server(s);
   error = server.bind();
   if (!error.empty()) return fail(error);
+  {
+    // An older database gets this version's tables before the first
+    // request; a newer one stops the server here.
+    std::unique_ptr<Connection> db = openDatabase(o.db, false, st, lang);
+    if (!db) return fail(trf(lang, "cannot open the database {}: {}", o.db, st.text));
+    if (!upgradeOnFirstUse(*db, history::MissingTables::Leave, std::cout, lang)) return kExitUsage;
+  }
   std::cout << "srfs4 serve: "
             << (s.token.empty() && s.people.empty()
                     ? trf(lang, "listening on {}", server.url())

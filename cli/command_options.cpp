@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/daynum.h"
+#include "history/schema_version.h"
 #include "host/pg_connection.h"
 #include "setup/proposed_period.h"
 
@@ -98,7 +99,20 @@ std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& 
     return nullptr;
   }
   warnIfPasswordGiven(db, lang);
+  if (!upgradeOnFirstUse(*conn, history::MissingTables::Leave, std::cerr, lang)) return nullptr;
   return conn;
+}
+
+bool upgradeOnFirstUse(Connection& db, history::MissingTables missing, std::ostream& notice,
+                       const Lang& lang) {
+  history::SchemaUpgrade done;
+  Status st = history::upgradeSchema(db, lang, missing, done);
+  if (!st.ok()) {
+    fail(st.text);
+    return false;
+  }
+  if (done.upgraded()) notice << "srfs4: " << history::upgradeNotice(done, db, lang) << std::endl;
+  return true;
 }
 
 }  // namespace srfs4::app

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "history/schema_version.h"
 #include "host/connection.h"
 #include "i18n/lang.h"
 #include "i18n/time_zone.h"
@@ -42,6 +44,7 @@ void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang);
 // The commands that show times show them in `zone` (--tz, else the machine's).
 void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const TimeZone& zone);
 void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
+void addUpgradeCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);
@@ -70,9 +73,18 @@ void warnIfPasswordGiven(const std::string& db, const Lang& lang);
 // Warns on standard error when the database role is a PostgreSQL superuser.
 void warnIfSuperuser(const Connection& db, const Lang& lang);
 
-// Opens the database of --db and checks that every host table exists. On
-// failure prints the one line (fail) and returns null: the command then
-// ends with kExitUsage.
+// Opens the database of --db, checks that every host table exists and
+// brings the program's tables of an older version to this one (saying so on
+// standard error; a database without them is left so). On failure, also a
+// database newer than the program, prints the one line (fail) and returns
+// null: the command then ends with kExitUsage.
 std::unique_ptr<Connection> openHostDatabase(const std::string& db, const Lang& lang);
+
+// Brings the program's tables to this program's version
+// (history::upgradeSchema) and writes the line that says so to `notice`
+// when it upgraded them. On failure prints the one line (fail) and returns
+// false.
+bool upgradeOnFirstUse(Connection& db, history::MissingTables missing, std::ostream& notice,
+                       const Lang& lang);
 
 }  // namespace srfs4::app

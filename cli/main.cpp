@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   addSchemaCommand(app, action, lang);
   addHistoryCommand(app, action, lang, zone);
   addUndoCommand(app, action, lang);
+  addUpgradeCommand(app, action, lang);
   std::string langOption;
   addLanguageOption(app, langOption, lang);
   std::string zoneOption;

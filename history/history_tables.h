@@ -9,12 +9,15 @@
 
 namespace srfs4::history {
 
-// Creates the tables (and their indexes) when missing; existing ones are
-// left as they are. `init` calls it, and so does every command that reads or
-// writes the history, so that an older database gets them on first use.
+// Creates the tables (and their indexes) when missing and brings older ones
+// to this program's version (history/schema_version.h: upgradeSchema, which
+// also refuses a database newer than the program). `init` calls it, and so
+// does everything that writes the history, so that an older database gets
+// them on first use.
 Status ensureHistoryTables(Connection& db, const Lang& lang);
 
-// True when the history's tables are there (`st` says why it is not known).
+// True when the history's tables are there, at any version (`st` says why
+// it is not known).
 bool historyTablesExist(Connection& db, Status& st);
 
 }  // namespace srfs4::history

@@ -1,0 +1,64 @@
+// The steps of the program's own tables, one per version (see schema_steps.h).
+#include "history/schema_steps.h"
+
+namespace srfs4::history {
+
+namespace {
+
+// Version 1: the tables of srfs4 1.0.0, which had no version of its own. IF
+// NOT EXISTS: a 1.0 database may hold some of them.
+std::vector<std::string> runTables(const SqlTypes& t) {
+  return {
+      "CREATE TABLE IF NOT EXISTS SRFS4_RUN (ID " + t.serial +
+          ", TOKEN TEXT NOT NULL, KIND TEXT NOT NULL, UNDOES " + t.integer +
+          ", CONCEPT TEXT, PERIOD_FROM TEXT, PERIOD_TO TEXT, TAX_YEAR TEXT, SELECTION_FILTER TEXT"
+          ", USER_NAME TEXT, ORIGIN TEXT, STARTED TEXT, ENDED TEXT, OUTCOME TEXT, MESSAGE TEXT"
+          ", READ_COUNT " +
+          t.integer + ", CALCULATED " + t.integer + ", SKIPPED " + t.integer + ", UPDATED " +
+          t.integer + ", WENT_UP " + t.integer + ", WENT_DOWN " + t.integer + ", STAYED " +
+          t.integer +
+          ", MEAN_BEFORE TEXT, MEAN_AFTER TEXT, MEDIAN_BEFORE TEXT, MEDIAN_AFTER TEXT"
+          ", EXPORT_FILE TEXT)",
+      "CREATE UNIQUE INDEX IF NOT EXISTS SRFS4_RUN_TOKEN ON SRFS4_RUN (TOKEN)",
+      "CREATE TABLE IF NOT EXISTS SRFS4_CHANGE (RUN_ID " + t.integer +
+          " NOT NULL, EMPLEADO TEXT NOT NULL, RECORD_WRITTEN " + t.integer +
+          " NOT NULL, PERCENT_BEFORE " + t.real + ", PERCENT_AFTER " + t.real +
+          ", PROCEDURE_BEFORE TEXT, PROCEDURE_AFTER TEXT, VARIABLE_WRITTEN " + t.integer +
+          " NOT NULL, VARIABLE TEXT, VALUE_BEFORE TEXT, VALUE_AFTER TEXT)",
+      "CREATE INDEX IF NOT EXISTS SRFS4_CHANGE_RUN ON SRFS4_CHANGE (RUN_ID)",
+      "CREATE INDEX IF NOT EXISTS SRFS4_CHANGE_EMPLEADO ON SRFS4_CHANGE (EMPLEADO)",
+      "CREATE TABLE IF NOT EXISTS SRFS4_SKIP (RUN_ID " + t.integer +
+          " NOT NULL, EMPLEADO TEXT NOT NULL, SKIP_RULE TEXT NOT NULL, DETAIL TEXT)",
+      "CREATE INDEX IF NOT EXISTS SRFS4_SKIP_RUN ON SRFS4_SKIP (RUN_ID)",
+      "CREATE TABLE IF NOT EXISTS SRFS4_EXTREME (RUN_ID " + t.integer +
+          " NOT NULL, DIRECTION TEXT NOT NULL, PLACE " + t.integer +
+          " NOT NULL, EMPLEADO TEXT NOT NULL, PERCENT_BEFORE TEXT, PERCENT_AFTER TEXT)",
+      "CREATE INDEX IF NOT EXISTS SRFS4_EXTREME_RUN ON SRFS4_EXTREME (RUN_ID)",
+  };
+}
+
+// Version 2: the table that holds the version itself (one row), and which
+// program wrote it last.
+std::vector<std::string> versionTable(const SqlTypes& t) {
+  return {"CREATE TABLE IF NOT EXISTS SRFS4_SCHEMA (VERSION " + t.integer +
+          " NOT NULL, PROGRAM TEXT NOT NULL, UPGRADED TEXT NOT NULL)"};
+}
+
+// The list of versions. A new step goes at the end, with the next number.
+constexpr SchemaStep kSteps[] = {
+    {1, "runs, changes, skips and extremes (srfs4 1.0.0)", runTables},
+    {2, "the version of these tables (SRFS4_SCHEMA)", versionTable},
+};
+
+}  // namespace
+
+SqlTypes sqlTypes(bool postgres) {
+  if (postgres) return {"BIGSERIAL PRIMARY KEY", "DOUBLE PRECISION", "BIGINT"};
+  return {"INTEGER PRIMARY KEY AUTOINCREMENT", "REAL", "INTEGER"};
+}
+
+std::span<const SchemaStep> schemaSteps() { return kSteps; }
+
+int currentSchemaVersion() { return kSteps[std::size(kSteps) - 1].version; }
+
+}  // namespace srfs4::history
