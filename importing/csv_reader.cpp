@@ -42,11 +42,18 @@ int CsvReader::peek(std::string& error) {
 }
 
 bool CsvReader::detectSeparator(std::string& error) {
-  // Read until the first line is whole (or the text ends).
+  // Read until the first line is whole (or the text ends), but no further
+  // than a field may be long: a file without line ends (a binary file, a
+  // device that never ends) is refused after that much, not read whole.
   auto lineEnd = [&] { return buf_.find('\n', pos_); };
-  while (lineEnd() == std::string::npos && more(error)) {
+  while (lineEnd() == std::string::npos && buf_.size() - pos_ <= kMaxField && more(error)) {
   }
   if (!error.empty()) return false;
+  if (lineEnd() == std::string::npos && buf_.size() - pos_ > kMaxField) {
+    error = trf(lang_, "line 1: more than {} bytes without a line end (is this a CSV file?)",
+                kMaxField);
+    return false;
+  }
   if (buf_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) pos_ += 3;
   started_ = true;
   std::size_t end = lineEnd();

@@ -177,12 +177,17 @@ TEST(CrashConsistency, KilledRunsLeaveEveryEmployeeWholeOrUntouched) {
   for (const auto& [code, value] : clean) differ += before.at(code) != value;
   ASSERT_GT(differ, 40 * kCopies) << "a clean run changes most employees";
 
+  // The kills are spread over the clean run's time and a tenth beyond it,
+  // one in each of kKills equal slices at a random place within it, so that
+  // they land from the start to the end of the writes and not by chance all
+  // before or after them.
   std::mt19937 random(20261222);
-  std::uniform_int_distribution<long> when(0, cleanTime.count() * 11 / 10);
+  const long span = cleanTime.count() * 11 / 10;
+  std::uniform_real_distribution<double> within(0.0, 1.0);
   const std::string work = fx.dir() + "/work.db";
   int partial = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    const long delay = when(random);
+    const long delay = static_cast<long>((kill + within(random)) * span / kKills);
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay) + " ms of " +
                  std::to_string(cleanTime.count()));
     copyDatabase(original, work);
@@ -228,6 +233,10 @@ TEST(CrashConsistency, KilledRunsLeaveEveryEmployeeWholeOrUntouched) {
   }
   std::printf("[          ] clean run %ld ms; %d of %d kills left part of the employees updated\n",
               static_cast<long>(cleanTime.count()), partial, kKills);
+  // Without a kill in the middle of the writes the checks above proved
+  // nothing about a run cut short.
+  EXPECT_GT(partial, 0) << "no kill landed while the run was writing; the run took "
+                        << cleanTime.count() << " ms";
 
   // A new run over what the last kill left completes normally.
   pid = startRun(work, out, fx.dir() + "/final.log");
