@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "company/law_tables.h"
+#include "company/preset_values.h"
 #include "host/connection.h"
 #include "i18n/lang.h"
 
 namespace srfs4 {
-
-// A number as a parameter text: no grouping, at most four decimals, no
-// trailing zeros ("40", "34479.55", "52374").
-std::string numberText(double v);
 
 // What a preset is asked to do.
 struct PresetRequest {

@@ -282,8 +282,8 @@ TEST(EmployeePassRun, ParameterConversions) {
       " RetSemPm1Ps4 S EMP:Procedimto 2 RetSinActEMP N RetSinActEMPOrg N    RettopProc1 360",
       " EMP:EMPLEADO E1                   PRf:NPAG No   CPT:Concepto RT01",
       " RteTopDias 0 Prf:TipCld C PrfFechaCorteE 31.03.2026",
-      " PRF:Vrb_Sld 5 PRFVrb_Sld_A 5 PRFVrb_Sld_O 0 PRF:N_Var_Trab 0 PRFN_Var_Trab_A 0 "
-      "PRFN_Var_Trab_O 0",
+      (" PRF:Vrb_Sld 5 PRFVrb_Sld_A 5 PRFVrb_Sld_O 0 PRF:N_Var_Trab 0 PRFN_Var_Trab_A 0 "
+       "PRFN_Var_Trab_O 0"),
   };
   for (const char* part : expected) EXPECT_TRUE(hasLineContaining(res.rru, part)) << part;
 }

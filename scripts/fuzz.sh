@@ -27,8 +27,12 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 echo "== fuzz build ($build/)"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSRFS4_FUZZ=ON -DSRFS4_TESTS=OFF >/dev/null
+# A folder configured for fuzzing already (the sanitizer build of
+# scripts/test.sh) keeps its settings; only the targets are built.
+if ! grep -q '^SRFS4_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSRFS4_FUZZ=ON -DSRFS4_TESTS=OFF >/dev/null
+fi
 if ! cmake --build "$build" -j"${SRFS4_JOBS:-$(nproc)}" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1; then
   grep -E 'error|FAILED' "$build/fuzz-build.log" | head -20 >&2
   echo "srfs4: the fuzz targets do not build (log: $build/fuzz-build.log)" >&2
@@ -37,14 +41,23 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-status=0
+# The targets run side by side, each for its seconds; the results are told
+# in the targets' order once all have ended.
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$build/$t-")
   [ -f "fuzz/$t.dict" ] && args+=(-dict="fuzz/$t.dict")
-  if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$build/$t" "${args[@]}" "$work/$t" "fuzz/corpus/$t" >"$work/$t.log" 2>&1; then
+  (
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$build/$t" "${args[@]}" "$work/$t" "fuzz/corpus/$t" >"$work/$t.log" 2>&1
+    echo $? >"$work/$t.status"
+  ) &
+done
+wait
+status=0
+for t in "${targets[@]}"; do
+  if [ "$(cat "$work/$t.status")" = 0 ]; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$t.log" | grep -o '[0-9]*$' || echo '?')"
     echo "== fuzz $t: ${seconds} s, $runs inputs, no failure"
   else

@@ -140,7 +140,8 @@ Stored storedOf(Connection& db) {
 std::pair<int, int> savedAndUntouched(const Stored& after, const Stored& done,
                                       const Stored& before) {
   int saved = 0, untouched = 0;
-  for (const auto& [code, value] : after.employees) {
+  for (const auto& [employee, value] : after.employees) {
+    const std::string& code = employee;  // a binding a lambda can capture
     auto mine = [&](const Stored& s) {
       std::vector<std::string> v;
       for (const std::string& row : s.variables)
@@ -440,7 +441,7 @@ TEST_P(EndToEnd, EmployeesOfSeveralBatchesEachGetTheirOwnRows) {
 TEST_P(EndToEnd, ABatchReadAheadGivesTheRunOfBatchesReadInTurn) {
   SRFS4_NEED_BACKEND(GetParam());
   const int count = 2 * static_cast<int>(EmployeePrefetch::kBatch) + 1;
-  auto company = [count](Fixture& fx) {
+  auto company = [=](Fixture& fx) {
     fx.basicPolicy();
     fx.param("RetDebug", "1");
     fx.group("SALA", "002", 0.33335);
