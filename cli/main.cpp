@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/cli_language.h"
+#include "cli/command_line.h"
 #include "cli/cli_zone.h"
 #include "cli/commands.h"
 #include "host/pg_connection.h"
@@ -58,33 +59,9 @@ int main(int argc, char** argv) {
     std::cerr << "srfs4: " << error << "\n";
     return kExitUsage;
   }
-  CLI::App app{tr(lang,
-                  "srfs4: semi-annual recalculation of the income-tax withholding percentage "
-                  "(second withholding procedure)")};
-  translateHelp(app, lang);
-  app.require_subcommand(1);
-  app.set_version_flag("--version", std::string(SRFS4_VERSION),
-                       tr(lang, "print the version of srfs4 and exit"));
-  Action action;
-  addInitCommand(app, action, lang);
-  addImportCommand(app, action, lang);
-  addLogCommand(app, action, lang);
-  addRunCommand(app, action, lang);
-  addDemoCommand(app, action, lang);
-  addExplainCommand(app, action, lang);
-  addPresetCommand(app, action, lang);
-  addServeCommand(app, action, lang);
-  addGenCommand(app, action, lang);
-  addCheckCommand(app, action, lang);
-  addParamsCommand(app, action, lang);
-  addSchemaCommand(app, action, lang);
-  addHistoryCommand(app, action, lang, zone);
-  addUndoCommand(app, action, lang);
-  addUpgradeCommand(app, action, lang);
-  std::string langOption;
-  addLanguageOption(app, langOption, lang);
-  std::string zoneOption;
-  addZoneOption(app, zoneOption, lang);
+  std::unique_ptr<CommandLine> line = makeCommandLine(lang, zone);
+  CLI::App& app = line->app;
+  const Action& action = line->action;
   if (std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
     std::cerr << "srfs4: " << trf(lang, "unknown command '{}' (see srfs4 --help)", unknown) << "\n";
     return kExitUsage;
