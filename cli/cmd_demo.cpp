@@ -18,6 +18,8 @@
 #include "host/connection.h"
 #include "host/host.h"
 #include "host/pg_connection.h"
+#include "run/export_columns.h"
+#include "run/export_line.h"
 #include "run/launcher.h"
 
 namespace srfs4::app {
@@ -49,13 +51,14 @@ std::vector<std::string> exportedEmployees(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
   bool header = true;
+  const std::size_t column = columnOf("EMPLEADO");
   while (std::getline(in, line)) {
     if (header) {
       header = false;
       continue;
     }
-    std::size_t bar = line.find('|');
-    if (bar != std::string::npos && bar > 0) codes.push_back(line.substr(0, bar));
+    const std::string_view code = exportField(line, column);
+    if (!code.empty()) codes.emplace_back(code);
   }
   return codes;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/connection.h"
+#include "tests/export_text.h"
 #include "tests/program.h"
 #include "tests/temp_dir.h"
 #include "tests/workbook_check.h"
@@ -98,10 +99,15 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
 
   std::map<std::string, std::vector<std::string>> rows;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    std::vector<std::string> f = split(lines[i], "|");
-    ASSERT_EQ(f.size(), 26u) << lines[i];
-    rows[f[0]] = f;
+    std::vector<std::string> f = srfs4::exportFields(lines[i]);
+    ASSERT_EQ(f.size(), 25u) << lines[i];
+    EXPECT_EQ(lines[i].back(), '|') << lines[i];
+    rows[f[srfs4::testing::exportColumn("EMPLEADO")]] = f;
   }
+  // The field of an employee's line under a column's title.
+  auto field = [&](const std::string& code, const char* title) {
+    return rows[code][srfs4::testing::exportColumn(title)];
+  };
   // Not calculated: hired on the last day, no income, retired, not liquidated.
   for (const char* code : {"E0033", "E0045", "E0048", "E0049"})
     EXPECT_EQ(rows.count(code), 0u) << code;
@@ -109,9 +115,9 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
   EXPECT_EQ(rows.count("E0047"), 1u);
 
   // Procedure 1: a year of service moves to procedure 2, less stays in 1.
-  EXPECT_EQ(rows["E0040"][2] + ">" + rows["E0040"][3], "1>2");
-  EXPECT_EQ(rows["E0041"][2] + ">" + rows["E0041"][3], "1>1");
-  EXPECT_EQ(trim(rows["E0041"][5]), "0.00");
+  EXPECT_EQ(field("E0040", "PRO ANTERIOR") + ">" + field("E0040", "PRO ACTUAL"), "1>2");
+  EXPECT_EQ(field("E0041", "PRO ANTERIOR") + ">" + field("E0041", "PRO ACTUAL"), "1>1");
+  EXPECT_EQ(trim(field("E0041", "PORC ACTUAL")), "0.00");
 
   // Denominators: 13 for a full year; months worked for a new hire; the
   // earlier period of a rehired employee counts; unpaid leave shortens the year.
@@ -120,14 +126,14 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
     const char* months;
   } divisors[] = {{"E0003", "13.00"}, {"E0030", "9.00"},  {"E0031", "3.50"}, {"E0035", "10.03"},
                   {"E0037", "13.00"}, {"E0010", "11.92"}, {"E0036", "9.90"}};
-  for (const auto& d : divisors) EXPECT_EQ(trim(rows[d.code][24]), d.months) << d.code;
+  for (const auto& d : divisors) EXPECT_EQ(trim(field(d.code, "DIV DEV")), d.months) << d.code;
 
   // Caps of the sample policy at the 2026 UVT of 52,374, for twelve months:
   // housing interest 100 UVT a month, exempt income 790 UVT a year.
-  EXPECT_EQ(trim(rows["E0001"][11]), "62,848,800");
-  EXPECT_EQ(trim(rows["E0038"][16]), "41,375,460");
+  EXPECT_EQ(trim(field("E0001", "DED. VIVIENDA")), "62,848,800");
+  EXPECT_EQ(trim(field("E0038", "SAL EXCENTO")), "41,375,460");
   // The names are cut at 30 characters.
-  EXPECT_EQ(rows["E0008"][1], "RODRIGUEZ VILLAMIZAR JUAN SEBA");
+  EXPECT_EQ(field("E0008", "NOMBRE"), "RODRIGUEZ VILLAMIZAR JUAN SEBA");
 
   // The stored percentage is the exported one; those not updated keep theirs.
   srfs4::Status st;
@@ -141,7 +147,7 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
     std::snprintf(buf, sizeof buf, "%.2f %s", cur->real(0), cur->text(1).c_str());
     return std::string(buf);
   };
-  EXPECT_EQ(stored("E0001"), trim(rows["E0001"][5]) + " 2");
+  EXPECT_EQ(stored("E0001"), trim(field("E0001", "PORC ACTUAL")) + " 2");
   EXPECT_EQ(stored("E0040"), "0.00 2");
   EXPECT_EQ(stored("E0041"), "0.00 1");
   EXPECT_EQ(stored("E0045"), "2.10 2");  // no income: not calculated, not updated

@@ -3,7 +3,9 @@
 // texts, and the overall cap binds on the taxable base.
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 
+#include "tests/export_text.h"
 #include "tests/fixture.h"
 
 namespace srfs4 {
@@ -122,12 +124,9 @@ TEST(DeductionsRun, VoluntarySavingsWithACutOffOutsideTheWindow) {
     if (*c.cutOff) fx.param("RetFechaCorte", c.cutOff);
     auto res = fx.run();
     ASSERT_TRUE(res.setup.ok()) << res.setup.text;
-    const std::size_t line = res.exportText.find("\r\nE1|");
-    ASSERT_NE(line, std::string::npos) << res.exportText;
-    // Column 9, DED. CON TOPE.
-    std::size_t at = line + 2;
-    for (int bar = 0; bar < 8; ++bar) at = res.exportText.find('|', at) + 1;
-    EXPECT_EQ(res.exportText.substr(at, 16), "      6,000,000|");
+    std::optional<std::vector<std::string>> row = testing::exportRowOf(res.exportText, "E1");
+    ASSERT_TRUE(row) << res.exportText;
+    EXPECT_EQ((*row)[testing::exportColumn("DED. CON TOPE")], "      6,000,000");
   }
 }
 

@@ -9,14 +9,16 @@
 #include <sstream>
 #include <string>
 
-#include "explain/explain.h"
 #include "core/daynum.h"
 #include "core/decimal.h"
 #include "core/figure_text.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "explain/explain.h"
 #include "host/host.h"
 #include "i18n/lang.h"
+#include "run/export_columns.h"
+#include "run/export_line.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {
@@ -461,16 +463,6 @@ void parameterList(Run& r, Writer& w) {
   }
 }
 
-std::vector<std::string> splitBars(const std::string& line) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
-    parts.push_back(line.substr(start, bar - start));
-    start = bar + 1;
-  }
-  return parts;
-}
-
 std::string trimmedText(const std::string& s) { return clip(trimLeft(s)); }
 
 std::string skipWords(Run& r, SkipReason reason, const Explanation& e, const Lang& L) {
@@ -634,10 +626,18 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
 
   if (!e.exportLine.empty()) {
     w.title(tr(L, "Export line (as a normal run writes it)"));
-    std::vector<std::string> names = splitBars(e.exportHeader), values = splitBars(e.exportLine);
-    for (std::size_t i = 0; i < values.size(); ++i)
-      w.item((i < names.size() ? trimmedText(names[i]) : std::to_string(i + 1)) + ": " +
-             trimmedText(values[i]));
+    // Each field under its title, with what the column holds.
+    std::vector<std::string> names = exportFields(e.exportHeader),
+                             values = exportFields(e.exportLine);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string name = i < names.size() ? trimmedText(names[i]) : std::to_string(i + 1);
+      const std::size_t c = columnOf(name);
+      if (c < exportColumns().size())
+        w.item(trf(L, "{}: {}  ({})", name, trimmedText(values[i]),
+                   L.text(exportColumns()[c].meaning)));
+      else
+        w.item(name + ": " + trimmedText(values[i]));
+    }
     w.item(trf(L, "the line: {}", e.exportLine));
   }
   w.title(tr(L, "Parameters of the concept (the others take their fallback)"));

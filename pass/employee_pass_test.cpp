@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/export_text.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -23,40 +24,11 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : line) {
-    if (c == '|') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  return out;
-}
-
-// The export line of an employee, split into its 25 fields.
+// The export line of an employee, split into its fields.
 std::optional<std::vector<std::string>> exportRow(const Fixture::Result& res,
                                                   const std::string& code) {
-  std::istringstream in(res.exportText);
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (header) {
-      header = false;
-      continue;
-    }
-    auto fields = splitFields(line);
-    if (!fields.empty() && fields[0] == code) return fields;
-  }
-  return std::nullopt;
+  return testing::exportRowOf(res.exportText, code);
 }
-
-constexpr int kProActual = 3;
-constexpr int kPorcActual = 5;
 
 bool hasLineContaining(const std::vector<std::string>& lines, const std::string& part) {
   for (const auto& l : lines)
@@ -437,7 +409,7 @@ TEST(EmployeePassRun, EmployeeCodeWithAQuote) {
   auto row = exportRow(res, "D'ANGELO");
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(fx.procedureOf("D'ANGELO"), "2");
-  EXPECT_DOUBLE_EQ(fx.percentOf("D'ANGELO"), std::stod(trim((*row)[kPorcActual])));
+  EXPECT_DOUBLE_EQ(fx.percentOf("D'ANGELO"), std::stod(trim((*row)[exportColumn("PORC ACTUAL")])));
   EXPECT_DOUBLE_EQ(fx.percentOf("E2"), 7.77);
 }
 
@@ -562,7 +534,7 @@ TEST(EmployeePassRun, NameIsCutAtThirtyCharacters) {
     SCOPED_TRACE(c.code);
     auto row = exportRow(res, c.code);
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ((*row)[1], c.exported);
+    EXPECT_EQ((*row)[exportColumn("NOMBRE")], c.exported);
   }
 }
 
@@ -704,11 +676,11 @@ TEST(EmployeePassRun, ResultOutcomes) {
     auto row = exportRow(res, "E1");
     ASSERT_TRUE(control.has_value());
     ASSERT_TRUE(row.has_value());
-    double computed = std::stod(trim((*control)[kPorcActual]));
+    double computed = std::stod(trim((*control)[exportColumn("PORC ACTUAL")]));
     ASSERT_GT(computed, 0);
-    double shown = std::stod(trim((*row)[kPorcActual]));
+    double shown = std::stod(trim((*row)[exportColumn("PORC ACTUAL")]));
     EXPECT_DOUBLE_EQ(shown, c.shown == Computed ? computed : 0.0);
-    EXPECT_EQ(trim((*row)[kProActual]), c.procShown);
+    EXPECT_EQ(trim((*row)[exportColumn("PRO ACTUAL")]), c.procShown);
     if (c.updated) {
       EXPECT_DOUBLE_EQ(fx.percentOf("E1"), shown);
       EXPECT_EQ(fx.procedureOf("E1"), "2");

@@ -8,6 +8,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "host/host.h"
+#include "run/export_columns.h"
 #include "run/file_message.h"
 #include "step/trace_log.h"
 
@@ -49,17 +50,22 @@ void writeRecord(Run& r, const Record& rec) {
 // A text column: a "|" or a line break inside it would split the column or
 // the line for every reader of the file, so each becomes a blank; bytes that
 // are not UTF-8 (a name another program stored) are written as U+FFFD.
-std::string textColumn(const std::string& text) {
+std::string textColumn(std::string_view text) {
   std::string out = validUtf8(clip(text));
   for (char& c : out)
     if (c == '|' || c == '\r' || c == '\n') c = ' ';
   return out;
 }
 
-// A numeric column: the text read back through its source picture and
-// formatted again with the output picture (leading blanks kept).
-std::string number(const std::string& text, std::string_view source, std::string_view output) {
-  return picture(unpicture(text, source), output);
+// The field of a column for the current employee: a text clipped and made
+// safe, a date in its picture, a figure in the column's picture (leading
+// blanks kept: the numbers are right-aligned in their width).
+std::string field(const Run& r, const ExportColumn& column) {
+  if (column.text != nullptr) return textColumn(column.text(r));
+  const double figure = column.figure(r);
+  if (column.kind == ColumnKind::Date)
+    return pictureDate(static_cast<int32_t>(figure), column.picture);
+  return picture(figure, column.picture);
 }
 
 }  // namespace
@@ -112,70 +118,18 @@ void discardExportFile(Run& r) {
 }
 
 void writeExportHeader(Run& r) {
-  static constexpr const char* kTitles[] = {"EMPLEADO",
-                                            "NOMBRE",
-                                            "PRO ANTERIOR",
-                                            "PRO ACTUAL",
-                                            "PORC ANTERIOR",
-                                            "PORC ACTUAL",
-                                            "BASE TOTAL DEV",
-                                            "DED. SIN TOPE",
-                                            "DED. CON TOPE",
-                                            "SALUD OBLIGATORIA",
-                                            "DED INVESTIGACION",
-                                            "DED. VIVIENDA",
-                                            "DED. SALUD",
-                                            "DED. DEPENDIENTE",
-                                            "DED. ICETEX",
-                                            "BASE ",
-                                            "SAL EXCENTO",
-                                            "TOTAL DEDUCCIONES",
-                                            "TOPE DEDUCCIONES",
-                                            "TOTAL DED. FINAL",
-                                            "BASE GRAVABLE",
-                                            "BASE MES",
-                                            "BASE UVT",
-                                            "F. ANTIGUEDAD",
-                                            "DIV DEV"};
   Record rec;
-  for (const char* title : kTitles) {
-    rec.append(std::string(title) + "|");
+  for (const ExportColumn& column : exportColumns()) {
+    rec.append(std::string(column.title) + "|");
   }
   writeRecord(r, rec);
 }
 
 void writeExportLine(Run& r) {
   if (r.endRequested) return;
-  const std::string columns[] = {
-      textColumn(r.EMP.EMPLEADO),
-      textColumn(r.LOC.APENMB),
-      textColumn(r.LOC.PROCEDIMTO),
-      textColumn(r.LOC.PROCEDIMTO2),
-      number(r.RPT.RFTE_ANT, "n7.2", "n5.2"),
-      number(r.RPT.RFTE_ACT, "n7.2", "n5.2"),
-      number(r.RPT.SALARIO, "n13.2", "n15"),
-      number(r.RPT.DED_STP, "n12", "n15"),
-      number(r.RPT.DED_OBL, "n12", "n15"),
-      number(r.RPT.BASESAL, "n-14.2b", "n15"),
-      number(r.LOC.VAR_INVEST, "n12", "n13"),
-      number(r.RPT.VAR_VIV, "n12", "n13"),
-      number(r.RPT.VAR_SAL, "n12", "n13"),
-      number(r.RPT.VAR_DEP, "n12", "n13"),
-      number(r.LOC.VAR_ICETEX, "n12", "n13"),
-      number(r.RPT.BASE_GRAVA, "n15", "n15"),
-      number(r.RPT.SLR_EXN, "n13.2", "n15"),
-      number(r.RPT.DEDTOTAL, "n15", "n15"),
-      number(r.RPT.TOPEDEDF, "n15", "n15"),
-      number(r.RPT.TOTALDEDUC, "n15", "n15"),
-      number(r.RPT.BASE_GRAV, "n15", "n15"),
-      number(r.RPT.BASE_GRAVM, "n15", "n15"),
-      number(r.RPT.BASE, "n-14.2b", "n15"),
-      pictureDate(r.EMP.F_ANTIGUEDAD, "d6."),
-      number(r.RPT.DENOM_1, "n7.2", "n5.2"),
-  };
   Record rec;
-  for (const std::string& value : columns) {
-    rec.append(value + "|");
+  for (const ExportColumn& column : exportColumns()) {
+    rec.append(field(r, column) + "|");
   }
   writeRecord(r, rec);
 }

@@ -12,6 +12,8 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "host/host.h"
+#include "run/export_columns.h"
+#include "run/export_line.h"
 #include "run/run_test_support.h"
 
 namespace srfs4 {
@@ -112,15 +114,6 @@ void fillEmployee(srfs4::Run& r) {
   r.RPT.DENOM_1 = picture(6, "n7.2");
 }
 
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
-    out.push_back(line.substr(start, bar - start));
-  out.push_back(line.substr(start));
-  return out;
-}
-
 TEST_F(ExportFileTest, EmployeeLineHasTheTwentyFiveColumns) {
   recreateExportFile(r);
   fillEmployee(r);
@@ -131,37 +124,43 @@ TEST_F(ExportFileTest, EmployeeLineHasTheTwentyFiveColumns) {
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   std::string line = text.substr(0, text.size() - 2);
-  std::vector<std::string> f = fields(line);
-  ASSERT_EQ(f.size(), 26u) << line;
-  EXPECT_EQ(f[25], "");  // the line ends with "|"
-  const std::string expected[] = {
-      "E001",
-      "PEREZ GOMEZ ANA",
-      "2",
-      "2",
-      " 4.50",
-      "19.00",
-      "    123,456,790",
-      "      1,234,567",
-      "      2,000,000",
-      "              0",
-      "            0",
-      "    1,200,000",
-      "      500,000",
-      "            0",
-      "      100,000",
-      "    100,000,000",
-      "      2,500,000",
-      "      3,000,000",
-      "      4,000,000",
-      "      3,000,000",
-      "     90,000,000",
-      "     15,000,000",
-      "            286",
-      pictureDate(80000, "d6."),
-      " 6.00",
+  std::vector<std::string> f = exportFields(line);
+  ASSERT_EQ(f.size(), 25u) << line;
+  EXPECT_EQ(line.back(), '|');  // the line ends with "|"
+  const std::pair<const char*, std::string> expected[] = {
+      {"EMPLEADO", "E001"},
+      {"NOMBRE", "PEREZ GOMEZ ANA"},
+      {"PRO ANTERIOR", "2"},
+      {"PRO ACTUAL", "2"},
+      {"PORC ANTERIOR", " 4.50"},
+      {"PORC ACTUAL", "19.00"},
+      {"BASE TOTAL DEV", "    123,456,790"},
+      {"DED. SIN TOPE", "      1,234,567"},
+      {"DED. CON TOPE", "      2,000,000"},
+      {"SALUD OBLIGATORIA", "              0"},
+      {"DED INVESTIGACION", "            0"},
+      {"DED. VIVIENDA", "    1,200,000"},
+      {"DED. SALUD", "      500,000"},
+      {"DED. DEPENDIENTE", "            0"},
+      {"DED. ICETEX", "      100,000"},
+      {"BASE", "    100,000,000"},
+      {"SAL EXCENTO", "      2,500,000"},
+      {"TOTAL DEDUCCIONES", "      3,000,000"},
+      {"TOPE DEDUCCIONES", "      4,000,000"},
+      {"TOTAL DED. FINAL", "      3,000,000"},
+      {"BASE GRAVABLE", "     90,000,000"},
+      {"BASE MES", "     15,000,000"},
+      {"BASE UVT", "            286"},
+      {"F. ANTIGUEDAD", pictureDate(80000, "d6.")},
+      {"DIV DEV", " 6.00"},
   };
-  for (int i = 0; i < 25; ++i) EXPECT_EQ(f[i], expected[i]) << "column " << i + 1;
+  // Every column is checked, each by its title.
+  ASSERT_EQ(std::size(expected), exportColumns().size());
+  for (const auto& [title, value] : expected) {
+    const std::size_t c = columnOf(title);
+    ASSERT_LT(c, f.size()) << title;
+    EXPECT_EQ(f[c], value) << title;
+  }
 }
 
 TEST_F(ExportFileTest, LongNameAndCodeAreClippedNotPadded) {
@@ -172,11 +171,11 @@ TEST_F(ExportFileTest, LongNameAndCodeAreClippedNotPadded) {
   r.LOC.PROCEDIMTO = " ";
   writeExportLine(r);
   closeExportFile(r);
-  std::vector<std::string> f = fields(contents());
+  std::vector<std::string> f = exportFields(contents());
   ASSERT_GE(f.size(), 4u);
-  EXPECT_EQ(f[0], "ABC");
-  EXPECT_EQ(f[1], "");
-  EXPECT_EQ(f[2], "");
+  EXPECT_EQ(f[columnOf("EMPLEADO")], "ABC");
+  EXPECT_EQ(f[columnOf("NOMBRE")], "");
+  EXPECT_EQ(f[columnOf("PRO ANTERIOR")], "");
 }
 
 TEST_F(ExportFileTest, RecordHoldsAtMostFiveThousandCharacters) {
@@ -203,11 +202,12 @@ TEST_F(ExportFileTest, RecordOfMoreBytesThanCharactersKeepsEveryColumn) {
   r.EMP.EMPLEADO = code;
   writeExportLine(r);
   closeExportFile(r);
-  std::vector<std::string> f = fields(contents());
-  ASSERT_EQ(f.size(), 26u);
-  EXPECT_EQ(f[0], code);
-  EXPECT_EQ(f[24], " 6.00");
-  EXPECT_EQ(f[25], "\r\n");
+  const std::string text = contents();
+  std::vector<std::string> f = exportFields(text);
+  ASSERT_EQ(f.size(), 25u);
+  EXPECT_EQ(f[columnOf("EMPLEADO")], code);
+  EXPECT_EQ(f[columnOf("DIV DEV")], " 6.00");
+  EXPECT_EQ(text.substr(text.size() - 3), "|\r\n");
 }
 
 TEST_F(ExportFileTest, WithoutAnOpenFileNothingHappens) {

@@ -7,14 +7,13 @@
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "run/export_columns.h"
 #include "run/run_results.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
 
 namespace {
-
-constexpr std::size_t kPorcAnterior = 4, kPorcActual = 5;
 
 std::string trimmedPicture(double value, std::string_view pic) {
   std::string s = picture(value, pic);
@@ -49,16 +48,18 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
   std::string line;
   bool header = true;
   ChangeTally tally;
+  const std::size_t code = columnOf("EMPLEADO"), before = columnOf("PORC ANTERIOR"),
+                    after = columnOf("PORC ACTUAL");
   while (std::getline(in, line)) {
     if (header) {
       header = false;
       continue;
     }
     std::vector<std::string> f = exportFields(line);
-    if (f.size() <= kPorcActual) continue;
-    std::optional<Decimal> before = exportDecimal(f[kPorcAnterior]);
-    std::optional<Decimal> after = exportDecimal(f[kPorcActual]);
-    if (before && after) tally.add(f[0], *before, *after);
+    if (f.size() <= std::max({code, before, after})) continue;
+    std::optional<Decimal> was = exportDecimal(f[before]);
+    std::optional<Decimal> is = exportDecimal(f[after]);
+    if (was && is) tally.add(f[code], *was, *is);
   }
   return tally.rows();
 }

@@ -22,6 +22,8 @@
 
 #include "core/decimal.h"
 #include "core/text.h"
+#include "run/export_columns.h"
+#include "run/export_line.h"
 #include "run/output_file.h"
 #include "run/output_names.h"
 
@@ -29,49 +31,11 @@ namespace srfs4 {
 
 namespace {
 
-constexpr std::size_t kExportColumns = 25;
-
-enum class Kind { Text, Percent, Money, Date, Months };
-
-struct Column {
-  Kind kind;
-  double width;  // in characters of the default font
-};
-
-// The export's columns in order (titles come from the file's header line).
-constexpr std::array<Column, kExportColumns> kColumns = {{
-    {Kind::Text, 12},    {Kind::Text, 34},    {Kind::Text, 10},  {Kind::Text, 10},
-    {Kind::Percent, 10}, {Kind::Percent, 10}, {Kind::Money, 16}, {Kind::Money, 15},
-    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15}, {Kind::Money, 15},
-    {Kind::Money, 15},   {Kind::Money, 15},   {Kind::Money, 15}, {Kind::Money, 16},
-    {Kind::Money, 15},   {Kind::Money, 16},   {Kind::Money, 16}, {Kind::Money, 16},
-    {Kind::Money, 16},   {Kind::Money, 15},   {Kind::Money, 10}, {Kind::Date, 12},
-    {Kind::Months, 8},
-}};
-constexpr std::size_t kPorcAnterior = 4, kPorcActual = 5;
 constexpr const char* kDifferenceTitle = "DIFERENCIA (PUNTOS)";
 
-std::string trimmed(const std::string& s) {
-  std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  std::size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
+std::string trimmed(std::string_view s) { return std::string(trimmedField(s)); }
 
 }  // namespace
-
-std::vector<std::string> exportFields(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t bar = line.find('|', start);
-    if (bar == std::string::npos) bar = line.size();
-    fields.push_back(line.substr(start, bar - start));
-    start = bar + 1;
-  }
-  return fields;
-}
 
 std::optional<Decimal> exportDecimal(const std::string& field) { return groupedDecimal(field); }
 
@@ -129,17 +93,18 @@ struct Formats {
     format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
   }
 
-  lxw_format* of(Kind k) const {
+  lxw_format* of(ColumnKind k) const {
     switch (k) {
-      case Kind::Percent:
+      case ColumnKind::Percent:
         return percent;
-      case Kind::Money:
+      case ColumnKind::Money:
         return money;
-      case Kind::Date:
+      case ColumnKind::Date:
         return date;
-      case Kind::Months:
+      case ColumnKind::Months:
         return months;
-      case Kind::Text:
+      case ColumnKind::Code:
+      case ColumnKind::Text:
         return nullptr;
     }
     return nullptr;
@@ -190,20 +155,20 @@ class EmployeeSheet {
         check_(check),
         ws_(workbook_add_worksheet(wb, "Empleados calculados")),
         rowsWritten_(std::move(rowsWritten)) {
-    for (std::size_t c = 0; c < kExportColumns; ++c)
-      check(worksheet_set_column(ws_, c, c, kColumns[c].width, nullptr));
-    check(worksheet_set_column(ws_, kExportColumns, kExportColumns, 12, nullptr));
+    for (std::size_t c = 0; c < columns_; ++c)
+      check(worksheet_set_column(ws_, c, c, exportColumns()[c].width, nullptr));
+    check(worksheet_set_column(ws_, columns_, columns_, 12, nullptr));
     check(worksheet_set_row(ws_, 0, 30, nullptr));
   }
 
   // One line of the export file, without its "\n".
   void add(std::string line) {
     if (full_) return;
-    std::vector<std::string> fields = exportFields(std::move(line));
+    std::vector<std::string> fields = exportFields(line);
     if (header_) {
-      for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c)
+      for (std::size_t c = 0; c < fields.size() && c < columns_; ++c)
         writeText(ws_, 0, c, trimmed(fields[c]), fm_.title, check_);
-      writeText(ws_, 0, kExportColumns, kDifferenceTitle, fm_.title, check_);
+      writeText(ws_, 0, columns_, kDifferenceTitle, fm_.title, check_);
       header_ = false;
       return;
     }
@@ -213,18 +178,19 @@ class EmployeeSheet {
     }
     ++row_;
     if (rowsWritten_ && row_ % kRowsPerNotice == 0) rowsWritten_(static_cast<long>(row_));
-    for (std::size_t c = 0; c < fields.size() && c < kExportColumns; ++c) {
+    for (std::size_t c = 0; c < fields.size() && c < columns_; ++c) {
       CellValue v = exportCell(c, fields[c]);
       writeCell(ws_, row_, c, v,
-                v.kind == CellValue::Kind::Text ? nullptr : fm_.of(kColumns[c].kind), check_);
+                v.kind == CellValue::Kind::Text ? nullptr : fm_.of(exportColumns()[c].kind),
+                check_);
     }
     // The change of the percentage in points, worked out on the exact decimals.
-    if (fields.size() > kPorcActual) {
-      std::optional<Decimal> before = exportDecimal(fields[kPorcAnterior]);
-      std::optional<Decimal> after = exportDecimal(fields[kPorcActual]);
+    if (fields.size() > after_) {
+      std::optional<Decimal> before = exportDecimal(fields[before_]);
+      std::optional<Decimal> after = exportDecimal(fields[after_]);
       if (before && after)
-        check_(worksheet_write_number(ws_, row_, kExportColumns, (*after - *before).toReal(),
-                                      fm_.points));
+        check_(
+            worksheet_write_number(ws_, row_, columns_, (*after - *before).toReal(), fm_.points));
     }
   }
 
@@ -233,7 +199,7 @@ class EmployeeSheet {
   void finish() {
     if (rowsWritten_) rowsWritten_(static_cast<long>(row_));
     worksheet_freeze_panes(ws_, 1, 0);
-    check_(worksheet_autofilter(ws_, 0, 0, row_, kExportColumns));
+    check_(worksheet_autofilter(ws_, 0, 0, row_, columns_));
   }
 
   // Gives up the rows written so far: their temporary file is closed (the
@@ -250,6 +216,9 @@ class EmployeeSheet {
   lxw_worksheet* ws_;
   std::function<void(long)> rowsWritten_;
   static constexpr lxw_row_t kRowsPerNotice = 500;
+  // The export's columns, and the two whose difference the last column shows.
+  const std::size_t columns_ = exportColumns().size();
+  const std::size_t before_ = columnOf("PORC ANTERIOR"), after_ = columnOf("PORC ACTUAL");
   lxw_row_t row_ = 0;
   bool header_ = true;
   bool full_ = false;  // the sheet has as many rows as a sheet takes: the rest is left out
@@ -344,13 +313,14 @@ CellValue exportCell(std::size_t column, const std::string& field) {
   CellValue v;
   std::string t = trimmed(field);
   if (t.empty()) return v;
-  Kind kind = column < kExportColumns ? kColumns[column].kind : Kind::Text;
-  if (kind == Kind::Date) {
+  const std::span<const ExportColumn> columns = exportColumns();
+  ColumnKind kind = column < columns.size() ? columns[column].kind : ColumnKind::Text;
+  if (kind == ColumnKind::Date) {
     if (parseDate(t, v.year, v.month, v.day)) {
       v.kind = CellValue::Kind::Date;
       return v;
     }
-  } else if (kind != Kind::Text) {
+  } else if (numericColumn(kind)) {
     if (std::optional<Decimal> d = exportDecimal(t)) {
       double x = d->toReal();
       if (std::isfinite(x)) {

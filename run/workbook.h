@@ -13,6 +13,7 @@
 
 #include "core/decimal.h"
 #include "host/connection.h"
+#include "run/export_line.h"
 #include "run/file_message.h"
 #include "run/run_summary.h"
 
@@ -79,9 +80,6 @@ struct CellValue {
 // date, the text columns as text; a numeric field that is not a number is
 // kept as text so that nothing is lost.
 CellValue exportCell(std::size_t column, const std::string& field);
-
-// The fields of one export line ("a|b|...|\r" -> {"a", "b", ...}).
-std::vector<std::string> exportFields(std::string line);
 
 // An exported amount ("  -1,234.50") as an exact decimal; nullopt when the
 // field is blank or not a number.

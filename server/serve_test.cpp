@@ -19,16 +19,17 @@
 #include <thread>
 #include <tuple>
 
-#include "server/web_jobs.h"
-#include "server/web_json.h"
-#include "server/web_page_api.h"
-#include "server/web_server.h"
-#include "server/web_table.h"
 #include "company/sample_company.h"
 #include "core/daynum.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
 #include "host/connection.h"
+#include "server/web_jobs.h"
+#include "server/web_json.h"
+#include "server/web_page_api.h"
+#include "server/web_server.h"
+#include "server/web_table.h"
+#include "tests/export_text.h"
 #include "tests/fixture.h"
 #include "tests/workbook_check.h"
 
@@ -36,6 +37,7 @@ namespace srfs4::app {
 namespace {
 
 namespace fs = std::filesystem;
+using srfs4::testing::exportColumn;
 
 // A server over a database, serving on a thread of its own while it lives.
 class TestServer {
@@ -283,6 +285,17 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   ASSERT_EQ(static_cast<long>(t.rows.size()), calculated);
   EXPECT_EQ(jsonNumber(status, "rowCount"), std::to_string(calculated));
   EXPECT_EQ(jsonNumber(status, "rowsReady"), "true");
+  // The page is told what each column holds and where the code and the two
+  // percentages are, from the table of the export's columns.
+  EXPECT_NE(status.find("\"columns\":[{\"title\":\"EMPLEADO\",\"kind\":\"code\","
+                        "\"meaning\":\"employee code\"},"),
+            std::string::npos)
+      << status;
+  EXPECT_NE(status.find("{\"title\":\"PORC ACTUAL\",\"kind\":\"percent\","), std::string::npos);
+  EXPECT_NE(status.find("{\"title\":\"F. ANTIGUEDAD\",\"kind\":\"date\","), std::string::npos);
+  EXPECT_NE(status.find("\"positions\":{\"employee\":0,\"before\":4,\"after\":5}"),
+            std::string::npos)
+      << status;
   EXPECT_EQ(jsonText(status, "export"), "/api/runs/" + id + "/export");
   auto page = c.Get(("/api/runs/" + id + "/rows?limit=1000").c_str());
   ASSERT_TRUE(page && page->status == 200);
@@ -293,7 +306,7 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
     double stored = f.percentOf(row[0]);
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", stored);
-    EXPECT_EQ(row[5], text) << row[0];
+    EXPECT_EQ(row[exportColumn("PORC ACTUAL")], text) << row[0];
   }
   EXPECT_EQ(exported->body.substr(0, 9), "EMPLEADO|");
   EXPECT_NE(exported->body.find("\r\n"), std::string::npos);
@@ -325,12 +338,14 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
       post(c, "/api/runs/" + id + "/explain", form({{"employee", "NOBODY"}}), s.origin());
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
-  EXPECT_EQ(f.percentOf(first), std::stod(t.rows.front()[5]));  // the explanation updated nothing
+  EXPECT_EQ(
+      f.percentOf(first),
+      std::stod(t.rows.front()[exportColumn("PORC ACTUAL")]));  // the explanation updated nothing
   // The explanation of an employee whose percentage the run changed shows the
   // percentage as it was before the run, not the one the run stored.
   bool changedShown = false;
   for (const auto& row : t.rows) {
-    if (row[4] == row[5]) continue;
+    if (row[exportColumn("PORC ANTERIOR")] == row[exportColumn("PORC ACTUAL")]) continue;
     changedShown = true;
     auto changed =
         post(c, "/api/runs/" + id + "/explain", form({{"employee", row[0]}}), s.origin());
@@ -1395,7 +1410,9 @@ TEST_F(ServeApiRun, RowsAreSortedAndPagedByTheServer) {
   ASSERT_EQ(static_cast<long>(byDifference.size()), total);
   const ExportTable t = readExportTable(out + "/run-" + id + "/SRFS4web.txt");
   std::map<std::string, double> points;
-  for (const auto& row : t.rows) points[row[0]] = std::stod(row[5]) - std::stod(row[4]);
+  for (const auto& row : t.rows)
+    points[row[0]] =
+        std::stod(row[exportColumn("PORC ACTUAL")]) - std::stod(row[exportColumn("PORC ANTERIOR")]);
   for (std::size_t i = 1; i < byDifference.size(); ++i)
     EXPECT_LE(points[byDifference[i - 1]], points[byDifference[i]] + 1e-9) << byDifference[i];
   // A page past the end is empty; bad numbers are refused.

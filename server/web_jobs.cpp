@@ -9,13 +9,14 @@
 #include <random>
 #include <sstream>
 
-#include "explain/explain_capture.h"
 #include "core/daynum.h"
 #include "core/figure_text.h"
 #include "core/text.h"
+#include "explain/explain_capture.h"
 #include "host/connection.h"
 #include "host/host.h"
 #include "pass/pass.h"
+#include "run/export_line.h"
 #include "run/launcher.h"
 #include "run/output_file.h"
 
@@ -196,11 +197,8 @@ ExportTable readExportTable(const std::string& path) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
-      fields.push_back(trimBlanks(line.substr(start, bar - start)));
-    if (start < line.size()) fields.push_back(trimBlanks(line.substr(start)));
+    std::vector<std::string> fields = exportFields(line);
+    for (std::string& f : fields) f = std::string(trimmedField(f));
     if (header) {
       t.titles = std::move(fields);
       header = false;

@@ -64,6 +64,20 @@ std::string periodJson(const std::string& dbName, const Lang& lang, std::string&
   return o.text();
 }
 
+std::string columnsJson(const ResultTable& t, const Lang& lang) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < t.titles.size(); ++i) {
+    const std::size_t c = columnOf(t.titles[i]);
+    JsonObject one;
+    one.add("title", jsonString(t.titles[i]));
+    one.add("kind", jsonString(kindName(columnKind(t, i))));
+    one.add("meaning",
+            jsonString(c < exportColumns().size() ? lang.text(exportColumns()[c].meaning) : ""));
+    out.push_back(one.text());
+  }
+  return jsonArray(out);
+}
+
 std::string summaryLinesJson(const history::Summary& s, bool simulation, const Lang& lang) {
   return jsonArray(jsonStrings(history::summaryLines(s, simulation, lang)));
 }

@@ -35,6 +35,11 @@ int undoJson(const std::string& db, const WebRuns& runs, long long id, const std
 std::vector<std::string> differingEmployees(const ResultTable& simulated,
                                             const ResultTable& stored);
 
+// The columns of a result table for the page, in the file's order: each
+// one's title, kind ("code", "text", "percent", "money", "months", "date")
+// and meaning in the reader's language, from the table of export columns.
+std::string columnsJson(const ResultTable& t, const Lang& lang);
+
 // The summary's lines for the page, as the command line says them.
 std::string summaryLinesJson(const history::Summary& s, bool simulation, const Lang& lang);
 

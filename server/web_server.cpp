@@ -180,6 +180,17 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
     std::vector<std::string> titles;
     for (const std::string& s : table->titles) titles.push_back(jsonString(s));
     o.add("titles", jsonArray(titles));
+    o.add("columns", columnsJson(*table, lang));
+    // Where the page finds the employee's code and the two percentages whose
+    // difference it shows beside them (-1: not in the file).
+    JsonObject positions;
+    for (const auto& [name, title] :
+         {std::pair{"employee", "EMPLEADO"}, std::pair{"before", "PORC ANTERIOR"},
+          std::pair{"after", "PORC ACTUAL"}}) {
+      const std::size_t c = titleColumn(*table, title, table->titles.size());
+      positions.add(name, c < table->titles.size() ? std::to_string(c) : "-1");
+    }
+    o.add("positions", positions.text());
     o.add("rowCount", std::to_string(table->lines.size()));
     o.add("rows", "\"/api/runs/" + run.id + "/rows\"");
     o.add("export", jsonString("/api/runs/" + run.id + "/export"));

@@ -7,28 +7,12 @@
 #include <numeric>
 
 #include "history/summary.h"
+#include "run/export_line.h"
 
 namespace srfs4::app {
 
-namespace {
-
-std::string trimBlanks(const std::string& s, std::size_t a, std::size_t b) {
-  while (a < b && s[a] == ' ') ++a;
-  while (b > a && s[b - 1] == ' ') --b;
-  return s.substr(a, b - a);
-}
-
-}  // namespace
-
 std::string lineField(const std::string& line, std::size_t column) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < column; ++i) {
-    start = line.find('|', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  std::size_t end = line.find('|', start);
-  return trimBlanks(line, start, end == std::string::npos ? line.size() : end);
+  return std::string(trimmedField(exportField(line, column)));
 }
 
 std::size_t titleColumn(const ResultTable& t, const char* title, std::size_t fallback) {
@@ -74,12 +58,15 @@ std::vector<uint32_t> orderBy(const std::vector<Key>& keys, bool descending) {
 }  // namespace
 
 std::vector<std::string> lineFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
-    fields.push_back(trimBlanks(line, start, bar));
-  if (start < line.size()) fields.push_back(trimBlanks(line, start, line.size()));
+  std::vector<std::string> fields = exportFields(line);
+  for (std::string& f : fields) f = std::string(trimmedField(f));
   return fields;
+}
+
+ColumnKind columnKind(const ResultTable& t, std::size_t column) {
+  if (column >= t.titles.size()) return ColumnKind::Text;
+  const std::size_t c = columnOf(t.titles[column]);
+  return c < exportColumns().size() ? exportColumns()[c].kind : ColumnKind::Text;
 }
 
 std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath) {
@@ -103,8 +90,8 @@ std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath
 std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descending) {
   const std::size_t n = t.lines.size();
   if (column == kDifferenceColumn) {
-    const std::size_t before = titleColumn(t, "PORC ANTERIOR", 4),
-                      after = titleColumn(t, "PORC ACTUAL", 5);
+    const std::size_t before = titleColumn(t, "PORC ANTERIOR", t.titles.size()),
+                      after = titleColumn(t, "PORC ACTUAL", t.titles.size());
     std::vector<int64_t> keys(n);
     for (std::size_t i = 0; i < n; ++i)
       keys[i] =
@@ -117,12 +104,13 @@ std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descend
     return order;
   }
   const std::size_t c = static_cast<std::size_t>(column);
-  if (c <= 3) {
+  const ColumnKind kind = columnKind(t, c);
+  if (kind == ColumnKind::Code || kind == ColumnKind::Text) {
     std::vector<std::string> keys(n);
     for (std::size_t i = 0; i < n; ++i) keys[i] = lineField(t.lines[i], c);
     return orderBy(keys, descending);
   }
-  if (t.titles[c] == "F. ANTIGUEDAD") {
+  if (kind == ColumnKind::Date) {
     std::vector<long> keys(n);
     for (std::size_t i = 0; i < n; ++i) keys[i] = dateKey(lineField(t.lines[i], c));
     return orderBy(keys, descending);
@@ -133,8 +121,8 @@ std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descend
 }
 
 std::vector<std::pair<int64_t, int64_t>> percentPairs(const ResultTable& t) {
-  const std::size_t before = titleColumn(t, "PORC ANTERIOR", 4),
-                    after = titleColumn(t, "PORC ACTUAL", 5);
+  const std::size_t before = titleColumn(t, "PORC ANTERIOR", t.titles.size()),
+                    after = titleColumn(t, "PORC ACTUAL", t.titles.size());
   std::vector<std::pair<int64_t, int64_t>> out;
   out.reserve(t.lines.size());
   for (const std::string& line : t.lines)

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "run/export_columns.h"
+
 namespace srfs4::app {
 
 // The export file read back: its titles and its lines (unsplit, to keep
@@ -25,16 +27,19 @@ std::shared_ptr<const ResultTable> loadResultTable(const std::string& exportPath
 std::vector<std::string> lineFields(const std::string& line);
 // Field `column` of a line (blanks around it removed), without splitting the rest.
 std::string lineField(const std::string& line, std::size_t column);
-// The column of that title, or `fallback`.
+// The column of that title in the file, or `fallback`.
 std::size_t titleColumn(const ResultTable& t, const char* title, std::size_t fallback);
+// What the file's column `column` holds, by its title in the table of the
+// export's columns (a title the table does not know is a text).
+ColumnKind columnKind(const ResultTable& t, std::size_t column);
 
 // The column to sort by: an export column, or the difference in points
 // between PORC ACTUAL and PORC ANTERIOR.
 inline constexpr int kDifferenceColumn = -2;
 inline constexpr int kNoSort = -1;
 
-// The order of the lines sorted by `column` (texts for the first four
-// columns and F. ANTIGUEDAD as a date, numbers for the others), ties in file order.
+// The order of the lines sorted by `column` as its kind says (codes and
+// texts as texts, dates as dates, the others as numbers), ties in file order.
 std::vector<uint32_t> sortedOrder(const ResultTable& t, int column, bool descending);
 
 // Each line's previous and new percentage in hundredths (for the charts).

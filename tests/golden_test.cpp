@@ -24,6 +24,7 @@
 #include "core/text.h"
 #include "setup/config_check.h"
 #include "tests/explanation_check.h"
+#include "tests/export_text.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -51,24 +52,56 @@ std::string right(std::size_t width, const std::string& text) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// The Line's figures under the titles of the export's columns, with the
+// width each is right-aligned in (0: a text, written as it is).
+struct Field {
+  const char* title;
+  std::string Line::*value;
+  std::size_t width;
+};
+constexpr Field kFields[] = {
+    {"EMPLEADO", &Line::employee, 0},
+    {"NOMBRE", &Line::name, 0},
+    {"PRO ANTERIOR", &Line::procBefore, 0},
+    {"PRO ACTUAL", &Line::procAfter, 0},
+    {"PORC ANTERIOR", &Line::pctBefore, 5},
+    {"PORC ACTUAL", &Line::pctAfter, 5},
+    {"BASE TOTAL DEV", &Line::income, 15},
+    {"DED. SIN TOPE", &Line::mandatory, 15},
+    {"DED. CON TOPE", &Line::voluntary, 15},
+    {"SALUD OBLIGATORIA", &Line::health, 15},
+    {"DED INVESTIGACION", &Line::research, 13},
+    {"DED. VIVIENDA", &Line::housing, 13},
+    {"DED. SALUD", &Line::prepaid, 13},
+    {"DED. DEPENDIENTE", &Line::dependents, 13},
+    {"DED. ICETEX", &Line::icetex, 13},
+    {"BASE", &Line::baseBefore, 15},
+    {"SAL EXCENTO", &Line::exempt, 15},
+    {"TOTAL DEDUCCIONES", &Line::totalDed, 15},
+    {"TOPE DEDUCCIONES", &Line::cap, 15},
+    {"TOTAL DED. FINAL", &Line::totalFinal, 15},
+    {"BASE GRAVABLE", &Line::taxable, 15},
+    {"BASE MES", &Line::monthly, 15},
+    {"BASE UVT", &Line::uvt, 15},
+    {"F. ANTIGUEDAD", &Line::hired, 0},
+    {"DIV DEV", &Line::months, 5},
+};
+
+// The expected line, its fields in the order of the export's columns, each
+// found by the column's title.
 std::string exportLine(const Line& l) {
   std::string s;
-  auto col = [&](const std::string& v) { s += v + "|"; };
-  col(l.employee);
-  col(l.name);
-  col(l.procBefore);
-  col(l.procAfter);
-  col(right(5, l.pctBefore));
-  col(right(5, l.pctAfter));
-  for (const std::string* v : {&l.income, &l.mandatory, &l.voluntary, &l.health})
-    col(right(15, *v));
-  for (const std::string* v : {&l.research, &l.housing, &l.prepaid, &l.dependents, &l.icetex})
-    col(right(13, *v));
-  for (const std::string* v : {&l.baseBefore, &l.exempt, &l.totalDed, &l.cap, &l.totalFinal,
-                               &l.taxable, &l.monthly, &l.uvt})
-    col(right(15, *v));
-  col(l.hired);
-  col(right(5, l.months));
+  for (const ExportColumn& column : exportColumns()) {
+    const Field* f = nullptr;
+    for (const Field& candidate : kFields)
+      if (columnOf(candidate.title) == columnOf(column.title)) f = &candidate;
+    if (f == nullptr) {
+      ADD_FAILURE() << "no expected figure for the export column " << column.title;
+      s += "|";
+      continue;
+    }
+    s += right(f->width, l.*(f->value)) + "|";
+  }
   return s + "\r\n";
 }
 
@@ -204,7 +237,7 @@ void caseSalaryOnlySixMonths(Fixture& fx, bool web) {
        "0",         "9,000,000", "2,250,000",  "2,250,000", "3,600,000", "2,250,000", "6,750,000",
        "2,250,000", "43",        "01.04.2026", "3.00"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
 
   // The income after the bonus deduction, one always-written line each.
   EXPECT_EQ(
@@ -250,19 +283,19 @@ void caseThirteenMonthPolicy(Fixture& fx) {
   o.to = "2026-05-31";
   Fixture::Result res = runOk(fx, o);
 
-  EXPECT_EQ(res.exportText, exportText({{"E030",        "CASTRO PEDRO",
-                                         "2",           "2",
-                                         "0.00",        "3.24",
-                                         "104,000,000", "0",
-                                         "0",           "0",
-                                         "0",           "0",
-                                         "0",           "0",
-                                         "0",           "104,000,000",
-                                         "26,000,000",  "26,000,000",
-                                         "41,600,000",  "26,000,000",
-                                         "78,000,000",  "6,000,000",
-                                         "115",         "01.01.2020",
-                                         "13.00"}}));
+  expectSameExport(res.exportText, exportText({{"E030",        "CASTRO PEDRO",
+                                                "2",           "2",
+                                                "0.00",        "3.24",
+                                                "104,000,000", "0",
+                                                "0",           "0",
+                                                "0",           "0",
+                                                "0",           "0",
+                                                "0",           "104,000,000",
+                                                "26,000,000",  "26,000,000",
+                                                "41,600,000",  "26,000,000",
+                                                "78,000,000",  "6,000,000",
+                                                "115",         "01.01.2020",
+                                                "13.00"}}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E030"), 3.24);
   EXPECT_EQ(fx.procedureOf("E030"), "2");
 }
@@ -345,19 +378,19 @@ void caseContributionsCapsAndBonus(Fixture& fx) {
   monthly(fx, "E010", "201", kJanToJun, 4000000);
 
   Fixture::Result a = runOk(fx);
-  EXPECT_EQ(a.exportText, exportText({{"E010",       "MARTINEZ SOFIA",
-                                       "2",          "2",
-                                       "4.00",       "5.59",
-                                       "74,115,996", "3,600,000",
-                                       "22,234,799", "0",
-                                       "0",          "0",
-                                       "0",          "0",
-                                       "0",          "48,281,197",
-                                       "9,000,000",  "31,234,799",
-                                       "28,206,398", "28,206,398",
-                                       "42,309,598", "7,051,600",
-                                       "135",        "01.01.2020",
-                                       "6.00"}}));
+  expectSameExport(a.exportText, exportText({{"E010",       "MARTINEZ SOFIA",
+                                              "2",          "2",
+                                              "4.00",       "5.59",
+                                              "74,115,996", "3,600,000",
+                                              "22,234,799", "0",
+                                              "0",          "0",
+                                              "0",          "0",
+                                              "0",          "48,281,197",
+                                              "9,000,000",  "31,234,799",
+                                              "28,206,398", "28,206,398",
+                                              "42,309,598", "7,051,600",
+                                              "135",        "01.01.2020",
+                                              "6.00"}}));
   EXPECT_EQ(linesStarting(a.rru, "DEVENGADOS AL FINAL "),
             std::vector<std::string>{"DEVENGADOS AL FINAL 74115996"});
   EXPECT_DOUBLE_EQ(fx.percentOf("E010"), 5.59);
@@ -367,19 +400,19 @@ void caseContributionsCapsAndBonus(Fixture& fx) {
   fx.param("Ret:TopDed", "20000000");
   fx.param("Ret:TopDedF", "25000000");
   Fixture::Result b = runOk(fx);
-  EXPECT_EQ(b.exportText, exportText({{"E010",       "MARTINEZ SOFIA",
-                                       "2",          "2",
-                                       "5.59",       "6.54",
-                                       "74,115,996", "3,600,000",
-                                       "20,000,000", "0",
-                                       "0",          "0",
-                                       "0",          "0",
-                                       "0",          "50,515,996",
-                                       "12,628,999", "32,628,999",
-                                       "25,000,000", "25,000,000",
-                                       "45,515,996", "7,585,999",
-                                       "145",        "01.01.2020",
-                                       "6.00"}}));
+  expectSameExport(b.exportText, exportText({{"E010",       "MARTINEZ SOFIA",
+                                              "2",          "2",
+                                              "5.59",       "6.54",
+                                              "74,115,996", "3,600,000",
+                                              "20,000,000", "0",
+                                              "0",          "0",
+                                              "0",          "0",
+                                              "0",          "50,515,996",
+                                              "12,628,999", "32,628,999",
+                                              "25,000,000", "25,000,000",
+                                              "45,515,996", "7,585,999",
+                                              "145",        "01.01.2020",
+                                              "6.00"}}));
   EXPECT_FALSE(hasLineStarting(b.rru, "Tabla ESSO RetVlrUVT1 No encontrado"))
       << "the UVT of 2025 is there";
   EXPECT_DOUBLE_EQ(fx.percentOf("E010"), 6.54);
@@ -501,7 +534,7 @@ void caseWorkerDeductionsAndHealth(Fixture& fx) {
        "167",        "16.03.2026",
        "3.50"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
 
   EXPECT_EQ(fx.variableOf("E020", "SALUD_OBL"), std::optional<std::string>("550000"));
   EXPECT_EQ(fx.variableOf("E021", "SALUD_OBL"), std::optional<std::string>("480000"));
@@ -616,7 +649,7 @@ void caseCutOffSplitAndIntegralSalary(Fixture& fx) {
        "110",        "16.04.2026",
        "2.50"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
   EXPECT_DOUBLE_EQ(fx.percentOf("E040"), 7.11);
   EXPECT_DOUBLE_EQ(fx.percentOf("E041"), 2.59);
 }
@@ -718,7 +751,7 @@ void caseProcedureOneAbsencesAndHistory(Fixture& fx) {
        "32,000,000", "8,000,000",   "8,000,000", "12,800,000", "8,000,000",
        "24,000,000", "5,950,413",   "114",       "01.04.2026", "4.03"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
 
   EXPECT_DOUBLE_EQ(fx.percentOf("E050"), 4.99);
   EXPECT_EQ(fx.procedureOf("E050"), "2");
@@ -800,12 +833,13 @@ void caseDeclaredVariablesUnderTheSplitCap(Fixture& fx) {
   fx.workerVariable("E060", 5, 1200000);
 
   Fixture::Result res = runOk(fx);
-  EXPECT_EQ(res.exportText,
-            exportText({{"E060",       "HERRERA PAULA", "2",          "2",          "2.00",
-                         "3.89",       "60,000,000",    "0",          "0",          "2,400,000",
-                         "200,000",    "2,400,000",     "4,000,000",  "1,100,000",  "500,000",
-                         "49,900,000", "12,350,000",    "19,850,000", "22,960,000", "19,850,000",
-                         "37,550,000", "6,258,333",     "119",        "01.01.2020", "6.00"}}));
+  expectSameExport(
+      res.exportText,
+      exportText({{"E060",       "HERRERA PAULA", "2",          "2",          "2.00",
+                   "3.89",       "60,000,000",    "0",          "0",          "2,400,000",
+                   "200,000",    "2,400,000",     "4,000,000",  "1,100,000",  "500,000",
+                   "49,900,000", "12,350,000",    "19,850,000", "22,960,000", "19,850,000",
+                   "37,550,000", "6,258,333",     "119",        "01.01.2020", "6.00"}}));
   EXPECT_TRUE(hasLineStarting(res.rru, "Empleado sin acumulado E061"));
   EXPECT_DOUBLE_EQ(fx.percentOf("E060"), 2.0) << "RetSinActEMP S: not stored";
   EXPECT_EQ(fx.variableOf("E060", "SALUD_OBL"), std::nullopt);
@@ -866,19 +900,19 @@ void caseFurtherIncomeGroupsAndNoOverallCap(Fixture& fx) {
   fx.workerVariable("E070", 3, 1);
 
   Fixture::Result res = runOk(fx);
-  EXPECT_EQ(res.exportText, exportText({{"E070",       "NAVARRO ROSA",
-                                         "2",          "2",
-                                         "0.00",       "3.97",
-                                         "72,500,000", "0",
-                                         "22,500,000", "0",
-                                         "0",          "0",
-                                         "0",          "7,250,000",
-                                         "0",          "42,750,000",
-                                         "5,000,000",  "34,750,000",
-                                         "0",          "34,750,000",
-                                         "37,750,000", "6,291,667",
-                                         "120",        "01.01.2020",
-                                         "6.00"}}));
+  expectSameExport(res.exportText, exportText({{"E070",       "NAVARRO ROSA",
+                                                "2",          "2",
+                                                "0.00",       "3.97",
+                                                "72,500,000", "0",
+                                                "22,500,000", "0",
+                                                "0",          "0",
+                                                "0",          "7,250,000",
+                                                "0",          "42,750,000",
+                                                "5,000,000",  "34,750,000",
+                                                "0",          "34,750,000",
+                                                "37,750,000", "6,291,667",
+                                                "120",        "01.01.2020",
+                                                "6.00"}}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E070"), 3.97);
 }
 
@@ -990,7 +1024,7 @@ void caseIntegralBonusNegativeHealthHalfUnit(Fixture& fx) {
        "118",        "01.01.2020",
        "6.00"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
   EXPECT_EQ(
       linesStarting(res.rru, "DEVENGADOS AL FINAL "),
       (std::vector<std::string>{"DEVENGADOS AL FINAL 96600000", "DEVENGADOS AL FINAL 54000000",
@@ -1056,7 +1090,7 @@ void caseCalendarOf365Days(Fixture& fx) {
        "84,000,000", "21,000,000",  "21,000,000", "33,600,000", "21,000,000",
        "63,000,000", "5,250,000",   "100",        "01.01.2020", "12.00"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
   EXPECT_DOUBLE_EQ(fx.percentOf("E090"), 1.14);
   EXPECT_DOUBLE_EQ(fx.percentOf("E091"), 0.99);
 }
@@ -1149,7 +1183,7 @@ void caseProportionalRuleAbsencesAndHealthWindow(Fixture& fx) {
        "63",         "01.01.2020",
        "13.00"},
   };
-  EXPECT_EQ(res.exportText, exportText(expected));
+  expectSameExport(res.exportText, exportText(expected));
   EXPECT_EQ(fx.variableOf("E100", "SALUD_OBL"), std::optional<std::string>("332307.692307692"));
   EXPECT_EQ(fx.variableOf("E101", "SALUD_OBL"), std::optional<std::string>("184615.384615385"));
   EXPECT_DOUBLE_EQ(fx.percentOf("E100"), 4.78);
@@ -1192,7 +1226,7 @@ void caseUvtDivisorAndUncoveredBase(Fixture& fx) {
             "150",        "01.01.2020",
             "6.00"};
   Fixture::Result a = runOk(fx);
-  EXPECT_EQ(a.exportText, exportText({line}));
+  expectSameExport(a.exportText, exportText({line}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E110"), 6.97);
 
   fx.taxRow("T2", 0, 95, 0, 0, 0);
@@ -1201,7 +1235,7 @@ void caseUvtDivisorAndUncoveredBase(Fixture& fx) {
   Fixture::Result b = runOk(fx);
   line.pctBefore = "6.97";
   line.pctAfter = "0.00";
-  EXPECT_EQ(b.exportText, exportText({line}));
+  expectSameExport(b.exportText, exportText({line}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E110"), 0.0);
 }
 
@@ -1247,12 +1281,13 @@ void caseRoundingPoints(Fixture& fx) {
   fx.workerVariable("E120", 3, 1);
 
   Fixture::Result res = runOk(fx);
-  EXPECT_EQ(res.exportText,
-            exportText({{"E120",       "MEJIA SARA", "2",          "2",          "0.00",
-                         "4.17",       "60,000,004", "0",          "3,000,000",  "0",
-                         "0",          "0",          "0",          "6,000,000",  "0",
-                         "51,000,004", "12,750,001", "21,750,001", "24,000,002", "21,750,001",
-                         "38,250,003", "6,375,001",  "122",        "01.01.2020", "6.00"}}));
+  expectSameExport(
+      res.exportText,
+      exportText({{"E120",       "MEJIA SARA", "2",          "2",          "0.00",
+                   "4.17",       "60,000,004", "0",          "3,000,000",  "0",
+                   "0",          "0",          "0",          "6,000,000",  "0",
+                   "51,000,004", "12,750,001", "21,750,001", "24,000,002", "21,750,001",
+                   "38,250,003", "6,375,001",  "122",        "01.01.2020", "6.00"}}));
   EXPECT_DOUBLE_EQ(fx.percentOf("E120"), 4.17);
 }
 
@@ -1303,7 +1338,7 @@ void caseProcedureOneRule(Fixture& fx, const ProcedureOneRow& row) {
                      "0",          "0",          "0",          "0",           "0",
                      "60,000,000", "15,000,000", "15,000,000", "24,000,000",  "15,000,000",
                      "45,000,000", "7,500,000",  "143",        "01.01.2020",  "6.00"});
-  EXPECT_EQ(res.exportText, exportText(lines));
+  expectSameExport(res.exportText, exportText(lines));
   EXPECT_DOUBLE_EQ(fx.percentOf("E130"), row.storedPct);
   EXPECT_EQ(fx.procedureOf("E130"), row.storedProc);
 }

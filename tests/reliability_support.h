@@ -6,11 +6,13 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "company/sample_company.h"
 #include "core/text.h"
+#include "tests/export_text.h"
 #include "tests/fixture.h"
 
 namespace srfs4::testing {
@@ -42,20 +44,6 @@ inline std::vector<std::string> splitLines(const std::string& text) {
   return out;
 }
 
-inline std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t bar = line.find('|', start);
-    if (bar == std::string::npos) {
-      out.push_back(line.substr(start));
-      return out;
-    }
-    out.push_back(line.substr(start, bar - start));
-    start = bar + 1;
-  }
-}
-
 // The run's timing line is in the log.
 inline bool hasTimingLine(const std::vector<std::string>& rru) {
   for (const std::string& l : rru)
@@ -71,9 +59,10 @@ inline bool showsNonFinite(const std::string& text) {
   return std::regex_search(text, kWord);
 }
 
-// Every line of the export: the header, then 25 columns each followed by
-// "|"; the numeric columns hold a finite number in their picture, the date
-// column a date or nothing.
+// Every line of the export: the header, then every column of the export
+// followed by "|"; the numeric columns hold a finite number in their
+// picture (two decimals for percentages and months), the date column a date
+// or nothing.
 inline void expectSoundExport(const std::string& text, const std::string& where) {
   SCOPED_TRACE(where);
   ASSERT_FALSE(text.empty()) << "no export file";
@@ -84,20 +73,23 @@ inline void expectSoundExport(const std::string& text, const std::string& where)
   static const std::regex kWhole(" *-?[0-9]{1,3}(,[0-9]{3})*");
   static const std::regex kCents(" *-?[0-9]{1,3}(,[0-9]{3})*\\.[0-9]{2}");
   static const std::regex kDate("([0-9]{2}\\.[0-9]{2}\\.[0-9]{4})?");
+  const std::span<const ExportColumn> columns = exportColumns();
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
-    std::vector<std::string> f = splitFields(l);
-    ASSERT_EQ(f.size(), 26u) << "line " << i << ": " << l;
-    EXPECT_EQ(f[25], "") << l;
-    for (int c = 5; c <= 25; ++c) {
-      const std::string& v = f[static_cast<std::size_t>(c - 1)];
-      if (c == 24) {
-        EXPECT_TRUE(std::regex_match(v, kDate)) << "column " << c << " '" << v << "' in " << l;
+    std::vector<std::string> f = exportFields(l);
+    ASSERT_EQ(f.size(), columns.size()) << "line " << i << ": " << l;
+    EXPECT_EQ(l.back(), '|') << l;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string& v = f[c];
+      const ColumnKind kind = columns[c].kind;
+      if (kind == ColumnKind::Date) {
+        EXPECT_TRUE(std::regex_match(v, kDate)) << columns[c].title << " '" << v << "' in " << l;
         continue;
       }
-      const bool cents = c == 5 || c == 6 || c == 25;
+      if (!numericColumn(kind)) continue;
+      const bool cents = kind == ColumnKind::Percent || kind == ColumnKind::Months;
       EXPECT_TRUE(std::regex_match(v, cents ? kCents : kWhole))
-          << "column " << c << " '" << v << "' in " << l;
+          << columns[c].title << " '" << v << "' in " << l;
       std::string digits;
       for (char ch : v)
         if (ch != ' ' && ch != ',') digits.push_back(ch);

@@ -12,6 +12,7 @@
 #include "core/decimal.h"
 #include "core/picture.h"
 #include "run/workbook.h"
+#include "tests/export_text.h"
 #include "tests/program.h"
 #include "tests/xlsx_reader.h"
 
@@ -23,13 +24,24 @@ inline std::string trimBlanks(const std::string& s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-// The format code a column's numbers must have ("" for the text columns).
+// The format code a column's numbers must have by what the column holds
+// ("" for codes and texts); the column after the export's is the difference
+// in points.
 inline std::string expectedFormat(std::size_t column) {
-  if (column < 4) return "";
-  if (column < 6 || column == 24) return "0.00";
-  if (column == 23) return "dd/mm/yyyy";
-  if (column == 25) return "+0.00;-0.00;0.00";
-  return "#,##0";
+  if (column == exportColumns().size()) return "+0.00;-0.00;0.00";
+  switch (exportColumns()[column].kind) {
+    case ColumnKind::Code:
+    case ColumnKind::Text:
+      return "";
+    case ColumnKind::Percent:
+    case ColumnKind::Months:
+      return "0.00";
+    case ColumnKind::Date:
+      return "dd/mm/yyyy";
+    case ColumnKind::Money:
+      return "#,##0";
+  }
+  return "";
 }
 
 // Returns the number of employee rows checked.
@@ -54,7 +66,7 @@ inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
   const int32_t excelEpoch = dayNumber(1899, 12, 30);
   for (std::size_t row = 0; row < lines.size(); ++row) {
     std::vector<std::string> fields = exportFields(lines[row]);
-    EXPECT_EQ(fields.size(), 25u) << lines[row];
+    EXPECT_EQ(fields.size(), exportColumns().size()) << lines[row];
     for (std::size_t col = 0; col < fields.size(); ++col) {
       std::string ref = cellRef(static_cast<int>(row), static_cast<int>(col));
       std::string field = trimBlanks(fields[col]);
@@ -68,7 +80,7 @@ inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
         continue;
       }
       const XlsxCell& c = it->second;
-      if (row == 0 || col < 4) {
+      if (row == 0 || expectedFormat(col).empty()) {
         EXPECT_NE(c.type, "") << ref << " should be text";
         EXPECT_EQ(c.value, workbookText(field)) << ref;
         continue;
@@ -79,7 +91,7 @@ inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
         continue;
       }
       EXPECT_EQ(x.numberFormats[c.style], expectedFormat(col)) << ref;
-      if (col == 23) {
+      if (exportColumns()[col].kind == ColumnKind::Date) {
         int32_t day = excelEpoch + std::stoi(c.value);
         EXPECT_EQ(pictureDate(day, "d6."), field) << ref;
         continue;
@@ -94,22 +106,26 @@ inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
     }
     if (row == 0) continue;
     // The difference in points.
-    std::string ref = cellRef(static_cast<int>(row), 25);
+    const int difference = static_cast<int>(exportColumns().size());
+    std::string ref = cellRef(static_cast<int>(row), difference);
     auto it = sheet->cells.find(ref);
     if (it == sheet->cells.end()) {
       ADD_FAILURE() << ref << " (difference) missing";
       continue;
     }
-    EXPECT_EQ(x.numberFormats.at(it->second.style), expectedFormat(25)) << ref;
+    EXPECT_EQ(x.numberFormats.at(it->second.style), expectedFormat(exportColumns().size())) << ref;
     std::optional<Decimal> got = Decimal::parse(it->second.value);
     if (!got) {
       ADD_FAILURE() << ref << " " << it->second.value;
       continue;
     }
-    EXPECT_EQ(*got, *exportDecimal(fields[5]) - *exportDecimal(fields[4])) << ref;
+    EXPECT_EQ(*got, *exportDecimal(fields[exportColumn("PORC ACTUAL")]) -
+                        *exportDecimal(fields[exportColumn("PORC ANTERIOR")]))
+        << ref;
   }
   // One row per line and nothing more; title row frozen, filter over all rows.
-  std::string last = cellRef(static_cast<int>(lines.size()) - 1, 25);
+  std::string last =
+      cellRef(static_cast<int>(lines.size()) - 1, static_cast<int>(exportColumns().size()));
   EXPECT_EQ(sheet->cells.count(cellRef(static_cast<int>(lines.size()), 0)), 0u);
   EXPECT_NE(sheet->xml.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos);
   EXPECT_NE(sheet->xml.find("<autoFilter ref=\"A1:" + last + "\"/>"), std::string::npos) << last;

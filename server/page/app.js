@@ -35,7 +35,7 @@
   }
   const POLL_MS = 400;
   let lastForced = false;
-  let current = null;     // { id, titles, rows }
+  let current = null;     // { id, columns, rows, and where the code and the percentages are }
   let simulation = null;  // the last simulation shown: { id, request, force }
   const charts = [];      // the Chart objects drawn, destroyed before new ones
   let sortState = { column: -1, descending: false };
@@ -251,11 +251,22 @@
   // export file; what comes at the end of the run (its other files, the
   // summary of changes, the charts, the explanations) waits for it.
   function showTable(data) {
-    // The table: the export's columns with the difference in points after PORC ACTUAL.
-    const titles = (data.titles || []).slice();
-    if (titles.length > PCT_NEW) titles.splice(PCT_NEW + 1, 0, t("DIFFERENCE (POINTS)"));
+    // The table: the export's columns as the server describes them, with the
+    // difference in points right after the new percentage.
+    const columns = (data.columns || []).slice();
+    const positions = data.positions || {};
+    const before = positions.before, after = positions.after;
+    const comparable = before >= 0 && before < columns.length && after >= 0 && after < columns.length;
+    const diff = comparable ? after + 1 : -1;
+    if (comparable)
+      columns.splice(diff, 0, { title: t("DIFFERENCE (POINTS)"), kind: "points",
+                                meaning: t("the new percentage less the previous one, in points") });
+    // Places in a row as the server sends it, and as shown with the difference added.
+    const shown = (c) => !(c >= 0) ? -1 : c + (comparable && c > after ? 1 : 0);
     // The server sorts the rows and sends them a page at a time.
-    current = { id: data.id, titles, rows: [], total: data.rowCount || 0, offset: 0, finished: false };
+    current = { id: data.id, columns, before, after, diff, employeeShown: shown(positions.employee),
+                beforeShown: shown(before), rows: [], total: data.rowCount || 0, offset: 0,
+                finished: false };
     sortState = { column: -1, descending: false };
     for (const part of ["procedure-message", "simulation-note", "stored-note", "change-summary",
                         "store-actions", "charts", "report-item", "workbook-item"])
@@ -295,11 +306,9 @@
     drawRows();  // the explanations may be asked now
   }
 
-  // Columns: the export's own, in its order (PORC ANTERIOR and PORC ACTUAL
-  // side by side), and one for the explanation.
-  const TEXT_COLUMNS = new Set([0, 1, 2, 3]);
-  const PCT_NEW = 5, PCT_OLD = 4, DIFF_COLUMN = 6, DATE_COLUMN = 24;
   const PAGE_ROWS = 200;
+  // Kinds of column shown as they are written, not as numbers.
+  const WORD_KINDS = new Set(["code", "text", "date"]);
 
   // One page of the rows in the order chosen, the difference column added.
   // Only the answer to the last page asked for is shown (clicks may overtake
@@ -311,7 +320,8 @@
     const q = new URLSearchParams({ offset: String(Math.max(0, offset)), limit: String(PAGE_ROWS) });
     const c = sortState.column;
     if (c >= 0) {
-      q.set("sort", c === DIFF_COLUMN ? "diff" : String(c > DIFF_COLUMN ? c - 1 : c));
+      // The server numbers the export's own columns: the difference is not one of them.
+      q.set("sort", c === run.diff ? "diff" : String(run.diff >= 0 && c > run.diff ? c - 1 : c));
       if (sortState.descending) q.set("desc", "1");
     }
     let data;
@@ -328,7 +338,8 @@
     run.total = data.total;
     run.rows = data.rows.map((r) => {
       const out = r.slice();
-      if (out.length > PCT_NEW) out.splice(PCT_NEW + 1, 0, pointsText(number(r[PCT_OLD]), number(r[PCT_NEW])));
+      if (run.diff >= 0 && out.length > run.after)
+        out.splice(run.diff, 0, pointsText(number(r[run.before]), number(r[run.after])));
       return out;
     });
     drawHead();
@@ -342,12 +353,13 @@
   function drawHead() {
     const row = $("head-row");
     row.textContent = "";
-    current.titles.forEach((title, i) => {
+    current.columns.forEach((column, i) => {
       const th = document.createElement("th");
       th.scope = "col";
       const b = document.createElement("button");
       b.type = "button";
-      b.textContent = title;
+      b.textContent = column.title;
+      if (column.meaning) b.title = column.meaning;
       b.addEventListener("click", () => sortBy(i));
       th.appendChild(b);
       if (sortState.column === i) th.setAttribute("aria-sort", sortState.descending ? "descending" : "ascending");
@@ -364,14 +376,16 @@
     body.textContent = "";
     for (const cells of current.rows) {
       const tr = document.createElement("tr");
-      tr.dataset.employee = cells[0];
+      const code = current.employeeShown >= 0 ? cells[current.employeeShown] : "";
+      tr.dataset.employee = code;
       cells.forEach((value, i) => {
         const td = document.createElement("td");
         td.textContent = value;
-        if (!TEXT_COLUMNS.has(i) && i !== DATE_COLUMN) td.className = "num";
-        if (i === DIFF_COLUMN) td.className += " diff" + (value[0] === "+" ? " up" : value[0] === "-" ? " down" : "");
-        if (i === PCT_NEW) {
-          const before = number(cells[PCT_OLD]), after = number(value);
+        const column = current.columns[i];
+        if (column && !WORD_KINDS.has(column.kind)) td.className = "num";
+        if (i === current.diff) td.className += " diff" + (value[0] === "+" ? " up" : value[0] === "-" ? " down" : "");
+        if (i === current.after) {
+          const before = number(cells[current.beforeShown]), after = number(value);
           td.className += " pct" + (after > before ? " up" : after < before ? " down" : "");
         }
         tr.appendChild(td);
@@ -381,8 +395,8 @@
       b.type = "button";
       b.className = "explain";
       b.textContent = t("explain");
-      b.disabled = !current.finished;
-      b.addEventListener("click", () => explain(cells[0]));
+      b.disabled = !current.finished || code === "";
+      b.addEventListener("click", () => explain(code));
       td.appendChild(b);
       tr.appendChild(td);
       body.appendChild(tr);

@@ -187,6 +187,17 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
     assert.equal(cells[1], line[1], code + " NOMBRE");
   }
 
+  // How each column is shown comes from the server's description of it:
+  // codes and dates as written, numbers aligned, the difference after PORC ACTUAL.
+  const first = rows.first().locator("td");
+  assert.equal(await first.nth(0).getAttribute("class"), null, "EMPLEADO");
+  assert.match(await first.nth(5).getAttribute("class"), /\bnum\b.*\bpct\b/, "PORC ACTUAL");
+  assert.match(await first.nth(6).getAttribute("class"), /\bnum\b.*\bdiff\b/, "the difference");
+  assert.equal(heads[24].trim(), "F. ANTIGUEDAD");
+  assert.equal(await first.nth(24).getAttribute("class"), null, "F. ANTIGUEDAD");
+  assert.ok(await page.locator("#head-row th").nth(5).locator("button").getAttribute("title"),
+            "PORC ACTUAL says what it holds");
+
   // Sorting by the new percentage, highest first after two clicks.
   const pctHeader = page.locator("#head-row th").nth(5).locator("button");
   await pctHeader.click();
