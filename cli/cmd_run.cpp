@@ -120,8 +120,11 @@ int runCommand(const RunOptions& o) {
   RunHooks hooks;
   hooks.mayStart = [&](Run&) {
     const CheckRequest check{o.conceptCode, s.from, s.to, o.year};
-    std::string refusal =
-        precheckRefusal(*db, check, {o.force, uo.interactiveInput}, ui, std::cerr, o.lang);
+    std::string command = "srfs4 check --db " + hidePasswords(o.db) + " --concept " +
+                          o.conceptCode + " --from " + o.from + " --to " + o.to;
+    if (!o.year.empty()) command += " --year " + o.year;
+    std::string refusal = precheckRefusal(*db, check, {o.force, uo.interactiveInput, command}, ui,
+                                          std::cerr, o.lang);
     return refusal.empty() ? Status::success() : Status::error(refusal);
   };
   s.simulate = o.simulate;

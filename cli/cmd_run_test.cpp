@@ -142,6 +142,13 @@ TEST_F(CmdRun, SetupWarningsAreShownAndTheRunGoesOn) {
   Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana --lang es");
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_NE(ran.err.find("advertencia: RetDed_STP"), std::string::npos) << ran.err;
+  // The counts, notes too, and the command that lists them.
+  EXPECT_NE(ran.err.find("srfs4: la revisión de la configuración antes del cálculo: 0 errores, 3 "
+                         "advertencias, 0 notas; srfs4 check --db " +
+                         f.dbPath() +
+                         " --concept RT01 --from 2026-01-01 --to 2026-06-30 los lista todos"),
+            std::string::npos)
+      << ran.err;
   EXPECT_NE(readFile(fs::path(out) / "SRFS4ana.txt").find("\r\nE1"), std::string::npos);
 }
 

@@ -10,6 +10,11 @@ std::string precheckRefusal(Connection& db, CheckRequest request, const Precheck
   const CheckResult result = checkConfiguration(db, request, lang);
   if (!result.failure.empty()) return {};
   printFindings(result, err, lang, Severity::Warning);
+  if (!result.findings.empty())
+    err << "srfs4: "
+        << trf(lang, "the set-up check before the run: {}; {} lists them all, notes too",
+               findingCounts(result, lang), choice.checkCommand)
+        << "\n";
   const int errors = result.blockingErrors();
   if (errors == 0) return {};
   if (choice.force) {

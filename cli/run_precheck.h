@@ -15,10 +15,14 @@ namespace srfs4::app {
 struct PrecheckChoice {
   bool force = false;        // --force: go on whatever the check finds
   bool interactive = false;  // standard input is a terminal: the user may be asked
+  // The command that lists every finding (srfs4 check with the run's
+  // options), named after the counts.
+  std::string checkCommand;
 };
 
 // Runs the check (without the scans of every payroll row), prints its errors
-// and warnings on `err`, and says whether the run may go on: always without
+// and warnings on `err` with a line of the counts (notes too) and the command
+// that lists them all, and says whether the run may go on: always without
 // errors; with errors only when forced or when the user says so at the
 // terminal. A refusal is the one line to show ("" when the run may go on).
 // A check that cannot be made does not stop the run: the run's own reading

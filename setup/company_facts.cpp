@@ -2,6 +2,7 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
+#include "step/parameter_table.h"
 
 namespace srfs4 {
 
@@ -46,8 +47,9 @@ Status readParameters(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
 }
 
 Status readPolicy(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
-  Status st = eachRow(db, "SELECT CONCEPTO FROM CPT", {}, "CPT", [&](Cursor& c) {
+  Status st = eachRow(db, "SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO", {}, "CPT", [&](Cursor& c) {
     if (clip(c.text(0)) == clip(rq.conceptCode)) f.conceptExists = true;
+    f.policyConcepts.push_back(clip(c.text(0)));
   });
   if (!st.ok()) return st;
   st = eachRow(db, "SELECT CLASE_TIMP, VRB_SLD, N_VAR_TRAB, EXN_SEM FROM PRF", {}, "PRF",
@@ -78,10 +80,14 @@ Status readPolicy(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
 }
 
 Status readGroupsAndVariables(Connection& db, CompanyFacts& f) {
-  Status st = eachRow(db, "SELECT AGRUPACION, CONCEPTO FROM AGR", {}, "AGR", [&](Cursor& c) {
-    f.groups.insert(clip(c.text(0)));
-    f.groupedConcepts.insert(clip(c.text(1)));
-  });
+  Status st = eachRow(db, "SELECT AGRUPACION, CONCEPTO, FACTOR FROM AGR ORDER BY AGRUPACION, CONCEPTO",
+                      {}, "AGR", [&](Cursor& c) {
+                        const std::string group = clip(c.text(0)), code = clip(c.text(1));
+                        f.groups.insert(group);
+                        f.groupedConcepts.insert(code);
+                        f.groupConcepts[group].emplace_back(code,
+                                                            c.isNull(2) ? 1.0 : c.real(2));
+                      });
   if (!st.ok()) return st;
   return eachRow(
       db, "SELECT NUMERO, COUNT(DISTINCT EMPLEADO) FROM VTR WHERE VALOR <> 0 GROUP BY NUMERO", {},
@@ -135,6 +141,63 @@ Status readPayrollMonths(Connection& db, const CheckRequest& rq, CompanyFacts& f
                  [&](Cursor& c) { f.lastPayrollDay = parseIsoDate(c.text(0)).value_or(0); });
 }
 
+// For every group a parameter in force names (and AGR holds), whether the
+// period has a payroll row of one of its concepts: one probe each, which
+// the index on FECHA answers at the first row when there is one.
+Status readGroupPayroll(Connection& db, const CheckRequest& rq, CompanyFacts& f) {
+  if (rq.from <= 0 || rq.to <= 0 || rq.from > rq.to) return Status::success();
+  const std::string probe =
+      "SELECT 1 FROM ACU WHERE FECHA BETWEEN ? AND ? AND RTRIM(CONCEPTO) IN (SELECT "
+      "RTRIM(CONCEPTO) FROM AGR WHERE RTRIM(AGRUPACION) = ?) LIMIT 1";
+  std::vector<std::string> groups;
+  for (const ParameterInfo& p : parameterTable()) {
+    // Absences are read from AUS, not ACU; the trace-only health group adds nothing.
+    if (p.unit != ParameterUnit::Group || p.name == "RteAgrup_Cpt_Au" || p.name == "PrfAgr_Ded_Sl")
+      continue;
+    const std::string g = groupOfParameter(f, p.name);
+    if (g.empty() || f.groups.count(g) == 0 || f.groupHasPayroll.count(g) > 0) continue;
+    f.groupHasPayroll[g] = false;
+    groups.push_back(g);
+  }
+  std::vector<Connection::FixedSelect> probes;
+  for (const std::string& g : groups)
+    probes.push_back({probe, {Param::of(isoDate(rq.from)), Param::of(isoDate(rq.to)), Param::of(g)}});
+  db.expectFixed(probes);
+  for (const Connection::FixedSelect& pr : probes) {
+    Status st = eachRow(db, probe, pr.params, "ACU",
+                        [&](Cursor&) { f.groupHasPayroll[pr.params[2].text] = true; });
+    if (!st.ok()) return st;
+  }
+  return Status::success();
+}
+
+// The payroll of the period by concept, and the keys it holds twice.
+Status readPeriodConcepts(Connection& db, const CheckRequest& rq, CompanyFacts& f, bool keys) {
+  if (rq.from <= 0 || rq.to <= 0 || rq.from > rq.to) return Status::success();
+  const std::vector<Param> range = {Param::of(isoDate(rq.from)), Param::of(isoDate(rq.to))};
+  Status st = eachRow(db,
+                      "SELECT CONCEPTO, COUNT(*), SUM(VALOR) FROM ACU WHERE FECHA BETWEEN ? AND ? "
+                      "GROUP BY CONCEPTO ORDER BY CONCEPTO",
+                      range, "ACU", [&](Cursor& c) {
+                        CompanyFacts::ConceptPayroll& p = f.periodConcepts[clip(c.text(0))];
+                        p.rows += static_cast<long>(c.real(1));
+                        p.amount += c.real(2);
+                      });
+  if (!st.ok()) return st;
+  f.periodConceptsRead = true;
+  if (!keys) return st;
+  return eachRow(db,
+                 "SELECT EMPLEADO, CONCEPTO, FECHA, COUNT(*) FROM ACU WHERE FECHA BETWEEN ? AND ? "
+                 "GROUP BY EMPLEADO, CONCEPTO, FECHA HAVING COUNT(*) > 1 ORDER BY EMPLEADO, "
+                 "CONCEPTO, FECHA",
+                 range, "ACU", [&](Cursor& c) {
+                   remember(f.sharedPayrollKeys, f.sharedPayrollKeyCount,
+                            clip(c.text(0)) + ", " + clip(c.text(1)) + ", " +
+                                c.text(2).substr(0, 10) + " (" +
+                                std::to_string(static_cast<long>(c.real(3))) + ")");
+                 });
+}
+
 // The scans that read every payroll row: codes of employees that are not in
 // EMP, codes with blanks before them (trailing blanks never count in a
 // code), and concepts of the period in no group.
@@ -152,14 +215,7 @@ Status readWholePayroll(Connection& db, const CheckRequest& rq, CompanyFacts& f)
       db, "SELECT DISTINCT EMPLEADO FROM ACU WHERE EMPLEADO LIKE ' %' ORDER BY EMPLEADO", {}, "ACU",
       [&](Cursor& c) { remember(f.paddedPayrollCodes, f.paddedPayrollCodeCount, c.text(0)); });
   if (!st.ok()) return st;
-  if (rq.from <= 0 || rq.to <= 0) return Status::success();
-  return eachRow(db,
-                 "SELECT DISTINCT CONCEPTO FROM ACU WHERE FECHA BETWEEN ? AND ? ORDER BY CONCEPTO",
-                 {Param::of(isoDate(rq.from)), Param::of(isoDate(rq.to))}, "ACU", [&](Cursor& c) {
-                   const std::string conceptCode = clip(c.text(0));
-                   if (f.groupedConcepts.count(conceptCode) == 0)
-                     remember(f.conceptsInNoGroup, f.conceptsInNoGroupCount, conceptCode);
-                 });
+  return readPeriodConcepts(db, rq, f, true);
 }
 
 }  // namespace
@@ -184,8 +240,43 @@ Status readCompanyFacts(Connection& db, const CheckRequest& rq, CompanyFacts& f)
   if (st.ok()) st = readGroupsAndVariables(db, f);
   if (st.ok()) st = readEmployees(db, f);
   if (st.ok()) st = readPayrollMonths(db, rq, f);
+  if (st.ok()) st = readGroupPayroll(db, rq, f);
   if (st.ok() && rq.scanAllPayroll) st = readWholePayroll(db, rq, f);
+  // A group the run needs without payroll: the concepts of the period say why.
+  bool needed = false;
+  for (const ParameterInfo& p : parameterTable())
+    if (p.unit == ParameterUnit::Group && groupNeedsPayroll(p.name)) {
+      auto it = f.groupHasPayroll.find(groupOfParameter(f, p.name));
+      needed = needed || (it != f.groupHasPayroll.end() && !it->second);
+    }
+  if (st.ok() && !f.periodConceptsRead && needed) st = readPeriodConcepts(db, rq, f, false);
+  if (st.ok())
+    for (const auto& [code, payroll] : f.periodConcepts) {
+      (void)payroll;
+      if (f.groupedConcepts.count(code) == 0)
+        remember(f.conceptsInNoGroup, f.conceptsInNoGroupCount, code);
+    }
   return st;
+}
+
+std::string groupOfParameter(const CompanyFacts& f, std::string_view parameter) {
+  const ParameterInfo* p = findParameter(parameter);
+  const std::string* v = f.parameterValue(parameter);
+  if (p == nullptr || v == nullptr) return {};
+  const std::string g = clip(fixed(clip(*v), static_cast<std::size_t>(p->width)));
+  return blank(g) ? std::string() : g;
+}
+
+bool groupNeedsPayroll(std::string_view parameter) {
+  return parameter == "RetSemBas" || parameter == "RetDed_STP" || parameter == "PrfAgrup_Cpt_Sl";
+}
+
+std::string conceptWithoutZeros(const std::string& code) {
+  std::size_t a = code.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  std::string s = clip(code.substr(a));
+  std::size_t z = s.find_first_not_of('0');
+  return z == std::string::npos ? std::string("0") : s.substr(z);
 }
 
 int wholeMonths(int32_t from, int32_t to) {

@@ -43,8 +43,27 @@ struct CompanyFacts {
   long timRows = 0;  // rows of the policy record's tax class
   std::string year, previousYear;
   double uvtOfYear = 0, uvtOfYearBefore = 0;
+  std::vector<std::string> policyConcepts;  // CPT.CONCEPTO, clipped
   std::set<std::string> groups;  // AGRUPACION codes (clipped)
   std::set<std::string> groupedConcepts;
+  // Group -> its concepts (clipped) with their factor, in AGR's order.
+  std::map<std::string, std::vector<std::pair<std::string, double>>> groupConcepts;
+  // The groups the parameters in force name (as the run reads them, cut to
+  // their width) -> whether ACU holds a row of the period for one of their
+  // concepts; only for groups with rows in AGR, only when a period is given.
+  std::map<std::string, bool> groupHasPayroll;
+  // The payroll of the period by concept (clipped): rows and the sum of VALOR.
+  // Read by the full check, and by the check before a run when a group the
+  // run needs has no payroll (to say why).
+  struct ConceptPayroll {
+    long rows = 0;
+    double amount = 0;
+  };
+  std::map<std::string, ConceptPayroll> periodConcepts;
+  bool periodConceptsRead = false;
+  // Payroll rows of the period that share a key (employee, concept, date).
+  std::vector<std::string> sharedPayrollKeys;  // "E1, 001, 2026-01-15 (2 rows)"
+  long sharedPayrollKeyCount = 0;
   std::map<int, long> vtrEmployees;  // worker-variable number -> employees that have it
   long employees = 0;
   std::vector<std::string> paddedEmployeeCodes;
@@ -69,6 +88,18 @@ struct CompanyFacts {
 };
 
 Status readCompanyFacts(Connection& db, const CheckRequest& request, CompanyFacts& facts);
+
+// The group a group parameter names, as the run reads it: the value in
+// force, cut to the parameter's width, clipped ("" when blank or unknown).
+std::string groupOfParameter(const CompanyFacts& facts, std::string_view parameter);
+
+// The groups the run needs payroll rows of: without them nobody is taxed
+// right (income, mandatory pension, mandatory health).
+bool groupNeedsPayroll(std::string_view parameter);
+
+// A concept code as a spreadsheet may have changed it: blanks and leading
+// zeros taken off ("001" and " 1" give "1"; "000" gives "0").
+std::string conceptWithoutZeros(const std::string& code);
 
 // The number of calendar months from `from` to `to` when the period is a run
 // of whole months (the first day of a month to the last day of a month); 0 otherwise.

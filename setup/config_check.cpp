@@ -7,6 +7,7 @@
 #include "core/daynum.h"
 #include "core/text.h"
 #include "i18n/lang.h"
+#include "i18n/local_format.h"
 #include "setup/company_facts.h"
 #include "setup/parameter_values.h"
 #include "step/parameter_table.h"
@@ -57,6 +58,7 @@ class Checker {
     workerVariables();
     employees();
     payroll();
+    groupPayroll();
     std::stable_sort(out_.begin(), out_.end(), [](const Finding& a, const Finding& b) {
       return static_cast<int>(a.severity) < static_cast<int>(b.severity);
     });
@@ -78,12 +80,23 @@ class Checker {
   }
 
   void conceptExists() {
-    if (!f_.conceptExists)
+    if (f_.conceptExists) return;
+    std::string near = nearestName(rq_.conceptCode, f_.policyConcepts);
+    if (near.empty() && f_.policyConcepts.size() == 1) near = f_.policyConcepts.front();
+    if (near.empty())
       add(Severity::Error, "concept-unknown",
           trf(lang_, "the policy concept {} is not in table CPT.", rq_.conceptCode),
           tr(lang_,
              "import it into CPT (columns CONCEPTO,NOMBRE) or choose one of the concepts "
              "of CPT with --concept."));
+    else
+      add(Severity::Error, "concept-unknown",
+          trf(lang_, "the policy concept {} is not in table CPT: did you mean {}?",
+              rq_.conceptCode, near),
+          trf(lang_,
+              "give --concept {}, or import {} into CPT (columns CONCEPTO,NOMBRE) with its "
+              "parameters in PAR.",
+              near, rq_.conceptCode));
   }
 
   void policyRecord() {
@@ -224,7 +237,9 @@ class Checker {
           wrongType ? "parameter-type" : "parameter-value",
           trf(lang_, "{} = \"{}\" (concept {}): {}", p->name, clip(row.value), row.conceptCode,
               problem.text),
-          setParameterFix(lang_, row.conceptCode, p->name, exampleValue(*p)));
+          p->unit == ParameterUnit::Group
+              ? groupProposal(p->name)
+              : setParameterFix(lang_, row.conceptCode, p->name, exampleValue(*p)));
     }
     if (blank(valueOr("RetSemBas")))
       add(Severity::Error, "income-group-missing",
@@ -232,7 +247,7 @@ class Checker {
               "RetSemBas, the concept group of the salary base, is not set for concept {}: "
               "nobody has income, so nobody is calculated.",
               rq_.conceptCode),
-          setParameterFix(lang_, rq_.conceptCode, "RetSemBas", exampleGroup()));
+          groupProposal("RetSemBas"));
     const int32_t denominator = textToLong(valueOr("RetSemDenB"));
     if (denominator <= 0 &&
         (value("RetSemDenB") == nullptr || plainNumberText(valueOr("RetSemDenB"))))
@@ -248,18 +263,66 @@ class Checker {
              "RetDed_STP, the concept group of the mandatory pension and solidarity "
              "contributions, is not set: they are not taken out of the base and the "
              "percentages come out too high."),
-          setParameterFix(lang_, rq_.conceptCode, "RetDed_STP", "AFPS"));
+          groupProposal("RetDed_STP"));
     if (blank(valueOr("PrfAgrup_Cpt_Sl")))
       add(Severity::Warning, "health-group-missing",
           tr(lang_,
              "PrfAgrup_Cpt_Sl, the concept group of the mandatory health contributions, "
              "is not set: they are not taken out of the base and the percentages come "
              "out too high."),
-          setParameterFix(lang_, rq_.conceptCode, "PrfAgrup_Cpt_Sl", "SALU"));
+          groupProposal("PrfAgrup_Cpt_Sl"));
   }
 
-  std::string exampleGroup() const {
-    return f_.groups.empty() ? std::string("BSAL") : *f_.groups.begin();
+  // "BSAL (001, 020)": a group with its first concepts.
+  std::string groupWithConcepts(const std::string& g) const {
+    std::string list;
+    auto it = f_.groupConcepts.find(g);
+    std::size_t n = 0;
+    if (it != f_.groupConcepts.end())
+      for (const auto& [code, factor] : it->second) {
+        if (++n > 4) {
+          list += ", ...";
+          break;
+        }
+        list += (list.empty() ? "" : ", ") + code;
+      }
+    return g + " (" + list + ")";
+  }
+
+  // The fix of a group parameter that is unset or names no group: the group
+  // of AGR that no other parameter in force reads (so that pension is never
+  // offered as income); several such groups are listed with their concepts
+  // and the user is asked; none: a new group of the concepts to make.
+  std::string groupProposal(std::string_view parameter) const {
+    std::set<std::string> taken;
+    for (const ParameterInfo& p : parameterTable())
+      if (p.unit == ParameterUnit::Group && p.name != parameter) {
+        const std::string g = groupOfParameter(f_, p.name);
+        if (!g.empty()) taken.insert(g);
+      }
+    std::vector<std::string> free;
+    for (const std::string& g : f_.groups)
+      if (taken.count(g) == 0) free.push_back(g);
+    if (free.size() == 1)
+      return trf(lang_, "if {} holds its concepts, ", groupWithConcepts(free.front())) +
+             setParameterFix(lang_, rq_.conceptCode, parameter, free.front());
+    if (free.size() > 1) {
+      std::string list;
+      for (const std::string& g : free) list += (list.empty() ? "" : "; ") + groupWithConcepts(g);
+      return trf(lang_, "which group holds its concepts? AGR has {}, which no other parameter reads; ",
+                 list) +
+             setParameterFix(lang_, rq_.conceptCode, parameter, "GROUP");
+    }
+    const char* example = parameter == "RetSemBas"         ? "BSAL"
+                          : parameter == "RetDed_STP"      ? "AFPS"
+                          : parameter == "PrfAgrup_Cpt_Sl" ? "SALU"
+                          : parameter == "RetSemPen"       ? "VOLU"
+                                                           : "GRUP";
+    return trf(lang_,
+               "put its payroll concepts into AGR as a group of their own, e.g. {} (columns "
+               "AGRUPACION,CONCEPTO,FACTOR), then ",
+               example) +
+           setParameterFix(lang_, rq_.conceptCode, parameter, example);
   }
 
   void groups() {
@@ -272,7 +335,7 @@ class Checker {
           trf(lang_,
               "import the group's concepts into AGR (columns AGRUPACION,CONCEPTO,FACTOR), "
               "or {}",
-              setParameterFix(lang_, rq_.conceptCode, p.name, exampleGroup()));
+              groupProposal(p.name));
       if (p.name == "RetSemBas")
         add(Severity::Error, "income-group-empty",
             trf(lang_,
@@ -406,15 +469,22 @@ class Checker {
                    "import the payroll of the period into ACU (columns "
                    "EMPLEADO,CONCEPTO,FECHA,VALOR)."));
     }
-    if (!f_.conceptsInNoGroup.empty())
-      add(Severity::Note, "concept-in-no-group",
-          trf(lang_,
-              "payroll concepts of the period belong to no concept group of AGR, so no "
-              "step counts them: {}.",
-              quotedList(f_.conceptsInNoGroup, f_.conceptsInNoGroupCount, lang_)),
+    conceptsInNoGroup();
+    if (!f_.sharedPayrollKeys.empty())
+      add(Severity::Error, "payroll-key-shared",
+          trnf(lang_,
+               "table ACU holds {} key of the period (employee, concept, date) in more than "
+               "one row: {}; the run adds the rows up, so a correction stored beside the first "
+               "figure counts both.",
+               "table ACU holds {} keys of the period (employee, concept, date) in more than "
+               "one row: {}; the run adds the rows up, so a correction stored beside the first "
+               "figure counts both.",
+               f_.sharedPayrollKeyCount, f_.sharedPayrollKeyCount,
+               quotedList(f_.sharedPayrollKeys, f_.sharedPayrollKeyCount, lang_)),
           tr(lang_,
-             "nothing, if they are not income (cesantias, for one); otherwise add them to "
-             "the income group in AGR."));
+             "keep one row of each key: import the right figures with srfs4 import --table "
+             "ACU --mode update FILE (it replaces the stored rows of the file's keys); a "
+             "payment really made twice is one row with the sum."));
     if (!f_.payrollOfUnknownEmployees.empty())
       add(Severity::Warning, "payroll-employee-unknown",
           trnf(lang_, "table ACU holds {} payroll row of {}, not in table EMP: never calculated.",
@@ -431,6 +501,113 @@ class Checker {
           tr(lang_,
              "import ACU again with the codes trimmed (srfs4 import trims them), with "
              "--mode replace."));
+  }
+
+  // The payroll concepts of the period that no group counts: codes that
+  // differ from a grouped one only by leading zeros or blanks (a spreadsheet
+  // turned "001" into "1"), large amounts, and the rest.
+  void conceptsInNoGroup() {
+    std::map<std::string, std::vector<std::string>> byBareCode;  // "1" -> {"001"}
+    for (const auto& [group, concepts] : f_.groupConcepts)
+      for (const auto& [code, factor] : concepts)
+        byBareCode[conceptWithoutZeros(code)].push_back(code + " (" + group + ")");
+    const std::string income = groupOfParameter(f_, "RetSemBas");
+    double incomeAmount = 0, ungroupedIncome = 0;
+    if (auto it = f_.groupConcepts.find(income); it != f_.groupConcepts.end())
+      for (const auto& [code, factor] : it->second)
+        if (auto pc = f_.periodConcepts.find(code); pc != f_.periodConcepts.end())
+          incomeAmount += pc->second.amount * factor;
+    for (const auto& [code, payroll] : f_.periodConcepts)
+      if (f_.groupedConcepts.count(code) == 0 && payroll.amount > 0)
+        ungroupedIncome += payroll.amount;
+    const double allIncome = std::max(0.0, incomeAmount) + ungroupedIncome;
+
+    std::vector<std::string> zeros, large, rest;
+    long zeroCount = 0, restCount = 0;
+    for (const auto& [code, payroll] : f_.periodConcepts) {
+      if (f_.groupedConcepts.count(code) > 0) continue;
+      auto bare = byBareCode.find(conceptWithoutZeros(code));
+      if (bare != byBareCode.end()) {
+        if (++zeroCount <= static_cast<long>(CompanyFacts::kExamples))
+          zeros.push_back(trnf(lang_, "\"{}\" ({} row) is {}", "\"{}\" ({} rows) is {}",
+                               payroll.rows, code, payroll.rows, bare->second.front()));
+        continue;
+      }
+      // A code paying a twentieth of all income or more is likely income.
+      const double share = allIncome > 0 ? payroll.amount / allIncome : 0;
+      if (share >= 0.05) {
+        large.push_back(code);
+        add(Severity::Warning, "concept-in-no-group-large",
+            trf(lang_,
+                "payroll concept \"{}\" belongs to no concept group of AGR and pays {} in the "
+                "period, {} of all income (the income group and the concepts in no group): "
+                "no step counts it.",
+                code, localMoney(lang_, payroll.amount), localPercent(lang_, share * 100, 1)),
+            income.empty()
+                ? tr(lang_,
+                     "if it is income (salary, overtime, commissions, vacations, bonuses), add "
+                     "it to the income group in AGR; if it is not (cesantias, for one), nothing.")
+                : trf(lang_,
+                      "if it is income (salary, overtime, commissions, vacations, bonuses), add "
+                      "the line \"{},{},1\" to AGR (srfs4 import --db DB --table AGR FILE); if it "
+                      "is not (cesantias, for one), nothing.",
+                      income, code));
+        continue;
+      }
+      if (++restCount <= static_cast<long>(CompanyFacts::kExamples)) rest.push_back(code);
+    }
+    if (zeroCount > 0) {
+      std::string list;
+      for (const std::string& z : zeros) list += (list.empty() ? "" : "; ") + z;
+      if (zeroCount > static_cast<long>(zeros.size()))
+        list += trnf(lang_, " and {} more", " and {} more", zeroCount - static_cast<long>(zeros.size()),
+                     zeroCount - static_cast<long>(zeros.size()));
+      add(Severity::Error, "concept-code-zeros",
+          trf(lang_,
+              "payroll concepts of ACU match a concept of AGR only once leading zeros or "
+              "blanks are ignored: {}; they are other codes, so no group counts them.",
+              list),
+          tr(lang_,
+             "import ACU again with the codes as AGR writes them, with --mode replace (a "
+             "spreadsheet drops leading zeros: format the code column as text, or use the "
+             "workbook of srfs4 template --xlsx)."));
+    }
+    if (restCount > 0)
+      add(Severity::Note, "concept-in-no-group",
+          trf(lang_,
+              "payroll concepts of the period belong to no concept group of AGR, so no "
+              "step counts them: {}.",
+              quotedList(rest, restCount, lang_)),
+          tr(lang_,
+             "nothing, if they are not income (cesantias, for one); otherwise add them to "
+             "the income group in AGR."));
+  }
+
+  // A group the run reads whose concepts have no payroll row in the period.
+  void groupPayroll() {
+    std::set<std::string> said;
+    for (const ParameterInfo& p : parameterTable()) {
+      if (p.unit != ParameterUnit::Group) continue;
+      const std::string g = groupOfParameter(f_, p.name);
+      auto it = f_.groupHasPayroll.find(g);
+      if (it == f_.groupHasPayroll.end() || it->second || !said.insert(g).second) continue;
+      const bool needed = groupNeedsPayroll(p.name);
+      const std::string problem = trf(
+          lang_,
+          "{} names the concept group {}, but table ACU holds no payroll row of its concepts "
+          "from {} to {}: {}",
+          p.name, groupWithConcepts(g), localDate(lang_, rq_.from), localDate(lang_, rq_.to),
+          p.name == "RetSemBas"
+              ? tr(lang_, "nobody has income, so nobody is calculated.")
+              : needed ? tr(lang_,
+                            "they are not taken out of the base and the percentages come out "
+                            "too high.")
+                       : tr(lang_, "the step it feeds adds nothing."));
+      add(needed ? Severity::Error : Severity::Note, "group-without-payroll", problem,
+          tr(lang_,
+             "import the payroll of the period into ACU, or make AGR name the concept codes "
+             "the payroll uses (srfs4 check lists the payroll concepts in no group)."));
+    }
   }
 
   const CompanyFacts& f_;

@@ -134,6 +134,30 @@ const BrokenCase kBroken[] = {
      "2026-06-30", "2026-01-01"},
     {"UnknownConcept", [](Fixture& fx) { fx.sql("DELETE FROM CPT"); }, "concept-unknown",
      Severity::Error, "RT01"},
+    // A spreadsheet turned the salary's "001" into "1".
+    {"ConceptCodesLostTheirZeros",
+     [](Fixture& fx) { fx.sql("UPDATE ACU SET CONCEPTO = '1' WHERE CONCEPTO = '001'"); },
+     "concept-code-zeros", Severity::Error, "\"1\" (12 rows) is 001 (SALA)"},
+    {"IncomeGroupWithoutPayroll",
+     [](Fixture& fx) { fx.sql("UPDATE ACU SET CONCEPTO = '1' WHERE CONCEPTO = '001'"); },
+     "group-without-payroll", Severity::Error,
+     "RetSemBas names the concept group SALA (001), but table ACU holds no payroll row of its "
+     "concepts from 2026-01-01 to 2026-06-30: nobody has income"},
+    {"PensionGroupWithoutPayroll", [](Fixture& fx) { fx.sql("DELETE FROM ACU WHERE CONCEPTO = 'PEN'"); },
+     "group-without-payroll", Severity::Error, "RetDed_STP names the concept group AFPS (PEN)"},
+    {"OptionalGroupWithoutPayroll",
+     [](Fixture& fx) {
+       fx.group("VOLU", "104");
+       fx.param("RetSemPen", "VOLU");
+     },
+     "group-without-payroll", Severity::Note, "the step it feeds adds nothing"},
+    // 20 M of commissions in no group beside 60 M of salary: a quarter of all income.
+    {"LargeIncomeInNoGroup", [](Fixture& fx) { fx.acu("1001", "003", "2026-03-15", 20000000); },
+     "concept-in-no-group-large", Severity::Warning,
+     "payroll concept \"003\" belongs to no concept group of AGR and pays 20,000,000 in the "
+     "period, 25.0 % of all income"},
+    {"PayrollKeyTwice", [](Fixture& fx) { fx.acu("1001", "001", "2026-01-15", 100000); },
+     "payroll-key-shared", Severity::Error, "\"1001, 001, 2026-01-15 (2)\""},
 };
 
 class SetupCheckBrokenRun : public ::testing::TestWithParam<BrokenCase> {};
@@ -175,6 +199,74 @@ TEST(SetupCheckRun, EverythingMissingIsSaidWithoutFailing) {
     EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(), [&](const Finding& f) {
       return f.id == id;
     })) << id;
+}
+
+const Finding* findingOf(const CheckResult& r, const std::string& id) {
+  for (const Finding& f : r.findings)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+// The fix of an unset or empty group never offers a group another parameter
+// reads (pension as income): one free group is proposed, several are listed
+// and asked about; an error and the warning under it propose the same.
+TEST(SetupCheckRun, TheGroupProposedIsOneNoOtherParameterReads) {
+  Fixture fx;
+  soundCompany(fx);
+  fx.sql("DELETE FROM PAR WHERE NOMBRE = 'RetSemBas'");
+  CheckResult one = check(fx);
+  const Finding* missing = findingOf(one, "income-group-missing");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_NE(missing->fix.find("if SALA (001) holds its concepts"), std::string::npos)
+      << missing->fix;
+  EXPECT_NE(missing->fix.find("\"RT01,RetSemBas,SALA\""), std::string::npos) << missing->fix;
+  EXPECT_EQ(missing->fix.find("AFPS"), std::string::npos) << missing->fix;
+
+  fx.group("VOLU", "104");
+  CheckResult several = check(fx);
+  const Finding* asked = findingOf(several, "income-group-missing");
+  ASSERT_NE(asked, nullptr);
+  EXPECT_NE(asked->fix.find("which group holds its concepts? "
+                            "AGR has SALA (001); VOLU (104), which no other parameter reads"),
+            std::string::npos)
+      << asked->fix;
+  EXPECT_EQ(asked->fix.find("AFPS"), std::string::npos) << asked->fix;
+
+  // A group cut by its width: the error and the warning propose one group.
+  fx.sql("DELETE FROM AGR WHERE AGRUPACION = 'VOLU'");
+  fx.param("RetSemBas", "BASICO");
+  CheckResult cut = check(fx);
+  const Finding* empty = findingOf(cut, "income-group-empty");
+  const Finding* width = findingOf(cut, "parameter-value");
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(width, nullptr);
+  EXPECT_NE(empty->fix.find("\"RT01,RetSemBas,SALA\""), std::string::npos) << empty->fix;
+  EXPECT_NE(width->fix.find("\"RT01,RetSemBas,SALA\""), std::string::npos) << width->fix;
+}
+
+// A policy concept not in CPT: the nearest one (or the only one) is named,
+// and the groups of another concept's parameters are listed, not picked.
+TEST(SetupCheckRun, AMisspeltConceptNamesTheOneMeant) {
+  Fixture fx;
+  soundCompany(fx);
+  for (const char* code : {"RT02", "RTX9"}) {
+    CheckRequest rq;
+    rq.conceptCode = code;
+    rq.from = *parseIsoDate("2026-01-01");
+    rq.to = *parseIsoDate("2026-06-30");
+    for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+      CheckResult r = checkConfiguration(fx.db(), rq, lang);
+      const Finding* unknown = findingOf(r, "concept-unknown");
+      ASSERT_NE(unknown, nullptr) << code;
+      EXPECT_NE(unknown->problem.find(lang.code() == "es" ? "¿quiso decir RT01?" : "did you mean RT01?"),
+                std::string::npos)
+          << unknown->problem;
+      const Finding* missing = findingOf(r, "income-group-missing");
+      ASSERT_NE(missing, nullptr);
+      EXPECT_NE(missing->fix.find("AFPS (PEN); SALA (001); SALU (SAL)"), std::string::npos)
+          << missing->fix;
+    }
+  }
 }
 
 TEST(NearestName, OnlyForSlips) {
