@@ -14,7 +14,7 @@
 #include "cli/terminal_ui.h"
 #include "company/sample_company.h"
 #include "core/daynum.h"
-#include "core/figure_text.h"
+#include "i18n/local_format.h"
 #include "host/connection.h"
 #include "host/host.h"
 #include "host/pg_connection.h"
@@ -125,15 +125,15 @@ int demoCommand(const DemoOptions& o) {
   const std::string shownName = hidePasswords(dbName);  // a connection string may hold one
   std::cout << trf(lang, "sample company: {}", shownName) << "\n";
   std::cout << trf(lang, "run: concept {}, period {} to {}, year {}, web mode", kSampleConcept,
-                   dateText(period.from), dateText(period.to), yearOf(period.to))
+                   localDate(lang, period.from), localDate(lang, period.to), yearOf(period.to))
             << "\n";
-  std::cout << trf(lang, "employees calculated: {}", countText(out.calculated)) << "\n";
+  std::cout << trf(lang, "employees calculated: {}", localCount(lang, out.calculated)) << "\n";
   if (!percents.empty()) {
     std::size_t n = percents.size();
     double median = n % 2 == 1 ? percents[n / 2] : (percents[n / 2 - 1] + percents[n / 2]) / 2;
     std::cout << trf(lang, "new withholding percentage: lowest {}, median {}, highest {}",
-                     percentText(percents.front()), percentText(median),
-                     percentText(percents.back()))
+                     localPercent(lang, percents.front()), localPercent(lang, median),
+                     localPercent(lang, percents.back()))
               << "\n";
   }
   std::cout << trf(lang, "export file: {}", exportPath) << "\n";

@@ -72,11 +72,11 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
   ASSERT_EQ(o.status, 0) << o.out;
 
   EXPECT_NE(o.out.find("sample company: " + out + "/demo.db\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("run: concept RTF2, period 01.06.2025 to 31.05.2026, year 2026, web mode\n"),
+  EXPECT_NE(o.out.find("run: concept RTF2, period 2025-06-01 to 2026-05-31, year 2026, web mode\n"),
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("employees calculated: 46\n"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("new withholding percentage: lowest 0.00, median "), std::string::npos)
+  EXPECT_NE(o.out.find("new withholding percentage: lowest 0.00 %, median "), std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("report: " + out + "/SRFS4demo.pdf (drawn after the web run)\n"),
             std::string::npos)
@@ -155,6 +155,20 @@ TEST_F(DemoRun, RunsTheSampleCompanyAndSumsItUp) {
 
 // The workbook beside the export holds every exported value as a number,
 // a date or a text, as a spreadsheet reads it.
+// In Spanish the summary speaks Colombian: dates day first with slashes,
+// decimal commas, the percentage sign after a blank; the export file keeps
+// its own pictures.
+TEST_F(DemoRun, SpanishSummaryWritesColombianFigures) {
+  std::string out = dir_ + "/es";
+  Output o = runProgram("demo --lang es --out " + out);
+  ASSERT_EQ(o.status, 0) << o.out;
+  for (const char* words : {"período del 01/06/2025 al 31/05/2026, año 2026",
+                            "empleados calculados: 46\n", "nuevo porcentaje de retención: mínimo 0,00 %",
+                            ", máximo 14,85 %\n"})
+    EXPECT_NE(o.out.find(words), std::string::npos) << words << "\n" << o.out;
+  EXPECT_NE(readFile(out + "/SRFS4demo.txt").find("14.85"), std::string::npos);
+}
+
 TEST_F(DemoRun, WritesTheWorkbookBesideTheExport) {
   std::string out = dir_ + "/out";
   Output o = runProgram("demo --out " + out);

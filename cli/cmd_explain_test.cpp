@@ -24,7 +24,7 @@ TEST(ExplainCommand, ExplainsOnTheTerminalAndRefusesUnusableOptions) {
   Output ok = runProgram("explain" + db + " --employee E1");
   EXPECT_EQ(ok.status, 0) << ok.out;
   EXPECT_NE(
-      ok.out.find("Explanation of employee E1: concept RT01, period 01.01.2026 to 30.06.2026"),
+      ok.out.find("Explanation of employee E1: concept RT01, period 2026-01-01 to 2026-06-30"),
       std::string::npos)
       << ok.out;
   EXPECT_NE(ok.out.find("Tax table and percentage (Ubica_RFT)"), std::string::npos) << ok.out;
@@ -33,14 +33,15 @@ TEST(ExplainCommand, ExplainsOnTheTerminalAndRefusesUnusableOptions) {
   Output raw = runProgram("explain" + db + " --employee E1 --raw");
   EXPECT_NE(raw.out.find("    |  wBaseconvertir$ "), std::string::npos) << raw.out;
 
-  // In Spanish the words change; the figures, the export line and the log's
-  // own lines stay as they are.
+  // In Spanish the words and the figures change (01/01/2026, 1.234,56); the
+  // export line and the log's own lines stay as they are.
   Output es = runProgram("explain" + db + " --employee E1 --raw --lang es");
   EXPECT_EQ(es.status, 0) << es.out;
   for (const char* words :
-       {"Explicación del empleado E1: concepto RT01, período del 01.01.2026 al 30.06.2026",
+       {"Explicación del empleado E1: concepto RT01, período del 01/01/2026 al 30/06/2026",
         "Tabla de retención y porcentaje (Ubica_RFT)", "Denominadores (calculaDenominadores)",
-        "PORC ACTUAL: ", "    |  wBaseconvertir$ ", "líneas de registro de este paso:"})
+        "año 2026, UVT 52.374", "PORC ACTUAL: ", "    |  wBaseconvertir$ ",
+        "líneas de registro de este paso:"})
     EXPECT_NE(es.out.find(words), std::string::npos) << words << "\n" << es.out;
   EXPECT_EQ(es.out.find("Denominators"), std::string::npos) << es.out;
 

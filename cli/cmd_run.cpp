@@ -14,7 +14,7 @@
 #include "cli/run_precheck.h"
 #include "cli/terminal_ui.h"
 #include "core/daynum.h"
-#include "core/figure_text.h"
+#include "i18n/local_format.h"
 #include "core/text.h"
 #include "history/summary_text.h"
 #include "host/connection.h"
@@ -143,7 +143,7 @@ int runCommand(const RunOptions& o) {
   for (const std::string& line : history::summaryLines(out.summary, o.simulate, lang))
     std::cout << line << "\n";
 
-  std::cout << trf(lang, "employees calculated: {}", countText(out.calculated)) << "\n";
+  std::cout << trf(lang, "employees calculated: {}", localCount(lang, out.calculated)) << "\n";
   if (out.calculated == 0)
     std::cout << trf(lang, "nobody was calculated; the log says why: {}",
                      "srfs4 log --db " + hidePasswords(o.db) + " --tail 20")

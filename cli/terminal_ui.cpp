@@ -5,6 +5,7 @@
 
 #include "core/run.h"
 #include "core/text.h"
+#include "i18n/local_format.h"
 
 namespace srfs4::app {
 
@@ -145,7 +146,9 @@ void TerminalUi::drawProgress() {
   out_ << "\r" << user_;
   if (total_ > 0) {
     long pct = done_ * 100 / total_;
-    out_ << "  " << trf(options_.lang, "{} of {} ({}%)", done_, total_, pct);
+    out_ << "  "
+         << trf(options_.lang, "{} of {} ({}%)", localCount(options_.lang, done_),
+                localCount(options_.lang, total_), pct);
   }
   out_ << "\x1b[K" << std::flush;
   progressShown_ = true;

@@ -11,12 +11,12 @@
 
 #include "core/daynum.h"
 #include "core/decimal.h"
-#include "core/figure_text.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "explain/explain.h"
 #include "host/host.h"
 #include "i18n/lang.h"
+#include "i18n/local_format.h"
 #include "run/export_columns.h"
 #include "run/export_line.h"
 #include "step/parameter_table.h"
@@ -32,38 +32,34 @@ std::string trimLeft(std::string_view s) {
   return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
 }
 
-// Money: thousands grouped, cents only when there are any ("1,234,567",
-// "3,447,955.33").
-std::string money(double v) {
-  if (!std::isfinite(v)) return "0";
-  const double cents = roundHalfAway(v, 2);
-  const bool whole = std::fabs(cents - std::round(cents)) < 0.005;
-  return clip(trimLeft(picture(cents, whole ? "n-20" : "n-23.2")));
-}
+// The figures of an explanation are exact, in the reader's form
+// (i18n/local_format.h). Money: thousands grouped, cents only when there are
+// any ("1.234.567", "3.447.955,33" in Spanish).
+std::string money(const Lang& L, double v) { return localFigure(L, v); }
 
-// A count or a rate: up to four decimals, no grouping, no trailing zeros.
-std::string number(double v) {
-  if (!std::isfinite(v)) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", roundHalfAway(v, 4));
-  std::string s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+// A count or a rate: up to four decimals, no trailing zeros.
+std::string number(const Lang& L, double v) {
+  std::string s = localNumber(L, v, 4);
+  const char mark = L.code() == "es" ? ',' : '.';
+  if (s.find(mark) != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == mark) s.pop_back();
+  }
   return s == "-0" ? "0" : s;
 }
 
-// A day number as the report shows dates; blank for no date.
-std::string date(double day) {
+// A date in the reader's form; blank for no date.
+std::string date(const Lang& L, double day) {
   const auto d = static_cast<int32_t>(day);
-  return d > 0 ? pictureDate(d, "d6.") : std::string();
+  return d > 0 ? localDate(L, d) : std::string();
 }
 
 // A text value: trailing blanks removed (a blank value stays blank).
 std::string text(std::string_view v) { return clip(v); }
 
 // A figure held as a picture text (RPT:), as a number.
-std::string pictured(const std::string& value, const char* pic) {
-  return money(unpicture(value, pic));
+std::string pictured(const Lang& L, const std::string& value, const char* pic) {
+  return money(L, unpicture(value, pic));
 }
 
 std::string boundWords(const Lang& lang, const CapUse& c, const char* bound = N_("the cap bound"),
@@ -133,27 +129,27 @@ bool reached(const Run& r, SkipRule rule) {
 void employeeStep(Run& r, Writer& w) {
   const Lang& L = w.lang();
   w.item(trf(L, "name: {} {}", text(r.EMP.Apellidos), text(r.EMP.Nombres)));
-  w.item(trf(L, "hired {}, withholding procedure {}, period ending {}", date(r.EMP.F_ANTIGUEDAD),
+  w.item(trf(L, "hired {}, withholding procedure {}, period ending {}", date(L, r.EMP.F_ANTIGUEDAD),
              text(r.LOC.PROCEDIMTO.empty() ? r.EMP.Procedimto : r.LOC.PROCEDIMTO),
-             date(r.LOC.F_FIN)));
+             date(L, r.LOC.F_FIN)));
   const bool history = sameText(r.Ret_VerEMR, "S");
   w.item(trf(L, "employment history (Ret:VerEMR {}): {}", text(r.Ret_VerEMR),
              !history ? tr(L, "not consulted")
              : r.wb.DiaMulR > 0
                  ? trf(L, "{} days of earlier employment periods count in the window",
-                       number(r.wb.DiaMulR))
+                       number(L, r.wb.DiaMulR))
                  : tr(L, "no earlier employment period counts in the window")));
   if (!reached(r, SkipRule::NotPaidHere)) return;
   w.item(trf(L, "calculated elsewhere? PRf:NPAG {}", text(r.PRf_NPAG)));
   if (!reached(r, SkipRule::Procedure1)) return;
   w.item(trf(L, "procedure-1 rules: RetSemPm1Ps4 {}, RetSinActEMP as read {}, RettopProc1 {} days",
-             text(r.RetSemPm1Ps4), text(r.RetSinActEMPOrg), number(r.RettopProc1)));
+             text(r.RetSemPm1Ps4), text(r.RetSinActEMPOrg), number(L, r.RettopProc1)));
   if (!reached(r, SkipRule::TooFewDays)) return;
   w.item(trf(L, "days of service (360-day count) from the hire date to the end of the period: {}",
-             number(r.LOC.DIASLAB)));
+             number(L, r.LOC.DIASLAB)));
   if (r.RteTopDias > 0)
     w.item(trf(L, "minimum days in the period RteTopDias {}: the employee has {} from {}",
-               number(r.RteTopDias), number(r.wb.daysInWindow), date(r.wb.F_I)));
+               number(L, r.RteTopDias), number(L, r.wb.daysInWindow), date(L, r.wb.F_I)));
 }
 
 void denominatorStep(Run& r, Writer& w) {
@@ -162,18 +158,18 @@ void denominatorStep(Run& r, Writer& w) {
   w.item(trf(L,
              "policy months: RetSemDenB {}, RetSemDenP {}, RetSemDenS {}, RetSemDenD {}; "
              "RetDen1Prop {}, calendar Prf:TipCld {}",
-             number(r.PrfDenomina_1), number(r.PrfDenomina_2), number(r.PrfDenomina_3),
-             number(r.PrfDenomina_4), text(r.PrfDen1Prop), text(r.Prf_TipCld)));
+             number(L, r.PrfDenomina_1), number(L, r.PrfDenomina_2), number(L, r.PrfDenomina_3),
+             number(L, r.PrfDenomina_4), text(r.PrfDen1Prop), text(r.Prf_TipCld)));
   const bool proportional = r.LOC.MOVDEN == 1;
   if (proportional)
     w.item(trf(L, "proportional: hired {}, after the period start {} ({})",
-               date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_INI),
+               date(L, r.EMP.F_ANTIGUEDAD), date(L, r.LOC.F_INI),
                proportionalRule(L, r.PrfDen1Prop, r.Prf_TipCld)));
   else
     w.item(trf(L,
                "not proportional: hired {}, not after the period start {}, so the policy "
                "months stand",
-               date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_INI)));
+               date(L, r.EMP.F_ANTIGUEDAD), date(L, r.LOC.F_INI)));
   const struct {
     const char* name;
     double value;
@@ -188,18 +184,18 @@ void denominatorStep(Run& r, Writer& w) {
        N_("months of the exempt-income cap")},
   };
   for (const auto& d : denominators)
-    w.item(proportional ? trf(L, "{} {}  ({}): {} days", d.name, number(d.value), tr(L, d.use),
-                              number(d.days))
-                        : trf(L, "{} {}  ({})", d.name, number(d.value), tr(L, d.use)));
+    w.item(proportional ? trf(L, "{} {}  ({}): {} days", d.name, number(L, d.value), tr(L, d.use),
+                              number(L, d.days))
+                        : trf(L, "{} {}  ({})", d.name, number(L, d.value), tr(L, d.use)));
   w.item(wb.wDiaAus > 0 ? trf(L,
                               "absence days in the window (group RteAgrup_Cpt_Au {}): {}, the "
                               "denominators are reduced in proportion",
-                              text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus))
+                              text(r.RteAgrup_Cpt_Au), number(L, wb.wDiaAus))
                         : trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}",
-                              text(r.RteAgrup_Cpt_Au), number(wb.wDiaAus)));
+                              text(r.RteAgrup_Cpt_Au), number(L, wb.wDiaAus)));
   if (r.PrfFechaCorte > 0)
     w.item(trf(L, "cut-off date RetFechaCorte {}: Denom11$ {} before it, Denom12$ {} after it",
-               date(r.PrfFechaCorte), number(wb.Denom11), number(wb.Denom12)));
+               date(L, r.PrfFechaCorte), number(L, wb.Denom11), number(L, wb.Denom12)));
 }
 
 void incomeStep(Run& r, Writer& w) {
@@ -207,37 +203,37 @@ void incomeStep(Run& r, Writer& w) {
   // LOC:BASEVLR holds the income after the bonus step took its deduction off.
   const Lang& L = w.lang();
   const double beforeBonus = r.LOC.BASEVLR + wb.wDedTIK;
-  w.item(trf(L, "salary group RetSemBas {} from {} to {}", text(r.RetSemBas), date(wb.F_I),
-             date(r.LOC.F_FIN)));
+  w.item(trf(L, "salary group RetSemBas {} from {} to {}", text(r.RetSemBas), date(L, wb.F_I),
+             date(L, r.LOC.F_FIN)));
   w.item(trf(L, "second group RetAgrupa_2 {}: W_VLRAG2$ {} a month", text(r.RetAgrupa_2),
-             money(wb.W_VLRAG2)));
+             money(L, wb.W_VLRAG2)));
   w.item(trf(L,
              "earned-income group RetSemDev {}: W_VLRAGDEV$ {}; interest group RetAgrupa_Int "
              "{}: W_VLRAGint$ {}",
-             text(r.RetSemDev), money(wb.W_VLRAGDEV), text(r.RetAgrupa_Int), money(wb.W_VLRAGint)));
+             text(r.RetSemDev), money(L, wb.W_VLRAGDEV), text(r.RetAgrupa_Int), money(L, wb.W_VLRAGint)));
   if (wb.integralShare > 0)
     w.item(trf(L, "integral salary: the benefit share of {} % is not income",
-               number(wb.integralShare)));
-  w.item(trf(L, "income of the period (LOC:BASEVLR): {}", money(beforeBonus)));
+               number(L, wb.integralShare)));
+  w.item(trf(L, "income of the period (LOC:BASEVLR): {}", money(L, beforeBonus)));
 }
 
 void bonusStep(Run& r, Writer& w) {
   const WorkBlock& wb = r.wb;
   const Lang& L = w.lang();
   w.item(trf(L, "bonus group RetAgTik {}: bonus deduction wDedTIK$ {}", text(r.RetAgTik),
-             money(wb.wDedTIK)));
+             money(L, wb.wDedTIK)));
   if (!blank(r.RetAgTik) && wb.DivisorTiket > 0)
     w.item(trf(L,
                "caps of the bonus: months DivisorTiket$ {} (RetTipDivTik {}), base cap "
                "TopBase$ {} ({}), bonus cap TopTik$ {} ({})",
-               number(wb.DivisorTiket), text(r.RetTipDivTik), money(wb.TopBase),
-               text(r.RetSalTopeBas), money(wb.TopTik), text(r.RetSalTopeTik)));
-  w.item(trf(L, "income after the bonus deduction: {}", money(r.LOC.BASEVLR)));
+               number(L, wb.DivisorTiket), text(r.RetTipDivTik), money(L, wb.TopBase),
+               text(r.RetSalTopeBas), money(L, wb.TopTik), text(r.RetSalTopeTik)));
+  w.item(trf(L, "income after the bonus deduction: {}", money(L, r.LOC.BASEVLR)));
   if (r.decisions.skip == SkipRule::NoIncome)
     w.item(trf(L,
                "no positive income: the employee is marked in error (ERR# {}) and the "
                "calculation stops here",
-               number(wb.ERR)));
+               number(L, wb.ERR)));
 }
 
 void contributionsStep(Run& r, Writer& w) {
@@ -245,43 +241,45 @@ void contributionsStep(Run& r, Writer& w) {
   const Lang& L = w.lang();
   const CapUse& pct = r.decisions.voluntaryPercent;
   w.item(trf(L, "voluntary pension and AFC (group RetSemPen {}): {}", text(r.RetSemPen),
-             money(pct.applied ? pct.asked : wb.wDedObl)));
+             money(L, pct.applied ? pct.asked : wb.wDedObl)));
   w.item(trf(L,
              "mandatory pension and solidarity fund (group RetDed_STP {}): {} (not income, no "
              "cap)",
-             text(r.RetDed_STP), money(wb.WdedSTP)));
+             text(r.RetDed_STP), money(L, wb.WdedSTP)));
   if (pct.applied)
     w.item(trf(L, "cap of voluntary savings: PRF:Prc_Obl {} % of {} = {} -> {} ({})",
-               number(r.PRF.Prc_Obl), money(wb.BASEVLR), money(pct.cap), money(pct.allowed),
+               number(L, r.PRF.Prc_Obl), money(L, wb.BASEVLR), money(L, pct.cap), money(L, pct.allowed),
                boundWords(L, pct, N_("the percentage cap bound"))));
   else
     w.item(trf(L, "no percentage cap (RetTopeDedObl {}, PRF:Prc_Obl {})", text(r.RetTopeDedObl),
-               number(r.PRF.Prc_Obl)));
+               number(L, r.PRF.Prc_Obl)));
 }
 
 void voluntaryCapStep(Run& r, Writer& w) {
   const Lang& L = w.lang();
   const CapUse& c = r.decisions.voluntaryUvt;
-  w.item(trf(L, "voluntary pension and AFC before the cap: {}", money(c.asked)));
+  w.item(trf(L, "voluntary pension and AFC before the cap: {}", money(L, c.asked)));
   if (r.PrfFechaCorteE > 0)
-    w.item(trf(L, "cap: the money amount Ret:TopDed {} (PrfFechaCorteE {})", money(c.cap),
-               date(r.PrfFechaCorteE)));
+    w.item(trf(L, "cap: the money amount Ret:TopDed {} (PrfFechaCorteE {})", money(L, c.cap),
+               date(L, r.PrfFechaCorteE)));
   else
-    w.item(trf(L, "cap in UVT: TopDed {} UVT x {} = {}", number(r.TopDed > 0 ? r.TopDed : 3800),
-               money(r.RetVlrUVT), money(c.cap)));
-  w.item(trf(L, "voluntary pension and AFC allowed: {} ({})", money(c.allowed),
+    w.item(trf(L, "cap in UVT: TopDed {} UVT x {} = {}", number(L, r.TopDed > 0 ? r.TopDed : 3800),
+               money(L, r.RetVlrUVT), money(L, c.cap)));
+  w.item(trf(L, "voluntary pension and AFC allowed: {} ({})", money(L, c.allowed),
              boundWords(L, c, N_("the UVT cap bound"))));
 }
 
 void healthGroupStep(Run& r, Writer& w) {
+  const Lang& L = w.lang();
   w.item(trf(w.lang(),
              "health contributions shown in the trace (group PrfAgr_Ded_Sl {}): {}; "
              "they enter no result",
-             text(r.PrfAgr_Ded_Sl), money(r.wb.wDed)));
+             text(r.PrfAgr_Ded_Sl), money(L, r.wb.wDed)));
 }
 
 void exemptPercentStep(Run& r, Writer& w) {
-  w.item(trf(w.lang(), "exempt share of labour income: Prf:Exn_Sem {} %", number(r.PRF.Exn_Sem)));
+  const Lang& L = w.lang();
+  w.item(trf(w.lang(), "exempt share of labour income: Prf:Exn_Sem {} %", number(L, r.PRF.Exn_Sem)));
 }
 
 void healthStep(Run& r, Writer& w, const Explanation& e) {
@@ -290,13 +288,13 @@ void healthStep(Run& r, Writer& w, const Explanation& e) {
   w.item(trf(L,
              "mandatory health (group PrfAgrup_Cpt_Sl {}) from {} to {}: of the period {}; not "
              "income",
-             text(r.PrfAgrup_Cpt_Sl), date(r.Prf_Fechaini), date(r.Prf_Fechafin),
-             pictured(r.RPT.BASESAL, "n-14.2b")));
+             text(r.PrfAgrup_Cpt_Sl), date(L, r.Prf_Fechaini), date(L, r.Prf_Fechafin),
+             pictured(L, r.RPT.BASESAL, "n-14.2b")));
   const CapUse& cap = r.decisions.health;
   if (cap.applied)
-    w.item(trf(L, "cap RetTopeSalud x Denom_3$ = {} -> {} ({})", money(cap.cap), money(cap.allowed),
+    w.item(trf(L, "cap RetTopeSalud x Denom_3$ = {} -> {} ({})", money(L, cap.cap), money(L, cap.allowed),
                boundWords(L, cap)));
-  w.item(trf(L, "a month: {} (months Denom_3$ {})", money(wb.wDedsld), number(wb.Denom_3)));
+  w.item(trf(L, "a month: {} (months Denom_3$ {})", money(L, wb.wDedsld), number(L, wb.Denom_3)));
   if (!r.decisions.healthVariable.empty())
     w.item(e.calculated ? trf(L,
                               "a normal run stores it in the employee variable {} (not in this "
@@ -313,21 +311,21 @@ void declared(Run& r, Writer& w, const char* what, int variable, double allowed,
   const Lang& L = w.lang();
   const std::string name = tr(L, what);
   if (variable <= 0) {
-    w.item(trf(L, "{}: no worker variable (number {})", name, number(variable)));
+    w.item(trf(L, "{}: no worker variable (number {})", name, number(L, variable)));
     return;
   }
   // The worker variable as the run read it (the host keeps the employee's).
-  const std::string value = money(LEERVRBTRB(r, variable));
+  const std::string value = money(L, LEERVRBTRB(r, variable));
   if (!cap.applied && allowed <= 0) {
-    w.item(trf(L, "{} (variable {}, value {}): none declared", name, number(variable), value));
+    w.item(trf(L, "{} (variable {}, value {}): none declared", name, number(L, variable), value));
     return;
   }
   if (cap.applied)
     w.item(trf(L, "{} (variable {}, value {}): {} for the period, cap {}{} -> {} ({})", name,
-               number(variable), value, money(cap.asked), money(cap.cap), capWords,
-               money(cap.allowed), boundWords(L, cap)));
+               number(L, variable), value, money(L, cap.asked), money(L, cap.cap), capWords,
+               money(L, cap.allowed), boundWords(L, cap)));
   else
-    w.item(trf(L, "{} (variable {}, value {}): {}", name, number(variable), value, money(allowed)));
+    w.item(trf(L, "{} (variable {}, value {}): {}", name, number(L, variable), value, money(L, allowed)));
 }
 
 void workerVariablesStep(Run& r, Writer& w) {
@@ -343,13 +341,13 @@ void workerVariablesStep(Run& r, Writer& w) {
   declared(r, w, N_("dependents"), r.PRF.Vrb_Dep, wb.DedDep, d.dependents,
            split ? " (Ret:TopDepend)" : " (TopDepend)");
   if (r.PRF.Vrb_Dep > 0 && wb.DedDep > 0)
-    w.item("  " + trf(L, "dependents: PorcDep {} % of the gross income {}", number(r.PorcDep * 100),
-                      money(r.LOC.ING_BRUT)));
+    w.item("  " + trf(L, "dependents: PorcDep {} % of the gross income {}", number(L, r.PorcDep * 100),
+                      money(L, r.LOC.ING_BRUT)));
   declared(r, w, N_("student-loan interest (ICETEX)"), r.PRF.Vrb_Icetex, wb.DedIcetex, d.icetex,
            " (RetTopIcetex)");
-  w.item(trf(L, "research (variable {}): {}", number(r.PRF.Vrb_Invest), money(wb.DedInvest)));
+  w.item(trf(L, "research (variable {}): {}", number(L, r.PRF.Vrb_Invest), money(L, wb.DedInvest)));
   w.item(trf(L, "declared deductions allowed, total: {}",
-             money(wb.DedSld + wb.DedViv + wb.DedDep + wb.DedIcetex)));
+             money(L, wb.DedSld + wb.DedViv + wb.DedDep + wb.DedIcetex)));
 }
 
 void exemptStep(Run& r, Writer& w) {
@@ -359,24 +357,24 @@ void exemptStep(Run& r, Writer& w) {
   w.item(trf(L,
              "base of the exempt share (Rpt:BaseExc): {} = income less contributions and "
              "deductions",
-             pictured(r.RPT.BaseExc, "n15")));
-  w.item(trf(L, "{} % of the base: {}", number(wb.wPrcExn * 100),
-             money(cap.applied ? cap.asked : wb.SalExcento)));
+             pictured(L, r.RPT.BaseExc, "n15")));
+  w.item(trf(L, "{} % of the base: {}", number(L, wb.wPrcExn * 100),
+             money(L, cap.applied ? cap.asked : wb.SalExcento)));
   if (wb.W_VlrExc > 0)
-    w.item(trf(L, "the exempt group RetAgrupaExenta replaces it: {}", money(wb.W_VlrExc)));
+    w.item(trf(L, "the exempt group RetAgrupaExenta replaces it: {}", money(L, wb.W_VlrExc)));
   if (!cap.applied) {
     w.item(trf(L, "exempt income allowed (SalExcento$): {} (base not positive: no cap)",
-               money(wb.SalExcento)));
+               money(L, wb.SalExcento)));
     return;
   }
   if (r.PrfFechaCorteE > 0)
     w.item(trf(L, "cap split at the cut-off date PrfFechaCorteE {}: {} + {} = {}",
-               date(r.PrfFechaCorteE), money(r.PrfTopeExn1), money(r.PrfTopeExn2), money(cap.cap)));
+               date(L, r.PrfFechaCorteE), money(L, r.PrfTopeExn1), money(L, r.PrfTopeExn2), money(L, cap.cap)));
   else
     w.item(trf(L, "cap: {} a month x Denom_4$ {} = {}",
-               money(cap.cap / (wb.Denom_4 != 0 ? wb.Denom_4 : 1)), number(wb.Denom_4),
-               money(cap.cap)));
-  w.item(trf(L, "exempt income allowed (SalExcento$): {} ({})", money(cap.allowed),
+               money(L, cap.cap / (wb.Denom_4 != 0 ? wb.Denom_4 : 1)), number(L, wb.Denom_4),
+               money(L, cap.cap)));
+  w.item(trf(L, "exempt income allowed (SalExcento$): {} ({})", money(L, cap.allowed),
              boundWords(L, cap)));
 }
 
@@ -385,48 +383,48 @@ void overallCapStep(Run& r, Writer& w) {
   const Lang& L = w.lang();
   const EmployeeDecisions& d = r.decisions;
   w.item(trf(L, "income net of mandatory contributions and research (w_Base_Vorg$): {}",
-             money(wb.w_Base_Vorg)));
+             money(L, wb.w_Base_Vorg)));
   if (!d.overall.applied) {
     w.item(trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}",
-               pictured(r.RPT.TOTALDEDUC, "n15")));
-    w.item(trf(L, "Prf:ProcDed {}: no overall cap", number(r.Prf_ProcDed)));
+               pictured(L, r.RPT.TOTALDEDUC, "n15")));
+    w.item(trf(L, "Prf:ProcDed {}: no overall cap", number(L, r.Prf_ProcDed)));
   } else {
     w.item(
-        trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}", money(d.overall.asked)));
-    w.item(trf(L, "cap Prf:ProcDed {} % of w_Base_Vorg$: {}", number(r.Prf_ProcDed),
-               money(d.overallPercentCap)));
+        trf(L, "deductions and exempt income, total (Rpt:TotalDeduc): {}", money(L, d.overall.asked)));
+    w.item(trf(L, "cap Prf:ProcDed {} % of w_Base_Vorg$: {}", number(L, r.Prf_ProcDed),
+               money(L, d.overallPercentCap)));
     w.item(r.PrfFechaCorteE > 0
-               ? trf(L, "cap: the money amount Ret:TopDedF {}", money(r.TopDedF))
+               ? trf(L, "cap: the money amount Ret:TopDedF {}", money(L, r.TopDedF))
                : trf(L, "cap TopDedF {} UVT: {}",
-                     number(r.RetVlrUVT > 0 ? r.TopDedF / r.RetVlrUVT : 0), money(r.TopDedF)));
+                     number(L, r.RetVlrUVT > 0 ? r.TopDedF / r.RetVlrUVT : 0), money(L, r.TopDedF)));
     w.item(d.overallByUvt
-               ? trf(L, "overall cap TOPDED$: {} (the UVT cap is the lower)", money(d.overall.cap))
+               ? trf(L, "overall cap TOPDED$: {} (the UVT cap is the lower)", money(L, d.overall.cap))
                : trf(L, "overall cap TOPDED$: {} (the percentage cap is the lower)",
-                     money(d.overall.cap)));
+                     money(L, d.overall.cap)));
     w.item(
         d.overall.bound()
-            ? trf(L, "the overall cap bound: the total becomes {}", money(d.overall.allowed))
-            : trf(L, "the overall cap did not bind: the total stays {}", money(d.overall.asked)));
+            ? trf(L, "the overall cap bound: the total becomes {}", money(L, d.overall.allowed))
+            : trf(L, "the overall cap did not bind: the total stays {}", money(L, d.overall.asked)));
   }
-  w.item(trf(L, "base of the period (Rpt:Base_grav): {}", pictured(r.RPT.BASE_GRAV, "n15")));
+  w.item(trf(L, "base of the period (Rpt:Base_grav): {}", pictured(L, r.RPT.BASE_GRAV, "n15")));
 }
 
 void taxStep(Run& r, Writer& w) {
   const Lang& L = w.lang();
   const WorkBlock& wb = r.wb;
   w.item(trf(L, "base of the month (wBaseconvertir$): {} = {} / Denom_1$ {}",
-             money(wb.wBaseconvertir), pictured(r.RPT.BASE_GRAV, "n15"), number(wb.Denom_1)));
+             money(L, wb.wBaseconvertir), pictured(L, r.RPT.BASE_GRAV, "n15"), number(L, wb.Denom_1)));
   w.item(trf(L, "base in UVT (wBaseTabla$): {} = base of the month / {}, rounded to 0.01",
-             number(wb.wBaseTabla), money(r.RetVlrUVTDiv)));
+             number(L, wb.wBaseTabla), money(L, r.RetVlrUVTDiv)));
   if (wb.w_TImp > 0) {
     w.item(trf(L, "table class {}, row: rate {} %, {} UVT subtracted, {} UVT added",
-               text(r.PRF.Clase_TImp), number(r.TIM.TARIFA), number(r.TIM.DESCUENTO),
-               number(r.TIM.ADICION)));
-    w.item(trf(L, "tax in UVT (Impuesto$): {} = ({} - {}) x {} + {}", number(wb.Impuesto),
-               number(wb.wBaseTabla), number(wb.wDescuentoUVT), number(wb.wTasaMarginal),
-               number(wb.wAdicionUVT)));
+               text(r.PRF.Clase_TImp), number(L, r.TIM.TARIFA), number(L, r.TIM.DESCUENTO),
+               number(L, r.TIM.ADICION)));
+    w.item(trf(L, "tax in UVT (Impuesto$): {} = ({} - {}) x {} + {}", number(L, wb.Impuesto),
+               number(L, wb.wBaseTabla), number(L, wb.wDescuentoUVT), number(L, wb.wTasaMarginal),
+               number(L, wb.wAdicionUVT)));
     w.item(trf(L, "new percentage: {} = tax / base x 100 ({}, shown with two decimals)",
-               text(trimLeft(r.RPT.RFTE_ACT)), number(wb.wTarifa)));
+               text(trimLeft(r.RPT.RFTE_ACT)), number(L, wb.wTarifa)));
   } else {
     w.item(trf(L, "no row of the table class {} covers the base: new percentage {}",
                text(r.PRF.Clase_TImp), text(trimLeft(r.RPT.RFTE_ACT))));
@@ -438,13 +436,14 @@ void resultStepText(Run& r, Writer& w, const Explanation& e) {
   w.item(trf(L,
              "previous percentage (EMP:Porc_Ret) {}, new percentage {}, procedure before {}, "
              "after {}",
-             percentText(e.previousPercent), text(trimLeft(r.RPT.RFTE_ACT)), text(r.LOC.PROCEDIMTO),
+             localPercent(L, e.previousPercent), localPercent(L, unpicture(r.RPT.RFTE_ACT, "n7.2")),
+             text(r.LOC.PROCEDIMTO),
              text(r.LOC.PROCEDIMTO2)));
   if (e.wouldStore)
     w.item(trf(L,
                "a normal run stores {} and procedure 2 in the employee record; this "
                "explanation run stored nothing",
-               text(trimLeft(r.RPT.RFTE_ACT))));
+               localPercent(L, unpicture(r.RPT.RFTE_ACT, "n7.2"))));
   else
     w.item(trf(L, "a normal run does not update the employee record (RetSinActEMP {}, as read {})",
                text(r.RetSinActEMP), text(r.RetSinActEMPOrg)));
@@ -488,7 +487,7 @@ std::string skipWords(Run& r, SkipReason reason, const Explanation& e, const Lan
       return trf(L,
                  "hired on {}, on or after the last day of the period {}, with no earlier "
                  "employment period in the window (DIASLAB# {}): nothing to calculate",
-                 date(r.EMP.F_ANTIGUEDAD), date(r.LOC.F_FIN), number(r.wb.DIASLAB));
+                 date(L, r.EMP.F_ANTIGUEDAD), date(L, r.LOC.F_FIN), number(L, r.wb.DIASLAB));
     case SkipReason::NotPaidHere:
       return trf(L,
                  "the parameter \"PRf:NPAG\" is {} for the concept {}: the employee is "
@@ -503,19 +502,19 @@ std::string skipWords(Run& r, SkipReason reason, const Explanation& e, const Lan
       return trf(L,
                  "only {} days of service in the period (360-day count from {} to {}), fewer "
                  "than \"RteTopDias\" {}",
-                 number(r.wb.daysInWindow), date(r.wb.F_I), date(r.LOC.F_FIN),
-                 number(r.RteTopDias));
+                 number(L, r.wb.daysInWindow), date(L, r.wb.F_I), date(L, r.LOC.F_FIN),
+                 number(L, r.RteTopDias));
     case SkipReason::NoIncome:
       // The same error mark stands for an employee without months to divide by.
       if (r.LOC.BASEVLR > 0)
         return trf(L,
                    "no months to divide the income of {} by: Denom_1$ is {}, nothing to "
                    "calculate; the stored percentage stays",
-                   money(r.LOC.BASEVLR), number(r.wb.Denom_1));
+                   money(L, r.LOC.BASEVLR), number(L, r.wb.Denom_1));
       return trf(L,
                  "no income in the period: the income after the bonus deduction is {}, nothing "
                  "to calculate",
-                 money(r.LOC.BASEVLR));
+                 money(L, r.LOC.BASEVLR));
     case SkipReason::Unknown:
       return tr(L, "the employee's record could not be read by the run");
   }
@@ -553,8 +552,8 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
   const std::string none = tr(L, "(none)");
   out << trf(L, "Explanation of employee {}: concept {}, period {} to {}, year {}, UVT {}",
              clip(request.employee), clip(request.conceptCode),
-             request.from > 0 ? date(request.from) : none, request.to > 0 ? date(request.to) : none,
-             text(r.SYF.ANO), money(r.RetVlrUVT))
+             request.from > 0 ? date(L, request.from) : none, request.to > 0 ? date(L, request.to) : none,
+             text(r.SYF.ANO), money(L, r.RetVlrUVT))
       << "\n";
   // TRANSLATORS: " EXPLICACION" and " FIN EXPLICACION" are the log's own lines; keep them.
   out << tr(L,
@@ -575,11 +574,11 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
     out << "\n"
         << (e.wouldStore
                 ? trf(L, "New withholding percentage {} (previous {}); a normal run stores it.",
-                      percentText(e.newPercent), percentText(e.previousPercent))
+                      localPercent(L, e.newPercent), localPercent(L, e.previousPercent))
                 : trf(L,
                       "New withholding percentage {} (previous {}); a normal run does not store "
                       "it (see the result below).",
-                      percentText(e.newPercent), percentText(e.previousPercent)))
+                      localPercent(L, e.newPercent), localPercent(L, e.previousPercent)))
         << "\n";
   } else {
     out << "\n" << trf(L, "Not calculated: {}.", skipWords(r, e.skip, e, L)) << "\n";

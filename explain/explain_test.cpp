@@ -182,7 +182,7 @@ TEST(ExplainRun, SameFiguresAsTheExportLineOfANormalRunAndNothingUpdated) {
        {"Denominators (calculaDenominadores)", "not proportional", "Denom_1$ 6",
         "Exempt income (CalculaSalExc)", "Total deductions and the overall cap (TOPE_DEDUCC)",
         "prepaid health (variable 1, value 900,000): 5,400,000 for the period", "(the cap bound)",
-        "(previous 3.25); a normal run stores it.",
+        "(previous 3.25 %); a normal run stores it.",
         "housing-loan interest: no worker variable (number 0)",
         "the overall cap did not bind: the total stays", "table class T1, row: rate",
         "new percentage: ", "a normal run stores"})
@@ -211,7 +211,7 @@ TEST(ExplainRun, ProportionalDenominatorsAndRawLines) {
   q.raw = true;
   Explanation x = explainEmployeeRun(fx.db(), q);
   ASSERT_TRUE(x.calculated) << x.text;
-  EXPECT_NE(x.text.find("proportional: hired 01.04.2026, after the period start 01.01.2026"),
+  EXPECT_NE(x.text.find("proportional: hired 2026-04-01, after the period start 2026-01-01"),
             std::string::npos)
       << x.text;
   EXPECT_NE(x.text.find("Denom_1$ 3"), std::string::npos) << x.text;  // 90 days / 30
@@ -229,7 +229,7 @@ TEST(ExplainRun, NamesTheReasonOfEachSkipRule) {
   } cases[] = {
       {"hired on the last day", [](Fixture&, Fixture::Employee& e) { e.hired = "2026-06-30"; },
        SkipReason::HiredAfter,
-       "hired on 30.06.2026, on or after the last day of the period 30.06.2026"},
+       "hired on 2026-06-30, on or after the last day of the period 2026-06-30"},
       {"PRf:NPAG", [](Fixture& fx, Fixture::Employee&) { fx.param("PRf:NPAG", "S"); },
        SkipReason::NotPaidHere, "the parameter \"PRf:NPAG\" is S"},
       {"procedure 1",
@@ -308,7 +308,7 @@ TEST(ExplainRun, PresetCapsReachTheRun) {
   for (const char* part :
        {"cap: 3,447,955 a month x Denom_4$ 12 = 41,375,460",
         "exempt income allowed (SalExcento$): 41,375,460 (the cap bound)",
-        "cap TopDedF 1340 UVT: 70,181,160",
+        "cap TopDedF 1,340 UVT: 70,181,160",
         "overall cap TOPDED$: 70,181,160 (the UVT cap is the lower)",
         "the overall cap bound: the total becomes 70,181,160", "table class 2020, row: rate"})
     EXPECT_NE(x.text.find(part), std::string::npos) << part << "\n" << x.text;

@@ -351,7 +351,7 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
         post(c, "/api/runs/" + id + "/explain", form({{"employee", row[0]}}), s.origin());
     ASSERT_TRUE(changed);
     ASSERT_EQ(changed->status, 200) << changed->body;
-    EXPECT_NE(changed->body.find("(previous " + row[4] + ")"), std::string::npos)
+    EXPECT_NE(changed->body.find("(previous " + row[4] + " %)"), std::string::npos)
         << row[0] << " " << row[4] << "\n"
         << changed->body.substr(0, 600);
     break;
@@ -1463,10 +1463,10 @@ TEST(ServeRequest, PhasesAfterTheEmployeesSayWhatTheRunMakes) {
       {Phase::Employees, 0, 0, "", ""},
       {Phase::Workbook, 0, 0, "Writing the workbook", "Escribiendo el libro de cálculo"},
       {Phase::Workbook, 12000, 98512, "Writing the workbook: 12,000 of 98,512 rows",
-       "Escribiendo el libro de cálculo: 12,000 de 98,512 filas"},
+       "Escribiendo el libro de cálculo: 12.000 de 98.512 filas"},
       {Phase::Workbook, 98512, 98512, "Writing the workbook", "Escribiendo el libro de cálculo"},
       {Phase::Report, 3, 7039, "Drawing the report: page 3 of 7,039",
-       "Dibujando el reporte: página 3 de 7,039"},
+       "Dibujando el reporte: página 3 de 7.039"},
       {Phase::Report, 7039, 7039, "Drawing the report", "Dibujando el reporte"},
       {Phase::History, 0, 0, "Recording the run in the history",
        "Registrando el cálculo en el historial"},

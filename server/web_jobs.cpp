@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/daynum.h"
-#include "core/figure_text.h"
+#include "i18n/local_format.h"
 #include "core/text.h"
 #include "explain/explain_capture.h"
 #include "host/connection.h"
@@ -136,12 +136,12 @@ std::string phaseText(const RunProgress::Snapshot& s, const Lang& lang) {
     case RunProgress::Phase::Employees:
       return {};
     case RunProgress::Phase::Workbook:
-      return counting ? trf(lang, "Writing the workbook: {} of {} rows", countText(s.stepDone),
-                            countText(s.stepTotal))
+      return counting ? trf(lang, "Writing the workbook: {} of {} rows", localCount(lang, s.stepDone),
+                            localCount(lang, s.stepTotal))
                       : tr(lang, "Writing the workbook");
     case RunProgress::Phase::Report:
-      return counting ? trf(lang, "Drawing the report: page {} of {}", countText(s.stepDone),
-                            countText(s.stepTotal))
+      return counting ? trf(lang, "Drawing the report: page {} of {}", localCount(lang, s.stepDone),
+                            localCount(lang, s.stepTotal))
                       : tr(lang, "Drawing the report");
     case RunProgress::Phase::History:
       return tr(lang, "Recording the run in the history");
@@ -181,7 +181,7 @@ std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& 
   out.compareTo = in.compareTo;
   out.codes = splitCodes(in.employees);
   if (out.codes.size() > kMaxCodes)
-    return trf(lang, "The employee filter names more than {} employees.", countText(kMaxCodes));
+    return trf(lang, "The employee filter names more than {} employees.", localCount(lang, kMaxCodes));
   for (const std::string& code : out.codes) {
     std::string problem = codeProblem(code, lang);
     if (!problem.empty()) return problem;
