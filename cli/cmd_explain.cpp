@@ -149,7 +149,7 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     e.wouldStore = e.calculated && r.decisions.updated;
     e.blockedWrites = cx.blocked;
     if (!e.calculated) {
-      if (e.skip == SkipReason::NotSelected) e.notSelectedWhy = outsideSelection(r, code);
+      if (e.skip == SkipReason::NotSelected) e.notSelectedWhy = outsideSelection(r, code, request.lang);
       e.text = explanationText(request, e, r);
       return;
     }

@@ -123,7 +123,8 @@ void addImportCommand(CLI::App& app, Action& action, const Lang& lang) {
                   tr(lang,
                      "decimal mark of numbers: comma or point (default: comma when the file "
                      "is separated by ';', else point)"));
-  cmd->add_option("file", o->file,
+  // TRANSLATORS: the name of the file argument in the usage line; one word, no blanks.
+  cmd->add_option(tr(lang, "file"), o->file,
                   tr(lang,
                      "the CSV file; separated by ',', ';' or tabs (found from the first "
                      "line, or named by a first line sep=;)"))

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/run.h"
+#include "i18n/lang.h"
 
 namespace srfs4 {
 
@@ -31,7 +32,7 @@ long countSelected(Run& r);
 
 // Why the selection leaves out the employee of that code, in words ("" when
 // it takes it; the host's filter aside): the rule of selectionText told of
-// the employee's own record.
-std::string outsideSelection(Run& r, const std::string& code);
+// the employee's own record, in `lang`.
+std::string outsideSelection(Run& r, const std::string& code, const Lang& lang);
 
 }  // namespace srfs4

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "host/connection.h"
 #include "host/host.h"
+#include "i18n/lang.h"
 #include "pass/pass.h"
 #include "step/trace_log.h"
 
@@ -18,23 +19,24 @@ namespace {
 struct Condition {
   std::string sql;
   std::string column;  // the EMP column it tests
-  // The reason, from the column's text as stored (`null`: the column is NULL).
-  std::string (*why)(const std::string& value, bool null);
+  // The reason in the reader's language, from the column's text as stored
+  // (`null`: the column is NULL).
+  std::string (*why)(const std::string& value, bool null, const Lang& lang);
 };
 
 std::vector<Condition> conditions(Run& r) {
   return {
       {line("EMP.ESTADO = ", FNSQLFMT(r, " ")), "ESTADO",
-       [](const std::string& value, bool null) {
-         return "its state ESTADO is '" + (null ? std::string("NULL") : value) +
-                "' (an active employee has one blank)";
+       [](const std::string& value, bool null, const Lang& lang) {
+         return trf(lang, "its state ESTADO is '{}' (an active employee has one blank)",
+                    null ? std::string("NULL") : value);
        }},
       {line("EMP.IND_P_LIQ <> ", FNSQLFMT(r, "0")), "IND_P_LIQ",
-       [](const std::string&, bool null) {
-         return null ? std::string(
-                           "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ "
-                           "<> '0' does not pass")
-                     : std::string("it is excluded from settlements (IND_P_LIQ 0)");
+       [](const std::string&, bool null, const Lang& lang) {
+         return null ? tr(lang,
+                          "IND_P_LIQ is empty (NULL), which the selection's IND_P_LIQ "
+                          "<> '0' does not pass")
+                     : tr(lang, "it is excluded from settlements (IND_P_LIQ 0)");
        }},
   };
 }
@@ -57,14 +59,14 @@ long countSelected(Run& r) {
   return static_cast<long>(rows->real(0));
 }
 
-std::string outsideSelection(Run& r, const std::string& code) {
+std::string outsideSelection(Run& r, const std::string& code, const Lang& lang) {
   for (const Condition& c : conditions(r)) {
     Status st;
     auto rows = r.db->select("SELECT CASE WHEN " + c.sql + " THEN 1 ELSE 0 END, EMP." + c.column +
                                  " FROM EMP WHERE RTRIM(EMP.EMPLEADO) = ?",
                              {Param::of(clip(code))}, st);
     if (!rows || !rows->next(st)) return {};
-    if (rows->real(0) != 1) return c.why(rows->text(1), rows->isNull(1));
+    if (rows->real(0) != 1) return c.why(rows->text(1), rows->isNull(1), lang);
   }
   return {};
 }

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "i18n/catalog.h"
+#include "i18n/lang.h"
+
 namespace srfs4 {
 namespace {
 
@@ -112,6 +115,31 @@ TEST(ParameterTable, EveryEntryIsCompleteAndNamedOnce) {
     EXPECT_TRUE(p.texts == "No" || p.texts == "AG");
     EXPECT_EQ(p.type == ParameterType::Text, p.width > 0);
     EXPECT_FALSE(unitWords(p.unit).empty());
+  }
+}
+
+// What params, presets and explanations show of the table reads in Spanish:
+// a meaning or a blank's meaning in words (a value such as "M" or "UVT"
+// aside) that the catalog cannot translate would show through in English.
+TEST(ParameterTable, EveryTextInWordsHasItsSpanish) {
+  const Lang es = Lang::spanish();
+  auto words = [](std::string_view t) {
+    return t.find(' ') != std::string_view::npos &&
+           std::regex_search(std::string(t), std::regex("[a-z]{3,}"));
+  };
+  // In the catalog, even where both languages write the same ("variable").
+  auto translated = [&](std::string_view t) { return es.catalog().find(t) != nullptr; };
+  for (const ParameterInfo& p : parameterTable()) {
+    SCOPED_TRACE(std::string(p.name));
+    EXPECT_TRUE(translated(p.meaning));
+    if (words(p.fallback)) {
+      EXPECT_TRUE(translated(p.fallback)) << p.fallback;
+    }
+    for (std::string_view w : {keyWords(p.key), typeWords(p.type), unitWords(p.unit),
+                               scopeWords(p.scope)})
+      if (w != "UVT" && w.find(':') == std::string_view::npos) {
+        EXPECT_TRUE(translated(w)) << w;
+      }
   }
 }
 
