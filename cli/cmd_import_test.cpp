@@ -253,14 +253,14 @@ TEST_P(Import, ListsEveryBadRowUpToTwentyAndCountsTheRest) {
   EXPECT_EQ(r.problemCount, 16);
   ASSERT_EQ(r.problems.size(), 16u);
   EXPECT_EQ(r.problems.front(),
-            "line 3, column VALOR: 'x' is not a number such as 1234567.89 (a "
-            "decimal point, no thousands separators)");
+            "line 3, column VALOR: 'x' is not a number such as 1234567.89 (in this file "
+            "the point marks the decimals)");
   EXPECT_NE(r.problems.back().find("line 32, column FECHA"), std::string::npos);
   EXPECT_EQ(r.status.text, "16 problems in the file, nothing was imported");
   r = importText(fx, "ACU", "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-31,x\n");
   EXPECT_EQ(r.status.text,
-            "line 2, column VALOR: 'x' is not a number such as 1234567.89 (a decimal "
-            "point, no thousands separators); nothing was imported")
+            "line 2, column VALOR: 'x' is not a number such as 1234567.89 (in this file the "
+            "point marks the decimals); nothing was imported")
       << "one problem is said in one line";
 
   csv = "EMPLEADO\n";
@@ -285,8 +285,8 @@ TEST_P(Import, SaysItsProblemsInTheRunsLanguage) {
             "línea 2, columna FECHA: '31/01/2026' no es una fecha YYYY-MM-DD (para fechas "
             "escritas con el día primero, como 31/01/2026, use --date-format dd/mm/yyyy)");
   EXPECT_EQ(r.problems[1],
-            "línea 3, columna VALOR: 'x' no es un número como 1234567.89 (punto decimal, "
-            "sin separador de miles)");
+            "línea 3, columna VALOR: 'x' no es un número como 1234567.89 (en este archivo el "
+            "punto marca los decimales)");
 }
 
 TEST_P(Import, ReadsWhatSpreadsheetsWrite) {
@@ -365,6 +365,95 @@ TEST_P(Import, ReadsWhatSpreadsheetsWrite) {
                       "A CASTA\xC3\x91"
                       "EDA'"),
             "4");
+}
+
+// A Latin-1 text as the bytes of a file: UTF-8, Windows-1252 (the same
+// bytes for these letters) or UTF-16 LE with its mark.
+enum class Encoding { Utf8, Windows1252, Utf16 };
+std::string encoded(const std::string& latin1, Encoding e) {
+  if (e == Encoding::Windows1252) return latin1;
+  if (e == Encoding::Utf16) return utf16(latin1, true);
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Numbers are read with the decimal mark the file writes: found from its
+// separator, else from its own numbers; a number that could be read two
+// ways in a file that says nothing else is refused with --decimal; Excel's
+// cell forms are read, its error values refused by name. On ',', ';' and
+// tab files, in UTF-8, Windows-1252 and UTF-16.
+TEST_P(Import, NumbersAreReadAsTheFileWritesThem) {
+  SRFS4_NEED_BACKEND(GetParam());
+  struct Case {
+    const char* id;
+    char sep;
+    std::vector<const char*> values;  // VALOR of rows E1,001 on successive days
+    Encoding encoding;
+    long long cents;       // the sum stored, when stored
+    const char* refusal;   // part of the refusal, when refused
+    char decimal = 0;      // --decimal
+    bool spanish = false;
+  } cases[] = {
+      {"Excel's Unicode text: tabs, thousands dots", '\t', {"350.000", "12.600.000"},
+       Encoding::Utf16, 1295000000, nullptr},
+      {"tabs, a decimal comma says the rest", '\t', {"1.500", "12,5"}, Encoding::Utf16, 151250,
+       nullptr},
+      {"tabs, a decimal point says the rest", '\t', {"1,500", "12.5"}, Encoding::Utf8, 151250,
+       nullptr},
+      {"tabs, only numbers read two ways", '\t', {"350.000", "1.500"}, Encoding::Utf16, 0,
+       "line 2, column VALOR: '350.000' can be read as 350 or as 350000, and the file gives no "
+       "other hint: import it with --decimal comma (dots between thousands, as Excel in Spanish "
+       "writes them) or --decimal point"},
+      {"the same, --decimal comma", '\t', {"350.000", "1.500"}, Encoding::Utf16, 35150000,
+       nullptr, ','},
+      {"the same, in Spanish", '\t', {"350.000"}, Encoding::Utf8, 0,
+       "línea 2, columna VALOR: '350.000' se puede leer como 350 o como 350000, y el archivo no "
+       "da otra pista: impórtelo con --decimal comma",
+       0, true},
+      {"Excel's cell forms in a ';' file", ';', {"$ 1.423.500", "19,35%", "(150.000)", "1,5E+06"},
+       Encoding::Windows1252, 277351935, nullptr},
+      {"negative amounts written with a currency sign", ';', {"-$ 1.000", "$-2.000,50"},
+       Encoding::Utf8, -300050, nullptr},
+      {"thousands commas in a ',' file", ',', {"\"1,234,567.89\"", "12.5", "350.000"},
+       Encoding::Utf8, 123493039, nullptr},
+      {"an error value of a cell", ';', {"1.000", "#\xA1VALOR!"}, Encoding::Windows1252, 0,
+       "line 3, column VALOR: '#\xC2\xA1VALOR!' is the error value of a spreadsheet cell whose "
+       "formula failed: correct the formula in the spreadsheet and save the file again"},
+      {"an error value in English", '\t', {"#N/A"}, Encoding::Utf16, 0, "'#N/A' is the error value"},
+      {"an error value in Spanish", ';', {"#\xA1" "DIV/0!"}, Encoding::Utf8, 0,
+       "'#\xC2\xA1" "DIV/0!' es el valor de error de una celda", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx(GetParam());
+    const std::string sep(1, c.sep);
+    std::string text = "EMPLEADO" + sep + "CONCEPTO" + sep + "FECHA" + sep + "VALOR\r\n";
+    int day = 1;
+    for (const char* v : c.values)
+      text += "E1" + sep + "001" + sep + "2026-01-0" + std::to_string(day++) + sep + v + "\r\n";
+    ImportOptions o;
+    o.decimalMark = c.decimal;
+    if (c.encoding == Encoding::Windows1252) o.encoding = "windows-1252";
+    if (c.spanish) o.lang = Lang::spanish();
+    ImportReport r = importText(fx, "ACU", encoded(text, c.encoding), ImportMode::Add, o);
+    if (c.refusal) {
+      EXPECT_FALSE(r.status.ok());
+      EXPECT_NE(allText(r).find(c.refusal), std::string::npos) << allText(r);
+      EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM ACU"), "0");
+    } else {
+      ASSERT_TRUE(r.status.ok()) << allText(r);
+      EXPECT_EQ(fx.scalar("SELECT CAST(ROUND(SUM(VALOR) * 100) AS INTEGER) FROM ACU"),
+                std::to_string(c.cents));
+    }
+  }
 }
 
 TEST_P(Import, ModesAddUpdateAndReplace) {

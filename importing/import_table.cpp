@@ -125,6 +125,7 @@ class Importer {
  private:
   bool fatal(const std::string& text);
   void problem(const std::string& text, const std::string& hint = {});
+  char fileDecimalMark();
   bool readHeader(CsvReader& reader);
   bool stageRows(CsvReader& reader);
   bool flush();
@@ -737,6 +738,48 @@ void Importer::warnings() {
   }
 }
 
+// The decimal mark of the file's numbers: by its separator (';' files are
+// written with a decimal comma, ',' files with a point); in a file separated
+// otherwise (tabs, as Excel's "Unicode text" writes), by the first number
+// whose marks say it ("1.234.567", "12,5"). The file is read that far and
+// then again from its start; 0 when nothing says it (or the stream cannot
+// be read twice): each number is then read by its own marks.
+char Importer::fileDecimalMark() {
+  const std::streampos start = in_.tellg();
+  if (start == std::streampos(-1)) return 0;
+  char mark = 0;
+  {
+    ImportSource source(in_);
+    std::string error;
+    CsvReader reader([&](std::string& out, std::string& e) { return source.read(out, e); }, lang_);
+    CsvRecord rec;
+    if (source.open(o_.encoding, lang_, error) && reader.detectSeparator(error)) {
+      if (reader.separator() == ';')
+        mark = ',';
+      else if (reader.separator() == ',')
+        mark = '.';
+      else if (reader.next(rec, error) == CsvReader::Next::Record) {
+        std::vector<bool> numeric;
+        for (const std::string& name : rec.fields) {
+          const std::size_t a = name.find_first_not_of(' ');
+          const ColumnDef* c =
+              a == std::string::npos ? nullptr : findColumn(*table_, clip(name.substr(a)));
+          numeric.push_back(c && (c->kind == ColumnKind::Real || c->kind == ColumnKind::Integer));
+        }
+        while (mark == 0 && reader.next(rec, error) == CsvReader::Next::Record)
+          for (std::size_t i = 0; i < rec.fields.size() && i < numeric.size() && mark == 0; ++i)
+            if (numeric[i]) {
+              const char m = decimalMarkOf(rec.fields[i]);
+              if (m == ',' || m == '.') mark = m;
+            }
+      }
+    }
+  }
+  in_.clear();
+  in_.seekg(start);
+  return mark;
+}
+
 ImportReport Importer::run() {
   table_ =
       findTable(clip(o_.table.substr(std::min(o_.table.find_first_not_of(' '), o_.table.size()))));
@@ -757,6 +800,7 @@ ImportReport Importer::run() {
               o_.dateFormat));
     return r_;
   }
+  const char sniffed = o_.decimalMark ? o_.decimalMark : fileDecimalMark();
   ImportSource source(in_);
   std::string error;
   if (!source.open(o_.encoding, lang_, error)) {
@@ -770,7 +814,7 @@ ImportReport Importer::run() {
   }
   r_.separator = reader.separator();
   fields_.lang = &lang_;
-  fields_.decimalMark = o_.decimalMark ? o_.decimalMark : (r_.separator == ';' ? ',' : '.');
+  fields_.decimalMark = o_.decimalMark ? o_.decimalMark : sniffed;
   fields_.dateFormat = o_.dateFormat == "yyyy-mm-dd" ? std::string() : o_.dateFormat;
   if (!readHeader(reader)) return r_;
 

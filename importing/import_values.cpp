@@ -1,6 +1,7 @@
 // One CSV field as its column stores it: codes trimmed, dates in the file's
 // format, numbers with the file's decimal mark, widths in characters; and
 // the checks that no text is invalid UTF-8 or holds a control character.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -19,54 +20,87 @@ namespace {
 
 bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// A number written with '.' as the decimal mark: sign, digits, optional
-// fraction and exponent ("1234567.89", "-5", "1e3").
-bool pointNumber(const std::string& s, bool wholeOnly, std::string& plain) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < s.size() && digit(s[i])) ++i, ++digits;
-  if (!wholeOnly && i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && digit(s[i])) ++i, ++digits;
+
+// The parts of a number's text once its decorations are off.
+struct NumberText {
+  bool negative = false;
+  std::string mantissa;  // digits and marks: "1.423.500", "19,35", "1,5"
+  std::string exponent;  // "+06", "" when none
+  bool percent = false;
+};
+
+// Takes off what Excel puts around a number: blanks (also no-break
+// spaces), a currency sign, parentheses of a negative amount, the sign,
+// a percent sign, an exponent. False when what is left is not digits and marks.
+bool splitNumber(const std::string& v, NumberText& n) {
+  std::string s;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == ' ') continue;
+    if (v.compare(i, 2, "\xC2\xA0") == 0) {  // U+00A0, the no-break space
+      ++i;
+      continue;
+    }
+    s.push_back(v[i]);
   }
-  if (digits == 0) return false;
-  if (!wholeOnly && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t expDigits = 0;
-    while (i < s.size() && digit(s[i])) ++i, ++expDigits;
-    if (expDigits == 0) return false;
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+    n.negative = true;
+    s = s.substr(1, s.size() - 2);
   }
-  plain = s;
-  return i == s.size();
+  auto sign = [&] {
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+      if (s.front() == '-') n.negative = !n.negative;
+      s.erase(0, 1);
+      return true;
+    }
+    return false;
+  };
+  const bool signed1 = sign();
+  if (!s.empty() && s.front() == '$') s.erase(0, 1);
+  if (!signed1) sign();
+  if (!s.empty() && s.back() == '%') {
+    n.percent = true;
+    s.pop_back();
+  }
+  std::size_t e = s.find_first_of("eE");
+  if (e != std::string::npos) {
+    n.exponent = s.substr(e + 1);
+    s.erase(e);
+    std::size_t k = 0;
+    if (k < n.exponent.size() && (n.exponent[k] == '+' || n.exponent[k] == '-')) ++k;
+    if (k == n.exponent.size()) return false;
+    for (; k < n.exponent.size(); ++k)
+      if (!digit(n.exponent[k])) return false;
+  }
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!digit(c) && c != '.' && c != ',') return false;
+  n.mantissa = s;
+  return true;
 }
 
-// A number written with ',' as the decimal mark and '.' between groups of
-// three digits ("1.234.567,89", "1234567,89", "-5"), as spreadsheets in
-// Spanish write them. `plain` gets the same number with a decimal point.
-bool commaNumber(const std::string& s, bool wholeOnly, std::string& plain) {
+// Digits grouped in thousands by `group` with `decimal` as the decimal mark
+// ("1.234.567,89" with ',' and '.'); also without groups ("1234567,89").
+// `plain` gets the digits with a decimal point.
+bool groupedNumber(const std::string& s, char decimal, bool wholeOnly, std::string& plain) {
+  const char group = decimal == ',' ? '.' : ',';
   plain.clear();
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) plain.push_back(s[i++]);
-  std::size_t group = 0, groups = 0, digits = 0;
+  std::size_t i = 0, run = 0, digits = 0;
   bool grouped = false;
-  while (i < s.size() && (digit(s[i]) || s[i] == '.')) {
-    if (s[i] == '.') {
-      // Every group after a dot has exactly three digits; the first one 1 to 3.
-      if (group == 0 || (grouped && group != 3) || (!grouped && group > 3)) return false;
+  while (i < s.size() && (digit(s[i]) || s[i] == group)) {
+    if (s[i] == group) {
+      // Every group after a mark has exactly three digits; the first one 1 to 3.
+      if (run == 0 || (grouped && run != 3) || (!grouped && run > 3)) return false;
       grouped = true;
-      group = 0;
-      ++groups;
+      run = 0;
     } else {
       plain.push_back(s[i]);
-      ++group;
+      ++run;
       ++digits;
     }
     ++i;
   }
-  if (grouped && group != 3) return false;
-  if (i < s.size() && s[i] == ',') {
+  if (grouped && run != 3) return false;
+  if (i < s.size() && s[i] == decimal) {
     if (wholeOnly) return false;
     ++i;
     plain.push_back('.');
@@ -77,6 +111,7 @@ bool commaNumber(const std::string& s, bool wholeOnly, std::string& plain) {
   }
   return digits > 0 && i == s.size();
 }
+
 
 // A date in one of the formats of --date-format, as YYYY-MM-DD; "" when it
 // is not one.
@@ -123,7 +158,42 @@ std::string dateHint(const std::string& v, const std::string& format, const Lang
   return expected;
 }
 
+// The error values a spreadsheet writes in a cell whose formula failed, in
+// Spanish and English.
+bool errorCell(const std::string& v) {
+  static constexpr const char* kErrors[] = {
+      "#¡VALOR!", "#VALUE!",  "#N/A",    "#N/D",     "#¡DIV/0!",         "#DIV/0!",
+      "#¡REF!",   "#REF!",    "#¿NOMBRE?", "#NAME?", "#¡NUM!",           "#NUM!",
+      "#¡NULO!",  "#NULL!",   "#SPILL!", "#¡DESBORDAMIENTO!", "#CALC!", "#¡CALC!"};
+  if (v.empty() || v[0] != '#') return false;
+  const std::string u = upper(v);
+  for (const char* e : kErrors)
+    if (u == upper(e)) return true;
+  return false;
+}
+
 }  // namespace
+
+char decimalMarkOf(const std::string& v) {
+  NumberText n;
+  if (!splitNumber(v, n)) return 0;
+  const std::string& m = n.mantissa;
+  const std::size_t dots = std::count(m.begin(), m.end(), '.'),
+                    commas = std::count(m.begin(), m.end(), ',');
+  if (dots > 0 && commas > 0) return m.rfind('.') > m.rfind(',') ? '.' : ',';
+  if (dots > 1) return ',';
+  if (commas > 1) return '.';
+  if (dots + commas == 0) return 0;
+  const char mark = dots == 1 ? '.' : ',';
+  // One mark: a decimal mark unless it could stand between thousands
+  // ("350.000": 1 to 3 digits not starting with 0, the mark, 3 digits).
+  const std::size_t at = m.find(mark);
+  const std::string before = m.substr(0, at), after = m.substr(at + 1);
+  if (!n.exponent.empty() || n.percent || after.size() != 3 || before.empty() ||
+      before.size() > 3 || before[0] == '0')
+    return mark;
+  return '?';
+}
 
 bool parseImportMode(const std::string& text, ImportMode& mode) {
   const std::string t = upper(text);
@@ -210,6 +280,12 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
     expected = tr(lang, "empty, but the row cannot be stored without it");
     return false;
   }
+  if (errorCell(v)) {
+    expected = tr(lang,
+                  "is the error value of a spreadsheet cell whose formula failed: correct the "
+                  "formula in the spreadsheet and save the file again");
+    return false;
+  }
   switch (c.kind) {
     case ColumnKind::Date: {
       if (v.empty()) {
@@ -231,9 +307,34 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
         return true;
       }
       const bool whole = c.kind == ColumnKind::Integer;
-      std::string plain;
-      const bool shaped =
-          rules.decimalMark == ',' ? commaNumber(v, whole, plain) : pointNumber(v, whole, plain);
+      NumberText n;
+      const bool split = splitNumber(v, n) && (!whole || (n.exponent.empty() && !n.percent));
+      // The file's mark, or this value's own when the file gives none.
+      char mark = rules.decimalMark;
+      if (split && mark == 0) {
+        mark = decimalMarkOf(v);
+        if (mark == '?') {
+          std::string asPoint, asComma;
+          groupedNumber(n.mantissa, '.', false, asPoint);
+          groupedNumber(n.mantissa, ',', false, asComma);
+          for (std::string* t : {&asPoint, &asComma})
+            if (t->find('.') != std::string::npos) {
+              t->erase(t->find_last_not_of('0') + 1);
+              if (t->back() == '.') t->pop_back();
+            }
+          expected = trf(lang,
+                         "can be read as {} or as {}, and the file gives no other hint: import "
+                         "it with --decimal comma (dots between thousands, as Excel in Spanish "
+                         "writes them) or --decimal point",
+                         asPoint, asComma);
+          return false;
+        }
+        if (mark == 0) mark = '.';
+      }
+      std::string digits;
+      const bool shaped = split && groupedNumber(n.mantissa, mark == 0 ? '.' : mark, whole, digits);
+      std::string plain = (n.negative ? "-" : "") + digits;
+      if (!n.exponent.empty()) plain += "e" + n.exponent;
       errno = 0;
       const double d = shaped ? std::strtod(plain.c_str(), nullptr) : 0;
       if (!shaped || !std::isfinite(d) || errno == ERANGE) {
@@ -243,23 +344,24 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
           expected = tr(
               lang,
               "is not a number such as 1.234.567,89 (in this file the comma marks the decimals)");
-        else
+        else if (rules.decimalMark == '.')
           expected =
-              tr(lang,
-                 "is not a number such as 1234567.89 (a decimal point, no thousands separators)");
+              tr(lang, "is not a number such as 1234567.89 (in this file the point marks the decimals)");
+        else
+          expected = tr(lang, "is not a number such as 1.234.567,89 or 1234567.89");
         return false;
       }
       if (whole) {
         errno = 0;
-        const long long n = std::strtoll(plain.c_str(), nullptr, 10);
-        if (errno == ERANGE || n > std::numeric_limits<int32_t>::max() ||
-            n < std::numeric_limits<int32_t>::min()) {
+        const long long w = std::strtoll(plain.c_str(), nullptr, 10);
+        if (errno == ERANGE || w > std::numeric_limits<int32_t>::max() ||
+            w < std::numeric_limits<int32_t>::min()) {
           expected = tr(lang, "is out of range: a whole number between -2147483648 and 2147483647");
           return false;
         }
-        out = Param::of(n);
+        out = Param::of(w);
       } else {
-        out = Param::of(d);
+        out = Param::of(d == 0 ? 0.0 : d);  // no negative zero
       }
       return true;
     }

@@ -80,9 +80,17 @@ class CsvReader {
 // How the fields of a file are read.
 struct FieldRules {
   const Lang* lang = nullptr;  // the language of the messages
+  // ',' or '.'; 0 when the file gives no hint: each number is read by its
+  // own marks, and one that could be read two ways ("350.000") is refused.
   char decimalMark = '.';
   std::string dateFormat;  // "" = yyyy-mm-dd
 };
+
+// The decimal mark a number's text shows by itself: ',' or '.' when its
+// marks say it ("1.234.567", "12,5", "1,234.5"), '?' when it could be read
+// either way ("350.000", "1,500"), 0 when it has no mark or is no number.
+// Excel's cell forms are taken off first ("$ 1.423.500", "(150.000)", "19,35%").
+char decimalMarkOf(const std::string& text);
 
 // One field converted to what its column stores. False with `expected`
 // saying what is wrong with it ("is not a date YYYY-MM-DD", or for an empty
