@@ -66,6 +66,7 @@ struct ExplainOptions {
   std::string year;
   std::string employee;
   bool raw = false;
+  bool technical = false;
   Lang lang = Lang::english();
 };
 
@@ -85,10 +86,17 @@ int explainCommand(const ExplainOptions& o) {
   req.year = o.year;
   req.employee = clip(o.employee);
   req.raw = o.raw;
+  req.technical = o.technical;
   Explanation e = explainEmployeeRun(*db, req);
   if (!e.status.ok()) return fail(e.status.text);
   std::cout << e.text;
   return kExitOk;
+}
+
+// The support and the text asked for, while the run's state is there.
+void finishExplanation(const ExplainRequest& request, Explanation& e, Run& r) {
+  e.support = supportOf(request, e, r);
+  e.text = request.technical || request.raw ? explanationText(request, e, r) : supportText(e.support);
 }
 
 }  // namespace
@@ -150,7 +158,7 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     e.blockedWrites = cx.blocked;
     if (!e.calculated) {
       if (e.skip == SkipReason::NotSelected) e.notSelectedWhy = outsideSelection(r, code, request.lang);
-      e.text = explanationText(request, e, r);
+      finishExplanation(request, e, r);
       return;
     }
     e.newPercent = unpicture(r.RPT.RFTE_ACT, "n7.2");
@@ -167,7 +175,7 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
       e.exportLine = lines[1];
     }
     finishWrites(r);
-    e.text = explanationText(request, e, r);
+    finishExplanation(request, e, r);
   };
   const RunOutcome out = launchRun(cx, s, nullptr, hooks);
   if (!out.ok()) {
@@ -185,7 +193,10 @@ void addExplainCommand(CLI::App& app, Action& action, const Lang& lang) {
   addPeriodOptions(*cmd, o->db, o->conceptCode, o->from, o->to, o->year, lang);
   cmd->add_option("--employee", o->employee, tr(lang, "the employee's code (EMP.EMPLEADO)"))
       ->required();
-  cmd->add_flag("--raw", o->raw, tr(lang, "show each step's own trace lines under its figures"));
+  cmd->add_flag("--technical", o->technical,
+                tr(lang, "the procedure's own names and figures instead of plain words"));
+  cmd->add_flag("--raw", o->raw,
+                tr(lang, "the technical explanation with each step's own trace lines"));
   cmd->callback([o, lang, &action]() {
     o->lang = lang;
     action = [o]() { return explainCommand(*o); };

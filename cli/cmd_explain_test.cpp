@@ -23,16 +23,27 @@ TEST(ExplainCommand, ExplainsOnTheTerminalAndRefusesUnusableOptions) {
       " --db " + fx.dbPath() + " --concept RT01 --from 2026-01-01 --to 2026-06-30";
   Output ok = runProgram("explain" + db + " --employee E1");
   EXPECT_EQ(ok.status, 0) << ok.out;
-  EXPECT_NE(
-      ok.out.find("Explanation of employee E1: concept RT01, period 2026-01-01 to 2026-06-30"),
-      std::string::npos)
-      << ok.out;
-  EXPECT_NE(ok.out.find("Tax table and percentage (Ubica_RFT)"), std::string::npos) << ok.out;
-  EXPECT_NE(ok.out.find("PORC ACTUAL: "), std::string::npos) << ok.out;
+  // Plain words by default, the procedure's own names with --technical.
+  for (const char* words :
+       {"Explanation of employee E1", "Policy concept RT01, period 2026-01-01 to 2026-06-30",
+        "Withholding table and percentage", "Legal basis: Estatuto Tributario art. 383",
+        "Months of the period", "PORC ACTUAL: "})
+    EXPECT_NE(ok.out.find(words), std::string::npos) << words << "\n" << ok.out;
+  EXPECT_EQ(ok.out.find("Ubica_RFT"), std::string::npos) << ok.out;
   EXPECT_EQ(ok.out.find("    | "), std::string::npos);
+  Output technical = runProgram("explain" + db + " --employee E1 --technical");
+  EXPECT_NE(technical.out.find(
+                "Explanation of employee E1: concept RT01, period 2026-01-01 to 2026-06-30"),
+            std::string::npos)
+      << technical.out;
+  EXPECT_NE(technical.out.find("Tax table and percentage (Ubica_RFT)"), std::string::npos);
   Output raw = runProgram("explain" + db + " --employee E1 --raw");
   EXPECT_NE(raw.out.find("    |  wBaseconvertir$ "), std::string::npos) << raw.out;
 
+  Output plainEs = runProgram("explain" + db + " --employee E1 --lang es");
+  for (const char* words : {"Explicación del empleado E1", "Ingresos del período",
+                            "Rentas exentas", "Límite del 40 %", "Base legal: Estatuto Tributario"})
+    EXPECT_NE(plainEs.out.find(words), std::string::npos) << words << "\n" << plainEs.out;
   // In Spanish the words and the figures change (01/01/2026, 1.234,56); the
   // export line and the log's own lines stay as they are.
   Output es = runProgram("explain" + db + " --employee E1 --raw --lang es");

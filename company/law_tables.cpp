@@ -31,7 +31,8 @@ const std::vector<PresetTaxRow> kTable2020 = {row(0, 95, 0, 0),
                                               row(2300, std::nullopt, 39, 770)};
 
 LawRules rules(int law, const char* cls, const std::vector<PresetTaxRow>& table, double exemptUvt,
-               bool perYear, std::optional<double> overallUvt) {
+               bool perYear, std::optional<double> overallUvt, const char* tableLaw,
+               const char* capsLaw) {
   LawRules r;
   r.law = law;
   r.taxClass = cls;
@@ -39,16 +40,24 @@ LawRules rules(int law, const char* cls, const std::vector<PresetTaxRow>& table,
   r.exemptCapUvt = exemptUvt;
   r.exemptCapPerYear = perYear;
   r.overallCapUvtYear = overallUvt;
+  r.tableLaw = tableLaw;
+  r.exemptLaw = capsLaw;
+  r.overallLaw = capsLaw;
+  r.savingsLaw = "Ley 1819 de 2016";
   return r;
 }
 
 const std::vector<LawRules>& allRules() {
   static const std::vector<LawRules> kRules = {
-      rules(2017, "2017", kTable2017, 240, false, 5040),
-      rules(2019, "2019", kTable2019, 240, false, 5040),
-      rules(2020, "2020", kTable2020, 240, false, 5040),
-      rules(2023, "2020", kTable2020, 790, true, std::nullopt),
-      rules(2024, "2020", kTable2020, 790, true, 1340),
+      // The table of 2017 came with Ley 1819 de 2016, that of 2019 with Ley
+      // 1943 de 2018, the one in force since 2020 with Ley 2010 de 2019; Ley
+      // 2277 de 2022 set the caps of 2023 on.
+      rules(2017, "2017", kTable2017, 240, false, 5040, "Ley 1819 de 2016", "Ley 1819 de 2016"),
+      rules(2019, "2019", kTable2019, 240, false, 5040, "Ley 1943 de 2018", "Ley 1819 de 2016"),
+      rules(2020, "2020", kTable2020, 240, false, 5040, "Ley 2010 de 2019", "Ley 1819 de 2016"),
+      rules(2023, "2020", kTable2020, 790, true, std::nullopt, "Ley 2010 de 2019",
+            "Ley 2277 de 2022"),
+      rules(2024, "2020", kTable2020, 790, true, 1340, "Ley 2010 de 2019", "Ley 2277 de 2022"),
   };
   return kRules;
 }

@@ -31,6 +31,12 @@ struct LawRules {
   std::optional<double> overallCapUvtYear;  // and at most this many UVT a year
   double voluntaryPercent = 30;             // voluntary pension + AFC, percent of income
   double voluntaryCapUvtYear = 3800;
+  // The laws that set each rule of this version, as the law names itself:
+  // what a support cites beside the article.
+  std::string tableLaw;    // the table of art. 383
+  std::string exemptLaw;   // the cap of the exempt 25 % (art. 206 num. 10)
+  std::string overallLaw;  // the limit of deductions and exempt income (art. 336)
+  std::string savingsLaw;  // the caps of voluntary pension and AFC (arts. 126-1, 126-4)
 };
 
 // The version of the rules in force in `year` (2017 and later); nullptr

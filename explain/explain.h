@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "explain/support.h"
 #include "host/connection.h"
 #include "i18n/lang.h"
 
@@ -117,7 +118,10 @@ struct ExplainRequest {
   std::string year;              // SYF:ANO ("" = the year of `to`)
   std::string employee;          // EMP:EMPLEADO
   std::string user = "explain";  // GLO:USUARIO
-  bool raw = false;              // each step's own trace lines under its figures
+  // The words of the explanation: plain (the analyst's, with the legal basis
+  // and the months) or technical (the procedure's own names and figures).
+  bool technical = false;
+  bool raw = false;  // technical, with each step's own trace lines under its figures
   // The employee's percentage as it was before the run being explained (the
   // page explains a run that has already stored its results); nullopt: the
   // percentage the employee record holds now.
@@ -137,7 +141,8 @@ struct Explanation {
   bool wouldStore = false;         // a normal run would store the percentage and procedure 2
   std::vector<std::string> blockedWrites;  // statements the explanation run refused
   std::string notSelectedWhy;              // what the employee record says about the selection
-  std::string text;                        // the explanation
+  Support support;                         // the figures, steps and months of the support
+  std::string text;                        // the explanation, plain or technical
 };
 
 // Runs SRFS4 for the employee as an explanation run over `db` and explains
@@ -145,7 +150,7 @@ struct Explanation {
 // lines stay in RRU between two lines that mark them as an explanation run.
 Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request);
 
-// The text of the explanation, from the figures the run left for the
+// The technical text of the explanation, from the figures the run left for the
 // employee: the work block, the run-scope values, the employee's record of
 // skip rule and caps (Run::decisions) and the parameters of the run's cache.
 // Called while the explanation run's state is still there.

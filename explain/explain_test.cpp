@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "host/host.h"
 #include "tests/explanation_check.h"
+#include "tests/support_check.h"
 #include "tests/fixture.h"
 #include "tests/reliability_support.h"
 
@@ -124,6 +125,7 @@ ExplainRequest request(const std::string& employee) {
   q.from = dayNumber(2026, 1, 1);
   q.to = dayNumber(2026, 6, 30);
   q.employee = employee;
+  q.technical = true;
   return q;
 }
 
@@ -363,6 +365,61 @@ TEST(ExplainRun, EveryEmployeeOfTheDemoCompanyReadsAsFigures) {
   Fixture::Options o = testing::sampleRun(fx);
   ASSERT_TRUE(fx.run(o).setup.ok());
   testing::expectEveryEmployeeExplained(fx, "the demo company");
+}
+
+}  // namespace
+}  // namespace srfs4::app
+
+namespace srfs4::app {
+namespace {
+
+// The legal basis follows the rules in force in the run's year: the exempt
+// share's cap and the 40 % limit of 2018 are not those of 2024.
+TEST(ExplainSupport, CitesTheRulesOfTheRunsYear) {
+  const struct {
+    int year;
+    std::vector<const char*> cited;
+    std::vector<const char*> notCited;
+  } cases[] = {
+      {2018,
+       {"art. 206 num. 10 (Ley 1819 de 2016): 25 % of labour payments is exempt, at most 240 UVT "
+        "a month",
+        "art. 336 num. 3 (Ley 1819 de 2016)", "and at most 5,040 UVT a year",
+        "art. 383 (Ley 1819 de 2016)"},
+       {"790 UVT", "1,340 UVT"}},
+      {2023,
+       {"at most 790 UVT a year", "art. 336 num. 3 (Ley 2277 de 2022)",
+        "art. 383 (Ley 2010 de 2019)"},
+       {"240 UVT a month", "5,040 UVT", "1,340 UVT"}},
+      {2026, {"at most 790 UVT a year", "and at most 1,340 UVT a year"}, {"240 UVT a month"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.year);
+    Fixture fx;
+    company(fx);
+    PresetRequest rules;
+    rules.conceptCode = "RT01";
+    rules.law = c.year;
+    rules.year = c.year;
+    rules.months = 6;
+    rules.force = true;
+    ASSERT_TRUE(applyPreset(fx.db(), rules).written);
+    Fixture::Employee e;
+    e.code = "E1";
+    e.hired = "2015-01-01";
+    fx.employee(e);
+    const std::string y = std::to_string(c.year);
+    for (int m = 1; m <= 6; ++m) fx.acu("E1", "001", y + "-0" + std::to_string(m) + "-28", 9000000);
+    ExplainRequest q = request("E1");
+    q.technical = false;
+    q.from = dayNumber(c.year, 1, 1);
+    q.to = dayNumber(c.year, 6, 30);
+    Explanation x = explainEmployeeRun(fx.db(), q);
+    ASSERT_TRUE(x.calculated) << x.text;
+    for (const char* words : c.cited) EXPECT_NE(x.text.find(words), std::string::npos) << words << "\n" << x.text;
+    for (const char* words : c.notCited) EXPECT_EQ(x.text.find(words), std::string::npos) << words;
+    testing::expectPlainSupport(x, y);
+  }
 }
 
 }  // namespace

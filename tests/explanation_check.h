@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "step/parameter_table.h"
 #include "tests/fixture.h"
+#include "tests/support_check.h"
 
 namespace srfs4::testing {
 
@@ -95,6 +96,7 @@ inline void expectEveryEmployeeExplained(Fixture& fx, const std::string& about) 
     q.to = parseIsoDate(o.to).value_or(0);
     q.year = o.year;
     q.employee = code;
+    q.technical = true;
     app::Explanation e = app::explainEmployeeRun(fx.db(), q);
     ASSERT_TRUE(e.status.ok()) << e.status.text;
     EXPECT_EQ(explanationProblems(e.text), "") << e.text;
@@ -105,6 +107,15 @@ inline void expectEveryEmployeeExplained(Fixture& fx, const std::string& about) 
       EXPECT_NE(e.skip, app::SkipReason::None);
       EXPECT_NE(e.skip, app::SkipReason::Unknown) << e.text;
       EXPECT_NE(e.text.find("Not calculated: "), std::string::npos);
+    }
+    // The plain words in both languages.
+    for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+      q.technical = false;
+      q.lang = lang;
+      app::Explanation plain = app::explainEmployeeRun(fx.db(), q);
+      ASSERT_TRUE(plain.status.ok()) << plain.status.text;
+      EXPECT_EQ(plain.exportLine, e.exportLine);
+      expectPlainSupport(plain, std::string(lang.code()));
     }
   }
 }

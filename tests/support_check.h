@@ -1,0 +1,114 @@
+// The checks of a plain explanation (a support): no internal name of the
+// procedure in its words, every figure of the export line explained and
+// equal to the line's column, the months adding up to the period's
+// figures, and a legal basis for every step.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "explain/explain.h"
+#include "step/parameter_table.h"
+
+namespace srfs4::testing {
+
+// The internal names found in a plain text: fields of the procedure
+// (LOC:F_FIN, Denom_1$, ERR#), parameters, routines.
+inline std::vector<std::string> internalNames(const std::string& text) {
+  static const std::set<std::string> kRoutines = {
+      "calculaDenominadores", "CalculabaseAcum", "calculaTIKE",     "calculaDeducObl",
+      "calculaDeducSTP",      "calculaTopDeducObl", "TopeLegDeducciones", "calculaDeducSL",
+      "VerPorcExc",           "DED_SAL",         "VAR_TRAB",        "CalculaSalExc",
+      "TOPE_DEDUCC",          "Ubica_RFT",       "PROPDENO",        "BASEVLR"};
+  std::vector<std::string> found;
+  static const std::regex field(R"((^|[\s(])([A-Za-z]+:[A-Za-z_0-9]+|[A-Za-z_0-9]+[$#]))");
+  for (std::sregex_iterator m(text.begin(), text.end(), field), e; m != e; ++m)
+    found.push_back((*m)[2]);
+  static const std::regex word(R"([A-Za-z_][A-Za-z_0-9:]*)");
+  for (std::sregex_iterator m(text.begin(), text.end(), word), e; m != e; ++m) {
+    const std::string w = m->str();
+    if (kRoutines.count(w) != 0 || (w.size() > 5 && findParameter(w) != nullptr))
+      found.push_back(w);
+  }
+  return found;
+}
+
+// The export line's number in column `i` ("  1,234" -> 1234).
+inline double exportNumber(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c != ',' && c != ' ') digits.push_back(c);
+  return digits.empty() ? 0 : std::stod(digits);
+}
+
+inline void expectPlainSupport(const app::Explanation& e, const std::string& about) {
+  SCOPED_TRACE(about);
+  const app::Support& s = e.support;
+  // Only the words: the export line's own titles and values are the
+  // procedure's, and the employee's name is data.
+  std::string words = e.text.substr(0, e.text.find("\n" + tr(s.lang, "Export line (as a normal run writes it)")));
+  EXPECT_EQ(internalNames(words), std::vector<std::string>{}) << e.text;
+  if (!e.calculated) {
+    ASSERT_GE(s.skip.size(), 1u) << e.text;
+    EXPECT_LE(s.skip.size(), 3u) << e.text;
+    EXPECT_TRUE(s.steps.empty());
+    EXPECT_TRUE(s.parameters.empty());
+    return;
+  }
+  ASSERT_EQ(s.exportValues.size(), 25u) << e.exportLine;
+  std::set<int> explained;
+  for (const app::SupportStep& step : s.steps) {
+    EXPECT_FALSE(step.basis.empty()) << step.title;
+    for (const std::string& b : step.basis)
+      EXPECT_TRUE(std::regex_search(b, std::regex(R"(arts?\. [0-9])"))) << step.title << ": " << b;
+    for (const app::SupportFigure& f : step.figures) {
+      EXPECT_NE(e.text.find(f.label + ": " + f.shown), std::string::npos) << f.label;
+      EXPECT_TRUE(std::isfinite(f.value)) << f.label;
+      if (f.exportColumn < 0) continue;
+      explained.insert(f.exportColumn);
+      const std::string& column = s.exportValues[static_cast<std::size_t>(f.exportColumn)];
+      const bool twoDecimals = column.find('.') != std::string::npos;
+      const double shown = std::round(f.value * (twoDecimals ? 100 : 1)) / (twoDecimals ? 100 : 1);
+      EXPECT_NEAR(shown, exportNumber(column), 1e-6)
+          << f.label << " against " << s.exportTitles[static_cast<std::size_t>(f.exportColumn)]
+          << " '" << column << "'";
+    }
+  }
+  // Every figure of the line but the codes, the name and the hire date.
+  for (int c = 4; c < 25; ++c)
+    if (c != 23) {
+      EXPECT_EQ(explained.count(c), 1u) << "column " << s.exportTitles[c] << " unexplained";
+    }
+
+  // The months add up to the period's figures.
+  ASSERT_TRUE(s.monthsShown);
+  const EmployeeMonths& m = s.months;
+  for (const MonthColumn& c : m.columns) {
+    double sum = 0;
+    for (const EmployeeMonth& month : m.months) sum += month.amounts[static_cast<std::size_t>(c.figure)];
+    EXPECT_NEAR(sum, m.totals[static_cast<std::size_t>(c.figure)], 0.005);
+  }
+  const app::SupportStep& income = s.steps.at(1);
+  ASSERT_FALSE(income.figures.empty());
+  if (m.has(MonthFigure::Salary)) {
+    EXPECT_NEAR(income.figures.front().value,
+                m.totals[static_cast<std::size_t>(MonthFigure::Salary)], 0.005);
+  }
+  double parts = 0;
+  for (std::size_t i = 0; i + 1 < income.figures.size(); ++i) parts += income.figures[i].value;
+  EXPECT_NEAR(std::round(parts * 100) / 100, income.figures.back().value, 0.006) << e.text;
+  if (m.has(MonthFigure::Mandatory)) {
+    EXPECT_NEAR(std::round(m.totals[static_cast<std::size_t>(MonthFigure::Mandatory)]),
+                exportNumber(s.exportValues[7]), 1e-6);
+  }
+  if (m.has(MonthFigure::Voluntary)) {
+    EXPECT_GE(m.totals[static_cast<std::size_t>(MonthFigure::Voluntary)] + 0.5,
+              exportNumber(s.exportValues[8]));
+  }
+}
+
+}  // namespace srfs4::testing
