@@ -34,6 +34,7 @@ class Report;          // run/report.h
 struct ExportFile;     // run/export_file.h
 class WorkbookStream;  // run/workbook.h
 struct RunResults;     // run/run_results.h
+class ResultSink;      // core/result_sink.h
 
 // ---------------------------------------------------------------------------
 // Work block: the REAL and LONG working values of one employee's calculation.
@@ -362,6 +363,9 @@ struct Run {
   std::string outputFailure;            // the first output file that could not be written
                                         // whole, as a sentence ("" = every file is complete)
   std::unique_ptr<RunResults> results;  // set by the caller: what the run keeps for afterwards
+  // Where the pass hands each employee's outcome (core/result_sink.h), in
+  // order; not owned: each is registered for the scope that owns it.
+  std::vector<ResultSink*> sinks;
   // The run's summary of changes so far, as (label, value) rows, when the
   // caller keeps one (the run's history); empty: the files make their own.
   std::function<std::vector<std::pair<std::string, std::string>>()> changeSummary;

@@ -150,8 +150,8 @@ std::unique_ptr<RunRecorder> RunRecorder::start(Connection& db, const std::strin
 RunRecorder::~RunRecorder() = default;
 
 void RunRecorder::attach(Run& r) {
-  lastCounter_ = r.wb.employeeCounter;
   observeEmployees(r, this);
+  r.sinks.push_back(this);
 }
 
 Status RunRecorder::written(Connection& db, const EmployeeWrites& w) {
@@ -171,22 +171,23 @@ Status RunRecorder::written(Connection& db, const EmployeeWrites& w) {
        w.variableWritten ? Param::of(w.valueAfter) : Param::null()});
 }
 
-void RunRecorder::finished(const Run& r) {
+void RunRecorder::finished(const EmployeeOutcome& outcome) {
+  const Run& r = outcome.run;
   const std::string employee = clip(r.EMP.EMPLEADO);
-  if (r.wb.employeeCounter > lastCounter_) {
+  if (outcome.calculated) {
     // The shown percentages, as the export's two columns hold them.
     builder_.calculated(employee, Percent::parse(r.RPT.RFTE_ANT).value_or(Percent{}),
                         Percent::parse(r.RPT.RFTE_ACT).value_or(Percent{}));
   } else {
-    builder_.skipped(employee, omissionOf(r.decisions.skip));
+    builder_.skipped(employee, omissionOf(outcome.skip));
   }
-  lastCounter_ = r.wb.employeeCounter;
 }
 
 Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::string& message,
                             Status& st) {
   Summary s = builder_.result();
   observeEmployees(r, nullptr);
+  std::erase(r.sinks, static_cast<ResultSink*>(this));
   st = inTransaction(db_,
                      [&] { return detail::storeEnd(db_, id_, outcome, message, s, r.exportPath); });
   if (!st.ok())

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/result_sink.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
 #include "history/summary.h"
@@ -23,7 +24,9 @@ namespace srfs4::history {
 // the employee filter, and who started it.
 RunRecord describeRun(const Run& r, const Who& who);
 
-class RunRecorder : public EmployeeObserver {
+// The recorder watches the run's writes (EmployeeObserver, in their
+// transaction) and is one of its sinks (ResultSink: the summary's figures).
+class RunRecorder : public EmployeeObserver, public ResultSink {
  public:
   // Creates the history tables when missing, takes the run lock (shared
   // with other runs; refused while an undo goes on), and stores the run's
@@ -37,7 +40,8 @@ class RunRecorder : public EmployeeObserver {
   long long id() const { return id_; }
   bool simulation() const { return simulation_; }
 
-  // Makes the recorder the observer of the run's employees (after attachHost).
+  // Makes the recorder the observer of the run's writes (after attachHost)
+  // and one of its sinks, until finish().
   void attach(Run& r);
 
   // The end of the run (after SRFS4 and its last commit): stores the
@@ -50,7 +54,8 @@ class RunRecorder : public EmployeeObserver {
 
   // EmployeeObserver
   Status written(Connection& db, const EmployeeWrites& writes) override;
-  void finished(const Run& r) override;
+  // ResultSink: every employee read counts in the summary.
+  void finished(const EmployeeOutcome& outcome) override;
 
  private:
   RunRecorder(Connection& db, std::unique_ptr<RunLock> lock, long long id, bool simulation,
@@ -63,7 +68,6 @@ class RunRecorder : public EmployeeObserver {
   bool simulation_;
   Lang lang_;
   SummaryBuilder builder_;
-  long lastCounter_ = 0;  // the run's employee counter after the previous employee
 };
 
 }  // namespace srfs4::history

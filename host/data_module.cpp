@@ -638,7 +638,6 @@ void employeeDone(Run& r) {
       Status st = storeHistory(r, s.doneBase + s.doneWrites.size());
       if (!st.ok()) throw batchLost(st);
     }
-    s.observer->finished(r);
   } else if (!s.deferWrites) {
     forgetDone(s, s.doneWrites.size());
   }

@@ -31,8 +31,6 @@ class EmployeeObserver {
   // something), inside the run's open transaction. A failure stops the run:
   // the open batch is rolled back, so no update is kept without its record.
   virtual Status written(Connection& db, const EmployeeWrites& writes) = 0;
-  // Every selected employee, calculated or not, once its step is over.
-  virtual void finished(const Run& r) = 0;
 };
 
 // The observer of the run's employees (nullptr: none). Set before SRFS4.

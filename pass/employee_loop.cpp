@@ -5,11 +5,13 @@
 //
 // Every skip leaves the employee untouched, unprinted, unexported and
 // uncounted. After each employee the host is told that its writes are
-// complete (employeeDone), so that they are committed together.
+// complete (employeeDone), so that they are committed together, and the
+// run's sinks are told how it ended.
 #include <string>
 
 #include "core/daynum.h"
 #include "core/picture.h"
+#include "core/result_sink.h"
 #include "core/text.h"
 #include "deductions/deductions.h"
 #include "host/connection.h"
@@ -17,7 +19,6 @@
 #include "pass/pass.h"
 #include "pass/pass_internal.h"
 #include "periods/periods.h"
-#include "run/run_results.h"
 #include "step/parameters.h"
 #include "step/trace_log.h"
 
@@ -265,8 +266,9 @@ void employeeLoop(Run& r) {
     r.decisions.skip = SkipRule::None;
     const int32_t calculatedBefore = r.wb.employeeCounter;
     processEmployee(r);
-    if (r.wb.employeeCounter == calculatedBefore) keepSkipped(r);
     employeeDone(r);
+    // Handed on once its writes are with the host (and its history in their transaction).
+    handFinished(r, r.wb.employeeCounter != calculatedBefore);
     ++r.employeesRead;
     if (window != nullptr) window->progressCount(r.employeesRead, total);
   }

@@ -1,8 +1,9 @@
 // The result of one employee after the calculation pipeline: an employee the
 // pipeline marked in error is dropped; the procedure-1 rules decide the shown
-// percentage and procedure; the report detail and the export line are
-// written; then, unless the policy or the rules withhold it, the new
-// percentage and procedure 2 are stored in the employee record.
+// percentage and procedure; the employee goes to the run's sinks (report
+// detail, export line, what the run keeps); then, unless the policy or the
+// rules withhold it, the new percentage and procedure 2 are stored in the
+// employee record.
 //
 // Only EMP:Porc_Ret and EMP:Procedimto are written back, so that a change
 // another user makes to the employee during the run is kept; a write that
@@ -11,13 +12,11 @@
 
 #include "core/daynum.h"
 #include "core/picture.h"
+#include "core/result_sink.h"
 #include "core/text.h"
 #include "host/host.h"
 #include "pass/pass.h"
 #include "pass/pass_internal.h"
-#include "run/export_file.h"
-#include "run/report.h"
-#include "run/run_results.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -81,11 +80,9 @@ void resultStep(Run& r) {
 
   if (inProcedure1(r)) procedure1Rules(r);
 
-  // Report detail and export line.
+  // Report detail, export line and what the run keeps: the run's sinks.
   bool web = isWebRun(r);
-  if (!web && r.report) r.report->printDetail(r);
-  if (sameTextUpper(r.SYF.DESTINO, "Archivo")) writeExportLine(r);
-  keepCalculated(r);
+  handCalculated(r);
   r.wb.employeeCounter += 1;
 
   trace(r, " PARA ACTUALIZAR EMP RetSinActEMP ", r.RetSinActEMP, " RetSinActEMPOrg ",

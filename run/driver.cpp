@@ -10,11 +10,13 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/wait.h>
 #include <vector>
 
 #include "core/daynum.h"
 #include "core/picture.h"
+#include "core/result_sink.h"
 #include "core/text.h"
 #include "host/host.h"
 #include "pass/pass.h"
@@ -267,6 +269,12 @@ void SRFS4(Run& r) {
     r.reportPath = clip(r.SYF.PATHKORVO) + clip(r.SYF.PROCESO) + clip(r.GLO.USUARIO) + ".pdf";
     r.report = openReport(r, r.reportPath);
   }
+
+  // The outputs take the employees for as long as the run goes on.
+  ExportLines exportLines(r);
+  std::optional<SinkInRun> exportSink, reportSink;
+  if (dest == Destination::Archivo) exportSink.emplace(r, exportLines);
+  if (r.report) reportSink.emplace(r, *r.report);
 
   // The concept-group lists of the host library.
   O_CARGARCPR(r);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/result_sink.h"
 #include "core/run.h"
 #include "run/output_file.h"
 #include "run/workbook.h"
@@ -33,5 +34,15 @@ void discardExportFile(Run& r);
 
 void writeExportHeader(Run& r);
 void writeExportLine(Run& r);
+
+// The export file as a sink of the run: a line for each calculated employee.
+class ExportLines : public ResultSink {
+ public:
+  explicit ExportLines(Run& r) : r_(r) {}
+  void calculated(const Run&) override { writeExportLine(r_); }
+
+ private:
+  Run& r_;
+};
 
 }  // namespace srfs4

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/picture.h"
+#include "core/result_sink.h"
 #include "core/text.h"
 #include "history/run_recorder.h"
 #include "host/connection.h"
@@ -164,6 +165,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     // What the run keeps of its employees for the files made after it.
     r.results = std::make_unique<RunResults>();
     r.results->keepDetails = settings.reportAfterRun && isWebRun(r);
+    SinkInRun kept(r, *r.results);
     if (hooks.beforeRun) hooks.beforeRun(r);
     SRFS4(r);
     finishWrites(r);

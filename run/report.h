@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result_sink.h"
 #include "core/run.h"
 #include "host/connection.h"
 #include "run/file_message.h"
@@ -20,11 +21,12 @@
 
 namespace srfs4 {
 
-class Report {
+// A sink of the run: each calculated employee is a detail band.
+class Report : public ResultSink {
  public:
-  virtual ~Report() = default;
   // Takes the detail band with the run's current values.
-  virtual void printDetail(Run& r) = 0;
+  virtual void printDetail(const Run& r) = 0;
+  void calculated(const Run& r) override { printDetail(r); }
   // Draws every page; the page files are listed in r.previewPages. A
   // report that could not be drawn or written whole is not kept, and
   // r.outputFailure says why.

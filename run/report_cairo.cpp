@@ -211,7 +211,7 @@ class CairoReport : public Report {
     std::remove(pdfPath_.c_str());
   }
 
-  void printDetail(Run& r) override {
+  void printDetail(const Run& r) override {
     if (finished_ || r.endRequested) return;
     if (!headerTaken_) takeHeader(r);
     details_.add(r);

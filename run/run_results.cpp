@@ -5,8 +5,8 @@
 
 namespace srfs4 {
 
-void keepCalculated(Run& r) {
-  if (r.results && r.results->keepDetails && !r.endRequested) r.results->details.add(r);
+void RunResults::calculated(const Run& r) {
+  if (keepDetails && !r.endRequested) details.add(r);
 }
 
 std::string skipReasonText(const Run& r) {
@@ -29,15 +29,16 @@ std::string skipReasonText(const Run& r) {
   return "El registro del empleado no se pudo leer";
 }
 
-void keepSkipped(Run& r) {
-  if (!r.results || r.endRequested) return;
+void RunResults::finished(const EmployeeOutcome& outcome) {
+  const Run& r = outcome.run;
+  if (outcome.calculated || r.endRequested) return;
   SkippedEmployee s;
   s.code = validUtf8(clip(r.EMP.EMPLEADO));
   // An employee whose record could not be read has no name of its own yet.
   if (r.decisions.skip != SkipRule::None)
     s.name = validUtf8(clip(clip(r.EMP.Apellidos) + " " + clip(r.EMP.Nombres)));
   s.reason = skipReasonText(r);
-  r.results->skipped.push_back(std::move(s));
+  skipped.push_back(std::move(s));
 }
 
 }  // namespace srfs4

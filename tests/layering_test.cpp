@@ -41,14 +41,7 @@ std::map<std::string, int> floorsOfTheCodeMap() {
 
 // Includes that the code map forbids but that are still there, each with the
 // reason; the list only shrinks.
-const std::set<std::string> kKnownUpwardIncludes = {
-    // The pass still writes the export line, the report detail and the kept
-    // results itself; they move behind a result sink defined below run/.
-    "pass/employee_loop.cpp -> run/run_results.h",
-    "pass/result.cpp -> run/export_file.h",
-    "pass/result.cpp -> run/report.h",
-    "pass/result.cpp -> run/run_results.h",
-};
+const std::set<std::string> kKnownUpwardIncludes = {};
 
 TEST(Layering, NoIncludePointsUp) {
   const auto floors = floorsOfTheCodeMap();
