@@ -7,6 +7,7 @@
 #include "cli/check_report.h"
 #include "cli/commands.h"
 #include "setup/config_check.h"
+#include "setup/uvt_year.h"
 
 namespace srfs4::app {
 
@@ -31,6 +32,9 @@ int checkCommand(const CheckOptions& o, const Lang& lang) {
   if (!result.failure.empty())
     return fail(trf(lang, "the check could not be made: {}", result.failure));
   printFindings(result, std::cout, lang);
+  Status uvtRead;
+  for (const std::string& line : uvtYearLines(uvtYearOf(*db, rq.to, o.year, uvtRead), lang))
+    std::cout << line << "\n";
   const std::string counts = findingCounts(result, lang);
   if (result.hasErrors())
     std::cout << trf(lang, "check of concept {}: {}; a run would store wrong results or none",

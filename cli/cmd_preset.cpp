@@ -55,7 +55,7 @@ int presetCommand(const PresetOptions& o, std::ostream& out, const Lang& lang) {
   out << trf(lang,
              "preset: rules of {} for concept {}, year {} (UVT {}, {}), caps for a period of "
              "{} months",
-             res.law, o.conceptCode, year, numberText(res.uvt), res.uvtSource, req.months)
+             res.law, o.conceptCode, year, shownNumber(lang, res.uvt, 2), res.uvtSource, req.months)
       << "\n";
   for (const PresetItem& i : res.items) {
     out << "  " << stateWord(i.state, lang) << ": " << i.where << " " << i.name << " = " << i.value

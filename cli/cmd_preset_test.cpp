@@ -27,15 +27,27 @@ TEST(PresetCommand, PrintsWhatItSetAndWhatEachValueMeans) {
   EXPECT_EQ(presetCommand(options(fx, "2020", "2020"), out, Lang::english()), 0);
   const std::string text = out.str();
   for (const char* part :
-       {"preset: rules of 2020 for concept RS26, year 2020 (UVT 35607, published)", "set: CPT RS26",
+       {"preset: rules of 2020 for concept RS26, year 2020 (UVT 35,607, published)", "set: CPT RS26",
         "set: ESSO UVT 2020 = 35607", "set: PAR RetTopeExn = 85456.8",
         "exempt 25 % of labour income capped at 240 UVT a month: 240 x 35,607 = 8,545,680 a month",
         "set: PAR TopDedF = 5040", "set: PAR Prf:ProcDed = 40", "set: PRF CLASE_TIMP = 2020",
         "set: TIM class 2020 = >0-95: 0 %, +0; >95-150: 19 %, +0; >150-360: 28 %, +10; "
-        ">360-640: 33 %, +69; >640-945: 35 %, +162; >945-2300: 37 %, +268; >2300: 39 %, +770",
+        ">360-640: 33 %, +69; >640-945: 35 %, +162; >945-2,300: 37 %, +268; >2,300: 39 %, +770",
         "\nwritten\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   EXPECT_EQ(fx.scalar("SELECT VALOR FROM PAR WHERE NOMBRE = 'RetTopeExn'"), "85456.8");
+}
+
+// In Spanish the meanings' figures are Colombian; the values written stay
+// the parameter texts the procedure reads.
+TEST(PresetCommand, SpanishMeaningsWriteColombianFigures) {
+  Fixture fx;
+  std::ostringstream out;
+  EXPECT_EQ(presetCommand(options(fx, "2020", "2020"), out, Lang::spanish()), 0);
+  const std::string text = out.str();
+  for (const char* part : {"(UVT 35.607, ", "PAR RetTopeExn = 85456.8", "240 x 35.607 = 8.545.680",
+                           ">945-2.300: 37 %, +268; >2.300: 39 %, +770"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
 TEST(PresetCommand, ListsTheDifferencesAndStopsUnlessForced) {

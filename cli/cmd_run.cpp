@@ -14,13 +14,14 @@
 #include "cli/run_precheck.h"
 #include "cli/terminal_ui.h"
 #include "core/daynum.h"
-#include "i18n/local_format.h"
 #include "core/text.h"
 #include "history/summary_text.h"
 #include "host/connection.h"
 #include "host/host.h"
 #include "host/pg_connection.h"
+#include "i18n/local_format.h"
 #include "run/launcher.h"
+#include "setup/uvt_year.h"
 
 namespace srfs4::app {
 
@@ -144,6 +145,9 @@ int runCommand(const RunOptions& o) {
     std::cout << line << "\n";
 
   std::cout << trf(lang, "employees calculated: {}", localCount(lang, out.calculated)) << "\n";
+  Status uvtRead;
+  for (const std::string& line : uvtYearLines(uvtYearOf(*db, s.to, o.year, uvtRead), lang))
+    std::cout << line << "\n";
   if (out.calculated == 0)
     std::cout << trf(lang, "nobody was calculated; the log says why: {}",
                      "srfs4 log --db " + hidePasswords(o.db) + " --tail 20")

@@ -10,6 +10,7 @@
 #include "core/decimal.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "i18n/local_format.h"
 #include "step/parameter_table.h"
 
 namespace srfs4 {
@@ -45,7 +46,7 @@ Computed voluntaryCap(const PresetContext& c) {
           trf(c.lang,
               "voluntary pension and AFC savings: at most {} UVT a year, {} UVT for a "
               "period of {} months",
-              shownNumber(c.law.voluntaryCapUvtYear, 4), shownNumber(topDed, 4), c.months)};
+              shownNumber(c.lang, c.law.voluntaryCapUvtYear, 4), shownNumber(c.lang, topDed, 4), c.months)};
 }
 
 Computed overallPercent(const PresetContext& c) {
@@ -53,7 +54,7 @@ Computed overallPercent(const PresetContext& c) {
           trf(c.lang,
               "overall cap: deductions and exempt income at most {} % of the income net "
               "of mandatory contributions",
-              shownNumber(c.law.overallPercent, 2))};
+              shownNumber(c.lang, c.law.overallPercent, 2))};
 }
 
 Computed overallCapUvt(const PresetContext& c) {
@@ -61,15 +62,15 @@ Computed overallCapUvt(const PresetContext& c) {
     return {numberText(kNoUvtCap),
             trf(c.lang,
                 "no overall cap in UVT under the rules of {}: a value that never binds (0 "
-                "would mean the built-in 5,040 UVT)",
-                c.law.law)};
+                "would mean the built-in {} UVT)",
+                c.law.law, shownNumber(c.lang, 5040))};
   const double capUvt = *c.law.overallCapUvtYear * c.months / 12;
   return {numberText(capUvt),
           trf(c.lang,
               "overall cap also at most {} UVT a year: {} UVT for a period of {} months "
               "({} at the UVT {})",
-              shownNumber(*c.law.overallCapUvtYear, 4), shownNumber(capUvt, 4), c.months,
-              shownNumber(capUvt * c.uvt), shownNumber(c.uvt))};
+              shownNumber(c.lang, *c.law.overallCapUvtYear, 4), shownNumber(c.lang, capUvt, 4), c.months,
+              shownNumber(c.lang, capUvt * c.uvt), shownNumber(c.lang, c.uvt))};
 }
 
 // The parameter holds the monthly cap divided by 100: the run multiplies it
@@ -79,19 +80,19 @@ Computed exemptCap(const PresetContext& c) {
   double monthly = c.law.exemptCapPerYear ? c.law.exemptCapUvt * c.uvt / months
                                           : c.law.exemptCapUvt * c.uvt;
   monthly = roundHalfAway(monthly, 2);
-  const std::string capUvt = shownNumber(c.law.exemptCapUvt, 4);
+  const std::string capUvt = shownNumber(c.lang, c.law.exemptCapUvt, 4);
   const std::string how =
       c.law.exemptCapPerYear
           ? trf(c.lang, "{0} UVT a year: {0} x {1} / {2} months = {3} a month", capUvt,
-                shownNumber(c.uvt), c.months, shownNumber(monthly, 2))
-          : trf(c.lang, "{0} UVT a month: {0} x {1} = {2} a month", capUvt, shownNumber(c.uvt),
-                shownNumber(monthly, 2));
+                shownNumber(c.lang, c.uvt), c.months, shownNumber(c.lang, monthly, 2))
+          : trf(c.lang, "{0} UVT a month: {0} x {1} = {2} a month", capUvt, shownNumber(c.lang, c.uvt),
+                shownNumber(c.lang, monthly, 2));
   return {numberText(monthly / 100),
           trf(c.lang,
               "exempt {} % of labour income capped at {} (the parameter holds the "
               "monthly amount divided by 100; the run multiplies it by the employee's "
               "exempt months Denom_4$)",
-              shownNumber(c.law.exemptPercent, 2), how)};
+              shownNumber(c.lang, c.law.exemptPercent, 2), how)};
 }
 
 constexpr Entry kEntries[] = {
@@ -139,11 +140,14 @@ std::string numberText(double v) {
   return s;
 }
 
-std::string shownNumber(double v, int decimals) {
+std::string shownNumber(const Lang& lang, double v, int decimals) {
   bool hasFraction = std::fabs(v - std::round(v)) > 1e-9;
-  std::string text =
-      clip(picture(v, decimals > 0 && hasFraction ? "n20." + std::to_string(decimals) : "n20"));
-  return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+  if (decimals <= 0 || !hasFraction) return localNumber(lang, v, 0);
+  // At most `decimals` places, without the trailing zeros ("3,8" rather than "3,8000").
+  std::string text = localNumber(lang, v, decimals);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == ',' || text.back() == '.') text.pop_back();
+  return text;
 }
 
 std::vector<PresetValue> presetValues(const PresetContext& context) {

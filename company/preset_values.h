@@ -36,7 +36,8 @@ std::vector<PresetValue> presetValues(const PresetContext& context);
 // trailing zeros ("40", "34479.55", "52374").
 std::string numberText(double v);
 
-// A money amount or a count for the meanings: thousands grouped.
-std::string shownNumber(double v, int decimals = 0);
+// A money amount or a count for the meanings, in the reader's form
+// (i18n/local_format.h): thousands grouped, at most `decimals` places.
+std::string shownNumber(const Lang& lang, double v, int decimals = 0);
 
 }  // namespace srfs4

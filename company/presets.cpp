@@ -28,13 +28,16 @@ bool sameValue(const std::string& a, const std::string& b) {
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
-std::string rowsText(const std::vector<PresetTaxRow>& rows) {
+// The rows of a withholding table for the reader: ">95-150: 19 %, +0".
+std::string rowsText(const std::vector<PresetTaxRow>& rows, const Lang& lang) {
   std::string out;
+  auto n = [&](double v) { return shownNumber(lang, v, 4); };
   for (const PresetTaxRow& row : rows) {
     if (!out.empty()) out += "; ";
-    out += ">" + numberText(row.from) + (row.to ? "-" + numberText(*row.to) : "") + ": " +
-           numberText(row.rate) + " %, +" + numberText(row.add);
-    if (row.subtract) out += " less " + numberText(*row.subtract);
+    out += ">" + n(row.from) + (row.to ? "-" + n(*row.to) : "") + ": " + n(row.rate) + " %, +" +
+           n(row.add);
+    // TRANSLATORS: "less" before the UVT a row of the withholding table subtracts.
+    if (row.subtract) out += " " + tr(lang, "less") + " " + n(*row.subtract);
   }
   return out;
 }
@@ -216,13 +219,13 @@ void compare(PresetOutcome& out, const Held& h, const std::string& cpt, const st
   PresetItem t;
   t.where = "TIM";
   t.name = trf(lang, "class {}", law.taxClass);
-  t.value = rowsText(law.table);
+  t.value = rowsText(law.table, lang);
   t.meaning = trf(lang,
                   "withholding table of art. 383 (rules of {}), monthly base in UVT: (base "
                   "- lower bound) x rate + UVT added",
                   law.law);
   if (!h.table.empty()) {
-    t.current = rowsText(h.table);
+    t.current = rowsText(h.table, lang);
     t.state = sameTable(h.table, law.table) ? PresetItem::State::Same : PresetItem::State::Differs;
   }
   out.items.push_back(std::move(t));
