@@ -49,9 +49,10 @@ for t in "${targets[@]}"; do
         -artifact_prefix="$build/$t-")
   [ -f "fuzz/$t.dict" ] && args+=(-dict="fuzz/$t.dict")
   (
+    code=0
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$build/$t" "${args[@]}" "$work/$t" "fuzz/corpus/$t" >"$work/$t.log" 2>&1
-    echo $? >"$work/$t.status"
+      "$build/$t" "${args[@]}" "$work/$t" "fuzz/corpus/$t" >"$work/$t.log" 2>&1 || code=$?
+    echo "$code" >"$work/$t.status"
   ) &
 done
 wait

@@ -21,7 +21,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -112,10 +114,49 @@ std::string headerSafe(const std::string& v) {
   return out;
 }
 
+// The time now as HTTP writes it: "Mon, 04 Jan 2027 14:21:53 GMT".
+std::string httpDate() {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  ::gmtime_r(&now, &t);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[t.tm_wday % 7],
+                t.tm_mday, kMonths[t.tm_mon % 12], t.tm_year + 1900, t.tm_hour, t.tm_min,
+                t.tm_sec);
+  return text;
+}
+
+// A header name as HTTP allows it: one or more token characters (no blanks,
+// no controls, no separators).
+bool isTokenName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A header value without controls (a tab is allowed), so that no NUL or
+// bare CR reaches what reads it.
+bool isCleanValue(std::string_view value) {
+  for (char ch : value) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  }
+  return true;
+}
+
 std::string serialize(const HttpResponse& res, bool close,
                       const std::vector<std::pair<std::string, std::string>>& common) {
   std::string out =
       "HTTP/1.1 " + std::to_string(res.status) + " " + reasonPhrase(res.status) + "\r\n";
+  out += "Date: " + httpDate() + "\r\n";
   auto own = [&](const std::string& name) {
     std::string l = lowerCase(name);
     return std::any_of(res.headers.begin(), res.headers.end(),
@@ -176,20 +217,24 @@ int parseHead(std::string_view head, std::size_t maxBody, const Lang& lang, Http
   req.query = q == std::string_view::npos ? std::string() : std::string(target.substr(q + 1));
 
   bool haveLength = false;
+  int hosts = 0;
   bodyLength = 0;
   expectContinue = false;
   std::string connection;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     std::size_t colon = line.find(':');
-    if (line.empty() || line.front() == ' ' || line.front() == '\t' ||
-        colon == std::string_view::npos || colon == 0 ||
-        trimmed(line.substr(0, colon)).size() != colon) {
+    if (line.empty() || colon == std::string_view::npos || !isTokenName(line.substr(0, colon)) ||
+        !isCleanValue(line.substr(colon + 1))) {
       why = tr(lang, "Refused: a header line is malformed.");
       return 400;
     }
     std::string name = lowerCase(line.substr(0, colon));
     std::string value(trimmed(line.substr(colon + 1)));
+    if (name == "host" && ++hosts > 1) {
+      why = tr(lang, "Refused: the request has more than one Host header.");
+      return 400;
+    }
     if (name == "content-length") {
       if (value.empty() || value.size() > 15 ||
           !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -343,10 +388,13 @@ struct HttpServer::Impl {
     std::string out;
     std::size_t sent = 0;
     bool closeAfter = false;
+    bool served = false;  // a request of it passed the header check
     Clock::time_point deadline;
   };
-  std::map<std::uint64_t, Conn> conns;
-  std::map<std::string, int> perPeer;
+  std::map<std::uint64_t, Conn> conns;  // by id: the oldest first
+  std::map<std::string, int> perPeer;   // served connections by address
+  std::map<std::string, int> pendingPerPeer;
+  std::size_t pending = 0;
   std::uint64_t nextConn = 1;
   Clock::time_point acceptPausedUntil{};
   std::size_t maxConnections = 0;
@@ -360,9 +408,51 @@ struct HttpServer::Impl {
     auto it = conns.find(id);
     if (it == conns.end()) return;
     ::close(it->second.fd);
-    auto p = perPeer.find(it->second.peer);
-    if (p != perPeer.end() && --p->second <= 0) perPeer.erase(p);
+    uncount(it->second);
     conns.erase(it);
+  }
+
+  void uncount(const Conn& c) {
+    auto& counts = c.served ? perPeer : pendingPerPeer;
+    auto p = counts.find(c.peer);
+    if (p != counts.end() && --p->second <= 0) counts.erase(p);
+    if (!c.served) --pending;
+  }
+
+  // The deadline of a pending connection's first request.
+  int pendingDeadline() const {
+    return std::max(1, std::min(limits.pendingSeconds, limits.requestSeconds));
+  }
+
+  // Closes, without a word, the oldest pending connection (of `peer` when
+  // given) that has not begun a request's headers, else the oldest pending
+  // one; false when there is none.
+  bool dropOldestPending(const std::string* peer) {
+    std::uint64_t victim = 0;
+    for (auto& [id, c] : conns) {
+      if (c.served || (peer && c.peer != *peer)) continue;
+      if (c.phase == Phase::Reading && c.in.empty()) {
+        victim = id;
+        break;
+      }
+      if (victim == 0) victim = id;
+    }
+    if (victim == 0) return false;
+    closeConn(victim);
+    return true;
+  }
+
+  // A request of a pending connection passed the header check: it is served
+  // from now on, within the address's cap of served connections.
+  bool promote(Conn& c) {
+    if (c.served) return true;
+    if (perPeer[c.peer] >= limits.perAddress) return false;
+    uncount(c);
+    c.served = true;
+    ++perPeer[c.peer];
+    // Its body, if any, gets the whole request deadline from now.
+    c.deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
+    return true;
   }
 
   void respond(std::uint64_t id, Conn& c, const HttpResponse& res, bool close) {
@@ -468,6 +558,12 @@ struct HttpServer::Impl {
                                 length, limits.maxBody / 1024));
       HttpResponse res;
       if (check && check(req, res)) return respond(id, c, res, true);
+      if (!promote(c))
+        return refuse(id, c, 503,
+                      trf(langOf(req),
+                          "Refused: too many connections from your address ({} open); close some "
+                          "and try again.",
+                          perPeer[c.peer]));
       c.headed = true;
       c.bodyAt = after;
       c.bodyLength = length;
@@ -510,26 +606,24 @@ struct HttpServer::Impl {
         return;
       }
       std::string peer = peerText(sa);
-      if (conns.size() >= maxConnections) {
+      // Every new connection is pending; the oldest pending one makes room
+      // for it, so that a flood of connections that never show a token
+      // cannot turn away one that will.
+      if (conns.size() >= maxConnections && !dropOldestPending(nullptr)) {
         refuseConnection(
             fd,
             tr(lang, "Refused: the server has too many connections open; try again in a moment."));
         continue;
       }
-      int& open = perPeer[peer];
-      if (open >= limits.perAddress) {
-        refuseConnection(
-            fd, trf(lang,
-                    "Refused: too many connections from your address ({} open); close some "
-                    "and try again.",
-                    open));
-        continue;
-      }
-      ++open;
+      if (pendingPerPeer[peer] >= std::max(1, limits.pendingPerAddress)) dropOldestPending(&peer);
+      if (pending >= static_cast<std::size_t>(std::max(1, limits.pendingTotal)))
+        dropOldestPending(nullptr);
+      ++pendingPerPeer[peer];
+      ++pending;
       Conn c;
       c.fd = fd;
       c.peer = std::move(peer);
-      c.deadline = Clock::now() + std::chrono::seconds(limits.requestSeconds);
+      c.deadline = Clock::now() + std::chrono::seconds(pendingDeadline());
       conns.emplace(nextConn++, std::move(c));
     }
   }
@@ -568,7 +662,7 @@ struct HttpServer::Impl {
         std::string bytes = serialize(
             textResponse(408, trf(c.headed ? langOf(c.request) : lang,
                                   "Refused: the request did not arrive whole within {} seconds.",
-                                  limits.requestSeconds)),
+                                  c.served ? limits.requestSeconds : pendingDeadline())),
             true, common);
         [[maybe_unused]] ssize_t w = ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       }

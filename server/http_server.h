@@ -5,7 +5,10 @@
 // wait for a client. A request must arrive within a deadline, each client
 // address may hold a few connections only, and the check of the headers
 // (the access token, the Host) runs as soon as they are read, before any
-// body is waited for. Responses are written by the same reading thread.
+// body is waited for. Connections that have not passed that check yet are
+// counted apart, with a short deadline, and give way to newer ones, so that
+// they never take a served client's place. Responses are written by the
+// same reading thread.
 #pragma once
 
 #include <cstddef>
@@ -53,9 +56,17 @@ struct HttpLimits {
   int requestSeconds = 10;            // a whole request (headers and body), counted from the
                                       // moment the server waits for it: idle connections close too
   int writeSeconds = 30;              // a response write that makes no progress this long ends
-  int perAddress = 32;                // connections open at once from one client address
+  int perAddress = 32;                // served connections open at once from one client address
   int maxConnections = 1000;          // connections open at once (lowered to the file limit)
   int workers = 8;                    // threads that answer complete requests
+  // A connection is pending until one of its requests has passed the header
+  // check (with a token file: until it has shown a token). Pending
+  // connections have caps and a deadline of their own, and the oldest of them
+  // makes room for a new one, so that clients without a token cannot keep a
+  // token holder's connection from being heard.
+  int pendingPerAddress = 16;  // pending connections kept at once from one address
+  int pendingTotal = 256;      // pending connections kept at once in all
+  int pendingSeconds = 3;      // for the first request's headers (at most requestSeconds)
 };
 
 class HttpServer {

@@ -1007,21 +1007,28 @@ TEST_F(ServeApiRun, RequestsMustArriveWholeWithinTheDeadline) {
   }
 }
 
-// One client address holds a few connections only; the others are refused
-// in words, and other addresses are still served. A connection closed frees
-// its place.
+// One client address holds a few served connections only; the others are
+// refused in words, and other addresses are still served. A connection
+// closed frees its place.
 TEST_F(ServeApiRun, ConnectionsPerAddressAreCapped) {
   HttpLimits limits;
   limits.perAddress = 4;
   TestServer s(f.dbPath(), out, "", "127.0.0.1:0", limits);
   ASSERT_EQ(s.error(), "");
+  const std::string keep = "GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(s.port()) + "\r\n\r\n";
   std::vector<std::unique_ptr<RawClient>> held;
   for (int i = 0; i < 4; ++i) {
     held.push_back(std::make_unique<RawClient>(s.port(), "127.0.0.7"));
     ASSERT_TRUE(held.back()->connected());
+    held.back()->send(keep);  // served, and kept open
+    bool closed = false;
+    EXPECT_NE(held.back()->readUntilClosed(1, closed).find("200 OK"), std::string::npos) << i;
+    EXPECT_FALSE(closed) << i;
   }
   RawClient extra(s.port(), "127.0.0.7");
   ASSERT_TRUE(extra.connected());
+  extra.send(keep);
   bool closed = false;
   std::string text = extra.readUntilClosed(10, closed);
   EXPECT_TRUE(closed);
@@ -1033,6 +1040,7 @@ TEST_F(ServeApiRun, ConnectionsPerAddressAreCapped) {
   auto other = c.Get("/app.js");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->status, 200);
+  EXPECT_TRUE(other->get_header_value("Date").ends_with(" GMT")) << "every answer is dated";
 
   held.pop_back();
   const std::string get = "GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) +
@@ -1046,6 +1054,63 @@ TEST_F(ServeApiRun, ConnectionsPerAddressAreCapped) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer;
+}
+
+// Connections that have not shown the token never take the place of one
+// that does: neither clients without a token at the holder's own address
+// (loopback, a NAT, the proxy in front) nor idle connections from many
+// addresses at once, beyond every cap. They are dropped, oldest first, and
+// those that stay idle are closed after their short deadline.
+TEST_F(ServeApiRun, ClientsWithoutTheTokenNeverLockItsHolderOut) {
+  const std::string token = "k3y-for-the-test-0123456789";
+  HttpLimits limits;
+  limits.requestSeconds = 60;  // the holder's own connections may idle long
+  TestServer s(f.dbPath(), out, token, "127.0.0.1:0", limits);
+  ASSERT_EQ(s.error(), "");
+  httplib::Headers bearer{{"Authorization", "Bearer " + token}};
+  auto holderIsAnswered = [&](const char* when) {
+    httplib::Client c("127.0.0.1", s.port());
+    c.set_connection_timeout(1, 0);
+    c.set_read_timeout(1, 0);  // within a second, whatever the others hold
+    auto res = c.Get("/api/concepts", bearer);
+    ASSERT_TRUE(res) << when << ": " << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200) << when;
+  };
+
+  struct Case {
+    const char* name;
+    int connections;
+    int addresses;      // 127.0.0.1 first: the holder's own
+    bool sendHalfHead;  // else idle
+  };
+  for (const Case& k : {Case{"idle at the holder's address", 60, 1, false},
+                        Case{"headers begun at the holder's address", 60, 1, true},
+                        Case{"idle over 40 addresses", 1100, 40, false}}) {
+    std::vector<std::unique_ptr<RawClient>> others;
+    for (int i = 0; i < k.connections; ++i) {
+      others.push_back(
+          std::make_unique<RawClient>(s.port(), "127.0.0." + std::to_string(1 + i % k.addresses)));
+      ASSERT_TRUE(others.back()->connected()) << k.name << " " << i;
+      if (k.sendHalfHead) others.back()->send("GET /api/concepts HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+    holderIsAnswered(k.name);
+    // Requests without the token from the holder's address meanwhile are
+    // refused, and the holder is still answered after them.
+    for (int i = 0; i < 19; ++i) {
+      httplib::Client c("127.0.0.1", s.port());
+      auto res = c.Get("/api/concepts");
+      ASSERT_TRUE(res) << k.name;
+      EXPECT_EQ(res->status, 401) << k.name;
+    }
+    holderIsAnswered(k.name);
+  }
+
+  // A pending connection that stays idle is closed after its short deadline.
+  RawClient idle(s.port(), "127.0.0.9");
+  ASSERT_TRUE(idle.connected());
+  bool closed = false;
+  idle.readUntilClosed(limits.pendingSeconds + 3, closed);
+  EXPECT_TRUE(closed) << "an idle connection without a token outlived its deadline";
 }
 
 // With a token, a request without it is refused as soon as its headers are
@@ -1087,6 +1152,17 @@ TEST_F(ServeApiRun, MalformedRequestsAreRefused) {
        "GET / HTTP/1.1\r\n" + host + "X-A: " + std::string(20000, 'a') + "\r\n\r\n", "431"},
       {"body too large", "POST /api/runs HTTP/1.1\r\n" + host + "Content-Length: 99999999\r\n\r\n",
        "too large (99999999 bytes; this server takes at most 512 KB)"},
+      {"two Host headers", "GET / HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n",
+       "more than one Host header"},
+      {"a blank in a header name", "GET / HTTP/1.1\r\n" + host + "X A: 1\r\n\r\n", "malformed"},
+      {"a blank before the colon", "GET / HTTP/1.1\r\n" + host + "X-A : 1\r\n\r\n", "malformed"},
+      {"NUL in a header name", "GET / HTTP/1.1\r\n" + host + std::string("X-\0A: 1\r\n\r\n", 11),
+       "malformed"},
+      {"a control in a header name", "GET / HTTP/1.1\r\n" + host + "X-\x01A: 1\r\n\r\n",
+       "malformed"},
+      {"NUL in a header value", "GET / HTTP/1.1\r\n" + host + std::string("X-A: 1\0\r\n\r\n", 11),
+       "malformed"},
+      {"an empty header name", "GET / HTTP/1.1\r\n" + host + ": 1\r\n\r\n", "malformed"},
   };
   for (const Case& k : cases) {
     RawClient raw(s.port(), "127.0.0.1");
