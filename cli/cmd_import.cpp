@@ -2,6 +2,7 @@
 // loads a CSV file into a host table; the file is stored whole or not at all.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -14,8 +15,8 @@ namespace srfs4::app {
 namespace {
 
 struct ImportCommandOptions {
-  std::string db, table, file, mode = "add", dateFormat, encoding, decimal;
-  bool allowDuplicates = false;
+  std::string db, table, file, mode = "add", dateFormat, encoding, decimal, sheet;
+  bool allowDuplicates = false, ignoreColumns = false;
 };
 
 std::string modeDone(const ImportReport& r, const ImportOptions& o, const std::string& table,
@@ -44,6 +45,19 @@ std::string modeDone(const ImportReport& r, const ImportOptions& o, const std::s
   return s;
 }
 
+// Why a file cannot be opened, in the run's language.
+std::string fileError(int error, const Lang& lang) {
+  switch (error) {
+    case ENOENT:
+      return tr(lang, "there is no such file (check the name and the folder)");
+    case EACCES:
+    case EPERM:
+      return tr(lang, "permission denied: this user may not read it");
+    default:
+      return std::strerror(error);
+  }
+}
+
 int importCommand(const ImportCommandOptions& c, const Lang& lang) {
   ImportOptions o;
   o.lang = lang;
@@ -52,6 +66,8 @@ int importCommand(const ImportCommandOptions& c, const Lang& lang) {
   o.allowDuplicates = c.allowDuplicates;
   o.dateFormat = c.dateFormat;
   o.encoding = c.encoding;
+  o.sheet = c.sheet;
+  o.ignoreColumns = c.ignoreColumns;
   if (!parseImportMode(c.mode, o.mode))
     return fail(trf(lang, "--mode {}: use add, update or replace", c.mode));
   if (!knownDateFormat(c.dateFormat))
@@ -64,8 +80,12 @@ int importCommand(const ImportCommandOptions& c, const Lang& lang) {
   else if (!c.decimal.empty())
     return fail(trf(lang, "--decimal {}: use comma or point", c.decimal));
 
+  std::error_code ec;
+  if (std::filesystem::is_directory(c.file, ec))
+    return fail(
+        trf(lang, "cannot read the file {}: it is a folder; name the file to import", c.file));
   std::ifstream in(c.file, std::ios::binary);
-  if (!in) return fail(trf(lang, "cannot read the file {}: {}", c.file, std::strerror(errno)));
+  if (!in) return fail(trf(lang, "cannot read the file {}: {}", c.file, fileError(errno, lang)));
   std::unique_ptr<Connection> db = openHostDatabase(c.db, lang);
   if (!db) return kExitUsage;
   ImportReport r = importStream(*db, o, in);
@@ -81,7 +101,9 @@ int importCommand(const ImportCommandOptions& c, const Lang& lang) {
                 << "\n";
     return status;
   }
-  std::cout << modeDone(r, o, upper(clip(c.table)), lang) << "\n";
+  std::cout << modeDone(r, o, upper(clip(c.table)), lang);
+  if (!r.sheet.empty()) std::cout << " " << trf(lang, "(sheet {})", r.sheet);
+  std::cout << "\n";
   for (const std::string& n : r.notes) std::cout << n << "\n";
   return kExitOk;
 }
@@ -92,8 +114,8 @@ void addImportCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto o = std::make_shared<ImportCommandOptions>();
   CLI::App* cmd = app.add_subcommand(
       "import", tr(lang,
-                   "load a CSV file (first line = column names, see srfs4 schema) into a host "
-                   "table; the file is stored whole or not at all"));
+                   "load a CSV file or an Excel workbook (first row = column names, see srfs4 "
+                   "schema) into a host table; the file is stored whole or not at all"));
   cmd->add_option("--db", o->db, tr(lang, "SQLite file or PostgreSQL connection string"))
       ->required();
   cmd->add_option("--table", o->table, tr(lang, "host table (EMP, ACU, AGR, PAR, PRF, VTR, ...)"))
@@ -122,12 +144,20 @@ void addImportCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--decimal", o->decimal,
                   tr(lang,
                      "decimal mark of numbers: comma or point (default: comma when the file "
-                     "is separated by ';', else point)"));
+                     "is separated by ';', point when by ',', else as the file's numbers "
+                     "show it)"));
+  cmd->add_option("--sheet", o->sheet,
+                  tr(lang, "the sheet of a workbook (.xlsx) to read (default: the first one)"));
+  cmd->add_flag("--ignore-columns", o->ignoreColumns,
+                tr(lang,
+                   "leave out the file's columns that the table does not have (a payroll "
+                   "export's NOMBRE CONCEPTO), naming them, instead of refusing the file"));
   // TRANSLATORS: the name of the file argument in the usage line; one word, no blanks.
   cmd->add_option(tr(lang, "file"), o->file,
                   tr(lang,
-                     "the CSV file; separated by ',', ';' or tabs (found from the first "
-                     "line, or named by a first line sep=;)"))
+                     "the file: an Excel workbook (.xlsx: its first sheet, or --sheet), or a "
+                     "CSV text separated by ',', ';' or tabs (found from the first line, or "
+                     "named by a first line sep=;)"))
       ->required();
   cmd->callback([o, lang, &action] { action = [o, lang] { return importCommand(*o, lang); }; });
 }

@@ -15,10 +15,20 @@
 
 namespace srfs4::app {
 
-// One record of a CSV text and the line it starts on (1 = the first line).
+// What a workbook's cell holds (a CSV file's fields are all text).
+enum class CellKind : unsigned char {
+  Text,     // a text cell, or a CSV field
+  Number,   // a number, written with a decimal point ("1423500", "19.35", "1.5E-3")
+  Date,     // a number in a date format: the day's serial (46053 is 2026-01-31)
+  Percent,  // a number in a percent format, as stored: 0.1935 shows as 19,35 %
+};
+
+// One record of a CSV text and the line it starts on (1 = the first line);
+// for a workbook, the row and its cells, field i being column i.
 struct CsvRecord {
   int line = 0;
   std::vector<std::string> fields;
+  std::vector<CellKind> kinds;  // empty: every field is text
 };
 
 // Splits a CSV text into records: fields separated by `separator` (0: found
@@ -52,9 +62,14 @@ struct ImportOptions {
   // The file's character set when it is not UTF-8 (converted with iconv),
   // e.g. "windows-1252". A UTF-16 file with a byte-order mark needs none.
   std::string encoding;
-  // The decimal mark of numbers: 0 = by the separator (',' for ';' files,
-  // '.' otherwise), or '.' or ','.
+  // The decimal mark of numbers: 0 = found from the file (its separator,
+  // else its numbers), or '.' or ','.
   char decimalMark = 0;
+  // A workbook's sheet to read ("" = the first one).
+  std::string sheet;
+  // Columns of the file that the table does not have are left out (and
+  // named in a note) instead of refusing the file.
+  bool ignoreColumns = false;
 };
 
 struct ImportReport {
@@ -65,6 +80,7 @@ struct ImportReport {
   long rows = 0;                             // rows of the file stored
   long added = 0, updated = 0, removed = 0;  // by mode: new rows, updated, deleted first
   char separator = ',';
+  std::string sheet;  // the workbook's sheet read ("" for a CSV file)
 };
 
 constexpr int kMaxProblems = 20;
@@ -73,7 +89,8 @@ constexpr int kMaxProblems = 20;
 bool parseImportMode(const std::string& text, ImportMode& mode);
 bool knownDateFormat(const std::string& text);
 
-// Imports the CSV bytes of `in` (the file named `source` in messages).
+// Imports the bytes of `in` (the file named `source` in messages): a CSV
+// text, or an Excel workbook (.xlsx), told apart by their first bytes.
 ImportReport importStream(Connection& db, const ImportOptions& options, std::istream& in);
 
 // The same for a text in memory, in add mode; the status text holds every

@@ -3,12 +3,16 @@
 // repeated in it, rows already stored), and the write of the chosen mode,
 // all in one transaction that a single bad row rolls back.
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <iterator>
 #include <cctype>
 #include <cstdio>
 #include <set>
 #include <sstream>
 
 #include "importing/importing_internal.h"
+#include "importing/workbook_reader.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "i18n/lang.h"
@@ -126,8 +130,10 @@ class Importer {
   bool fatal(const std::string& text);
   void problem(const std::string& text, const std::string& hint = {});
   char fileDecimalMark();
-  bool readHeader(CsvReader& reader);
-  bool stageRows(CsvReader& reader);
+  bool readHeader(RecordReader& reader);
+  bool stageRows(RecordReader& reader);
+  bool workbookCell(const ColumnDef& c, CellKind kind, std::string& raw, std::string& why,
+                    const std::string& cell);
   bool flush();
   bool stage(const std::string& ddl);
   bool indexStage();
@@ -157,6 +163,11 @@ class Importer {
   FieldRules fields_;
   ImportReport r_;
   std::vector<const ColumnDef*> cols_;  // the file's columns, in its order
+  std::vector<std::size_t> fieldOf_;     // the field of each of cols_ in a record
+  std::size_t headerWidth_ = 0;          // fields the header names, left out ones too
+  bool workbook_ = false;
+  long numberCodes_ = 0;                 // codes that were number cells of a workbook
+  std::string firstNumberCode_;
   std::vector<Param> batch_;
   int batchRows_ = 0;
   long staged_ = 0;
@@ -219,12 +230,12 @@ std::string Importer::columnList(const std::string& prefix) const {
   return s;
 }
 
-bool Importer::readHeader(CsvReader& reader) {
+bool Importer::readHeader(RecordReader& reader) {
   CsvRecord header;
   std::string error;
-  CsvReader::Next n = reader.next(header, error);
-  if (n == CsvReader::Next::Error) return fatal(error);
-  if (n == CsvReader::Next::End)
+  RecordReader::Next n = reader.next(header, error);
+  if (n == RecordReader::Next::Error) return fatal(error);
+  if (n == RecordReader::Next::End)
     return fatal(
         trf(lang_,
             "the file is empty: its first line must name the columns (srfs4 schema {} lists them)",
@@ -232,6 +243,8 @@ bool Importer::readHeader(CsvReader& reader) {
   const int at = header.line;
   // Spreadsheets write empty columns after the last one: they name nothing.
   while (header.fields.size() > 1 && blank(header.fields.back())) header.fields.pop_back();
+  headerWidth_ = header.fields.size();
+  std::vector<std::string> left;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string& raw = header.fields[i];
     unsigned char byte = 0;
@@ -244,10 +257,15 @@ bool Importer::readHeader(CsvReader& reader) {
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     const ColumnDef* c = findColumn(*table_, name);
+    if (!c && o_.ignoreColumns) {
+      if (!blank(name)) left.push_back(quoted(name));
+      continue;
+    }
     if (!c)
       return fatal(trf(lang_,
                        "line {}: unknown column {} for table {}; its columns are {} (srfs4 schema "
-                       "{} says what each holds)",
+                       "{} says what each holds; --ignore-columns leaves out the columns the "
+                       "table does not have)",
                        at, quoted(name), table_->name, joinNames(*table_), table_->name));
     if (c->kind == ColumnKind::Serial)
       return fatal(trf(lang_,
@@ -256,12 +274,75 @@ bool Importer::readHeader(CsvReader& reader) {
                        at, c->name));
     if (inFile(c)) return fatal(trf(lang_, "line {}: column {} appears twice", at, c->name));
     cols_.push_back(c);
+    fieldOf_.push_back(i);
   }
+  if (!left.empty()) {
+    std::string names;
+    for (const std::string& l : left) names += (names.empty() ? "" : ", ") + l;
+    r_.notes.push_back(trnf(lang_, "note: the column {} is not one of {} and was left out",
+                            "note: the columns {} are not ones of {} and were left out",
+                            static_cast<long>(left.size()), names, table_->name));
+  }
+  if (cols_.empty())
+    return fatal(trf(lang_, "line {}: no column of the file is one of table {}; its columns are {}",
+                     at, table_->name, joinNames(*table_)));
   for (const std::string& k : table_->required)
     if (!inFile(findColumn(*table_, k)))
       return fatal(trf(lang_,
                        "line {}: the key column {} of table {} is missing: every row needs it", at,
                        k, table_->name));
+  return true;
+}
+
+// A workbook's number cell as the text its column reads: a date's serial
+// as YYYY-MM-DD, a percentage as the figure it shows (0.1935 is 19.35), a
+// number in a code or text column without a decimal point or exponent.
+// False with `why` when the cell cannot be what its column holds.
+bool Importer::workbookCell(const ColumnDef& c, CellKind kind, std::string& raw,
+                            std::string& why, const std::string& cell) {
+  if (kind == CellKind::Text) return true;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(raw.c_str(), &end);
+  if (end == raw.c_str() || *end != '\0' || !std::isfinite(v)) {
+    why = trf(lang_, "{} is not a number", quoted(raw));
+    return false;
+  }
+  char buf[64];
+  if (c.kind == ColumnKind::Date) {
+    if (kind != CellKind::Date) {
+      why = trf(lang_,
+                "{} is a number, not a date: give the column a date format in the spreadsheet "
+                "(or write the dates as text YYYY-MM-DD)",
+                quoted(raw));
+      return false;
+    }
+    // Day 1 is 1900-01-01; the spreadsheet counts a 29 February 1900 that
+    // never was, so from day 61 on the days start a day earlier.
+    const double whole = std::floor(v);
+    if (whole != v || v < 1 || v == 60 || v > 2958465) {
+      why = whole != v ? trf(lang_, "{} holds a time of day besides the date", quoted(raw))
+                       : trf(lang_, "{} is no day of the calendar", quoted(raw));
+      return false;
+    }
+    const long serial = static_cast<long>(whole);
+    raw = isoDate(dayNumber(1899, 12, serial < 61 ? 31 : 30) + static_cast<int32_t>(serial));
+    return true;
+  }
+  if (c.kind == ColumnKind::Real || c.kind == ColumnKind::Integer) {
+    if (kind == CellKind::Percent) {
+      std::snprintf(buf, sizeof buf, "%.15g", v * 100);
+      raw = buf;
+    }
+    return true;
+  }
+  // A code or a text typed into a number cell: the number as it shows.
+  if (std::floor(v) == v && std::fabs(v) < 1e15)
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+  else
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+  raw = buf;
+  if (c.kind == ColumnKind::Code && ++numberCodes_ == 1) firstNumberCode_ = cell + " = " + raw;
   return true;
 }
 
@@ -280,21 +361,31 @@ bool Importer::flush() {
   return true;
 }
 
-bool Importer::stageRows(CsvReader& reader) {
+bool Importer::stageRows(RecordReader& reader) {
   // Rows go to the stage in batches: one statement (one round trip) for many.
   const int perBatch = std::max<int>(1, 400 / static_cast<int>(cols_.size() + 1));
   CsvRecord rec;
   std::string error;
   for (;;) {
-    CsvReader::Next n = reader.next(rec, error);
-    if (n == CsvReader::Next::Error) return fatal(error);
-    if (n == CsvReader::Next::End) break;
-    while (rec.fields.size() > cols_.size() && blank(rec.fields.back())) rec.fields.pop_back();
-    if (rec.fields.size() != cols_.size()) {
+    RecordReader::Next n = reader.next(rec, error);
+    if (n == RecordReader::Next::Error) return fatal(error);
+    if (n == RecordReader::Next::End) break;
+    while (rec.fields.size() > headerWidth_ && blank(rec.fields.back())) rec.fields.pop_back();
+    // A workbook's row has no cell where nothing was typed.
+    if (workbook_ && rec.fields.size() < headerWidth_) {
+      rec.fields.resize(headerWidth_);
+      rec.kinds.resize(headerWidth_, CellKind::Text);
+    }
+    if (workbook_ && rec.fields.size() > headerWidth_) {
+      problem(trf(lang_, "row {}: cell {} holds {}, but the first row names no column above it",
+                  rec.line, reader.where(rec, rec.fields.size() - 1), quoted(rec.fields.back())));
+      continue;
+    }
+    if (rec.fields.size() != headerWidth_) {
       const long n = static_cast<long>(rec.fields.size());
       problem(trnf(lang_, "line {}: {} field, but the header names {} columns",
                    "line {}: {} fields, but the header names {} columns", n, rec.line, n,
-                   cols_.size()) +
+                   headerWidth_) +
               (rec.fields.size() > cols_.size() && r_.separator == ','
                    ? " " + tr(lang_,
                               "(a number with a decimal comma must be in quotes in a file "
@@ -307,8 +398,11 @@ bool Importer::stageRows(CsvReader& reader) {
     batch_.push_back(Param::of(static_cast<long long>(rec.line)));
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const ColumnDef& c = *cols_[i];
-      const std::string& raw = rec.fields[i];
-      const std::string where = trf(lang_, "line {}, column {}: ", rec.line, c.name);
+      const std::size_t at = fieldOf_[i];
+      std::string& raw = rec.fields[at];
+      const std::string cell = reader.where(rec, at);
+      const std::string where = cell.empty() ? trf(lang_, "line {}, column {}: ", rec.line, c.name)
+                                             : trf(lang_, "cell {} (column {}): ", cell, c.name);
       unsigned char byte = 0;
       if (std::size_t pos = invalidUtf8At(raw, byte); pos > 0) {
         const std::string file = o_.fileName.empty() ? "FILE.csv" : o_.fileName;
@@ -335,9 +429,22 @@ bool Importer::stageRows(CsvReader& reader) {
       Param p;
       std::string expected;
       bool trimmed = false;
+      FieldRules rules = fields_;
+      if (workbook_) {
+        const CellKind kind = at < rec.kinds.size() ? rec.kinds[at] : CellKind::Text;
+        std::string why;
+        if (!workbookCell(c, kind, raw, why, cell)) {
+          problem(where + why);
+          good = false;
+          continue;
+        }
+        // A number cell is written with a point; a number typed as text
+        // is read by its own marks.
+        rules.decimalMark = kind == CellKind::Text ? 0 : '.';
+      }
       const bool required = std::find(table_->required.begin(), table_->required.end(), c.name) !=
                             table_->required.end();
-      if (!convertField(c, required, fields_, raw, p, expected, trimmed)) {
+      if (!convertField(c, required, rules, raw, p, expected, trimmed)) {
         const bool empty = required && blank(raw);  // `expected` then says it is empty
         problem(where + (empty ? expected : quoted(raw) + " " + expected));
         good = false;
@@ -704,6 +811,15 @@ void Importer::parameterWarnings() {
 
 void Importer::warnings() {
   if (table_->name == "PAR" && inFile(findColumn(*table_, "NOMBRE"))) parameterWarnings();
+  if (numberCodes_ > 0)
+    r_.notes.push_back(trnf(lang_,
+                            "note: {} code was a number cell of the workbook (first: {}): a code "
+                            "written as a number loses the zeros in front of it (001 becomes "
+                            "1); give code columns the text format",
+                            "note: {} codes were number cells of the workbook (first: {}): a "
+                            "code written as a number loses the zeros in front of it (001 "
+                            "becomes 1); give code columns the text format",
+                            numberCodes_, numberCodes_, firstNumberCode_));
   if (trimmedCodes_ > 0)
     r_.notes.push_back(trnf(lang_,
                             "note: {} code had blanks around them and was stored without them "
@@ -800,23 +916,52 @@ ImportReport Importer::run() {
               o_.dateFormat));
     return r_;
   }
-  const char sniffed = o_.decimalMark ? o_.decimalMark : fileDecimalMark();
-  ImportSource source(in_);
+  // A workbook, another kind of file, or text: the first bytes say.
+  std::string head(8, '\0');
+  const std::streampos start = in_.tellg();
+  if (start != std::streampos(-1)) {
+    in_.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount())));
+    in_.clear();
+    in_.seekg(start);
+  } else {
+    head.clear();
+  }
   std::string error;
-  if (!source.open(o_.encoding, lang_, error)) {
-    fatal(error);
+  if (const std::string kind = otherFileKind(head, lang_); !kind.empty()) {
+    fatal(trf(lang_, "the file is {}", kind));
     return r_;
   }
-  CsvReader reader([&](std::string& out, std::string& e) { return source.read(out, e); }, lang_);
-  if (!reader.detectSeparator(error)) {
-    fatal(error);
-    return r_;
-  }
-  r_.separator = reader.separator();
+  workbook_ = looksLikeZip(head);
   fields_.lang = &lang_;
-  fields_.decimalMark = o_.decimalMark ? o_.decimalMark : sniffed;
+  ImportSource source(in_);
+  CsvReader csv([&](std::string& out, std::string& e) { return source.read(out, e); }, lang_);
+  WorkbookReader book(lang_);
+  RecordReader* reader = &csv;
+  if (workbook_) {
+    std::string bytes((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>());
+    if (!book.open(std::move(bytes), o_.sheet, error)) {
+      fatal(error);
+      return r_;
+    }
+    reader = &book;
+    r_.sheet = book.sheetName();
+    fields_.decimalMark = '.';
+  } else {
+    if (!o_.sheet.empty()) {
+      fatal(tr(lang_, "--sheet names a sheet of a workbook, but the file is a CSV text"));
+      return r_;
+    }
+    const char sniffed = o_.decimalMark ? o_.decimalMark : fileDecimalMark();
+    if (!source.open(o_.encoding, lang_, error) || !csv.detectSeparator(error)) {
+      fatal(error);
+      return r_;
+    }
+    r_.separator = csv.separator();
+    fields_.decimalMark = o_.decimalMark ? o_.decimalMark : sniffed;
+  }
   fields_.dateFormat = o_.dateFormat == "yyyy-mm-dd" ? std::string() : o_.dateFormat;
-  if (!readHeader(reader)) return r_;
+  if (!readHeader(*reader)) return r_;
 
   Status st = db_.begin();
   if (!st.ok()) {
@@ -827,7 +972,7 @@ ImportReport Importer::run() {
   for (const ColumnDef* c : cols_) ddl += ", " + c->name + " " + columnType(db_.backend(), *c);
   ddl += pg_ ? ") ON COMMIT DROP" : ")";
   bool ok = exec(std::string("DROP TABLE IF EXISTS ") + (pg_ ? "pg_temp." : "temp.") + kStage) &&
-            stage(ddl) && stageRows(reader) && indexStage() && checkFile();
+            stage(ddl) && stageRows(*reader) && indexStage() && checkFile();
   if (ok && r_.problemCount == 0) {
     ok = store();
     if (ok) warnings();

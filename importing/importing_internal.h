@@ -45,8 +45,24 @@ class ImportSource {
   long line_ = 1;  // line of the converted text, for errors
 };
 
+// Records read one at a time: a CSV file's or a workbook sheet's rows.
+class RecordReader {
+ public:
+  enum class Next { Record, End, Error };
+  virtual ~RecordReader() = default;
+  // The next record that holds anything (blank lines and rows are skipped).
+  virtual Next next(CsvRecord& record, std::string& error) = 0;
+  // Where field i of a record is, as messages name it: "" for a CSV file
+  // (its line and column name it), the cell ("B17") for a workbook.
+  virtual std::string where(const CsvRecord& record, std::size_t field) const {
+    (void)record;
+    (void)field;
+    return {};
+  }
+};
+
 // CSV records read one at a time from text delivered in pieces.
-class CsvReader {
+class CsvReader : public RecordReader {
  public:
   // Appends the next piece of text; false at the end (error empty) or on failure.
   using Fill = std::function<bool(std::string& out, std::string& error)>;
@@ -59,9 +75,8 @@ class CsvReader {
   void setSeparator(char separator) { sep_ = separator; }
   char separator() const { return sep_; }
 
-  enum class Next { Record, End, Error };
   // The next record that holds anything (blank lines are skipped).
-  Next next(CsvRecord& record, std::string& error);
+  Next next(CsvRecord& record, std::string& error) override;
 
  private:
   bool more(std::string& error);  // false when no more text

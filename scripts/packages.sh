@@ -5,7 +5,8 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config gettext libsqlite3-dev libpq-dev libcairo2-dev
-                fonts-liberation2 libcli11-dev libfmt-dev libxlsxwriter-dev libjs-chart.js)
+                fonts-liberation2 libcli11-dev libfmt-dev libxlsxwriter-dev libzip-dev libexpat1-dev
+                libjs-chart.js)
 test_packages=(libgtest-dev libcpp-httplib-dev poppler-utils sqlite3 chromium nodejs postgresql unzip)
 # clang++ and the libFuzzer runtime for the fuzz targets (scripts/fuzz.sh)
 test_packages+=(clang libclang-rt-dev)
