@@ -165,10 +165,10 @@ Explanation explainEmployeeRun(Connection& db, const ExplainRequest& request) {
     // The export line of this employee, written by the export step itself
     // into the run's own folder and read back.
     r.exportPath = folder.path() + "/export.txt";
-    recreateExportFile(r);
-    writeExportHeader(r);
-    writeExportLine(r);
-    closeExportFile(r);
+    std::unique_ptr<ExportFile> file = createExportFile(r);
+    writeExportHeader(*file);
+    writeExportLine(*file, r);
+    closeExportFile(r, file);
     std::vector<std::string> lines = fileLines(r.exportPath);
     if (lines.size() >= 2) {
       e.exportHeader = lines[0];

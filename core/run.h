@@ -28,13 +28,13 @@
 
 namespace srfs4 {
 
-class Connection;      // host/connection.h
-class HostSession;     // host/host_state.h
-class Report;          // run/report.h
-struct ExportFile;     // run/export_file.h
-class WorkbookStream;  // run/workbook.h
-struct RunResults;     // run/run_results.h
-class ResultSink;      // core/result_sink.h
+class Connection;   // host/connection.h
+class HostSession;  // host/host_state.h
+class ResultSink;   // core/result_sink.h
+
+// The host layer's per-run state, made and destroyed by host/ (attachHost):
+// its deleter comes with it, so that a Run needs not know its type.
+using HostSessionPtr = std::unique_ptr<HostSession, void (*)(HostSession*)>;
 
 // ---------------------------------------------------------------------------
 // Work block: the REAL and LONG working values of one employee's calculation.
@@ -307,7 +307,7 @@ struct Run {
   // ---- Host handles (set by the caller before SRFS4) ----
   Connection* db = nullptr;           // the database of the host tables
   Ui* ui = nullptr;                   // the terminal (or a script) for questions
-  std::unique_ptr<HostSession> host;  // per-run state of the host layer (host/host_state.h)
+  HostSessionPtr host{nullptr, nullptr};  // per-run state of the host layer (host/host_state.h)
   Status err;                         // error state of the last host operation
   std::string fileError;              // the driver's own file-error text
   bool explainRun = false;            // an explanation run: nothing is updated or kept
@@ -342,8 +342,6 @@ struct Run {
   std::string sqlPolicy;  // SQL buffer of the policy query
   std::string sqlShared;  // SQL buffer of the selection and of VerEMR
   int EMR_opened = 0;
-  std::unique_ptr<ExportFile> exportFile;
-  std::unique_ptr<Report> report;
   std::vector<std::string> previewPages;  // one picture file per printed page
   int previewPrint = 0;                   // 1 when the user asked to print
   bool endRequested = false;              // the user chose "end" at a stop message: no more
@@ -352,8 +350,6 @@ struct Run {
   long employeesRead = 0;                 // rows of the selection processed, calculated or not
   std::string exportPath;                 // the export file's name
   std::string reportPath;                 // the PDF of the report (interactive runs)
-  std::unique_ptr<WorkbookStream>
-      workbookStream;                           // the workbook of the closed export file, to finish
   std::string workbookPath;                     // the workbook beside the export file, once written
   std::string workbookError;                    // why the workbook could not be written
   std::vector<std::string> workbookErrorWords;  // ... as a message of the catalog, then its values
@@ -362,7 +358,6 @@ struct Run {
                                         // placeholders, then its values (run/file_message.h)
   std::string outputFailure;            // the first output file that could not be written
                                         // whole, as a sentence ("" = every file is complete)
-  std::unique_ptr<RunResults> results;  // set by the caller: what the run keeps for afterwards
   // Where the pass hands each employee's outcome (core/result_sink.h), in
   // order; not owned: each is registered for the scope that owns it.
   std::vector<ResultSink*> sinks;
@@ -429,8 +424,7 @@ struct Run {
   double PrfRetExcAnt = 0;
   double RetTopeExn = 0, PrfTopeExn1 = 0, PrfTopeExn2 = 0, RetVlrUVT1 = 0;
 
-  Run();
-  ~Run();
+  Run() = default;
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 };

@@ -71,6 +71,7 @@ struct Support {
   std::vector<std::string> monthNotes;  // which months counted for the denominators
   std::vector<SupportParameter> parameters;
   std::vector<std::string> exportTitles, exportValues;  // the export line, column by column
+  std::vector<std::string> exportMeanings;  // what each column holds, in the reader's language
   SupportRun run;
 };
 

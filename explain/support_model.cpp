@@ -14,6 +14,8 @@
 #include "explain/support.h"
 #include "host/host.h"
 #include "i18n/local_format.h"
+#include "run/export_columns.h"
+#include "run/export_line.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {
@@ -462,15 +464,10 @@ std::vector<std::string> skipLines(Run& r, const Explanation& e, const LawRules*
   return {};
 }
 
-std::vector<std::string> splitBars(const std::string& line) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
-    std::string p = clip(line.substr(start, bar - start));
-    p.erase(0, std::min(p.size(), p.find_first_not_of(' ')));
-    parts.push_back(p);
-    start = bar + 1;
-  }
+// The fields of an export line, blanks around each removed.
+std::vector<std::string> trimmedFields(const std::string& line) {
+  std::vector<std::string> parts = exportFields(line);
+  for (std::string& p : parts) p = std::string(trimmedField(p));
   return parts;
 }
 
@@ -541,8 +538,13 @@ Support supportOf(const ExplainRequest& request, const Explanation& e, Run& r) {
     }
   }
   if (!e.exportLine.empty()) {
-    s.exportTitles = splitBars(e.exportHeader);
-    s.exportValues = splitBars(e.exportLine);
+    s.exportTitles = trimmedFields(e.exportHeader);
+    s.exportValues = trimmedFields(e.exportLine);
+    for (const std::string& title : s.exportTitles) {
+      const std::size_t c = columnOf(title);
+      s.exportMeanings.emplace_back(c < exportColumns().size() ? L.text(exportColumns()[c].meaning)
+                                                               : "");
+    }
   }
   return s;
 }

@@ -102,9 +102,15 @@ std::string supportText(const Support& s) {
   }
   if (!s.exportValues.empty()) {
     out << "\n" << tr(L, "Export line (as a normal run writes it)") << "\n";
-    for (std::size_t i = 0; i < s.exportValues.size(); ++i)
-      out << "  " << (i < s.exportTitles.size() ? s.exportTitles[i] : std::to_string(i + 1))
-          << ": " << s.exportValues[i] << "\n";
+    for (std::size_t i = 0; i < s.exportValues.size(); ++i) {
+      const std::string title =
+          i < s.exportTitles.size() ? s.exportTitles[i] : std::to_string(i + 1);
+      const std::string meaning = i < s.exportMeanings.size() ? s.exportMeanings[i] : "";
+      out << "  "
+          << (meaning.empty() ? title + ": " + s.exportValues[i]
+                              : trf(L, "{}: {}  ({})", title, s.exportValues[i], meaning))
+          << "\n";
+    }
   }
   return validUtf8(out.str());
 }

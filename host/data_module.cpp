@@ -15,7 +15,7 @@ namespace srfs4 {
 namespace hostimpl {
 
 HostSession& session(Run& r) {
-  if (!r.host) r.host = std::make_unique<HostSession>(r.db);
+  if (!r.host) r.host = newHostSession(r.db);
   return *r.host;
 }
 
@@ -195,7 +195,7 @@ void noteVariableWritten(Run& r, std::optional<std::string> before) {
 }  // namespace
 
 void attachHost(Run& r) {
-  r.host = std::make_unique<HostSession>(r.db);
+  r.host = newHostSession(r.db);
   r.err = Status::success();
 }
 

@@ -242,4 +242,9 @@ class HostSession {
   std::optional<std::string> variableRead;  // VALOR of the last getEMV (nullopt: none found)
 };
 
+// A new host session for a run, with the deleter the run holds it by.
+inline HostSessionPtr newHostSession(Connection* db) {
+  return HostSessionPtr(new HostSession(db), [](HostSession* s) { delete s; });
+}
+
 }  // namespace srfs4

@@ -24,6 +24,7 @@
 #include "run/file_message.h"
 #include "run/output_file.h"
 #include "run/report.h"
+#include "run/run_results.h"
 #include "run/run_workbook.h"
 #include "step/trace_log.h"
 
@@ -43,27 +44,33 @@ struct Printing {
   int copies = 1;
 };
 
+// The files a run writes while it goes on: the driver's, for the run's length.
+struct RunFiles {
+  std::unique_ptr<ExportFile> exportFile;
+  std::unique_ptr<Report> report;
+};
+
 // The closing of a run: runs on every way out of SRFS4, also when the run is
 // abandoned at the device dialog or a routine throws.
 class Closing {
  public:
-  explicit Closing(Run& r) : r_(r), exceptionsAtStart_(std::uncaught_exceptions()) {}
+  Closing(Run& r, RunFiles& files)
+      : r_(r), files_(files), exceptionsAtStart_(std::uncaught_exceptions()) {}
   ~Closing() {
     if (r_.EMR_opened != 0) {
       closeEMR(r_);
       r_.EMR_opened = 0;
     }
-    r_.report.reset();
+    files_.report.reset();
     bool explain = r_.explainRun;
     // The export file is kept when it is whole (also of a run ended at a
     // stop message: it holds the employees done); an explanation keeps none.
+    // A workbook begun with it and not finished by now (the run was ended
+    // or failed) is given up.
     if (explain)
-      discardExportFile(r_);
+      discardExportFile(files_.exportFile);
     else
-      closeExportFile(r_);
-    // A workbook begun with the export file and not finished by now (the
-    // run was ended or failed) is given up.
-    r_.workbookStream.reset();
+      closeExportFile(r_, files_.exportFile);
     std::error_code ec;
     for (const std::string& page : r_.previewPages) std::filesystem::remove(page, ec);
     r_.previewPages.clear();
@@ -87,6 +94,7 @@ class Closing {
 
  private:
   Run& r_;
+  RunFiles& files_;
   int exceptionsAtStart_;
 };
 
@@ -189,6 +197,11 @@ int copyPageFiles(Run& r) {
 }
 
 void SRFS4(Run& r) {
+  RunResults kept;
+  SRFS4(r, kept);
+}
+
+void SRFS4(Run& r, RunResults& kept) {
   // The run state: buffers empty, run values blank, work block zeroed.
   r.sqlPolicy.clear();
   r.sqlShared.clear();
@@ -201,11 +214,10 @@ void SRFS4(Run& r) {
   r.endRequested = false;
   r.endMessage.clear();
   r.employeesRead = 0;
-  r.exportFile.reset();
-  r.report.reset();
   r.workbookPath.clear();
   r.workbookError.clear();
-  Closing closing(r);
+  RunFiles files;
+  Closing closing(r, files);
   Printing printing;
 
   // Requests cleared, today's date and time.
@@ -229,7 +241,7 @@ void SRFS4(Run& r) {
     addLineDirect(r, start);
     progress(r, start);
     r.exportPath = clip(r.SYF.TMPFILE);
-    recreateExportFile(r);
+    files.exportFile = createExportFile(r);
   } else {
     // The output-device dialog; a cancel ends the run without output or timing line.
     O_GETDEV(r);
@@ -258,23 +270,27 @@ void SRFS4(Run& r) {
     }
     if (dest == Destination::Archivo) {
       r.exportPath = clip(r.SYF.TMPFILE) + ".txt";
-      recreateExportFile(r);
+      files.exportFile = createExportFile(r);
     }
   }
 
-  if (dest == Destination::Archivo) writeExportHeader(r);
+  if (dest == Destination::Archivo && files.exportFile) writeExportHeader(*files.exportFile);
 
   // The report of an interactive run (font and landscape: openReport).
   if (!web) {
     r.reportPath = clip(r.SYF.PATHKORVO) + clip(r.SYF.PROCESO) + clip(r.GLO.USUARIO) + ".pdf";
-    r.report = openReport(r, r.reportPath);
+    files.report = openReport(r, r.reportPath);
   }
 
   // The outputs take the employees for as long as the run goes on.
-  ExportLines exportLines(r);
+  std::optional<ExportLines> exportLines;
   std::optional<SinkInRun> exportSink, reportSink;
-  if (dest == Destination::Archivo) exportSink.emplace(r, exportLines);
-  if (r.report) reportSink.emplace(r, *r.report);
+  if (dest == Destination::Archivo && files.exportFile) {
+    exportLines.emplace(*files.exportFile);
+    exportSink.emplace(r, *exportLines);
+  }
+  if (files.report) reportSink.emplace(r, *files.report);
+  SinkInRun keptSink(r, kept);
 
   // The concept-group lists of the host library.
   O_CARGARCPR(r);
@@ -307,16 +323,16 @@ void SRFS4(Run& r) {
   finishWrites(r);
 
   web = isWebRun(r);
-  if (!web && r.report) {
+  if (!web && files.report) {
     // Last page, page copies, preview and printing.
-    r.report->finish(r);
+    files.report->finish(r, kept.skipped);
     // A report that could not be made whole is neither copied, shown nor
     // printed: the run reports it (r.outputFailure).
-    bool drawn = r.report->complete();
+    bool drawn = files.report->complete();
     if (drawn && dest == Destination::MetaFile) copyPageFiles(r);
     if (drawn && r.ui != nullptr) {
       bool print = r.ui->preview(r.reportPath, r.previewPages.empty() ? "" : r.previewPages[0],
-                                 r.report->pages());
+                                 files.report->pages());
       r.previewPrint = print ? 1 : 0;
       if (print) printReport(r, printing);
     }
@@ -325,12 +341,15 @@ void SRFS4(Run& r) {
   // Outputs closed, printer restored; the closed export file also becomes
   // the run's workbook.
   if (dest == Destination::Archivo) {
-    closeExportFile(r);
+    exportSink.reset();
+    std::unique_ptr<WorkbookStream> workbook = closeExportFile(r, files.exportFile);
     // The workbook is made from the export file: not when that is missing.
-    if (!r.explainRun && r.outputFailure.empty()) writeRunWorkbook(r);
+    if (!r.explainRun && r.outputFailure.empty())
+      writeRunWorkbook(r, std::move(workbook), kept.skipped);
   }
   if (!web) {
-    r.report.reset();
+    reportSink.reset();
+    files.report.reset();
     if (printing.toFile) r.SYF.PRINTER = r.SYF.SAVPRINTER;
     printing.toFile = false;
   }

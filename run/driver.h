@@ -8,10 +8,15 @@
 
 namespace srfs4 {
 
+struct RunResults;  // run/run_results.h
+
 // Runs the semi-annual recalculation over the run's host globals. The caller
 // sets r.db, r.ui, the globals (GLO:F_I, GLO:F_F, SYF:ANO, CPT:Concepto,
 // GLO:FILTRADO, GLO:USUARIO, SYF:PATHKORVO, SYF:PROCESO_WEB and the print
-// settings) and calls attachHost first.
+// settings) and calls attachHost first. The run's files are the driver's
+// own while it goes on; what it keeps of its employees for afterwards goes
+// to `kept` (a sink of the run), or is let go.
+void SRFS4(Run& r, RunResults& kept);
 void SRFS4(Run& r);
 
 // The output destinations of SYF:DESTINO.

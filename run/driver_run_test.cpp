@@ -38,7 +38,7 @@ struct Outcome {
   std::string destino, tmpfile, exportPath, reportPath, printer;
   int emrOpened = -1;
   int previewPrint = 0;
-  bool exportOpen = false, reportOpen = false;
+  std::size_t halfWritten = 0;  // temporary files of outputs left behind (".NAME.XXXXXX")
   std::size_t previewPagesLeft = 0;
   int32_t httl = 0;
 };
@@ -71,9 +71,10 @@ Outcome runOnce(Fixture& f, const std::string& outDir, bool web, Ui* ui,
   o.printer = r.SYF.PRINTER;
   o.emrOpened = r.EMR_opened;
   o.previewPrint = r.previewPrint;
-  o.exportOpen = r.exportFile != nullptr;
-  o.reportOpen = r.report != nullptr;
   o.previewPagesLeft = r.previewPages.size();
+  // Every output is closed by the end of the run: put in place or removed.
+  for (const auto& entry : fs::directory_iterator(outDir))
+    if (entry.path().filename().string().rfind(".", 0) == 0) ++o.halfWritten;
   o.httl = r.LOC.HTTL;
   return o;
 }
@@ -93,7 +94,7 @@ TEST_F(DriverRun, WebRunWritesTheExportFileAndTheStartLineInBothTables) {
   EXPECT_TRUE(o.reportPath.empty());  // no report in a web run
   EXPECT_FALSE(fs::exists(out("web") + "SRFS4tester.pdf"));
   EXPECT_EQ(o.emrOpened, 0);
-  EXPECT_FALSE(o.exportOpen);
+  EXPECT_EQ(o.halfWritten, 0u);
   std::string start = "  iniciando SRFS4                    syf:tmpfile " + o.tmpfile;
   auto rru = f.logLines("RRU");
   auto rrui = f.logLines("RRUI");
@@ -155,8 +156,7 @@ TEST_F(DriverRun, InteractiveDestinations) {
     EXPECT_EQ(o.printer, "srfs4-no-such-printer") << id;  // restored after "Disco"
     EXPECT_EQ(o.previewPagesLeft, 0u) << id;
     EXPECT_EQ(o.emrOpened, 0) << id;
-    EXPECT_FALSE(o.reportOpen) << id;
-    EXPECT_FALSE(o.exportOpen) << id;
+    EXPECT_EQ(o.halfWritten, 0u) << id;
     // Page pictures are temporary: only the PDF and the copies remain.
     for (const auto& e : fs::directory_iterator(dir))
       EXPECT_NE(e.path().extension(), ".png") << id << " " << e.path();
@@ -176,8 +176,7 @@ TEST_F(DriverRun, CancelledDeviceDialogLeavesNothingAndClosesEMR) {
   EXPECT_EQ(ui.previews, 0);
   EXPECT_TRUE(f.logLines("RRU").empty());  // no timing line
   EXPECT_TRUE(fs::is_empty(out("cancel")));
-  EXPECT_FALSE(o.exportOpen);
-  EXPECT_FALSE(o.reportOpen);
+  EXPECT_EQ(o.halfWritten, 0u);
 }
 
 TEST_F(DriverRun, TimingLineHasItsPieces) {
@@ -277,8 +276,7 @@ TEST_F(DriverRun, EndAtAStopMessageClosesTheRunCleanly) {
   EXPECT_EQ(ui.stops[0].rfind("disco lleno RRU ", 0), 0u) << ui.stops[0];
   EXPECT_EQ(ui.previews, 0);  // the run ends: no preview
   EXPECT_EQ(o.emrOpened, 0);
-  EXPECT_FALSE(o.exportOpen);
-  EXPECT_FALSE(o.reportOpen);
+  EXPECT_EQ(o.halfWritten, 0u);
   EXPECT_EQ(o.previewPagesLeft, 0u);
   auto rru = f.logLines("RRU");
   EXPECT_FALSE(hasLineStarting(rru, " Concepto "));  // no timing line

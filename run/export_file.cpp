@@ -40,11 +40,11 @@ class Record {
   std::string text_;
 };
 
-void writeRecord(Run& r, const Record& rec) {
-  if (!r.exportFile || !r.exportFile->file) return;
+void writeRecord(ExportFile& ef, const Record& rec) {
+  if (!ef.file) return;
   const std::string line = rec.line();
-  r.exportFile->file->write(line);
-  if (r.exportFile->workbook) r.exportFile->workbook->write(line);
+  ef.file->write(line);
+  if (ef.workbook) ef.workbook->write(line);
 }
 
 // A text column: a "|" or a line break inside it would split the column or
@@ -70,8 +70,7 @@ std::string field(const Run& r, const ExportColumn& column) {
 
 }  // namespace
 
-void recreateExportFile(Run& r) {
-  r.exportFile.reset();
+std::unique_ptr<ExportFile> createExportFile(Run& r) {
   auto ef = std::make_unique<ExportFile>();
   ef->path = r.exportPath;
   // The file of an earlier run goes (a file or a link: the link is removed,
@@ -86,52 +85,53 @@ void recreateExportFile(Run& r) {
     // The workbook's rows are made while the run goes on, from the same lines.
     ef->workbook = std::make_unique<WorkbookStream>(workbookPathFor(ef->path));
   }
-  r.workbookStream.reset();
-  r.exportFile = std::move(ef);
+  return ef;
 }
 
-void closeExportFile(Run& r) {
-  if (!r.exportFile || !r.exportFile->file) {
-    r.exportFile.reset();
-    return;
+std::unique_ptr<WorkbookStream> closeExportFile(Run& r, std::unique_ptr<ExportFile>& ef) {
+  std::unique_ptr<WorkbookStream> workbook;
+  if (!ef || !ef->file) {
+    ef.reset();
+    return workbook;
   }
-  OutputFile& f = *r.exportFile->file;
+  OutputFile& f = *ef->file;
   bool created = f.ok() || !f.temporaryPath().empty();
   if (!f.commit()) {
     if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
     noteOutputFailure(r,
                       {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
   } else {
-    r.workbookStream = std::move(r.exportFile->workbook);
+    workbook = std::move(ef->workbook);
     if (r.watch != nullptr && r.outputFailure.empty() && commitFailure(r).empty()) {
       // Whole, and its employees' results saved: a watcher may show its rows
       // while the run makes its other files.
       r.watch->exportComplete(f.path());
     }
   }
-  r.exportFile.reset();
+  ef.reset();
+  return workbook;
 }
 
-void discardExportFile(Run& r) {
-  if (r.exportFile && r.exportFile->file) r.exportFile->file->discard();
-  r.exportFile.reset();
+void discardExportFile(std::unique_ptr<ExportFile>& ef) {
+  if (ef && ef->file) ef->file->discard();
+  ef.reset();
 }
 
-void writeExportHeader(Run& r) {
+void writeExportHeader(ExportFile& ef) {
   Record rec;
   for (const ExportColumn& column : exportColumns()) {
     rec.append(std::string(column.title) + "|");
   }
-  writeRecord(r, rec);
+  writeRecord(ef, rec);
 }
 
-void writeExportLine(Run& r) {
+void writeExportLine(ExportFile& ef, const Run& r) {
   if (r.endRequested) return;
   Record rec;
   for (const ExportColumn& column : exportColumns()) {
     rec.append(field(r, column) + "|");
   }
-  writeRecord(r, rec);
+  writeRecord(ef, rec);
 }
 
 }  // namespace srfs4

@@ -21,28 +21,29 @@ struct ExportFile {
   std::unique_ptr<WorkbookStream> workbook;
 };
 
-// Recreates the export file r.exportPath: the file of an earlier run is
+// Creates the export file r.exportPath anew: the file of an earlier run is
 // removed, and the new one is written under a temporary name.
-void recreateExportFile(Run& r);
-// Puts the complete export file under its name. A file that could not be
-// written whole is not kept: the failure goes to r.outputFailure (and the
-// log), and the command reports it. The workbook begun with a complete file
-// goes to r.workbookStream, for writeRunWorkbook to finish.
-void closeExportFile(Run& r);
+std::unique_ptr<ExportFile> createExportFile(Run& r);
+// Puts the complete export file under its name (and lets go of `file`). A
+// file that could not be written whole is not kept: the failure goes to
+// r.outputFailure (and the log), and the command reports it. Returns the
+// workbook begun with a complete file, for writeRunWorkbook to finish.
+std::unique_ptr<WorkbookStream> closeExportFile(Run& r, std::unique_ptr<ExportFile>& file);
 // Gives up the export file of a run that keeps no output (an explanation).
-void discardExportFile(Run& r);
+void discardExportFile(std::unique_ptr<ExportFile>& file);
 
-void writeExportHeader(Run& r);
-void writeExportLine(Run& r);
+void writeExportHeader(ExportFile& file);
+// The current employee's line (none once the user chose to end the run).
+void writeExportLine(ExportFile& file, const Run& r);
 
 // The export file as a sink of the run: a line for each calculated employee.
 class ExportLines : public ResultSink {
  public:
-  explicit ExportLines(Run& r) : r_(r) {}
-  void calculated(const Run&) override { writeExportLine(r_); }
+  explicit ExportLines(ExportFile& file) : file_(file) {}
+  void calculated(const Run& r) override { writeExportLine(file_, r); }
 
  private:
-  Run& r_;
+  ExportFile& file_;
 };
 
 }  // namespace srfs4

@@ -39,6 +39,7 @@ class ExportFileTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   srfs4::Run r;
+  std::unique_ptr<ExportFile> file_;
 };
 
 const char kHeader[] =
@@ -49,9 +50,9 @@ const char kHeader[] =
     "DIV DEV|";
 
 TEST_F(ExportFileTest, HeaderIsByteForByte) {
-  recreateExportFile(r);
-  writeExportHeader(r);
-  closeExportFile(r);
+  file_ = createExportFile(r);
+  writeExportHeader(*file_);
+  closeExportFile(r, file_);
   std::string text = contents();
   ASSERT_EQ(sizeof(kHeader) - 1, 323u);
   EXPECT_EQ(text, std::string(kHeader) + "\r\n");
@@ -62,9 +63,9 @@ TEST_F(ExportFileTest, RecreateReplacesAnOldFileAndALink) {
     std::ofstream old(r.exportPath);
     old << "old contents\n";
   }
-  recreateExportFile(r);
-  writeExportHeader(r);
-  closeExportFile(r);
+  file_ = createExportFile(r);
+  writeExportHeader(*file_);
+  closeExportFile(r, file_);
   EXPECT_EQ(contents(), std::string(kHeader) + "\r\n");
 
   // A link at the file's name is replaced, the file it points to untouched.
@@ -75,9 +76,9 @@ TEST_F(ExportFileTest, RecreateReplacesAnOldFileAndALink) {
   }
   std::filesystem::remove(r.exportPath);
   std::filesystem::create_symlink(target, r.exportPath);
-  recreateExportFile(r);
-  writeExportHeader(r);
-  closeExportFile(r);
+  file_ = createExportFile(r);
+  writeExportHeader(*file_);
+  closeExportFile(r, file_);
   EXPECT_FALSE(std::filesystem::is_symlink(r.exportPath));
   std::ifstream t(target);
   std::string kept;
@@ -115,11 +116,11 @@ void fillEmployee(srfs4::Run& r) {
 }
 
 TEST_F(ExportFileTest, EmployeeLineHasTheTwentyFiveColumns) {
-  recreateExportFile(r);
+  file_ = createExportFile(r);
   fillEmployee(r);
   r.EMP.F_ANTIGUEDAD = 80000;
-  writeExportLine(r);
-  closeExportFile(r);
+  writeExportLine(*file_, r);
+  closeExportFile(r, file_);
   std::string text = contents();
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -164,13 +165,13 @@ TEST_F(ExportFileTest, EmployeeLineHasTheTwentyFiveColumns) {
 }
 
 TEST_F(ExportFileTest, LongNameAndCodeAreClippedNotPadded) {
-  recreateExportFile(r);
+  file_ = createExportFile(r);
   fillEmployee(r);
   r.EMP.EMPLEADO = padded("ABC   ", 20);
   r.LOC.APENMB = fixed("", 30);
   r.LOC.PROCEDIMTO = " ";
-  writeExportLine(r);
-  closeExportFile(r);
+  writeExportLine(*file_, r);
+  closeExportFile(r, file_);
   std::vector<std::string> f = exportFields(contents());
   ASSERT_GE(f.size(), 4u);
   EXPECT_EQ(f[columnOf("EMPLEADO")], "ABC");
@@ -179,11 +180,11 @@ TEST_F(ExportFileTest, LongNameAndCodeAreClippedNotPadded) {
 }
 
 TEST_F(ExportFileTest, RecordHoldsAtMostFiveThousandCharacters) {
-  recreateExportFile(r);
+  file_ = createExportFile(r);
   fillEmployee(r);
   r.EMP.EMPLEADO = std::string(4990, 'X') + "ÑÑÑÑÑÑÑÑÑÑÑÑÑÑ";
-  writeExportLine(r);
-  closeExportFile(r);
+  writeExportLine(*file_, r);
+  closeExportFile(r, file_);
   std::string text = contents();
   std::string line = text.substr(0, text.size() - 2);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -195,13 +196,13 @@ TEST_F(ExportFileTest, RecordHoldsAtMostFiveThousandCharacters) {
 // Counted in characters, not bytes: 2,600 two-byte letters (5,200 bytes)
 // leave room for every other column.
 TEST_F(ExportFileTest, RecordOfMoreBytesThanCharactersKeepsEveryColumn) {
-  recreateExportFile(r);
+  file_ = createExportFile(r);
   fillEmployee(r);
   std::string code;
   for (int i = 0; i < 2600; ++i) code += "Ñ";
   r.EMP.EMPLEADO = code;
-  writeExportLine(r);
-  closeExportFile(r);
+  writeExportLine(*file_, r);
+  closeExportFile(r, file_);
   const std::string text = contents();
   std::vector<std::string> f = exportFields(text);
   ASSERT_EQ(f.size(), 25u);
@@ -212,8 +213,10 @@ TEST_F(ExportFileTest, RecordOfMoreBytesThanCharactersKeepsEveryColumn) {
 
 TEST_F(ExportFileTest, WithoutAnOpenFileNothingHappens) {
   fillEmployee(r);
-  writeExportHeader(r);
-  writeExportLine(r);
+  ExportFile unopened;
+  unopened.path = r.exportPath;
+  writeExportHeader(unopened);
+  writeExportLine(unopened, r);
   EXPECT_FALSE(std::filesystem::exists(r.exportPath));
 }
 
@@ -223,9 +226,9 @@ TEST(ExportFileCreate, AFileThatCannotBeCreatedIsSaidInTheLog) {
   r.db = &t.db();
   attachHost(r);
   r.exportPath = t.dir() + "/no/such/SRFS4x.txt";
-  recreateExportFile(r);
-  writeExportHeader(r);  // lost, not reported
-  closeExportFile(r);
+  std::unique_ptr<ExportFile> file_ = createExportFile(r);
+  writeExportHeader(*file_);  // lost, not reported
+  closeExportFile(r, file_);
   finishWrites(r);
   EXPECT_FALSE(std::filesystem::exists(r.exportPath));
   auto rru = t.lines("RRU");

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "core/picture.h"
-#include "core/result_sink.h"
 #include "core/text.h"
 #include "history/run_recorder.h"
 #include "host/connection.h"
@@ -60,12 +59,12 @@ void collectFiles(Run& r, RunOutcome& out, const Lang& lang) {
 
 // The report a web run did not print, drawn from the details it kept,
 // beside its export file. Not for a run that was ended or lost a file.
-void writeReportAfter(Run& r) {
+void writeReportAfter(Run& r, const RunResults& kept) {
   if (r.endRequested || !r.outputFailure.empty() || !isFile(r.exportPath)) return;
   if (r.watch != nullptr) r.watch->enter(RunProgress::Phase::Report);
   const std::string path = besideExport(r.exportPath, ".pdf");
   FileMessage failure;
-  Status st = writeReportAfterRun(r, path, &failure);
+  Status st = writeReportAfterRun(r, kept, path, &failure);
   if (st.ok())
     r.reportPath = path;
   else if (!failure.empty())
@@ -163,13 +162,12 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
       return out;
     }
     // What the run keeps of its employees for the files made after it.
-    r.results = std::make_unique<RunResults>();
-    r.results->keepDetails = settings.reportAfterRun && isWebRun(r);
-    SinkInRun kept(r, *r.results);
+    RunResults kept;
+    kept.keepDetails = settings.reportAfterRun && isWebRun(r);
     if (hooks.beforeRun) hooks.beforeRun(r);
-    SRFS4(r);
+    SRFS4(r, kept);
     finishWrites(r);
-    if (r.results->keepDetails) writeReportAfter(r);
+    if (kept.keepDetails) writeReportAfter(r, kept);
     if (hooks.afterRun) hooks.afterRun(r);
   } catch (const std::exception& e) {
     // The driver's closing has run; what was committed before stays.

@@ -21,16 +21,18 @@
 
 namespace srfs4 {
 
+struct RunResults;  // run/run_results.h
+
 // A sink of the run: each calculated employee is a detail band.
 class Report : public ResultSink {
  public:
   // Takes the detail band with the run's current values.
   virtual void printDetail(const Run& r) = 0;
   void calculated(const Run& r) override { printDetail(r); }
-  // Draws every page; the page files are listed in r.previewPages. A
-  // report that could not be drawn or written whole is not kept, and
-  // r.outputFailure says why.
-  virtual void finish(Run& r) = 0;
+  // Draws every page, with the employees the run left out; the page files
+  // are listed in r.previewPages. A report that could not be drawn or
+  // written whole is not kept, and r.outputFailure says why.
+  virtual void finish(Run& r, const std::vector<SkippedEmployee>& skipped) = 0;
   // The pages of the finished PDF (0 when it could not be made).
   virtual int pages() const = 0;
   // True when the PDF is finished and stands complete under its name.
@@ -54,9 +56,10 @@ struct ReportInput {
   std::function<void(int drawn, int pages)> pageDrawn;
 };
 
-// The fonts and body of the run's print settings, its header values and
-// what r.results holds of its employees left out.
-ReportInput reportInput(const Run& r, const ReportDetails& details);
+// The fonts and body of the run's print settings, its header values, the
+// details and the employees left out.
+ReportInput reportInput(const Run& r, const ReportDetails& details,
+                        const std::vector<SkippedEmployee>& skipped);
 
 // Draws the report into `pdfPath` and, when `pictureStem` is not empty, one
 // PNG per page named STEM.pageNNN.png (listed in `pictures`). Every file is
@@ -68,9 +71,9 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
                   std::vector<std::string>* pictures, int* pages = nullptr,
                   FileMessage* failure = nullptr);
 
-// The report of a run drawn after it from the details it kept
-// (r.results with keepDetails), for runs that print nothing meanwhile.
-Status writeReportAfterRun(const Run& r, const std::string& pdfPath,
+// The report of a run drawn after it from what it kept (with keepDetails),
+// for runs that print nothing meanwhile.
+Status writeReportAfterRun(const Run& r, const RunResults& kept, const std::string& pdfPath,
                            FileMessage* failure = nullptr);
 
 }  // namespace srfs4

@@ -217,10 +217,10 @@ class CairoReport : public Report {
     details_.add(r);
   }
 
-  void finish(Run& r) override {
+  void finish(Run& r, const std::vector<SkippedEmployee>& skipped) override {
     if (finished_) return;
     finished_ = true;
-    ReportInput in = reportInput(r, details_);
+    ReportInput in = reportInput(r, details_, skipped);
     if (headerTaken_) in.header = header_;
     std::string stem = pdfPath_;
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0)
@@ -405,12 +405,13 @@ std::size_t pictureThreads() {
 
 }  // namespace
 
-ReportInput reportInput(const Run& r, const ReportDetails& details) {
+ReportInput reportInput(const Run& r, const ReportDetails& details,
+                        const std::vector<SkippedEmployee>& skipped) {
   ReportInput in;
   in.header = reportHeader(r);
   in.details = &details;
   in.changes = details.changes().rows();
-  if (r.results) in.skipped = r.results->skipped;
+  in.skipped = skipped;
   in.skippedCount = std::max(0L, r.employeesRead - static_cast<long>(r.wb.employeeCounter));
   if (r.changeSummary) {
     in.changes = r.changeSummary();
@@ -522,10 +523,10 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
   return Status::success();
 }
 
-Status writeReportAfterRun(const Run& r, const std::string& pdfPath, FileMessage* failure) {
-  if (!r.results || !r.results->keepDetails)
-    return Status::error("the run kept no details for a report");
-  ReportInput in = reportInput(r, r.results->details);
+Status writeReportAfterRun(const Run& r, const RunResults& kept, const std::string& pdfPath,
+                           FileMessage* failure) {
+  if (!kept.keepDetails) return Status::error("the run kept no details for a report");
+  ReportInput in = reportInput(r, kept.details, kept.skipped);
   if (r.watch != nullptr)
     in.pageDrawn = [watch = r.watch](int drawn, int pages) { watch->step(drawn, pages); };
   return drawReport(in, pdfPath, "", nullptr, nullptr, failure);

@@ -91,7 +91,7 @@ TEST_F(ReportTest, PageHeaderHoldsItsTextsAndValues) {
   auto report = openReport(r, pdf_);
   employee("E001");
   report->printDetail(r);
-  report->finish(r);
+  report->finish(r, {});
   report.reset();
   // The page of details and the summary page.
   ASSERT_EQ(r.previewPages.size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(ReportTest, ASimulationSaysSoOnEveryPageHeader) {
       employee("E" + std::to_string(100 + i));
       report->printDetail(r);
     }
-    report->finish(r);
+    report->finish(r, {});
     report.reset();
     ASSERT_GE(r.previewPages.size(), 2u);
     for (int page = 1; page <= 2; ++page) {
@@ -152,7 +152,7 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
       employee("E" + std::to_string(100 + i));
       report->printDetail(r);
     }
-    report->finish(r);
+    report->finish(r, {});
     EXPECT_TRUE(report->complete());
     EXPECT_EQ(report->pages(), static_cast<int>(c.detailPages + 1));
     report.reset();
@@ -186,7 +186,7 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
   auto report = openReport(r, pdf);
   employee("E001");
   report->printDetail(r);
-  report->finish(r);
+  report->finish(r, {});
   EXPECT_FALSE(report->complete());
   EXPECT_EQ(report->pages(), 0);
   report.reset();
@@ -208,7 +208,7 @@ TEST_F(ReportTest, PagePicturesAreListedInPageOrderAndTheSameEveryTime) {
       employee("E" + std::to_string(100 + i));
       report->printDetail(r);
     }
-    report->finish(r);
+    report->finish(r, {});
     ASSERT_TRUE(report->complete());
     ASSERT_EQ(r.previewPages.size(), static_cast<std::size_t>(report->pages()));
     std::vector<std::string> pictures;
@@ -238,7 +238,7 @@ TEST_F(ReportTest, APagePictureThatCannotBeWrittenEndsTheReport) {
     employee("E" + std::to_string(100 + i));
     report->printDetail(r);
   }
-  report->finish(r);
+  report->finish(r, {});
   EXPECT_FALSE(report->complete());
   EXPECT_EQ(report->pages(), 0);
   EXPECT_NE(r.outputFailure.find("page picture " + blocked.string()), std::string::npos)
@@ -258,11 +258,10 @@ TEST_F(ReportTest, APagePictureThatCannotBeWrittenEndsTheReport) {
 // changes up, draws the new percentages and lists who was left out and why.
 TEST_F(ReportTest, TotalsAndTheSummaryPage) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
-  r.results = std::make_unique<RunResults>();
+  std::vector<SkippedEmployee> skipped;
   for (int i = 0; i < 60; ++i)
-    r.results->skipped.push_back(
-        {"S" + std::to_string(1000 + i), "OMITIDO NUMERO " + std::to_string(i),
-         i == 59 ? "Sin ingresos en el período" : "Ingresó después del período"});
+    skipped.push_back({"S" + std::to_string(1000 + i), "OMITIDO NUMERO " + std::to_string(i),
+                       i == 59 ? "Sin ingresos en el período" : "Ingresó después del período"});
   auto report = openReport(r, pdf_);
   struct Employee {
     const char* code;
@@ -280,7 +279,7 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
     r.RPT.DED_STP = picture(1500, "n12");
     report->printDetail(r);
   }
-  report->finish(r);
+  report->finish(r, skipped);
   report.reset();
   ASSERT_GE(r.previewPages.size(), 3u);
   std::string details = pdfText(pdf_, 1);
@@ -312,14 +311,14 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
 // from the details it kept.
 TEST_F(ReportTest, ReportAfterTheRunFromKeptDetails) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
-  EXPECT_FALSE(writeReportAfterRun(r, pdf_).ok());  // nothing kept
-  r.results = std::make_unique<RunResults>();
-  r.results->keepDetails = true;
+  RunResults kept;
+  EXPECT_FALSE(writeReportAfterRun(r, kept, pdf_).ok());  // nothing kept
+  kept.keepDetails = true;
   employee("E001");
-  r.results->details.add(r);
+  kept.calculated(r);
   employee("E002");
-  r.results->details.add(r);
-  Status st = writeReportAfterRun(r, pdf_);
+  kept.calculated(r);
+  Status st = writeReportAfterRun(r, kept, pdf_);
   ASSERT_TRUE(st.ok()) << st.text;
   std::string text = pdfText(pdf_);
   for (const char* expected : {"Página 1 de 2", "Página 2 de 2", "E001", "E002", "Totales",
@@ -337,7 +336,7 @@ TEST_F(ReportTest, FontReplacementReachesEveryText) {
   auto report = openReport(r, pdf_);
   employee("E001");
   report->printDetail(r);
-  report->finish(r);
+  report->finish(r, {});
   report.reset();
   std::string cmd = "pdffonts '" + pdf_ + "' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);

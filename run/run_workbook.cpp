@@ -8,7 +8,6 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "run/export_columns.h"
-#include "run/run_results.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -64,7 +63,8 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
   return tally.rows();
 }
 
-void writeRunWorkbook(Run& r) {
+void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
+                      const std::vector<SkippedEmployee>& skipped) {
   r.workbookPath.clear();
   r.workbookError.clear();
   if (r.exportPath.empty()) return;
@@ -81,7 +81,7 @@ void writeRunWorkbook(Run& r) {
     content.summary.insert(content.summary.begin() + 2,
                            {"Empleados no calculados", countText(skipped)});
   }
-  if (r.results) content.skipped = r.results->skipped;
+  content.skipped = skipped;
   if (r.watch != nullptr) {
     r.watch->enter(RunProgress::Phase::Workbook);
     const long rows = r.wb.employeeCounter;
@@ -92,7 +92,6 @@ void writeRunWorkbook(Run& r) {
   // The workbook begun with the export file has its rows already; without
   // one (the file was not written by this run's export step) it is made from
   // the file.
-  std::unique_ptr<WorkbookStream> stream = std::move(r.workbookStream);
   Status st = stream && stream->path() == path ? stream->finish(content, &failure)
                                                : writeWorkbook(content, path, &failure);
   if (st.ok()) {

@@ -2,6 +2,7 @@
 // file and the run's settings once the file is closed.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/run.h"
@@ -16,8 +17,11 @@ std::vector<LabelValue> runSettingsRows(const Run& r);
 // percentage rose, fell or stayed, and the largest rise and fall in points.
 std::vector<LabelValue> changeSummaryRows(const std::string& exportPath);
 
-// Writes the workbook beside r.exportPath. On success sets r.workbookPath;
+// Writes the workbook beside r.exportPath, with the employees the run left
+// out: finishes `stream` (begun with the export file) when it is that
+// workbook's, else makes it from the file. On success sets r.workbookPath;
 // on failure sets r.workbookError and says it in the log.
-void writeRunWorkbook(Run& r);
+void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
+                      const std::vector<SkippedEmployee>& skipped);
 
 }  // namespace srfs4
