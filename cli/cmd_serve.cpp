@@ -61,9 +61,10 @@ bool readTokens(const ServeCommandOptions& o, ServeOptions& s, std::string& erro
   return true;
 }
 
-int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
+int serveCommand(const ServeCommandOptions& o, const Lang& lang, const TimeZone& zone) {
   ServeOptions s;
   s.lang = lang;
+  s.zone = zone;
   s.db = o.db;
   s.listen = o.listen;
   s.out = o.out;
@@ -113,7 +114,7 @@ int serveCommand(const ServeCommandOptions& o, const Lang& lang) {
 
 }  // namespace
 
-void addServeCommand(CLI::App& app, Action& action, const Lang& lang) {
+void addServeCommand(CLI::App& app, Action& action, const Lang& lang, const TimeZone& zone) {
   auto o = std::make_shared<ServeCommandOptions>();
   CLI::App* cmd =
       app.add_subcommand("serve", tr(lang, "serve the web page that starts runs in web mode"));
@@ -129,7 +130,9 @@ void addServeCommand(CLI::App& app, Action& action, const Lang& lang) {
                   tr(lang,
                      "file of the access token, or of one \"name token\" line per person (default: "
                      "$SRFS4_TOKEN)"));
-  cmd->callback([o, lang, &action]() { action = [o, lang]() { return serveCommand(*o, lang); }; });
+  cmd->callback([o, lang, &zone, &action]() {
+    action = [o, lang, &zone]() { return serveCommand(*o, lang, zone); };
+  });
 }
 
 }  // namespace srfs4::app

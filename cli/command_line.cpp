@@ -26,7 +26,7 @@ std::unique_ptr<CommandLine> makeCommandLine(const Lang& lang, const TimeZone& z
   addDemoCommand(app, action, lang);
   addExplainCommand(app, action, lang);
   addPresetCommand(app, action, lang);
-  addServeCommand(app, action, lang);
+  addServeCommand(app, action, lang, c->zone);
   addGenCommand(app, action, lang);
   addCheckCommand(app, action, lang);
   addParamsCommand(app, action, lang);

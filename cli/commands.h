@@ -35,7 +35,7 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang);
 void addDemoCommand(CLI::App& app, Action& action, const Lang& lang);
 void addExplainCommand(CLI::App& app, Action& action, const Lang& lang);
 void addPresetCommand(CLI::App& app, Action& action, const Lang& lang);
-void addServeCommand(CLI::App& app, Action& action, const Lang& lang);
+void addServeCommand(CLI::App& app, Action& action, const Lang& lang, const TimeZone& zone);
 void addGenCommand(CLI::App& app, Action& action, const Lang& lang);
 void addCheckCommand(CLI::App& app, Action& action, const Lang& lang);
 void addParamsCommand(CLI::App& app, Action& action, const Lang& lang);

@@ -45,7 +45,7 @@ class TestServer {
   TestServer(const std::string& db, const std::string& out, const std::string& token = "",
              const std::string& listen = "127.0.0.1:0", HttpLimits limits = {},
              Lang lang = Lang::english(), std::vector<AccessToken> people = {})
-      : server_(ServeOptions{db, listen, out, token, limits, lang, std::move(people)}) {
+      : server_(ServeOptions{db, listen, out, token, limits, lang, std::move(people), TimeZone::utc()}) {
     error_ = server_.bind();
     if (error_.empty()) thread_ = std::thread([this]() { server_.serve(); });
   }
@@ -594,7 +594,7 @@ TEST_F(ServeApiRun, DownloadsOnlyByRunId) {
 TEST_F(ServeApiRun, TokenIsRequiredOffLoopbackAndOnEveryRequest) {
   // No token: only a loopback address is served.
   for (const char* listen : {"0.0.0.0:0", "192.168.1.10:8470", "[::]:0"}) {
-    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}, Lang::english(), {}});
+    WebServer refused(ServeOptions{f.dbPath(), listen, out, "", {}, Lang::english(), {}, TimeZone::utc()});
     std::string error = refused.bind();
     EXPECT_NE(error.find("needs an access token"), std::string::npos) << listen << ": " << error;
   }

@@ -16,6 +16,7 @@
 #include "history/summary_text.h"
 #include "history/undo.h"
 #include "host/connection.h"
+#include "i18n/local_format.h"
 
 namespace srfs4::app {
 
@@ -83,6 +84,7 @@ std::string summaryLinesJson(const history::Summary& s, bool simulation, const L
 }
 
 std::string historyJson(const std::string& dbName, const WebRuns& runs, const Lang& lang,
+                        const TimeZone& zone,
                         std::string& error, std::size_t limit) {
   Status st;
   std::unique_ptr<Connection> db = openDatabase(dbName, false, st);
@@ -118,6 +120,7 @@ std::string historyJson(const std::string& dbName, const WebRuns& runs, const La
     o.add("undoneBy", std::to_string(u == undoneBy.end() ? 0 : u->second));
     addRunSettings(o, r);
     o.add("ended", jsonString(r.ended));
+    o.add("startedText", jsonString(localStampOfUtc(lang, zone, r.started)));
     o.add("outcome", jsonString(r.outcome));
     o.add("outcomeText", jsonString(history::outcomeText(r.outcome, lang)));
     o.add("message", jsonString(r.message));

@@ -10,6 +10,7 @@
 #include "server/web_jobs.h"
 #include "setup/proposed_period.h"
 #include "i18n/lang.h"
+#include "i18n/time_zone.h"
 
 namespace srfs4::app {
 
@@ -19,9 +20,10 @@ std::string periodJson(const std::string& db, const Lang& lang, std::string& err
 
 // The history's runs, newest first (at most `limit`), each with its summary
 // in the reader's language and the downloads of the runs the server still
-// holds. "" and `error` set when the history cannot be read.
+// holds; their times in `zone`, the zone named ("startedText"). "" and
+// `error` set when the history cannot be read.
 std::string historyJson(const std::string& db, const WebRuns& runs, const Lang& lang,
-                        std::string& error, std::size_t limit = 30);
+                        const TimeZone& zone, std::string& error, std::size_t limit = 30);
 
 // Undoes run `id` for `person`: returns the HTTP status and fills `json`
 // (the undo's lines, or {"error":...}). Refused, nothing changed, while a

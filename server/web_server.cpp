@@ -510,7 +510,7 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
   }
   if (get && path == "/api/history") {
     std::string error;
-    std::string json = historyJson(options.db, *runs, lang, error);
+    std::string json = historyJson(options.db, *runs, lang, options.zone, error);
     if (!error.empty()) return sendError(res, 500, error);
     return sendJson(res, 200, json);
   }

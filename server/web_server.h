@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/time_zone.h"
 #include "server/access_tokens.h"
 #include "server/http_server.h"
 
@@ -20,6 +21,7 @@ struct ServeOptions {
   Lang lang = Lang::english();            // of the server's own messages
   std::vector<AccessToken> people;        // one token per person (the token file's "name token"
                                           // lines); with `token`, any of them opens the server
+  TimeZone zone = TimeZone::utc();        // the history's times are shown in (--tz)
 };
 
 // "127.0.0.1:8470", "localhost:80", "[::1]:8470" -> host and port. Returns

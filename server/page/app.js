@@ -26,12 +26,37 @@
     const text = Array.isArray(found) && found[form] ? found[form] : (n === 1 ? one : other);
     return fill(text, args);
   }
-  // Counts grouped in thousands as the report writes them ("19,720").
-  const count = (n) => Number(n).toLocaleString("en-US");
-  // "2026-05-31" -> "31.05.2026", the report's dates.
-  function reportDate(iso) {
+  // Figures as the page's language writes them (Intl.NumberFormat): Spanish
+  // as in Colombia, 1.234.567,89 and 01/12/2025; English 1,234,567.89 and
+  // 2025-12-01. The export file keeps its own pictures.
+  const SPANISH = document.documentElement.lang === "es";
+  const LOCALE = SPANISH ? "es-CO" : "en-US";
+  const numberFormats = new Map();
+  function decimal(n, places) {
+    if (!numberFormats.has(places))
+      numberFormats.set(places, new Intl.NumberFormat(LOCALE, { minimumFractionDigits: places,
+        maximumFractionDigits: places, useGrouping: true }));
+    return numberFormats.get(places).format(Number.isFinite(n) ? n : 0);
+  }
+  const count = (n) => decimal(Number(n), 0);
+  // "2026-05-31" -> "31/05/2026" in Spanish, as it is in English.
+  function localDate(iso) {
     const m = /^(\d{4})-(\d\d)-(\d\d)$/.exec(iso || "");
-    return m ? m[3] + "." + m[2] + "." + m[1] : "";
+    return !m ? "" : SPANISH ? m[3] + "/" + m[2] + "/" + m[1] : iso;
+  }
+  // A field of the export ("  1,234,567.50", "14.85", "31.05.2026") in the
+  // page's language, with the decimals it has; a text as it is.
+  function fieldText(text, kind) {
+    const t = String(text).trim();
+    if (kind === "date") {
+      const m = /^(\d\d)\.(\d\d)\.(\d{4})$/.exec(t);
+      return m ? localDate(m[3] + "-" + m[2] + "-" + m[1]) : t;
+    }
+    if (kind !== "percent" && kind !== "money" && kind !== "months") return t;
+    const m = /^(-?)([\d,]+)(?:\.(\d+))?$/.exec(t);
+    if (!m) return t;
+    const places = m[3] ? m[3].length : 0;
+    return decimal(Number(m[1] + m[2].replace(/,/g, "") + (m[3] ? "." + m[3] : "")), places);
   }
   const POLL_MS = 400;
   let lastForced = false;
@@ -232,19 +257,19 @@
     return Math.floor(seconds / 60) + ":" + String(seconds % 60).padStart(2, "0");
   }
 
-  // "+1.70", "-0.25", "0.00": the new percentage less the previous one, in points.
+  // "+1,70", "-0,25", "0,00" ("+1.70" in English): the new percentage less
+  // the previous one, in points, worked out in hundredths.
   function pointsText(before, after) {
     const d = Math.round(after * 100) - Math.round(before * 100);
     const sign = d > 0 ? "+" : d < 0 ? "-" : "";
-    const a = Math.abs(d);
-    return sign + Math.floor(a / 100) + "." + String(a % 100).padStart(2, "0");
+    return sign + decimal(Math.abs(d) / 100, 2);
   }
 
   function showSummary(data, calculated) {
     const what = calculated === 0 ? t("No employee calculated")
       : tn("{} employee calculated", "{} employees calculated", calculated, count(calculated));
     $("summary").textContent = t("{} (concept {}, {} to {}).", what, data.request.concept,
-      reportDate(data.request.from) || t("no date"), reportDate(data.request.to) || t("no date"));
+      localDate(data.request.from) || t("no date"), localDate(data.request.to) || t("no date"));
   }
 
   // The rows of a run whose export file is complete: the table and the
@@ -380,8 +405,8 @@
       tr.dataset.employee = code;
       cells.forEach((value, i) => {
         const td = document.createElement("td");
-        td.textContent = value;
         const column = current.columns[i];
+        td.textContent = i === current.diff ? value : fieldText(value, column && column.kind);
         if (column && !WORD_KINDS.has(column.kind)) td.className = "num";
         if (i === current.diff) td.className += " diff" + (value[0] === "+" ? " up" : value[0] === "-" ? " down" : "");
         if (i === current.after) {
@@ -443,7 +468,7 @@
       if (!$("from").value) $("from").value = data.from;
       if (!$("to").value) $("to").value = data.to;
       $("period-hint").textContent = data.latest
-        ? t("Proposed: the twelve months up to the latest payroll date, {}.", reportDate(data.latest))
+        ? t("Proposed: the twelve months up to the latest payroll date, {}.", localDate(data.latest))
         : t("No payroll rows yet (table ACU is empty).");
     } catch (e) {
       showMessage(t("The payroll dates cannot be read: {}", e.message));
@@ -498,7 +523,7 @@
     const counts = new Array(top).fill(0);
     for (const p of pairs) counts[Math.min(top - 1, Math.floor(p.y))]++;
     const labels = counts.map((_, i) => i + "–" + (i + 1));
-    const common = { animation: false, responsive: true, maintainAspectRatio: false };
+    const common = { animation: false, responsive: true, maintainAspectRatio: false, locale: LOCALE };
     charts.push(new Chart($("chart-distribution"), {
       type: "bar",
       data: { labels, datasets: [{ label: t("Employees"), data: counts, backgroundColor: "#2f6db5" }] },
@@ -549,8 +574,8 @@
       cell(r.id, "num");
       cell(r.kind === "undo" ? t("{} of run {}", r.kindText, r.undoes) : r.kindText);
       cell(r.user);
-      cell(r.from || r.to ? (reportDate(r.from) || "–") + " – " + (reportDate(r.to) || "–") : "");
-      cell(r.started);
+      cell(r.from || r.to ? (localDate(r.from) || "–") + " – " + (localDate(r.to) || "–") : "");
+      cell(r.startedText || r.started);
       const outcome = cell(r.undoneBy > 0 ? t("{} (undone by run {})", r.outcomeText, r.undoneBy) : r.outcomeText);
       if (r.message) outcome.title = r.message;
       const summary = cell("", "run-summary");

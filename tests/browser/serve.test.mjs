@@ -53,10 +53,12 @@ const LANGUAGES = {
     heading: "Semi-annual withholding recalculation",
     done: "Done:",
     explanationOf: "Explanation of employee E0001",
-    explanationWords: /Denominators/,
+    explanationWords: /Months to divide by/,
     notADate: "is not a date YYYY-MM-DD",
     quote: "holds a quote",
-    noneCalculated: `No employee calculated (concept ${CONCEPT}, no date to 31.05.2026).`,
+    lastDay: "2026-05-31",
+    noneCalculated: `No employee calculated (concept ${CONCEPT}, no date to 2026-05-31).`,
+    started: "Started",
     stored: "Stored: the results are the same as the simulation's.",
     restored: /employees restored: \d+/,
     other: "es",
@@ -67,10 +69,12 @@ const LANGUAGES = {
     heading: "Recálculo semestral de la retención en la fuente",
     done: "Terminado:",
     explanationOf: "Explicación del empleado E0001",
-    explanationWords: /Denominadores/,
+    explanationWords: /Meses para dividir/,
     notADate: "no es una fecha AAAA-MM-DD",
     quote: "contiene una comilla",
-    noneCalculated: `Ningún empleado calculado (concepto ${CONCEPT}, sin fecha a 31.05.2026).`,
+    lastDay: "31/05/2026",
+    noneCalculated: `Ningún empleado calculado (concepto ${CONCEPT}, sin fecha a 31/05/2026).`,
+    started: "Inicio",
     stored: "Guardado: los resultados son los mismos de la simulación.",
     restored: /empleados restaurados: \d+/,
     other: "en",
@@ -98,8 +102,26 @@ function startServer(db, out) {
   });
 }
 
-// Counts grouped in thousands as the page writes them.
-const count = (n) => Number(n).toLocaleString("en-US");
+// Counts grouped in thousands as the page writes them in its language.
+const count = (n, locale = "en-US") => Number(n).toLocaleString(locale);
+
+// A figure the page wrote in its language, as a number.
+function fromLocal(text, locale) {
+  const [group, mark] = locale === "es-CO" ? [".", ","] : [",", "."];
+  return Number(text.split(group).join("").replace(mark, "."));
+}
+
+// An export field ("1,234,567.50", "14.85", "31.05.2026") as the page
+// writes it in its language (Spanish: "1.234.567,50", "14,85", "31/05/2026").
+function localField(text, locale) {
+  const date = /^(\d\d)\.(\d\d)\.(\d{4})$/.exec(text);
+  if (date) return locale === "es-CO" ? `${date[1]}/${date[2]}/${date[3]}` : `${date[3]}-${date[2]}-${date[1]}`;
+  const m = /^(-?)([\d,]+)(?:\.(\d+))?$/.exec(text);
+  if (!m) return text;
+  const places = m[3] ? m[3].length : 0;
+  return new Intl.NumberFormat(locale, { minimumFractionDigits: places, maximumFractionDigits: places })
+    .format(Number(m[1] + m[2].replace(/,/g, "") + (m[3] ? "." + m[3] : "")));
+}
 
 // The export file's lines as fields, blanks around them removed; the last
 // (empty) field after the final "|" dropped.
@@ -138,7 +160,7 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
 
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
   // The form proposes the twelve months up to the sample's latest payroll month.
-  await page.locator("#period-hint").filter({ hasText: "31.05.2026" }).waitFor();
+  await page.locator("#period-hint").filter({ hasText: say.lastDay }).waitFor();
   assert.equal(await page.inputValue("#from"), FROM);
   assert.equal(await page.inputValue("#to"), TO);
   await page.selectOption("#concept", CONCEPT);
@@ -182,8 +204,11 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
     const cells = await page.locator(`#body-rows tr[data-employee="${code}"] td`).allTextContents();
     const line = byCode.get(code);
     assert.ok(line, code + " is in the export file");
-    assert.equal(cells[5], line[5], code + " PORC ACTUAL");
-    assert.equal(cells[4], line[4], code + " PORC ANTERIOR");
+    // Figures and dates in the page's language; the export keeps its own.
+    assert.equal(cells[5], localField(line[5], say.locale), code + " PORC ACTUAL");
+    assert.equal(cells[4], localField(line[4], say.locale), code + " PORC ANTERIOR");
+    assert.equal(cells[7], localField(line[6], say.locale), code + " " + heads[7]);
+    assert.equal(cells[24], localField(line[23], say.locale), code + " F. ANTIGUEDAD");
     assert.equal(cells[1], line[1], code + " NOMBRE");
   }
 
@@ -259,14 +284,14 @@ test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   const simulated = {};
   for (const code of codes) {
     const cells = await page.locator(`#body-rows tr[data-employee="${code}"] td`).allTextContents();
-    assert.equal(cells[4], "0.50", code + " PORC ANTERIOR");
+    assert.equal(cells[4], localField("0.50", say.locale), code + " PORC ANTERIOR");
     simulated[code] = cells[5];
-    const points = Math.round(Number(cells[5]) * 100) - 50;
+    const points = Math.round(fromLocal(cells[5], say.locale) * 100) - 50;
     assert.equal(cells[6], (points > 0 ? "+" : points < 0 ? "-" : "") +
-                 (Math.abs(points) / 100).toFixed(2), code + " difference in points");
+                 localField((Math.abs(points) / 100).toFixed(2), say.locale), code + " difference in points");
     assert.equal(storedPercent(db, code), "0.50", code + " not stored by the simulation");
   }
-  assert.notEqual(simulated.E0001, "0.50", "the run changes E0001");
+  assert.notEqual(simulated.E0001, localField("0.50", say.locale), "the run changes E0001");
 
   // The two charts, drawn by the embedded library (no request leaves the server).
   await page.locator("#charts").waitFor();
@@ -281,12 +306,19 @@ test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   await page.click("#store");
   await page.locator("#stored-note", { hasText: say.stored }).waitFor({ timeout: 60000 });
   assert.ok(await page.locator("#simulation-note").isHidden());
-  for (const code of codes) assert.equal(storedPercent(db, code), simulated[code], code + " stored");
+  for (const code of codes)
+    assert.equal(localField(storedPercent(db, code), say.locale), simulated[code], code + " stored");
   await page.screenshot({ path: path.join(shots, `serve-stored-${lang}.png`), fullPage: true });
 
   // The newest real run of the list is undone after a confirmation.
   const newest = page.locator('#history-rows tr[data-kind="run"]').first();
   await newest.locator("button.undo").waitFor();
+  // Its start in the server's zone, the zone named; the date in the page's language.
+  const historyHeads = await page.locator("#history thead th").allTextContents();
+  assert.ok(historyHeads.includes(say.started), JSON.stringify(historyHeads));
+  const started = await newest.locator("td").nth(historyHeads.indexOf(say.started)).textContent();
+  assert.match(started, say.locale === "es-CO" ? /^\d\d\/\d\d\/\d{4} \d\d:\d\d \(.*UTC.*\)$/
+                                              : /^\d{4}-\d\d-\d\d \d\d:\d\d \(.*UTC.*\)$/, started);
   page.once("dialog", (d) => d.accept());
   await newest.locator("button.undo").click();
   await page.locator("#history-message", { hasText: say.restored }).waitFor();
@@ -334,7 +366,7 @@ test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and pag
   const text = await page.evaluate(async (h) => (await fetch(h, { credentials: "same-origin" })).text(), href);
   const lines = exportRows(text).slice(1);
   assert.ok(lines.length > 15000, "most of the 20,000 are calculated: " + lines.length);
-  assert.ok(await page.locator("#pager-text").filter({ hasText: count(lines.length) }).isVisible());
+  assert.ok(await page.locator("#pager-text").filter({ hasText: count(lines.length, say.locale) }).isVisible());
   const shown = async () => rows.evaluateAll((trs) => trs.map((tr) => tr.dataset.employee));
   assert.deepEqual(await shown(), lines.slice(0, 200).map((l) => l[0]), "the file's order first");
 
