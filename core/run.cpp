@@ -20,6 +20,6 @@ bool isWebRun(const Run& r) {
   return true;
 }
 
-bool splitAtCutOff(const Run& r) { return r.PrfFechaCorte > 0 && r.wb.cutOffOutside == 0; }
+bool splitAtCutOff(const Run& r) { return r.PrfFechaCorte > 0 && r.wb.splitSuspended == 0; }
 
 }  // namespace srfs4

@@ -58,13 +58,13 @@ struct WorkBlock {
   double Denom21 = 0, Denom22 = 0;  // the same for Denom_2$: 21 after the cut-off date scaled
                                     // by Denom_1$ / 12, 22 = Denom_2$ - Denom21$
   double Denombase11 = 0, Denombase21 = 0;  // months before and after the cut-off date (trace)
-  int32_t cutOffOutside = 0;  // 1 = PrfFechaCorte leaves a side of the window empty: no split
-  double DiaMulR = 0;         // days of earlier employment periods in the window
-  double wDiaAus = 0;         // absence days of the window (may hold fractions)
-  int32_t DiaAus = 0;         // whole-number absence counter (set to 0, never raised)
-  int32_t DIASLAB = 0;        // 1 = earlier employment periods fall in the window
-  int32_t moverden3 = 0;      // 1 = Denom_3$ made proportional
-  double daysInWindow = 0;    // 360-day days from F_I$ to LOC:F_FIN ("RteTopDias")
+  int32_t splitSuspended = 0;  // 1 = the cut-off split would lose the voluntary savings: none
+  double DiaMulR = 0;          // days of earlier employment periods in the window
+  double wDiaAus = 0;          // absence days of the window (may hold fractions)
+  int32_t DiaAus = 0;          // whole-number absence counter (set to 0, never raised)
+  int32_t DIASLAB = 0;         // 1 = earlier employment periods fall in the window
+  int32_t moverden3 = 0;       // 1 = Denom_3$ made proportional
+  double daysInWindow = 0;     // 360-day days from F_I$ to LOC:F_FIN ("RteTopDias")
 
   // ---- Income bases and bonus (income/); money in pesos ----
   double W_VLR11 = 0, W_VLR12 = 0;  // salary group before (11) and after (12) the cut-off date,
@@ -75,6 +75,8 @@ struct WorkBlock {
   double integralShare = 0;         // "% Prestacional Integral" removed, in percent
   double wDedTIK = 0;               // bonus deduction taken off the income
   double DivisorTiket = 0;          // months the bonus caps are multiplied by
+  double employeeDenom3 = 0;        // this employee's Denom_3$ as the health step gives it,
+                                    // known before it (for "RetTipDivTik" 3)
   double wBaseTIK = 0;              // income tested against the bonus base cap
   double TopBase = 0;               // bonus base cap: wBaseTIK$ above it cancels the deduction
   double TopTik = 0;                // bonus cap: the deduction is at most this
@@ -148,7 +150,8 @@ enum class SkipRule {
   NotPaidHere,  // "PRf:NPAG" S: calculated elsewhere
   Procedure1,   // procedure 1 and "RetSemPm1Ps4" S
   TooFewDays,   // fewer days of service in the window than "RteTopDias"
-  NoIncome      // no positive income (ERR#): the pipeline stopped after the bonus
+  NoIncome,     // no positive income (ERR#): the pipeline stopped after the bonus
+  NoMonths      // income, but Denom_1$ 0 or less (ERR#): no months to divide it by
 };
 
 struct EmployeeDecisions {
@@ -439,10 +442,13 @@ inline void noteOutputFailure(Run& r, const std::string& sentence) {
 }
 
 // True when the employee's window is split at the cut-off date: PrfFechaCorte
-// is set and calculaDenominadores found both sides of the window non-empty.
-// A cut-off before the window's first day, or on or after its last, splits
-// nothing: the whole window is one side (the months, the income and the
-// contributions of the window, as without a cut-off date).
+// is set and calculaDenominadores did not suspend the split. It is suspended,
+// unless "RetSinDivDen" is "S", when the cut-off is on or after the window's
+// last day or Denom22$ is 0 or less: split there, the voluntary savings would
+// come to 0 (or to those dated up to the cut-off only). The whole window is
+// then one side: the months, the income and the contributions of the window,
+// as without a cut-off date. A cut-off before an employee's hire date is
+// split otherwise as any other (Denom11$ 0, no first half).
 bool splitAtCutOff(const Run& r);
 
 }  // namespace srfs4

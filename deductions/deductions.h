@@ -25,5 +25,7 @@ void DED_SAL(Run& r);
 void TOPE_SALUD(Run& r);
 void ACTUALIZA_VARI(Run& r);
 void REV_DENOM(Run& r);
+// The health months REV_DENOM gives the current employee, known ahead of it.
+double employeeHealthMonths(Run& r);
 
 }  // namespace srfs4

@@ -1,6 +1,7 @@
 // Whole runs over a small company: the health deduction reaches the employee
 // variable (created on the first run, updated on the next) and the report
 // texts, and the overall cap binds on the taxable base.
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
@@ -65,17 +66,20 @@ TEST(DeductionsRun, NoVariableWhenEmployeeUpdatesAreBarred) {
 }
 
 // Without months to divide by (a negative month count in the policy, or
-// absences beyond the period's days) the employee is not calculated: the
-// line of the employee without income, no export line, and the stored
-// percentage stays (a 0 % would stop the withholding).
+// absences beyond the period's days) the employee is not calculated: its own
+// line with the value, no export line, the stored percentage stays (a 0 %
+// would stop the withholding), and the history counts it under its own rule,
+// not as an employee without income.
 TEST(DeductionsRun, EmployeeWithoutMonthsKeepsTheStoredPercentage) {
   const struct {
     const char* id;
     const char* months;
     double absentDays;
+    const char* shown;  // Denom_1$ in the line
   } cases[] = {
-      {"negative month count", "-6", 0},
-      {"absences beyond the days of the denominator", "6", 400},
+      {"negative month count", "-6", 0, "-6"},
+      // (360 - 400) x 6 / 360
+      {"absences beyond the days of the denominator", "6", 400, "-0.666666666666667"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -90,10 +94,19 @@ TEST(DeductionsRun, EmployeeWithoutMonthsKeepsTheStoredPercentage) {
       fx.absence("E1", "900", "2026-01-01", "2026-06-30", c.absentDays);
     }
     fx.sql("UPDATE EMP SET PORC_RET = 7.5 WHERE EMPLEADO = 'E1'");
-    auto res = fx.run();
+    Fixture::Options o;
+    o.record = true;
+    auto res = fx.run(o);
     ASSERT_TRUE(res.setup.ok()) << res.setup.text;
     EXPECT_EQ(res.calculated, 0);
-    EXPECT_TRUE(testing::hasLineStarting(res.rru, "Empleado sin acumulado E1"));
+    EXPECT_TRUE(testing::hasLineStarting(res.rru, "Empleado sin meses para dividir E1"));
+    EXPECT_TRUE(std::any_of(res.rru.begin(), res.rru.end(), [&](const std::string& l) {
+      return l.rfind("Empleado sin meses para dividir E1", 0) == 0 &&
+             l.ends_with(std::string(" Denom_1$ ") + c.shown);
+    }));
+    EXPECT_FALSE(testing::hasLineStarting(res.rru, "Empleado sin acumulado"));
+    EXPECT_EQ(res.summary.skippedBy[history::Omission::NoMonths], std::vector<std::string>{"E1"});
+    EXPECT_EQ(res.summary.skippedBy.count(history::Omission::NoIncome), 0u);
     EXPECT_EQ(res.exportText.find("\r\nE1|"), std::string::npos) << res.exportText;
     EXPECT_DOUBLE_EQ(fx.percentOf("E1"), 7.5);
   }

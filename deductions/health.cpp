@@ -9,11 +9,15 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "deductions/deductions.h"
+#include "deductions/deductions_internal.h"
 #include "host/host.h"
 #include "step/parameters.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
+
+using deductions_detail::HealthWindow;
+using deductions_detail::healthWindow;
 
 namespace {
 
@@ -24,6 +28,38 @@ double perMonth(double amount, double months) { return months > 0 ? amount / mon
 constexpr std::size_t kVariableNameWidth = 20;
 
 }  // namespace
+
+namespace deductions_detail {
+
+HealthWindow healthWindow(Run& r, int32_t start, int32_t end, std::string_view noVerAnt,
+                          std::string_view verPerAct) {
+  HealthWindow w;
+  w.start = start > 0 ? start : truncDay(r.wb.F_I);
+  w.end = end > 0 ? end : r.LOC.F_FIN;
+  w.startAsSet = w.start;
+  w.earlierPeriods = (sameText(r.Ret_VerEMR, "S") && r.wb.DiaMulR > 0) ? 1 : 0;
+  // With earlier periods in the window the start never moves to the hire date.
+  if (w.earlierPeriods == 1) return w;
+  const int32_t hired = r.EMP.F_ANTIGUEDAD;
+  if (sameText(noVerAnt, "S")) {
+    if (hired > w.start && hired < w.end) {
+      w.start = hired;
+      w.movedToHire = true;
+    }
+    return w;
+  }
+  if (hired > w.start) {
+    w.start = hired;
+    w.movedToHire = true;
+  }
+  if (sameText(verPerAct, "S") && hired > w.end) {
+    w.end = parameterLong(r, "Prf:FechafinN");
+    w.endFromFechafinN = true;
+  }
+  return w;
+}
+
+}  // namespace deductions_detail
 
 // The health group "PrfAgr_Ded_Sl" over the employee's window, divided by
 // Denom_2$ (also for each half of a split window). Its values reach only the
@@ -94,32 +130,17 @@ void DED_SAL(Run& r) {
         " LOC:F_FIN ", d6(r.LOC.F_FIN), " Prf:VaribSldObl ", clip(r.Prf_VaribSldObl),
         " Prf:NoVerAnt ", r.Prf_NoVerAnt, " Prf:VerPerAct ", r.Prf_VerPerAct);
 
-  if (r.Prf_Fechaini <= 0) r.Prf_Fechaini = truncDay(wb.F_I);
-  if (r.Prf_Fechafin <= 0) r.Prf_Fechafin = r.LOC.F_FIN;
-  r.Prf_FechainiO = r.Prf_Fechaini;
-
-  wb.DIASLAB = (sameText(r.Ret_VerEMR, "S") && wb.DiaMulR > 0) ? 1 : 0;
+  const HealthWindow w =
+      healthWindow(r, r.Prf_Fechaini, r.Prf_Fechafin, r.Prf_NoVerAnt, r.Prf_VerPerAct);
+  r.Prf_FechainiO = w.startAsSet;
+  wb.DIASLAB = w.earlierPeriods;
   const int32_t hired = r.EMP.F_ANTIGUEDAD;
   trace(r, " Ret:VerEMR ", r.Ret_VerEMR, " DiaMulR$ ", wb.DiaMulR, " DIASLAB# ", wb.DIASLAB,
         " EMP:F_ANTIGUEDAD ", D6(hired), " LOC:F_FIN ", D6(r.LOC.F_FIN));
-
-  if (wb.DIASLAB == 0) {
-    if (sameText(r.Prf_NoVerAnt, "S")) {
-      if (hired > r.Prf_Fechaini && hired < r.Prf_Fechafin) {
-        r.Prf_Fechaini = hired;
-        r.LOC.MOVDENSAL = 1;
-      }
-    } else {
-      if (hired > r.Prf_Fechaini) {
-        r.Prf_Fechaini = hired;
-        r.LOC.MOVDENSAL = 1;
-      }
-      if (sameText(r.Prf_VerPerAct, "S") && hired > r.Prf_Fechafin) {
-        r.Prf_FechafinN = parameterLong(r, "Prf:FechafinN");
-        r.Prf_Fechafin = r.Prf_FechafinN;
-      }
-    }
-  }
+  r.Prf_Fechaini = w.start;
+  r.Prf_Fechafin = w.end;
+  if (w.movedToHire) r.LOC.MOVDENSAL = 1;
+  if (w.endFromFechafinN) r.Prf_FechafinN = w.end;
   trace(r, " NUEVA POR INGRESO Prf:Fechaini ", d6(r.Prf_Fechaini), " Prf:FechainiO ",
         d6(r.Prf_FechainiO), " Prf:Fechafin ", d6(r.Prf_Fechafin), " EMP:F_ANTIGUEDAD ", d6(hired),
         " LOC:MOVDENSAL  ", r.LOC.MOVDENSAL, " Prf:VerPerAct  ", r.Prf_VerPerAct);
@@ -171,9 +192,8 @@ void TOPE_SALUD(Run& r) {
     r.decisions.health.allowed = wb.wDedsld;
     r.RPT.BASESAL = picture(wb.wDedsld, "n-14.2b");
   }
-  // "BASE SALUD" is the amount that enters the base, as the report shows it:
-  // RPT:BASESAL (rounded to cents; a negative accumulation kept there).
-  trace(r, " NUEVO wDedsld$ ", wb.wDedsld, " BASE SALUD ", unpicture(r.RPT.BASESAL, "n-14.2b"));
+  // The procedure's line shows wDedsld$ twice; the base takes RPT:BASESAL.
+  trace(r, " NUEVO wDedsld$ ", wb.wDedsld, " BASE SALUD ", wb.wDedsld);
 }
 
 // Stores the monthly health deduction wDedsld$ as the employee variable named

@@ -149,6 +149,58 @@ TEST(HealthDeductionRun, WindowAndHireDate) {
   }
 }
 
+// The health months known ahead of the health step (for the bonus step) are
+// those REV_DENOM then gives, over every way the window is set: configured
+// dates or the employee's, "Prf:NoVerAnt", "Prf:VerPerAct" with
+// "Prf:FechafinN", the hire date, the proportional rule, denominators made
+// proportional, earlier periods. Working them out writes and traces nothing.
+TEST(HealthDeductionRun, HealthMonthsKnownAheadAreThoseOfTheHealthStep) {
+  const int32_t hires[] = {day(2019, 1, 1), day(2026, 1, 1), day(2026, 3, 5), day(2026, 4, 30),
+                           day(2026, 7, 5)};
+  for (const char* noVerAnt : {"", "S"}) {
+    for (const char* verPerAct : {"", "S"}) {
+      for (bool configured : {false, true}) {
+        HealthBench b;
+        b.param("Prf:SldVlrCero", "S");  // the revision runs for every employee
+        if (*noVerAnt) b.param("Prf:NoVerAnt", noVerAnt);
+        if (*verPerAct) b.param("Prf:VerPerAct", verPerAct);
+        b.param("Prf:FechafinN", "2026-07-31");
+        if (configured) {
+          b.param("Prf:Fechaini", "2026-02-01");
+          b.param("Prf:Fechafin", "2026-04-30");
+        }
+        b.monthly();
+        b.load();
+        for (int32_t hired : hires) {
+          for (const char* rule : {"    ", "P   ", "PM  "}) {
+            for (int variant = 0; variant < 3; ++variant) {
+              SCOPED_TRACE(std::string("NoVerAnt '") + noVerAnt + "' VerPerAct '" + verPerAct +
+                           "' configured " + std::to_string(configured) + " hired " +
+                           std::to_string(hired) + " rule '" + rule + "' variant " +
+                           std::to_string(variant));
+              b.r.EMP.F_ANTIGUEDAD = hired;
+              b.r.PrfDen1Prop = rule;
+              b.r.PrfDenomina_3 = variant == 2 ? 0 : 13;
+              b.r.LOC.MOVDEN = variant == 1 ? 1 : 0;
+              b.r.LOC.MOVDENSAL = 0;
+              b.r.Ret_VerEMR = fixed(variant == 2 ? "S" : "", 4);
+              b.r.wb.DiaMulR = variant == 2 ? 40 : 0;
+              b.r.wb.Denom_3 = 99;  // another employee's
+              const std::size_t linesBefore = b.lines().size();
+              const double ahead = employeeHealthMonths(b.r);
+              EXPECT_EQ(b.lines().size(), linesBefore);
+              EXPECT_EQ(b.r.wb.Denom_3, 99);
+              EXPECT_EQ(b.r.LOC.MOVDENSAL, 0);
+              DED_SAL(b.r);
+              EXPECT_DOUBLE_EQ(ahead, b.r.wb.Denom_3);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Configured window dates are used as they are; missing ones are the
 // employee's window.
 TEST(HealthDeductionRun, ConfiguredWindow) {
@@ -205,23 +257,24 @@ TEST(HealthDeductionRun, CapTraceLines) {
       testing::hasLineStarting(b.lines(), " Despues de REV_DENOM wDedsld$ 500000 divisor 6"));
 }
 
-// Line U3 shows, after "BASE SALUD", the amount that enters the base, as the
-// report shows it: RPT:BASESAL, rounded to cents, negative when the
-// accumulation was.
-TEST(HealthDeductionRun, CapLineShowsTheAmountThatEntersTheBase) {
+// Line U3 shows wDedsld$ twice, as the procedure writes it, whatever enters
+// the base: RPT:BASESAL holds the capped total rounded to cents, or the
+// negative accumulation.
+TEST(HealthDeductionRun, CapLineShowsTheHealthAmountTwice) {
   const struct {
     const char* id;
     const char* cap;
     double total;
     const char* zero;  // "Prf:SldVlrCero"
     const char* line;
+    const char* base;  // RPT:BASESAL
   } cases[] = {
       {"cap with more decimals than the cent", "333333.333", 3'500'000, "",
-       " NUEVO wDedsld$ 1999999.998 BASE SALUD 2000000"},
+       " NUEVO wDedsld$ 1999999.998 BASE SALUD 1999999.998", "  2,000,000.00"},
       {"cap above the total, total with half a cent", "500000", 2'000'000.005, "",
-       " NUEVO wDedsld$ 2000000.005 BASE SALUD 2000000.01"},
+       " NUEVO wDedsld$ 2000000.005 BASE SALUD 2000000.005", "  2,000,000.01"},
       {"negative accumulation kept in the base", "500000", -600'000, "S",
-       " NUEVO wDedsld$ 0 BASE SALUD -600000"},
+       " NUEVO wDedsld$ 0 BASE SALUD 0", "   -600,000.00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -232,6 +285,7 @@ TEST(HealthDeductionRun, CapLineShowsTheAmountThatEntersTheBase) {
     b.load();
     DED_SAL(b.r);
     EXPECT_TRUE(testing::hasLineStarting(b.lines(), c.line));
+    EXPECT_EQ(b.r.RPT.BASESAL, c.base);
   }
 }
 

@@ -36,20 +36,23 @@ std::string pictureOf(Decimal value, std::string_view pic) { return picture(valu
 }  // namespace
 
 // Runs the steps of one employee in their fixed order. Sets ERR# to 1 and
-// stops after the bonus deduction when the income left is not positive, or
-// when the employee has no months to divide it by (Denom_1$ not positive:
-// absences beyond the period's days, a negative month count in the policy),
-// with the line "Empleado sin acumulado ", written whether or not tracing is
-// on: the employee is not calculated and keeps the stored percentage, where a
-// monthly base of 0 would store 0 % and stop the withholding. Otherwise fills
-// the RPT: texts and LOC:VAR_ICETEX, LOC:VAR_INVEST and ends with the tax
-// table.
+// stops after the bonus deduction when the income left is not positive (line
+// "Empleado sin acumulado "), or when the employee has no months to divide it
+// by (Denom_1$ not positive: absences beyond the period's days, a negative
+// month count in the policy; line "Empleado sin meses para dividir " with the
+// value), each written whether or not tracing is on: the employee is not
+// calculated and keeps the stored percentage, where a monthly base of 0 would
+// store 0 % and stop the withholding. Otherwise fills the RPT: texts and
+// LOC:VAR_ICETEX, LOC:VAR_INVEST and ends with the tax table.
 void calculationPipeline(Run& r) {
   auto& wb = r.wb;
   auto& rpt = r.RPT;
 
   // Income of the period less the bonus deduction.
   CalculabaseAcum(r);
+  // The bonus step may take its months from the health denominator, which
+  // the health step computes later: this employee's is worked out ahead.
+  if (!blank(r.RetAgTik)) wb.employeeDenom3 = employeeHealthMonths(r);
   calculaTIKE(r);
   trace(r, " despues de calculaTIKE wDedTIK$ ", wb.wDedTIK, " RteBaseMes ", r.RteBaseMes);
   trace(r, "DEVENGADOS AL FINAL ", r.LOC.BASEVLR, " wDedTIK$ ", wb.wDedTIK, " DivisorTiket$ ",
@@ -59,10 +62,17 @@ void calculationPipeline(Run& r) {
   trace(r, "DEVENGADOS despues de Restar wDedTIK$ ", r.LOC.BASEVLR, " wDedTIK$ ", wb.wDedTIK);
   r.LOC.ING_BRUT = r.LOC.BASEVLR;
   always(r, "DEVENGADOS AL FINAL ", r.LOC.BASEVLR);
-  if (!(r.LOC.BASEVLR > 0) || !(wb.Denom_1 > 0)) {
+  if (!(r.LOC.BASEVLR > 0)) {
     wb.ERR = 1;
     r.decisions.skip = SkipRule::NoIncome;
     always(r, "Empleado sin acumulado ", r.EMP.EMPLEADO, " ", r.EMP.Apellidos);
+    return;
+  }
+  if (!(wb.Denom_1 > 0)) {
+    wb.ERR = 1;
+    r.decisions.skip = SkipRule::NoMonths;
+    always(r, "Empleado sin meses para dividir ", r.EMP.EMPLEADO, " ", r.EMP.Apellidos,
+           " Denom_1$ ", wb.Denom_1);
     return;
   }
 

@@ -85,8 +85,8 @@ TEST(calculationPipelineRun, EmployeeWithoutIncomeStopsAfterTheBonus) {
 
 // An employee without months to divide by (Denom_1$ 0 or negative: absences
 // beyond the period, a negative month count in the policy) takes the error
-// path like one without income: ERR# 1, the line of the employee without
-// income, no tax step.
+// path (ERR# 1, no tax step) under its own reason and line, with the value:
+// it has income, it is not an employee without income.
 TEST(calculationPipelineRun, EmployeeWithoutMonthsIsNotCalculated) {
   for (double months : {0.0, -2.5}) {
     SCOPED_TRACE(months);
@@ -99,11 +99,13 @@ TEST(calculationPipelineRun, EmployeeWithoutMonthsIsNotCalculated) {
     b.r.RPT.RFTE_ACT = "untouched";
     calculationPipeline(b.r);
     EXPECT_EQ(b.r.wb.ERR, 1);
+    EXPECT_EQ(b.r.decisions.skip, SkipRule::NoMonths);
     EXPECT_EQ(b.r.RPT.BASE_GRAV, "untouched");
     EXPECT_EQ(b.r.RPT.RFTE_ACT, "untouched");
     EXPECT_EQ(b.lines(), (std::vector<std::string>{
                              "DEVENGADOS AL FINAL 18000000",
-                             "Empleado sin acumulado " + padded("E001", 20) + " PEREZ GOMEZ"}));
+                             "Empleado sin meses para dividir " + padded("E001", 20) +
+                                 " PEREZ GOMEZ Denom_1$ " + (months == 0 ? "0" : "-2.5")}));
   }
 }
 

@@ -101,6 +101,7 @@ enum class SkipReason {
   Procedure1,   // procedure 1 and "RetSemPm1Ps4" S: the recalculation is for procedure 2 only
   TooFewDays,   // fewer days of service in the period than "RteTopDias"
   NoIncome,     // no positive income in the period
+  NoMonths,     // income, but no months to divide it by (Denom_1$ 0 or less)
   Unknown       // not calculated, and no rule says why (the record could not be read)
 };
 

@@ -118,7 +118,7 @@ bool reached(const Run& r, SkipRule rule) {
   if (skip == SkipRule::None) return true;
   // The rules in the order the loop applies them.
   const SkipRule order[] = {SkipRule::HiredAfter, SkipRule::NotPaidHere, SkipRule::Procedure1,
-                            SkipRule::TooFewDays, SkipRule::NoIncome};
+                            SkipRule::TooFewDays, SkipRule::NoIncome,    SkipRule::NoMonths};
   for (SkipRule s : order) {
     if (s == rule) return true;
     if (s == skip) return false;
@@ -193,7 +193,12 @@ void denominatorStep(Run& r, Writer& w) {
                               text(r.RteAgrup_Cpt_Au), number(L, wb.wDiaAus))
                         : trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}",
                               text(r.RteAgrup_Cpt_Au), number(L, wb.wDiaAus)));
-  if (r.PrfFechaCorte > 0)
+  if (r.PrfFechaCorte > 0 && !splitAtCutOff(r))
+    w.item(trf(L,
+               "cut-off date RetFechaCorte {}: the window is not split (Denom22$ {}; split there, "
+               "the voluntary savings would be lost), the whole window is one side",
+               date(L, r.PrfFechaCorte), number(L, wb.Denom22)));
+  else if (r.PrfFechaCorte > 0)
     w.item(trf(L, "cut-off date RetFechaCorte {}: Denom11$ {} before it, Denom12$ {} after it",
                date(L, r.PrfFechaCorte), number(L, wb.Denom11), number(L, wb.Denom12)));
 }
@@ -234,6 +239,11 @@ void bonusStep(Run& r, Writer& w) {
                "no positive income: the employee is marked in error (ERR# {}) and the "
                "calculation stops here",
                number(L, wb.ERR)));
+  if (r.decisions.skip == SkipRule::NoMonths)
+    w.item(trf(L,
+               "months to divide by not positive: Denom_1$ is {}; the employee is marked in "
+               "error (ERR# {}) and the calculation stops here",
+               number(L, wb.Denom_1), number(L, wb.ERR)));
 }
 
 void contributionsStep(Run& r, Writer& w) {
@@ -504,13 +514,12 @@ std::string skipWords(Run& r, SkipReason reason, const Explanation& e, const Lan
                  "than \"RteTopDias\" {}",
                  number(L, r.wb.daysInWindow), date(L, r.wb.F_I), date(L, r.LOC.F_FIN),
                  number(L, r.RteTopDias));
+    case SkipReason::NoMonths:
+      return trf(L,
+                 "no months to divide the income of {} by: Denom_1$ is {}, nothing to "
+                 "calculate; the stored percentage stays",
+                 money(L, r.LOC.BASEVLR), number(L, r.wb.Denom_1));
     case SkipReason::NoIncome:
-      // The same error mark stands for an employee without months to divide by.
-      if (r.LOC.BASEVLR > 0)
-        return trf(L,
-                   "no months to divide the income of {} by: Denom_1$ is {}, nothing to "
-                   "calculate; the stored percentage stays",
-                   money(L, r.LOC.BASEVLR), number(L, r.wb.Denom_1));
       return trf(L,
                  "no income in the period: the income after the bonus deduction is {}, nothing "
                  "to calculate",
@@ -537,6 +546,8 @@ SkipReason skipReasonOf(const Run& r, bool calculated) {
       return SkipReason::TooFewDays;
     case SkipRule::NoIncome:
       return SkipReason::NoIncome;
+    case SkipRule::NoMonths:
+      return SkipReason::NoMonths;
     case SkipRule::None:
       break;
   }
@@ -597,7 +608,8 @@ std::string explanationText(const ExplainRequest& request, const Explanation& e,
   if (inLoop)
     section(N_("Employee: record, per-employee parameters and skip rules"), of(employeeStep),
             kEmployee);
-  const bool pipeline = e.calculated || e.skip == SkipReason::NoIncome;
+  const bool pipeline =
+      e.calculated || e.skip == SkipReason::NoIncome || e.skip == SkipReason::NoMonths;
   if (pipeline) {
     section(N_("Denominators (calculaDenominadores)"), of(denominatorStep), kDenominators);
     section(N_("Income bases (CalculabaseAcum)"), of(incomeStep), kIncome);

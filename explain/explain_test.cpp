@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "explain/explain_capture.h"
 #include "company/presets.h"
 #include "core/daynum.h"
 #include "core/text.h"
+#include "explain/explain_capture.h"
 #include "host/host.h"
 #include "tests/explanation_check.h"
 #include "tests/support_check.h"
@@ -249,7 +249,7 @@ TEST(ExplainRun, NamesTheReasonOfEachSkipRule) {
       {"no income", [](Fixture& fx, Fixture::Employee&) { fx.sql("DELETE FROM ACU"); },
        SkipReason::NoIncome, "no income in the period"},
       {"no months", [](Fixture& fx, Fixture::Employee&) { fx.param("RetSemDenB", "-6"); },
-       SkipReason::NoIncome, "no months to divide the income of 48,000,000 by: Denom_1$ is -6"},
+       SkipReason::NoMonths, "no months to divide the income of 48,000,000 by: Denom_1$ is -6"},
       {"inactive", [](Fixture&, Fixture::Employee& e) { e.state = "R"; }, SkipReason::NotSelected,
        "its state ESTADO is 'R'"},
       {"excluded", [](Fixture&, Fixture::Employee& e) { e.indPLiq = "0"; }, SkipReason::NotSelected,
@@ -271,6 +271,12 @@ TEST(ExplainRun, NamesTheReasonOfEachSkipRule) {
     EXPECT_FALSE(x.calculated);
     EXPECT_EQ(x.skip, c.reason) << x.text;
     EXPECT_NE(x.text.find(c.words), std::string::npos) << x.text;
+    // An employee with income but no months is not told as one without income.
+    if (c.reason == SkipReason::NoMonths) {
+      EXPECT_EQ(x.text.find("no positive income"), std::string::npos) << x.text;
+      EXPECT_NE(x.text.find("months to divide by not positive: Denom_1$ is -6"), std::string::npos)
+          << x.text;
+    }
     EXPECT_TRUE(x.exportLine.empty());
     EXPECT_DOUBLE_EQ(fx.percentOf("E9"), 0);
   }

@@ -43,6 +43,8 @@ std::string omissionCode(Omission o) {
       return "too-few-days";
     case Omission::NoIncome:
       return "no-income";
+    case Omission::NoMonths:
+      return "no-months";
     case Omission::Error:
       return "error";
   }
@@ -67,6 +69,8 @@ std::string omissionText(Omission o, const Lang& lang) {
       return tr(lang, "too few days (\"RteTopDias\")");
     case Omission::NoIncome:
       return tr(lang, "no income");
+    case Omission::NoMonths:
+      return tr(lang, "months to divide by not positive");
     case Omission::Error:
       return tr(lang, "an error");
   }
@@ -85,6 +89,8 @@ Omission omissionOf(SkipRule rule) {
       return Omission::TooFewDays;
     case SkipRule::NoIncome:
       return Omission::NoIncome;
+    case SkipRule::NoMonths:
+      return Omission::NoMonths;
     case SkipRule::None:
       return Omission::Error;  // not read, or dropped on the way
   }

@@ -35,12 +35,12 @@ std::string pointsText(int64_t hundredths);
 // The rules that leave an employee out, as the summary groups them: the
 // procedure's own (SkipRule) and "an error" for a record that could not be
 // read or an employee dropped on the way.
-enum class Omission { HiredAfterPeriod, Procedure1, NPag, TooFewDays, NoIncome, Error };
+enum class Omission { HiredAfterPeriod, Procedure1, NPag, TooFewDays, NoIncome, NoMonths, Error };
 constexpr Omission kOmissions[] = {
-    Omission::HiredAfterPeriod, Omission::Procedure1, Omission::NPag,
-    Omission::TooFewDays,       Omission::NoIncome,   Omission::Error};
+    Omission::HiredAfterPeriod, Omission::Procedure1, Omission::NPag, Omission::TooFewDays,
+    Omission::NoIncome,         Omission::NoMonths,   Omission::Error};
 // The code stored in the history: "hired-after-period", "procedure-1",
-// "npag", "too-few-days", "no-income", "error".
+// "npag", "too-few-days", "no-income", "no-months", "error".
 std::string omissionCode(Omission o);
 std::optional<Omission> omissionOfCode(std::string_view code);
 // What the rule means, for people: "hired after the period", ...

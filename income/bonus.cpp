@@ -33,19 +33,6 @@ double unitValue(const Run& r, const std::string& unit) {
   return 0;
 }
 
-// The health months of this employee for "RetTipDivTik" 3: the policy's months
-// of the health denominator (RetSemDenS, else RetSemDenB), or Denom_1$ when the
-// policy gives none, and never more than the employee's own months Denom_1$
-// (an employee hired in June gets no whole year of bonus cap). Denom_3$ itself
-// is computed later in the pipeline and still holds another employee's figure
-// here, so it is not used.
-double ownHealthMonths(const Run& r) {
-  double months = r.PrfDenomina_3 > 0 ? r.PrfDenomina_3 : r.PrfDenomina_1;
-  if (months <= 0) months = r.wb.Denom_1;
-  if (r.wb.Denom_1 > 0 && months > r.wb.Denom_1) months = r.wb.Denom_1;
-  return months;
-}
-
 }  // namespace
 
 // Sets wDedTIK$ for every employee: 0 with a blank bonus group; the bonus
@@ -66,7 +53,10 @@ void calculaTIKE(Run& r) {
 
   r.RetTipDivTik = parameterText(r, "RetTipDivTik", 5);
   const std::string kind = upper(clip(r.RetTipDivTik));
-  const double healthMonths = ownHealthMonths(r);
+  // For "3" the health months of this employee, as the health step will give
+  // them (the pipeline works them out ahead): Denom_3$ itself is computed
+  // later and still holds another employee's figure here.
+  const double healthMonths = wb.employeeDenom3;
   if (kind == "2")
     wb.DivisorTiket = wb.Denom_2;
   else if (kind == "3")

@@ -212,9 +212,8 @@ TEST(calculaTIKE, MonthsOfTheCaps) {
     bonus.bonus = 1e12;
     prepare(b, bonus);
     b.r.wb.Denom_2 = 13;
-    b.r.wb.Denom_3 = 99;  // left by the previous employee
-    b.r.PrfDenomina_3 = 7;
-    b.r.PrfDenomina_1 = 12;
+    b.r.wb.Denom_3 = 99;        // left by the previous employee
+    b.r.wb.employeeDenom3 = 7;  // this employee's, as the pipeline works it out
     calculaTIKE(b.r);
     EXPECT_DOUBLE_EQ(b.r.wb.DivisorTiket, c.months) << c.id;
     EXPECT_DOUBLE_EQ(b.r.wb.TopTik, 30000 * 41 * c.months) << c.id;
@@ -222,32 +221,35 @@ TEST(calculaTIKE, MonthsOfTheCaps) {
   }
 }
 
-TEST(calculaTIKE, HealthMonthsFallBackToThePolicyMonthsAndDenom1) {
+// "RetTipDivTik" 3 takes the employee's own health months whatever their
+// size, above Denom_1$ too (13 health months over a 12-month base), never
+// the Denom_3$ another employee left; the trace line shows both.
+TEST(calculaTIKE, ThreeTakesTheEmployeesOwnHealthMonthsWhateverTheirSize) {
   const struct {
     const char* id;
-    int32_t health, base;
-    double denom1, months;
+    double denom1, own;
   } cases[] = {
-      {"health months of the policy", 7, 12, 12, 7},
-      {"no health months: the salary months", 0, 9, 12, 9},
-      {"no months at all: Denom_1$", 0, 0, 5.5, 5.5},
-      {"hired in June: never more than Denom_1$", 12, 12, 6, 6},
-      {"health months under Denom_1$ stay", 4, 12, 6, 4},
+      {"thirteen health months over twelve base months", 12, 13},
+      {"above Denom_1$ lowered by absences", 11, 12},
+      {"under Denom_1$", 6, 4},
+      {"proportional, with a fraction", 6, 6.5},
   };
   for (const auto& c : cases) {
     StepBench b;
     Bonus bonus;
-    bonus.params = {{"RetTipDivTik", "3"}};
+    bonus.params = {{"RetTipDivTik", "3"}, {"RetAgBaseTik", "BTIK"}};
+    bonus.income = 1;
+    bonus.bonus = 1e12;
     prepare(b, bonus);
     b.r.wb.Denom_1 = c.denom1;
     b.r.wb.Denom_3 = 0;  // first employee of a run
-    b.r.PrfDenomina_3 = c.health;
-    b.r.PrfDenomina_1 = c.base;
+    b.r.wb.employeeDenom3 = c.own;
     calculaTIKE(b.r);
-    EXPECT_DOUBLE_EQ(b.r.wb.DivisorTiket, c.months) << c.id;
+    EXPECT_DOUBLE_EQ(b.r.wb.DivisorTiket, c.own) << c.id;
+    EXPECT_DOUBLE_EQ(b.r.wb.TopTik, 30000 * 41 * c.own) << c.id;
     // Denom_3$ as it stands, the months used under their own label.
     char months[96];
-    std::snprintf(months, sizeof months, " Denom_3$ 0 Meses Salud Empleado %g", c.months);
+    std::snprintf(months, sizeof months, " Denom_3$ 0 Meses Salud Empleado %g", c.own);
     int shown = 0;
     for (const std::string& l : b.lines())
       shown += l.rfind(" Bono wDedTIK$  ", 0) == 0 && l.size() >= std::strlen(months) &&

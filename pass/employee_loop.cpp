@@ -251,7 +251,7 @@ void employeeLoop(Run& r) {
   // the procedure's own: one that leaves its parentheses is refused.
   r.err = Status::success();
   if (!blank(r.GLO.FILTRADO)) checkCondition(r, Table::EMP, clip(r.GLO.FILTRADO));
-  if (r.err.ok()) setSql(r, Table::EMP, selection);
+  if (r.err.ok()) setSql(r, Table::EMP, selectionInOrder(r));
   bool selected = r.err.ok();
   if (!selected && !reportSelectionError(r, selection)) return;
 

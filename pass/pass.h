@@ -26,6 +26,12 @@ void resultStep(Run& r);
 // excluded employees.
 std::string selectionText(Run& r);
 
+// The selection statement as it is sent: selectionText in the order of the
+// employee codes, so that a company gives its employees in the same order
+// run after run and on every backend (the work block carries values from one
+// employee to the next, so the order can reach results).
+std::string selectionInOrder(Run& r);
+
 // How many employees the selection holds (for a progress count); 0 when it
 // cannot be counted.
 long countSelected(Run& r);

@@ -51,6 +51,13 @@ std::string selectionText(Run& r) {
   return sql;
 }
 
+std::string selectionInOrder(Run& r) {
+  // Byte order on both backends (PostgreSQL would otherwise sort by the
+  // database's collation), trailing blanks not counted on either.
+  const bool postgres = r.db != nullptr && r.db->backend() == "postgresql";
+  return line(clip(selectionText(r)), " ORDER BY EMP.EMPLEADO", postgres ? " COLLATE \"C\"" : "");
+}
+
 long countSelected(Run& r) {
   Status st;
   auto rows =

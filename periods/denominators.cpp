@@ -29,32 +29,34 @@ bool julianCalendar(const Run& r) { return sameTextUpper(r.Prf_TipCld, "J"); }
 
 }  // namespace
 
+ProportionalMonths proportionalMonths(const Run& r, double from, double to, double months) {
+  const double earlier = r.wb.DiaMulR;
+  ProportionalMonths out;
+  if (julianCalendar(r)) {
+    out.days = to - from + 1 + earlier;
+    // Here "P" is matched as written (upper case only) and gives months worked.
+    out.months = sameText(r.PrfDen1Prop, "P") ? out.days / 30 : out.days * months / 365;
+    return out;
+  }
+  out.days = daysToMonthEnd30(truncDay(from), truncDay(to)) + earlier;
+  const std::string rule = upper(clip(r.PrfDen1Prop));
+  const bool scaled = rule == "P" || (rule == "PM" && months == 13 && out.days > 330) ||
+                      (rule == "PC" && months == 13 && out.days > 359);
+  out.months = scaled ? out.days * months / 360 : out.days / 30;
+  return out;
+}
+
 // Reads F_I$, F_F$, DENOMG$ (the months to scale), DiaMulR$, Prf:TipCld and
 // PrfDen1Prop; writes DIAS$ (days of the span plus DiaMulR$) and DENOMG$ (the
 // proportional months). Products are formed before the division.
 void PROPDENO(Run& r) {
   auto& wb = r.wb;
-  if (julianCalendar(r)) {
-    wb.DIAS = wb.F_F - wb.F_I + 1 + wb.DiaMulR;
-    // Here "P" is matched as written (upper case only) and gives months worked.
-    if (sameText(r.PrfDen1Prop, "P")) {
-      wb.DENOMG = wb.DIAS / 30;
-    } else {
-      wb.DENOMG = wb.DIAS * wb.DENOMG / 365;
-    }
-  } else {
-    wb.DIAS = daysToMonthEnd30(truncDay(wb.F_I), truncDay(wb.F_F)) + wb.DiaMulR;
+  const ProportionalMonths p = proportionalMonths(r, wb.F_I, wb.F_F, wb.DENOMG);
+  wb.DIAS = p.days;
+  if (!julianCalendar(r))
     trace(r, " EPrfDen1Prop DIAS$ ", wb.DIAS, " DENOMG$ ", wb.DENOMG, " PrfDen1Prop ",
           r.PrfDen1Prop, " DiaMulR$ ", wb.DiaMulR);
-    const std::string rule = upper(clip(r.PrfDen1Prop));
-    const bool scaled = rule == "P" || (rule == "PM" && wb.DENOMG == 13 && wb.DIAS > 330) ||
-                        (rule == "PC" && wb.DENOMG == 13 && wb.DIAS > 359);
-    if (scaled) {
-      wb.DENOMG = wb.DIAS * wb.DENOMG / 360;
-    } else {
-      wb.DENOMG = wb.DIAS / 30;
-    }
-  }
+  wb.DENOMG = p.months;
   trace(r, " EN PROPDENO_ FECHA FINAL ", D6(wb.F_F), " FECHA INICIAL ", D6(wb.F_I), " DIAS$ ",
         wb.DIAS, " DENOMG$ ", wb.DENOMG, " PrfDen1Prop ", r.PrfDen1Prop, " DiaMulR$ ", wb.DiaMulR);
 }
@@ -64,7 +66,7 @@ void PROPDENO(Run& r) {
 // LOC:MOVDEN 1), with their day counts LOC:DIASDEN1, LOC:DIASDEN2, DIASDEN4;
 // applies the absence adjustment; sets RPT:DENOM_1; and, with a cut-off date,
 // the split values Denom11$, Denom12$, Denom21$, Denom22$ (left as they were
-// without one).
+// without one) and whether the split is suspended (splitAtCutOff).
 void calculaDenominadores(Run& r) {
   auto& wb = r.wb;
   trace(r, blanks(35));
@@ -130,17 +132,8 @@ void calculaDenominadores(Run& r) {
   r.RPT.DENOM_1 = picture(wb.Denom_1, "n7.2");
 
   const bool wholeHalves = sameTextUpper(r.RetSinDivDen, "S");
-  // A cut-off that leaves one side of the window empty splits nothing: the
-  // halves would count months (and so accumulate contributions) outside the
-  // window, and the voluntary savings would come to 0.
-  wb.cutOffOutside = 0;
-  if (r.PrfFechaCorte > 0 &&
-      (r.PrfFechaCorte < truncDay(wb.F_I) || r.PrfFechaCorte >= r.LOC.F_FIN)) {
-    wb.cutOffOutside = 1;
-    trace(r, " PrfFechaCorte fuera del periodo, sin division ", D6(r.PrfFechaCorte), " f_I$ ",
-          D6(wb.F_I), " LOC:F_FIN ", D6(r.LOC.F_FIN));
-  }
-  if (splitAtCutOff(r)) {
+  wb.splitSuspended = 0;
+  if (r.PrfFechaCorte > 0) {
     // Months up to the cut-off date.
     wb.DIAS = commercialDays(truncDay(wb.F_I), r.PrfFechaCorte);
     wb.Meses = wb.DIAS / 30;
@@ -168,6 +161,23 @@ void calculaDenominadores(Run& r) {
     trace(r, " Meses$ ", wb.Meses, " DIAS$ ", wb.DIAS, " PrfFechaCorte ", D6(r.PrfFechaCorte),
           " f_I$ ", D6(wb.F_I), " Denom_1$ ", wb.Denom_1, " Denom21$ ", wb.Denom21, " Denom_2$ ",
           wb.Denom_2, " Denom22$ ", wb.Denom22);
+    // Two halves that would lose the voluntary savings split nothing: the
+    // whole window is one side, as without a cut-off date. A cut-off on or
+    // after the window's last day leaves the second half empty, so its
+    // savings are 0; a Denom22$ of 0 or less (the months after the cut-off
+    // take all of Denom_2$: a cut-off before the window, or early in it with
+    // more base months than contribution months) leaves only the savings up
+    // to the cut-off. With whole denominators both halves are taken and
+    // nothing is lost.
+    if (!wholeHalves && (r.PrfFechaCorte >= r.LOC.F_FIN || wb.Denom22 <= 0)) {
+      wb.splitSuspended = 1;
+      if (r.PrfFechaCorte >= r.LOC.F_FIN)
+        trace(r, " PrfFechaCorte fuera del periodo, sin division ", D6(r.PrfFechaCorte), " f_I$ ",
+              D6(wb.F_I), " LOC:F_FIN ", D6(r.LOC.F_FIN));
+      else
+        trace(r, " Denom22$ sin meses, sin division ", wb.Denom22, " Denom21$ ", wb.Denom21,
+              " Denom_2$ ", wb.Denom_2, " PrfFechaCorte ", D6(r.PrfFechaCorte));
+    }
     if (wholeHalves) {
       wb.Denom21 = wb.Denom_2;
       wb.Denom22 = wb.Denom_2;

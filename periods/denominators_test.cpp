@@ -201,43 +201,92 @@ TEST(CalculaDenominadores, SplitsAroundTheCutOffDate) {
   }
 }
 
-// A cut-off that leaves a side of the employee's window empty (before its
-// first day, on or after its last, the largest day number) splits nothing:
-// the halves keep what they held, as without a cut-off date, and the steps
-// after take the whole window.
-TEST(CalculaDenominadores, CutOffOutsideTheWindowSplitsNothing) {
+// The split is suspended only where it would lose the voluntary savings: a
+// cut-off on or after the window's last day (its second half is empty), or a
+// Denom22$ of 0 or less (no months of contributions after the cut-off). A
+// cut-off before an employee's hire date is split: Denom11$ 0, Denom12$ the
+// whole Denom_1$. Whole halves ("RetSinDivDen" S) are always split. The split
+// values are worked out in every case, for the trace.
+TEST(CalculaDenominadores, SplitIsSuspendedOnlyWhereItWouldLoseTheSavings) {
   const struct {
     const char* id;
-    int32_t hired, cutOff;
+    int32_t hired;
+    int m1, m2;
+    int32_t cutOff;
+    const char* whole;
+    bool split;
+    double d11, d12, d21, d22;
   } cases[] = {
-      {"before the period", d(2020, 1, 1), d(2025, 12, 15)},
-      {"before an employee hired inside the period", d(2026, 7, 1), d(2026, 6, 30)},
-      {"on the last day", d(2020, 1, 1), d(2026, 12, 31)},
-      {"after the period", d(2020, 1, 1), d(2027, 1, 15)},
-      {"the largest day number", d(2020, 1, 1), std::numeric_limits<int32_t>::max()},
+      {"inside the window", d(2020, 1, 1), 12, 0, d(2026, 6, 30), " ", true, 6, 6, 181.0 / 30,
+       12 - 181.0 / 30},
+      // Hired 1 July: Denom_1$ 6; 1 July to 31 December is 181 days.
+      {"before an employee hired inside the period", d(2026, 7, 1), 12, 0, d(2026, 6, 30), " ",
+       true, 0, 6, 181.0 / 30 * 6 / 12, 6 - 181.0 / 30 * 6 / 12},
+      // Six months or more before the window of a six-month employee:
+      // Denom21$ 541 / 30 x 6 / 12 is above the 6 months of Denom_2$.
+      {"hired a year after the cut-off", d(2026, 7, 1), 12, 0, d(2025, 6, 30), " ", false, 0, 6,
+       (360 + 181.0) / 30 * 6 / 12, 6 - (360 + 181.0) / 30 * 6 / 12},
+      // 16 December 2025 to 31 December 2026: 376 days, Denom21$ above 12.
+      {"before the period", d(2020, 1, 1), 12, 0, d(2025, 12, 15), " ", false, 0, 12, 376.0 / 30,
+       12 - 376.0 / 30},
+      {"on the first day", d(2020, 1, 1), 12, 0, d(2026, 1, 1), " ", false, 1.0 / 30, 12 - 1.0 / 30,
+       12, 0},
+      // 13 base months, 12 of contributions: 16 January to 31 December is
+      // 346 days, Denom21$ 346 / 30 x 13 / 12 = 12.49.
+      {"thirteen base months, cut-off on 15 January", d(2020, 1, 1), 13, 12, d(2026, 1, 15), " ",
+       false, 15.0 / 30 * 13 / 12, 13 - 15.0 / 30 * 13 / 12, 346.0 / 30 * 13 / 12,
+       12 - 346.0 / 30 * 13 / 12},
+      {"thirteen base months, cut-off on 15 February", d(2020, 1, 1), 13, 12, d(2026, 2, 15), " ",
+       true, 45.0 / 30 * 13 / 12, 13 - 45.0 / 30 * 13 / 12, 316.0 / 30 * 13 / 12,
+       12 - 316.0 / 30 * 13 / 12},
+      // 1 January 2027 to 31 December 2026 counts 1 day (the 31st counts as
+      // 31): a second half of 1 / 30 month, still suspended.
+      {"on the last day", d(2020, 1, 1), 12, 0, d(2026, 12, 31), " ", false, 361.0 / 30,
+       12 - 361.0 / 30, 1.0 / 30, 12 - 1.0 / 30},
+      {"after the period", d(2020, 1, 1), 12, 0, d(2027, 1, 15), " ", false, 375.0 / 30,
+       12 - 375.0 / 30, 0, 12},
+      {"on the last day, whole halves", d(2020, 1, 1), 12, 0, d(2026, 12, 31), "s", true, 12, 12,
+       12, 12},
+      {"before the period, whole halves", d(2020, 1, 1), 12, 0, d(2025, 12, 15), "S", true, 12, 12,
+       12, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     srfs4::Run r;
     yearPeriod(r);
-    r.traceFlag = 0;
-    r.PrfDenomina_1 = 12;
-    r.wb.Denom11 = r.wb.Denom12 = r.wb.Denom21 = r.wb.Denom22 = 99;  // another employee's
+    r.PrfDenomina_1 = c.m1;
+    r.PrfDenomina_2 = c.m2;
     r.EMP.F_ANTIGUEDAD = c.hired;
     r.PrfFechaCorte = c.cutOff;
+    r.RetSinDivDen = c.whole;
+    r.wb.splitSuspended = c.split ? 1 : 0;  // another employee's
     calculaDenominadores(r);
-    EXPECT_FALSE(splitAtCutOff(r));
-    EXPECT_DOUBLE_EQ(r.wb.Denom11, 99);
-    EXPECT_DOUBLE_EQ(r.wb.Denom22, 99);
-
-    // The next employee, hired before the cut-off of 30 June, is split.
-    r.PrfFechaCorte = d(2026, 6, 30);
-    r.EMP.F_ANTIGUEDAD = d(2020, 1, 1);
-    r.wb.F_I = r.LOC.F_INI;
-    calculaDenominadores(r);
-    EXPECT_TRUE(splitAtCutOff(r));
-    EXPECT_DOUBLE_EQ(r.wb.Denom11, 6);
+    EXPECT_EQ(splitAtCutOff(r), c.split);
+    EXPECT_NEAR(r.wb.Denom11, c.d11, 1e-12);
+    EXPECT_NEAR(r.wb.Denom12, c.d12, 1e-12);
+    EXPECT_NEAR(r.wb.Denom21, c.d21, 1e-12);
+    EXPECT_NEAR(r.wb.Denom22, c.d22, 1e-12);
   }
+}
+
+// The largest day number as a cut-off: the day after it stays that day, the
+// counts stay whole numbers, and the split is suspended.
+TEST(CalculaDenominadores, LargestDayNumberAsCutOffSplitsNothing) {
+  srfs4::Run r;
+  yearPeriod(r);
+  r.PrfDenomina_1 = 12;
+  r.PrfFechaCorte = std::numeric_limits<int32_t>::max();
+  calculaDenominadores(r);
+  EXPECT_FALSE(splitAtCutOff(r));
+  EXPECT_DOUBLE_EQ(r.wb.Denom21, 0);
+  EXPECT_DOUBLE_EQ(r.wb.Denom22, 12);
+
+  // The next employee, with a cut-off of 30 June, is split.
+  r.PrfFechaCorte = d(2026, 6, 30);
+  r.wb.F_I = r.LOC.F_INI;
+  calculaDenominadores(r);
+  EXPECT_TRUE(splitAtCutOff(r));
+  EXPECT_DOUBLE_EQ(r.wb.Denom11, 6);
 }
 
 TEST(CalculaDenominadores, WithoutCutOffTheSplitCarriesOver) {

@@ -12,6 +12,15 @@ void VerEMR(Run& r);
 // The proportional rule: DIAS$ and DENOMG$ from F_I$, F_F$, DENOMG$, DiaMulR$.
 void PROPDENO(Run& r);
 
+// PROPDENO's figures for the span `from` to `to` (day numbers) and the
+// policy's `months`, with DiaMulR$, Prf:TipCld and PrfDen1Prop of the run:
+// the days counted and the proportional months. Nothing is written or traced.
+struct ProportionalMonths {
+  double days = 0;
+  double months = 0;
+};
+ProportionalMonths proportionalMonths(const Run& r, double from, double to, double months);
+
 // Denom_1$, Denom_2$, Denom_4$, the cut-off split and RPT:DENOM_1.
 void calculaDenominadores(Run& r);
 

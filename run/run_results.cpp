@@ -1,6 +1,8 @@
 // Keeping a run's results as the employees go by.
 #include "run/run_results.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace srfs4 {
@@ -23,6 +25,12 @@ std::string skipReasonText(const Run& r) {
              ") que los que pide RteTopDias (" + std::to_string(r.RteTopDias) + ")";
     case SkipRule::NoIncome:
       return "Sin ingresos en el período";
+    case SkipRule::NoMonths: {
+      // Denom_1$ as the report shows it ("n7.2"), without its leading blanks.
+      const std::string months = clip(r.RPT.DENOM_1);
+      return "Meses para dividir no positivos (Denom_1$ " +
+             months.substr(std::min(months.size(), months.find_first_not_of(' '))) + ")";
+    }
     case SkipRule::None:
       break;
   }
