@@ -1354,6 +1354,441 @@ const ProcedureOneRow kProcedureOneRows[] = {
     {"", false, true, "6.40", "1", 6.40, "2"},  // no rule: stored, moved to 2
 };
 
+// ---------------------------------------------------------------------------
+// Case 14: the cut-off date RetFechaCorte at the edges of the window. Policy
+// of case 1a with voluntary savings APVO (201) capped at 30 % and no overall
+// cap (Prf:ProcDed 100), so that the savings reach the percentage; trace on.
+// One company per row, each run over its own cut-off date.
+//
+// a. Cut-off 28.02.2026 before the hire date of E140 (hired 01.04.2026,
+//    salary 20,000,000 a month January to June: the months before the hire
+//    date are of an earlier contract; savings 7,200,000 a month April to
+//    June). Denom_1$ = Denom_2$ = 3. 01.04 to 28.02 gives -32 days: Denom11$
+//    0, Denom12$ 3; 01.03 to 30.06 = 120 days: Denom21$ = 4 x 3 / 12 = 1,
+//    Denom22$ 2. The window is split as the rules say: W_VLR11$ stays 0
+//    (no first half), W_VLR12$ = 01.03 to 30.06 = 80,000,000; wDedObl11$ of
+//    01.04 to 28.02 = 0, wDedObl12$ = 21,600,000 under 30 % of 80,000,000 =
+//    24,000,000: wDedObl$ 21,600,000.
+//    Rpt:BaseExc 60,000,000 - 21,600,000 = 38,400,000; exempt 9,600,000
+//    (cap 240 x 52,374 x 3 = 37,709,280); total 31,200,000; base 28,800,000;
+//    month 9,600,000; UVT 183.2970 -> 183.30: 33.30 x 0.28 + 10 = 19.324;
+//    / 183.30 x 100 = 10.5423 -> 10.54.
+// b. Cut-off 30.06.2026, the window's last day: 01.07 to 30.06 counts 0 days,
+//    Denom21$ 0 and Denom22$ 6, so the savings of the second half (none)
+//    would be all that is deducted. The split is suspended: E141, salary
+//    10,000,000 and savings 1,000,000 a month, deducts its 6,000,000 (30 %
+//    cap 18,000,000). Exempt 13,500,000; total 19,500,000; base 40,500,000;
+//    month 6,750,000; UVT 128.8807 -> 128.88: 33.88 x 0.19 = 6.4372;
+//    / 128.88 x 100 = 4.9947 -> 4.99 (split: 0 deducted and 6.40).
+// c. The same with RetSinDivDen "S": whole denominators, both halves taken
+//    (wDedObl11$ 6,000,000 under 30 % of W_VLR11$ 60,000,000, wDedObl12$ 0):
+//    the same 6,000,000 and 4.99, with the split's trace lines.
+// d. A year 01.01.2026 to 31.12.2026 with RetSemDenB 13 and RetSemDenP 12,
+//    cut-off 15.01.2026: 16.01 to 31.12 = 346 days, Denom21$ = 346 / 30 x 13
+//    / 12 = 12.4944 is above Denom_2$, Denom22$ -0.4944: split, only the
+//    savings up to 15 January (none: they are paid on the 28th) would be
+//    deducted. Suspended: E142, salary 10,000,000 and savings 1,000,000 a
+//    month, deducts 12,000,000. Exempt 27,000,000 (cap 240 x 52,374 x 12);
+//    total 39,000,000; base 81,000,000; month 81,000,000 / 13 = 6,230,769.23
+//    -> 6,230,769; UVT 118.9668 -> 118.97: 23.97 x 0.19 = 4.5543; / 118.97 x
+//    100 = 3.8281 -> 3.83 (split: 0 deducted, 5.35).
+// e. The same with the cut-off 15.02.2026: 16.02 to 31.12 = 316 days,
+//    Denom21$ 11.4111, Denom22$ 0.5889: split, 1,000,000 + 11,000,000 under
+//    their caps of 3,000,000 and 33,000,000: the same 12,000,000 and 3.83.
+struct CutOffRow {
+  const char* id;
+  const char* cutOff;
+  const char* to;  // last day of the run
+  int baseMonths, contributionMonths;
+  const char* wholeHalves;  // RetSinDivDen
+  Line line;
+  double percent;
+  std::vector<std::string> traced;    // lines the log holds
+  std::vector<std::string> untraced;  // beginnings no line of the log has
+};
+
+void caseCutOffEdge(Fixture& fx, const CutOffRow& row) {
+  fx.basicPolicy();
+  fx.param("RetDebug", "1");
+  fx.param("Prf:ProcDed", "100");
+  fx.group("APVO", "201");
+  fx.param("RetSemPen", "APVO");
+  fx.param("RetFechaCorte", row.cutOff);
+  fx.param("RetSemDenB", std::to_string(row.baseMonths));
+  if (row.contributionMonths > 0) fx.param("RetSemDenP", std::to_string(row.contributionMonths));
+  if (*row.wholeHalves) fx.param("RetSinDivDen", row.wholeHalves);
+
+  Fixture::Employee e;
+  e.code = row.line.employee;
+  const std::string& name = row.line.name;
+  e.surnames = name.substr(0, name.find(' '));
+  e.names = name.substr(name.find(' ') + 1);
+  e.hired = row.line.hired.substr(6, 4) + "-" + row.line.hired.substr(3, 2) + "-" +
+            row.line.hired.substr(0, 2);
+  fx.employee(e);
+  if (e.code == "E140") {
+    monthly(fx, "E140", "001", kJanToJun, 20000000);
+    monthly(fx, "E140", "201", {"2026-04-15", "2026-05-15", "2026-06-15"}, 7200000);
+  } else {
+    const int lastMonth = std::string(row.to) == "2026-12-31" ? 12 : 6;
+    for (int m = 1; m <= lastMonth; ++m) {
+      const std::string date = "2026-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-28";
+      fx.acu(e.code, "001", date, 10000000);
+      fx.acu(e.code, "201", date, 1000000);
+    }
+  }
+
+  Fixture::Options o;
+  o.to = row.to;
+  Fixture::Result res = runOk(fx, o);
+  EXPECT_EQ(res.exportText, exportText({row.line}));
+  EXPECT_DOUBLE_EQ(fx.percentOf(e.code), row.percent);
+  for (const std::string& l : row.traced)
+    EXPECT_EQ(linesStarting(res.rru, l), std::vector<std::string>{l});
+  for (const std::string& l : row.untraced) EXPECT_EQ(linesStarting(res.rru, l).size(), 0u) << l;
+}
+
+// The export lines of case 14: salary, savings and their figures.
+Line cutOffLine(const std::string& code, const std::string& name, const std::string& hired,
+                const std::string& months, const std::vector<std::string>& f) {
+  return {code, name, "2",  "2",  "0.00", f[0], f[1], "0",  f[2], "0",  "0",   "0",   "0",
+          "0",  "0",  f[3], f[4], f[5],   "0",  f[5], f[6], f[7], f[8], hired, months};
+}
+
+const CutOffRow kCutOffRows[] = {
+    {"a: before the hire date",
+     "2026-02-28",
+     "2026-06-30",
+     6,
+     0,
+     "",
+     cutOffLine("E140", "SALAZAR IVAN", "01.04.2026", "3.00",
+                {"10.54", "60,000,000", "21,600,000", "38,400,000", "9,600,000", "31,200,000",
+                 "28,800,000", "9,600,000", "183"}),
+     10.54,
+     {" Meses$ -1.06666666666667 DIAS$ -32 PrfFechaCorte 28.02.2026 f_I$ 01.04.2026 Denom_1$ 3 "
+      "Denom11$ 0 Denom12$ 3",
+      " W_VLR12$ 80000000 de Agrupacion SALA entre el 01.03.2026 y el 30.06.2026 DENOM_1$ 3",
+      " LOC:BASEVLR 60000000 W_VLR11$ 0 W_VLR12$ 80000000",
+      " wDedObl12$ 21600000 de Agrupacion APVO entre el 01.03.2026 y el 30.06.2026 divisor "
+      "Denom22$ 2 divisor 3",
+      " Tope Maximo MxmObl11$ 0 wDedObl11$ 0 Tope Maximo MxmObl12$ 24000000 wDedObl12$ 21600000"},
+     {" W_VLR11$ ", " PrfFechaCorte fuera del periodo"}},
+    {"b: on the last day",
+     "2026-06-30",
+     "2026-06-30",
+     6,
+     0,
+     "",
+     cutOffLine("E141", "URIBE ELENA", "01.01.2020", "6.00",
+                {"4.99", "60,000,000", "6,000,000", "54,000,000", "13,500,000", "19,500,000",
+                 "40,500,000", "6,750,000", "129"}),
+     4.99,
+     {" Meses$ 0 DIAS$ 0 PrfFechaCorte 30.06.2026 f_I$ 01.01.2026 Denom_1$ 6 Denom21$ 0 Denom_2$ "
+      "6 Denom22$ 6",
+      " PrfFechaCorte fuera del periodo, sin division 30.06.2026 f_I$ 01.01.2026 LOC:F_FIN "
+      "30.06.2026"},
+     {" W_VLR11$ ", " W_VLR12$ ", " wDedObl11$ ", " wDedObl12$ "}},
+    {"c: on the last day, whole halves",
+     "2026-06-30",
+     "2026-06-30",
+     6,
+     0,
+     "S",
+     cutOffLine("E141", "URIBE ELENA", "01.01.2020", "6.00",
+                {"4.99", "60,000,000", "6,000,000", "54,000,000", "13,500,000", "19,500,000",
+                 "40,500,000", "6,750,000", "129"}),
+     4.99,
+     {" RetSinDivDen S Denom21$ 6 Denom22$ 6",
+      " W_VLR11$ 60000000 de Agrupacion SALA entre el 01.01.2026 y el 30.06.2026 DENOM_1$ 6",
+      " wDedObl11$ 6000000 wDedObl12$ 0",
+      " Tope Maximo MxmObl11$ 18000000 wDedObl11$ 6000000 Tope Maximo MxmObl12$ 0 wDedObl12$ 0"},
+     {" PrfFechaCorte fuera del periodo", " Denom22$ sin meses"}},
+    {"d: thirteen base months, cut-off on 15 January",
+     "2026-01-15",
+     "2026-12-31",
+     13,
+     12,
+     "",
+     cutOffLine("E142", "VARGAS DIANA", "01.01.2020", "13.00",
+                {"3.83", "120,000,000", "12,000,000", "108,000,000", "27,000,000", "39,000,000",
+                 "81,000,000", "6,230,769", "119"}),
+     3.83,
+     {" Denom22$ sin meses, sin division -0.494444444444445 Denom21$ 12.4944444444444 Denom_2$ 12 "
+      "PrfFechaCorte 15.01.2026",
+      " LOC:BASEVLR 120000000 W_VLR11$ 0 W_VLR12$ 0"},
+     {" W_VLR11$ ", " wDedObl11$ "}},
+    {"e: thirteen base months, cut-off on 15 February",
+     "2026-02-15",
+     "2026-12-31",
+     13,
+     12,
+     "",
+     cutOffLine("E142", "VARGAS DIANA", "01.01.2020", "13.00",
+                {"3.83", "120,000,000", "12,000,000", "108,000,000", "27,000,000", "39,000,000",
+                 "81,000,000", "6,230,769", "119"}),
+     3.83,
+     {" LOC:BASEVLR 120000000 W_VLR11$ 10000000 W_VLR12$ 110000000",
+      " wDedObl11$ 1000000 wDedObl12$ 11000000"},
+     {" Denom22$ sin meses"}},
+};
+
+// ---------------------------------------------------------------------------
+// Case 15: the months of the bonus caps from the employee's own health
+// months (RetTipDivTik 3), over a year 01.01.2026 to 31.12.2026 with
+// RetSemDenB 12, RetSemDenS 13 and the proportional rule "P". Bonus group
+// TIKE (050) inside SALA, tested income BTIK (001); default caps 310 and 41
+// UVT a month. The health step's Denom_3$ of each employee: 13 for one hired
+// before the year; 180 x 13 / 360 = 6.5 for one hired on 1 July (the other
+// denominators proportional, "P"), whose Denom_1$ is 180 x 12 / 360 = 6.
+//
+// E150, hired 2020, 15,000,000 a month and a bonus of 30,000,000:
+//   wBaseTIK$ 180,000,000 under 310 x 13 x 52,374 = 211,067,220; TopTik$ =
+//   41 x 13 x 52,374 = 27,915,342: wDedTIK$ 27,915,342 (with Denom_1$'s 12
+//   months: 25,768,008). LOC:BASEVLR 210,000,000 - 27,915,342 =
+//   182,084,658. Exempt 45,521,164.50 -> 45,521,165; TOPDED$ 72,833,863.2;
+//   base 136,563,493; month 11,380,291.08 -> 11,380,291; UVT 217.2889 ->
+//   217.29: 67.29 x 0.28 + 10 = 28.8412; / 217.29 x 100 = 13.2732 -> 13.27
+//   (12 months: 13.44).
+// E151, hired 01.07.2026, 15,000,000 a month July to December and the
+//   bonus of 30,000,000: wBaseTIK$ 90,000,000 under 310 x 6.5 x 52,374 =
+//   105,533,610; TopTik$ 41 x 6.5 x 52,374 = 13,957,671; LOC:BASEVLR
+//   120,000,000 - 13,957,671 = 106,042,329. Exempt 26,510,582.25 ->
+//   26,510,582; TOPDED$ 42,416,931.6 -> 42,416,932; base 79,531,747; month
+//   / 6 = 13,255,291.17 -> 13,255,291; UVT 253.0891 -> 253.09: 103.09 x
+//   0.28 + 10 = 38.8652; / 253.09 x 100 = 15.3563 -> 15.36 (cut at Denom_1$,
+//   6 months: 15.48).
+void caseBonusMonthsFromTheEmployeesHealthMonths(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetDebug", "1");
+  fx.param("RetSemDenB", "12");
+  fx.param("RetSemDenS", "13");
+  fx.param("RetDen1Prop", "P");
+  fx.group("SALA", "050");
+  fx.group("TIKE", "050");
+  fx.group("BTIK", "001");
+  fx.param("RetAgTik", "TIKE");
+  fx.param("RetAgBaseTik", "BTIK");
+  fx.param("RetTipDivTik", "3");
+
+  const std::vector<std::string> year = {"2026-01-28", "2026-02-28", "2026-03-28", "2026-04-28",
+                                         "2026-05-28", "2026-06-28", "2026-07-28", "2026-08-28",
+                                         "2026-09-28", "2026-10-28", "2026-11-28", "2026-12-28"};
+  Fixture::Employee e150;
+  e150.code = "E150";
+  e150.surnames = "MEJIA";
+  e150.names = "PAULA";
+  fx.employee(e150);
+  monthly(fx, "E150", "001", year, 15000000);
+  fx.acu("E150", "050", "2026-12-20", 30000000);
+
+  Fixture::Employee e151;
+  e151.code = "E151";
+  e151.surnames = "NIETO";
+  e151.names = "OMAR";
+  e151.hired = "2026-07-01";
+  fx.employee(e151);
+  monthly(fx, "E151", "001", std::vector<std::string>(year.begin() + 6, year.end()), 15000000);
+  fx.acu("E151", "050", "2026-12-20", 30000000);
+
+  Fixture::Options o;
+  o.to = "2026-12-31";
+  Fixture::Result res = runOk(fx, o);
+  const std::vector<Line> expected = {
+      {"E150",        "MEJIA PAULA", "2",          "2",          "0.00",
+       "13.27",       "182,084,658", "0",          "0",          "0",
+       "0",           "0",           "0",          "0",          "0",
+       "182,084,658", "45,521,165",  "45,521,165", "72,833,863", "45,521,165",
+       "136,563,493", "11,380,291",  "217",        "01.01.2020", "12.00"},
+      {"E151",        "NIETO OMAR",  "2",          "2",          "0.00",
+       "15.36",       "106,042,329", "0",          "0",          "0",
+       "0",           "0",           "0",          "0",          "0",
+       "106,042,329", "26,510,582",  "26,510,582", "42,416,932", "26,510,582",
+       "79,531,747",  "13,255,291",  "253",        "01.07.2026", "6.00"},
+  };
+  EXPECT_EQ(res.exportText, exportText(expected));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E150"), 13.27);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E151"), 15.36);
+  EXPECT_EQ(linesStarting(res.rru, " Bono wDedTIK$  30000000 DivisorTiket$ "),
+            (std::vector<std::string>{
+                " Bono wDedTIK$  30000000 DivisorTiket$ 13 RetTipDivTik 3     Denom_1$ 12 "
+                "Denom_2$ 12 Denom_3$ 0 Meses Salud Empleado 13",
+                " Bono wDedTIK$  30000000 DivisorTiket$ 6.5 RetTipDivTik 3     Denom_1$ 6 "
+                "Denom_2$ 6 Denom_3$ 0 Meses Salud Empleado 6.5"}));
+}
+
+// ---------------------------------------------------------------------------
+// Case 16: the health cap with more decimals than the cent (RetTopeSalud
+// 333,333.333 a month), health group SALU (102), variable SALUD_OBL.
+//
+// E160, hired 2020, 10,000,000 a month and 400,000 of health: 2,400,000
+// over the cap 333,333.333 x 6 = 1,999,999.998, which becomes wDedsld$;
+// RPT:BASESAL 2,000,000.00 (SALUD OBLIGATORIA 2,000,000); the variable gets
+// 1,999,999.998 / 6 = 333,333.333. Line U3 shows wDedsld$ twice.
+//   Rpt:BaseExc 60,000,000 - 2,000,000 = 58,000,000; exempt 14,500,000;
+//   w_Base_Vorg$ 58,000,000, TOPDED$ 23,200,000; base 43,500,000; month
+//   7,250,000; UVT 138.4274 -> 138.43: 43.43 x 0.19 = 8.2517; / 138.43 x
+//   100 = 5.9609 -> 5.96.
+void caseHealthCapWithMoreDecimalsThanTheCent(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetDebug", "1");
+  fx.group("SALU", "102");
+  fx.param("PrfAgrup_Cpt_Sl", "SALU");
+  fx.param("Prf:VaribSldObl", "SALUD_OBL");
+  fx.param("RetTopeSalud", "333333.333");
+  Fixture::Employee e;
+  e.code = "E160";
+  e.surnames = "ORTIZ";
+  e.names = "LINA";
+  fx.employee(e);
+  monthly(fx, "E160", "001", kJanToJun, 10000000);
+  monthly(fx, "E160", "102", kJanToJun, 400000);
+
+  Fixture::Result res = runOk(fx);
+  EXPECT_EQ(res.exportText,
+            exportText({{"E160",       "ORTIZ LINA", "2",          "2",          "0.00",
+                         "5.96",       "60,000,000", "0",          "0",          "2,000,000",
+                         "0",          "0",          "0",          "0",          "0",
+                         "58,000,000", "14,500,000", "14,500,000", "23,200,000", "14,500,000",
+                         "43,500,000", "7,250,000",  "138",        "01.01.2020", "6.00"}}));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E160"), 5.96);
+  EXPECT_EQ(fx.variableOf("E160", "SALUD_OBL"), "333333.333");
+  EXPECT_EQ(linesStarting(res.rru, " NUEVO wDedsld$ "),
+            std::vector<std::string>{" NUEVO wDedsld$ 1999999.998 BASE SALUD 1999999.998"});
+}
+
+// ---------------------------------------------------------------------------
+// Case 17: an employee with income but no months to divide it by, next to
+// one without income. Absence adjustment on (RetSemPm1Ps3 "A", group AUSE
+// 900), recorded in the history.
+//
+// E170, hired 2020, 10,000,000 a month, 400 absence days in the period:
+//   Denom_1$ = (360 - 400) x 6 / 360 = -0.6667. Not calculated under its own
+//   reason: the line "Empleado sin meses para dividir" with the value, not
+//   exported, its 7.50 % stays, the history counts it as "no-months".
+// E171, no payments: "Empleado sin acumulado", its 4.25 % stays, "no-income".
+// E172, 10,000,000 a month: calculated as in case 1a, 6.40.
+void caseNoMonthsToDivideBy(Fixture& fx) {
+  fx.basicPolicy();
+  fx.param("RetSemPm1Ps3", "A");
+  fx.param("RteAgrup_Cpt_Au", "AUSE");
+  fx.group("AUSE", "900");
+  Fixture::Employee e170;
+  e170.code = "E170";
+  e170.surnames = "PARRA";
+  e170.names = "JUAN";
+  e170.percent = 7.5;
+  fx.employee(e170);
+  monthly(fx, "E170", "001", kJanToJun, 10000000);
+  fx.absence("E170", "900", "2026-01-01", "2026-06-30", 400);
+  Fixture::Employee e171;
+  e171.code = "E171";
+  e171.surnames = "QUIROGA";
+  e171.names = "ANA";
+  e171.percent = 4.25;
+  fx.employee(e171);
+  Fixture::Employee e172;
+  e172.code = "E172";
+  e172.surnames = "RIOS";
+  e172.names = "LUZ";
+  fx.employee(e172);
+  monthly(fx, "E172", "001", kJanToJun, 10000000);
+
+  Fixture::Options o;
+  o.record = true;
+  Fixture::Result res = runOk(fx, o);
+  EXPECT_EQ(res.exportText,
+            exportText({{"E172",       "RIOS LUZ",   "2",          "2",          "0.00",
+                         "6.40",       "60,000,000", "0",          "0",          "0",
+                         "0",          "0",          "0",          "0",          "0",
+                         "60,000,000", "15,000,000", "15,000,000", "24,000,000", "15,000,000",
+                         "45,000,000", "7,500,000",  "143",        "01.01.2020", "6.00"}}));
+  EXPECT_DOUBLE_EQ(fx.percentOf("E170"), 7.5);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E171"), 4.25);
+  EXPECT_DOUBLE_EQ(fx.percentOf("E172"), 6.40);
+  EXPECT_EQ(linesStarting(res.rru, "Empleado sin "),
+            (std::vector<std::string>{
+                "Empleado sin meses para dividir E170                 PARRA Denom_1$ "
+                "-0.666666666666667",
+                "Empleado sin acumulado E171                 QUIROGA"}));
+  EXPECT_EQ(res.summary.skippedBy[history::Omission::NoMonths], std::vector<std::string>{"E170"});
+  EXPECT_EQ(res.summary.skippedBy[history::Omission::NoIncome], std::vector<std::string>{"E171"});
+}
+
+// ---------------------------------------------------------------------------
+// Case 18: the same company gives the same lines in the same order, run after
+// run: employees written out of the order of their codes, some rows updated
+// before the first run (PostgreSQL then keeps them elsewhere in the table,
+// as every run's update of the percentages does), two runs. Each employee
+// earns 10,000,000 a month (6.40, as E172 of case 17), E184 25,000,000
+// (19.06, as E002 of case 1a). The lines come in the byte order of the
+// codes; the second run shows the first run's percentage as the one before.
+void caseSameOrderRunAfterRun(Fixture& fx) {
+  fx.basicPolicy();
+  const char* codes[] = {"E185", "E181", "e180", "E189", "E183", "E184", "E187", "E182"};
+  for (const char* code : codes) {
+    Fixture::Employee e;
+    e.code = code;
+    e.surnames = "SOTO";
+    e.names = "EVA";
+    fx.employee(e);
+    monthly(fx, code, "001", kJanToJun, std::string(code) == "E184" ? 25000000 : 10000000);
+  }
+  fx.sql("UPDATE EMP SET COD_AUX = 'X' WHERE EMPLEADO IN ('E181', 'E183', 'E189')");
+
+  auto line = [](const std::string& code, const char* before) -> Line {
+    if (code == "E184")
+      return {code,          "SOTO EVA",    "2",          "2",          before,
+              "19.06",       "150,000,000", "0",          "0",          "0",
+              "0",           "0",           "0",          "0",          "0",
+              "150,000,000", "37,500,000",  "37,500,000", "60,000,000", "37,500,000",
+              "112,500,000", "18,750,000",  "358",        "01.01.2020", "6.00"};
+    return {code,         "SOTO EVA",   "2",          "2",          before,
+            "6.40",       "60,000,000", "0",          "0",          "0",
+            "0",          "0",          "0",          "0",          "0",
+            "60,000,000", "15,000,000", "15,000,000", "24,000,000", "15,000,000",
+            "45,000,000", "7,500,000",  "143",        "01.01.2020", "6.00"};
+  };
+  // Byte order: the lower-case code comes after every upper-case one,
+  // whatever collation the database has.
+  const std::string sorted[] = {"E181", "E182", "E183", "E184", "E185", "E187", "E189", "e180"};
+  for (int run = 1; run <= 2; ++run) {
+    Fixture::Result res = runOk(fx);
+    std::vector<Line> expected;
+    for (const std::string& code : sorted)
+      expected.push_back(line(code, run == 1 ? "0.00" : code == "E184" ? "19.06" : "6.40"));
+    EXPECT_EQ(res.exportText, exportText(expected)) << "run " << run;
+  }
+}
+
+TEST(GoldenRun, CutOffDateAtTheEdgesOfTheWindow) {
+  for (const CutOffRow& row : kCutOffRows) {
+    SCOPED_TRACE(row.id);
+    Fixture fx;
+    caseCutOffEdge(fx, row);
+  }
+}
+
+TEST(GoldenRun, BonusMonthsFromTheEmployeesHealthMonths) {
+  Fixture fx;
+  caseBonusMonthsFromTheEmployeesHealthMonths(fx);
+}
+
+TEST(GoldenRun, HealthCapWithMoreDecimalsThanTheCent) {
+  Fixture fx;
+  caseHealthCapWithMoreDecimalsThanTheCent(fx);
+}
+
+TEST(GoldenRun, NoMonthsToDivideByIsItsOwnReason) {
+  Fixture fx;
+  caseNoMonthsToDivideBy(fx);
+}
+
+TEST(GoldenRun, SameLinesInTheSameOrderRunAfterRun) {
+  Fixture fx;
+  caseSameOrderRunAfterRun(fx);
+}
+
 TEST(GoldenRun, SalaryOnlySixMonths) {
   Fixture fx;
   caseSalaryOnlySixMonths(fx, true);
@@ -1451,6 +1886,9 @@ TEST(GoldenExplainedRun, EveryEmployeeOfEveryCaseReadsAsFigures) {
       {"proportional rule, absences, health window", caseProportionalRuleAbsencesAndHealthWindow},
       {"UVT divisor, base no row covers", caseUvtDivisorAndUncoveredBase},
       {"rounding points", caseRoundingPoints},
+      {"bonus months from the health months", caseBonusMonthsFromTheEmployeesHealthMonths},
+      {"health cap with more decimals than the cent", caseHealthCapWithMoreDecimalsThanTheCent},
+      {"no months to divide by", caseNoMonthsToDivideBy},
   };
   for (const auto& c : cases) {
     Fixture fx;
@@ -1461,6 +1899,11 @@ TEST(GoldenExplainedRun, EveryEmployeeOfEveryCaseReadsAsFigures) {
     Fixture fx;
     caseProcedureOneRule(fx, row);
     expectEveryEmployeeExplained(fx, "procedure one rule");
+  }
+  for (const CutOffRow& row : kCutOffRows) {
+    Fixture fx;
+    caseCutOffEdge(fx, row);
+    expectEveryEmployeeExplained(fx, row.id);
   }
 }
 
