@@ -447,13 +447,13 @@ std::vector<std::string> skipLines(Run& r, const Explanation& e, const LawRules*
               trf(L, "Data: {} days from {} to {}; the minimum is {}.",
                   supportNumber(L, r.wb.daysInWindow), supportDate(L, truncDay(r.wb.F_I)),
                   supportDate(L, r.LOC.F_FIN), supportNumber(L, r.RteTopDias))};
+    case SkipReason::NoMonths:
+      return {tr(L, "Not calculated: no months to divide the income by; the stored "
+                    "percentage stays."),
+              rule(legalBasis(LegalTopic::Months, rules, L).front()),
+              trf(L, "Data: income {}, months {}.", supportMoney(L, r.LOC.BASEVLR),
+                  supportNumber(L, r.wb.Denom_1))};
     case SkipReason::NoIncome:
-      if (r.LOC.BASEVLR > 0)
-        return {tr(L, "Not calculated: no months to divide the income by; the stored "
-                      "percentage stays."),
-                rule(legalBasis(LegalTopic::Months, rules, L).front()),
-                trf(L, "Data: income {}, months {}.", supportMoney(L, r.LOC.BASEVLR),
-                    supportNumber(L, r.wb.Denom_1))};
       return {tr(L, "Not calculated: no income in the period; the stored percentage stays."),
               rule(legalBasis(LegalTopic::Income, rules, L).front()),
               trf(L, "Data: income of the period {} from {} to {}.", supportMoney(L, r.LOC.BASEVLR),
@@ -503,7 +503,8 @@ Support supportOf(const ExplainRequest& request, const Explanation& e, Run& r) {
   } else {
     s.skip = skipLines(r, e, b.rules(), L);
   }
-  const bool pipeline = e.calculated || e.skip == SkipReason::NoIncome;
+  const bool pipeline =
+      e.calculated || e.skip == SkipReason::NoIncome || e.skip == SkipReason::NoMonths;
   if (pipeline) {
     s.months = employeeMonths(r, e.calculated);
     s.monthsShown = true;
