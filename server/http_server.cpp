@@ -31,6 +31,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace srfs4::app {
@@ -40,6 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kFilePiece = 64 * 1024;  // of a file body, read while the client takes it
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr int kPollMillis = 200;        // how often deadlines are looked at
@@ -152,8 +154,11 @@ bool isCleanValue(std::string_view value) {
   return true;
 }
 
+// The response's status line and headers, and its body unless `head`
+// (the body of a file is sent apart, piece by piece).
 std::string serialize(const HttpResponse& res, bool close,
-                      const std::vector<std::pair<std::string, std::string>>& common) {
+                      const std::vector<std::pair<std::string, std::string>>& common,
+                      bool head = false) {
   std::string out =
       "HTTP/1.1 " + std::to_string(res.status) + " " + reasonPhrase(res.status) + "\r\n";
   out += "Date: " + httpDate() + "\r\n";
@@ -165,9 +170,10 @@ std::string serialize(const HttpResponse& res, bool close,
   for (const auto& [name, value] : common)
     if (!own(name)) out += name + ": " + headerSafe(value) + "\r\n";
   for (const auto& [name, value] : res.headers) out += name + ": " + headerSafe(value) + "\r\n";
-  out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+  const std::size_t length = res.file ? res.file->size : res.body.size();
+  out += "Content-Length: " + std::to_string(length) + "\r\n";
   out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-  out += res.body;
+  if (!head && !res.file) out += res.body;
   return out;
 }
 
@@ -344,6 +350,22 @@ void HttpResponse::content(std::string text, const std::string& type) {
   set("Content-Type", type);
 }
 
+FileBody::~FileBody() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool HttpResponse::sendFile(const std::string& path, const std::string& type) {
+  auto f = std::make_shared<FileBody>();
+  f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (f->fd < 0 || ::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  f->size = static_cast<std::size_t>(st.st_size);
+  file = std::move(f);
+  body.clear();
+  set("Content-Type", type);
+  return true;
+}
+
 struct HttpServer::Impl {
   HttpLimits limits;
   HeaderCheck check;
@@ -368,6 +390,7 @@ struct HttpServer::Impl {
     std::uint64_t conn;
     std::string bytes;
     bool close;
+    std::shared_ptr<FileBody> file;  // sent after `bytes`, unless the request was HEAD
   };
   std::mutex mutex;
   std::condition_variable wakeWorkers;
@@ -387,6 +410,8 @@ struct HttpServer::Impl {
     HttpRequest request;
     std::string out;
     std::size_t sent = 0;
+    std::shared_ptr<FileBody> file;  // sent piece by piece after `out`
+    std::size_t fileAt = 0;
     bool closeAfter = false;
     bool served = false;  // a request of it passed the header check
     Clock::time_point deadline;
@@ -455,8 +480,8 @@ struct HttpServer::Impl {
     return true;
   }
 
-  void respond(std::uint64_t id, Conn& c, const HttpResponse& res, bool close) {
-    c.out = serialize(res, close, common);
+  void respond(std::uint64_t id, Conn& c, const HttpResponse& res, bool close, bool head = false) {
+    c.out = serialize(res, close, common, head);
     c.sent = 0;
     c.closeAfter = close;
     c.phase = Phase::Writing;
@@ -469,9 +494,26 @@ struct HttpServer::Impl {
     respond(id, c, textResponse(status, why), true);
   }
 
+  // The next piece of a file body into `out`; false when the file cannot
+  // be read as far as its length said (the connection must end).
+  bool nextPiece(Conn& c) {
+    const std::size_t want = std::min(kFilePiece, c.file->size - c.fileAt);
+    c.out.resize(want);
+    ssize_t r = ::pread(c.file->fd, c.out.data(), want, static_cast<off_t>(c.fileAt));
+    if (r <= 0) return false;
+    c.out.resize(static_cast<std::size_t>(r));
+    c.fileAt += static_cast<std::size_t>(r);
+    c.sent = 0;
+    return true;
+  }
+
   void writeSome(std::uint64_t id) {
     Conn& c = conns.at(id);
-    while (c.sent < c.out.size()) {
+    for (;;) {
+      if (c.sent >= c.out.size()) {
+        if (!c.file || c.fileAt >= c.file->size) break;
+        if (!nextPiece(c)) return closeConn(id);
+      }
       ssize_t w = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
       if (w > 0) {
         c.sent += static_cast<std::size_t>(w);
@@ -486,7 +528,10 @@ struct HttpServer::Impl {
       }
     }
     c.out.clear();
+    c.out.shrink_to_fit();
     c.sent = 0;
+    c.file.reset();
+    c.fileAt = 0;
     if (c.closeAfter) {
       ::shutdown(c.fd, SHUT_WR);
       c.phase = Phase::Draining;
@@ -556,14 +601,26 @@ struct HttpServer::Impl {
                                 "Refused: the request is too large ({} bytes; this server takes at "
                                 "most {} KB).",
                                 length, limits.maxBody / 1024));
+      // HEAD is answered as GET without the body.
+      if (req.method == "HEAD") {
+        req.method = "GET";
+        req.head = true;
+      }
       HttpResponse res;
-      if (check && check(req, res)) return respond(id, c, res, true);
+      if (check && check(req, res)) return respond(id, c, res, true, req.head);
       if (!promote(c))
         return refuse(id, c, 503,
                       trf(langOf(req),
                           "Refused: too many connections from your address ({} open); close some "
                           "and try again.",
                           perPeer[c.peer]));
+      // OPTIONS is answered with the methods this server takes.
+      if (req.method == "OPTIONS" && length == 0) {
+        HttpResponse options;
+        options.set("Allow", "GET, HEAD, POST, OPTIONS");
+        c.in.erase(0, after);
+        return respond(id, c, options, !req.keepAlive);
+      }
       c.headed = true;
       c.bodyAt = after;
       c.bodyLength = length;
@@ -643,6 +700,8 @@ struct HttpServer::Impl {
       Conn& c = it->second;
       c.out = std::move(a.bytes);
       c.sent = 0;
+      c.file = std::move(a.file);
+      c.fileAt = 0;
       c.closeAfter = a.close;
       c.phase = Phase::Writing;
       c.deadline = Clock::now() + std::chrono::seconds(limits.writeSeconds);
@@ -728,10 +787,11 @@ struct HttpServer::Impl {
         res = textResponse(500, tr(lang, "internal error"));
       }
       bool close = !job.request.keepAlive;
-      std::string bytes = serialize(res, close, common);
+      std::string bytes = serialize(res, close, common, job.request.head);
       {
         std::lock_guard<std::mutex> lock(mutex);
-        answers.push_back(Answer{job.conn, std::move(bytes), close});
+        answers.push_back(Answer{job.conn, std::move(bytes), close,
+                                 job.request.head ? nullptr : std::move(res.file)});
       }
       signal();
     }

@@ -30,6 +30,7 @@ struct HttpRequest {
   std::string body;
   std::string peer;       // the client's address
   bool keepAlive = true;  // the client keeps the connection for more requests
+  bool head = false;      // sent as HEAD: answered as GET, without the body
 
   // The value of a header ("" when absent); `name` in lower case.
   std::string header(const std::string& name) const;
@@ -38,13 +39,28 @@ struct HttpRequest {
   std::string param(const std::string& name) const;
 };
 
+// A file sent as a response's body, read piece by piece while the client
+// takes it (never whole in memory); closed when the last holder lets go.
+struct FileBody {
+  int fd = -1;
+  std::size_t size = 0;
+  FileBody() = default;
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
+  ~FileBody();
+};
+
 struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::shared_ptr<FileBody> file;  // the body, when it is a file
 
   void set(const std::string& name, const std::string& value);
   void content(std::string text, const std::string& type);
+  // The file at `path` as the body; false (nothing set) when it cannot be
+  // opened as a regular file.
+  bool sendFile(const std::string& path, const std::string& type);
 };
 
 // %XX and '+' of a query or form text decoded.

@@ -278,6 +278,17 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
             std::string::npos);
   std::string file = f.dir() + "/downloaded.txt";
   std::ofstream(file, std::ios::binary) << exported->body;
+  // HEAD tells the same download's headers without its body; OPTIONS the
+  // methods the server takes.
+  auto head = c.Head(("/api/runs/" + id + "/export").c_str());
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(exported->body.size()));
+  EXPECT_EQ(head->body, "");
+  auto options = c.Options("/api/concepts");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->status, 200);
+  EXPECT_EQ(options->get_header_value("Allow"), "GET, HEAD, POST, OPTIONS");
   ExportTable t = readExportTable(file);
   ASSERT_EQ(t.titles.size(), 25u);
   EXPECT_EQ(t.titles[4], "PORC ANTERIOR");

@@ -623,13 +623,11 @@ void WebServer::Impl::getFile(const std::shared_ptr<WebRun>& run, const RunFile&
   }
   if (path.empty())
     return sendError(res, 404, trf(lang, "The run has no {} (yet).", lang.text(file.what)));
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) return sendError(res, 500, trf(lang, "The {} cannot be read.", lang.text(file.what)));
+  // Sent from the file while the client takes it, never read whole.
+  if (!res.sendFile(path, file.contentType))
+    return sendError(res, 500, trf(lang, "The {} cannot be read.", lang.text(file.what)));
   res.set("Content-Disposition", "attachment; filename=\"SRFS4-" + run->id + file.extension + "\"");
   res.set("Cache-Control", "no-store");
-  res.content(bytes.str(), file.contentType);
 }
 
 void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res,
