@@ -154,7 +154,8 @@ TEST_P(Import, RefusesABadFileWholeNamingLineColumnValueAndWhatWasExpected) {
       {"day-first date", "ACU", acu + "E1,001,2026-01-15,1\nE1,001,15/01/2026,1\n",
        "line 3, column FECHA: '15/01/2026' is not a date YYYY-MM-DD (for dates written day "
        "first, such as 31/01/2026, use --date-format dd/mm/yyyy)"},
-      {"impossible date", "ACU", acu + "E1,001,2026-02-30,1\n", "line 2, column FECHA"},
+      {"impossible date", "ACU", acu + "E1,001,2026-02-30,1\n",
+       "line 2, column FECHA: '2026-02-30' is not a date: February has no day 30 in 2026"},
       {"date with time", "ACU", acu + "E1,001,2026-02-01 10:00,1\n", "line 2, column FECHA"},
       {"decimal comma unquoted", "ACU", acu + "E1,001,2026-01-15,1.234,56\n",
        "line 2: 5 fields, but the header names 4 columns"},
@@ -242,7 +243,9 @@ TEST_P(Import, RefusesABadFileWholeNamingLineColumnValueAndWhatWasExpected) {
   }
 }
 
-TEST_P(Import, ListsEveryBadRowUpToTwentyAndCountsTheRest) {
+// Each distinct problem once, with the number of lines it was found on and
+// the first of them; at most twenty are listed.
+TEST_P(Import, ListsEachDistinctProblemOnceWithItsLines) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());
   std::string csv = "EMPLEADO,CONCEPTO,FECHA,VALOR\n";
@@ -250,13 +253,13 @@ TEST_P(Import, ListsEveryBadRowUpToTwentyAndCountsTheRest) {
     csv += "E" + std::to_string(i) + ",001,2026-01-31," + (i % 2 ? "x" : "1") + "\n";
   csv += "E0,002,31/01/2026,1\n";
   ImportReport r = importText(fx, "ACU", csv);
-  EXPECT_EQ(r.problemCount, 16);
-  ASSERT_EQ(r.problems.size(), 16u);
+  EXPECT_EQ(r.problemCount, 2);
+  ASSERT_EQ(r.problems.size(), 2u);
   EXPECT_EQ(r.problems.front(),
             "line 3, column VALOR: 'x' is not a number such as 1234567.89 (in this file "
-            "the point marks the decimals)");
+            "the point marks the decimals) (and 14 more lines like it: 5, 7, 9, 11, 13, ...)");
   EXPECT_NE(r.problems.back().find("line 32, column FECHA"), std::string::npos);
-  EXPECT_EQ(r.status.text, "16 problems in the file, nothing was imported");
+  EXPECT_EQ(r.status.text, "2 problems in the file, nothing was imported");
   r = importText(fx, "ACU", "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-31,x\n");
   EXPECT_EQ(r.status.text,
             "line 2, column VALOR: 'x' is not a number such as 1234567.89 (in this file the "
@@ -266,8 +269,10 @@ TEST_P(Import, ListsEveryBadRowUpToTwentyAndCountsTheRest) {
   csv = "EMPLEADO\n";
   for (int i = 0; i < 25; ++i) csv += std::string("\"E\0\"\n", 5);
   r = importText(fx, "EMP", csv);
-  EXPECT_EQ(r.problemCount, 25);
-  EXPECT_EQ(r.problems.size(), 20u);
+  EXPECT_EQ(r.problemCount, 1);
+  EXPECT_NE(r.status.text.find("(and 24 more lines like it: 3, 4, 5, 6, 7, ...)"),
+            std::string::npos)
+      << r.status.text;
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM ACU") + fx.scalar("SELECT COUNT(*) FROM EMP"), "00");
 }
 
@@ -282,11 +287,18 @@ TEST_P(Import, SaysItsProblemsInTheRunsLanguage) {
   EXPECT_EQ(r.status.text, "2 problemas en el archivo, no se importó nada");
   ASSERT_EQ(r.problems.size(), 2u);
   EXPECT_EQ(r.problems[0],
-            "línea 2, columna FECHA: '31/01/2026' no es una fecha YYYY-MM-DD (para fechas "
+            "línea 2, columna FECHA: '31/01/2026' no es una fecha AAAA-MM-DD (para fechas "
             "escritas con el día primero, como 31/01/2026, use --date-format dd/mm/yyyy)");
   EXPECT_EQ(r.problems[1],
             "línea 3, columna VALOR: 'x' no es un número como 1234567.89 (en este archivo el "
             "punto marca los decimales)");
+  // A day the month does not have, in the file's form.
+  o.dateFormat = "dd/mm/yyyy";
+  r = importText(fx, "ACU", "EMPLEADO;CONCEPTO;FECHA;VALOR\nE1;001;31/02/2020;1\n", ImportMode::Add,
+                 o);
+  EXPECT_EQ(r.status.text,
+            "línea 2, columna FECHA: '31/02/2020' no es una fecha: febrero no tiene 31 días en "
+            "2020; no se importó nada");
 }
 
 TEST_P(Import, ReadsWhatSpreadsheetsWrite) {
@@ -468,9 +480,13 @@ TEST_P(Import, ModesAddUpdateAndReplace) {
   // The same payroll file again: refused, nothing doubled.
   ImportReport again = importText(fx, "ACU", janFeb);
   EXPECT_FALSE(again.status.ok());
-  EXPECT_EQ(again.problemCount, 3);
-  EXPECT_EQ(again.problems[0],
-            "line 2: the same row is already in ACU (employee E1, concept 001, date 2026-01-31)");
+  EXPECT_EQ(again.problemCount, 1);
+  EXPECT_EQ(again.status.text.rfind("line 2: the same row is already in ACU (employee E1, "
+                                    "concept 001, date 2026-01-31) (and 2 more lines like it: 3, "
+                                    "4); nothing was imported",
+                                    0),
+            0u)
+      << again.status.text;
   EXPECT_NE(again.status.text.find("use --mode replace to load the months of the file again, or "
                                    "--allow-duplicates"),
             std::string::npos)

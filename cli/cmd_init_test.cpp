@@ -98,17 +98,31 @@ TEST(CmdImport, StoresOrRefusesTheWholeFile) {
 TEST(CmdImport, ListsManyProblemsUnderTheirLineAndSaysWhatItChanged) {
   testing::Fixture fx;
   const std::string db = "--db '" + fx.dbPath() + "'";
+  // 23 rows with the same fault: one line, with the count and the first lines.
   std::string csv = "EMPLEADO;CONCEPTO;FECHA;VALOR\n";
   for (int i = 1; i <= 23; ++i) csv += "E1;001;2026-01-0x;1\n";
+  std::ofstream(fx.dir() + "/same.csv") << csv;
+  Ran r = program(fx.dir(), "import " + db + " --table ACU '" + fx.dir() + "/same.csv'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "srfs4: " + fx.dir() +
+                       "/same.csv: line 2, column FECHA: '2026-01-0x' is not a date YYYY-MM-DD "
+                       "(and 22 more lines like it: 3, 4, 5, 6, 7, ...); nothing was imported\n");
+  // 23 different faults (rows of 5 to 27 fields): each under the first line, 20 of them.
+  csv = "EMPLEADO;CONCEPTO;FECHA;VALOR\n";
+  for (int i = 1; i <= 23; ++i) {
+    csv += "E1;001;2026-01-01;1";
+    for (int k = 0; k < i; ++k) csv += ";x";
+    csv += "\n";
+  }
   std::ofstream(fx.dir() + "/many.csv") << csv;
-  Ran r = program(fx.dir(), "import " + db + " --table ACU '" + fx.dir() + "/many.csv'");
+  r = program(fx.dir(), "import " + db + " --table ACU '" + fx.dir() + "/many.csv'");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(
       r.err.rfind(
           "srfs4: " + fx.dir() + "/many.csv: 23 problems in the file, nothing was imported\n", 0),
       0u)
       << r.err;
-  EXPECT_NE(r.err.find("\n  line 2, column FECHA: '2026-01-0x' is not a date YYYY-MM-DD\n"),
+  EXPECT_NE(r.err.find("\n  line 2: 5 fields, but the header names 4 columns\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("\n  ... and 3 more\n"), std::string::npos) << r.err;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -129,6 +130,9 @@ class Importer {
  private:
   bool fatal(const std::string& text);
   void problem(const std::string& text, const std::string& hint = {});
+  void rowProblem(const std::string& kind, long line, const std::string& text,
+                  const std::string& hint = {}, bool exactKind = false);
+  void sayRowProblems();
   char fileDecimalMark();
   bool readHeader(RecordReader& reader);
   bool stageRows(RecordReader& reader);
@@ -173,6 +177,15 @@ class Importer {
   long staged_ = 0;
   std::set<int> months_;  // ACU: year * 12 + month - 1 of every FECHA
   std::set<std::string> hints_;
+  // Problems of rows, one entry per distinct problem: its first text, the
+  // lines it was found on (the first few) and how many.
+  struct RowProblem {
+    std::string text, hint;
+    std::vector<long> lines;
+    long count = 0;
+  };
+  std::vector<RowProblem> rowProblems_;
+  std::map<std::string, std::size_t> rowProblemAt_;
   long trimmedCodes_ = 0;
   std::string firstTrimmed_;
 };
@@ -186,6 +199,47 @@ void Importer::problem(const std::string& text, const std::string& hint) {
   ++r_.problemCount;
   if (r_.problems.size() < static_cast<std::size_t>(kMaxProblems)) r_.problems.push_back(text);
   if (!hint.empty()) hints_.insert(hint);
+}
+
+// The same problem on many rows (a column of amounts written one way, a file
+// imported twice) is said once, with the number of lines and the first few.
+// `kind` tells problems apart: the column and what was wrong, without the
+// value (quoted) and without figures.
+void Importer::rowProblem(const std::string& kind, long line, const std::string& text,
+                          const std::string& hint, bool exactKind) {
+  std::string key;
+  bool inQuote = false;
+  for (char c : kind) {
+    if (exactKind) {
+      key.push_back(c);
+      continue;
+    }
+    if (c == '\'') inQuote = !inQuote;
+    if (inQuote) continue;
+    key.push_back(std::isdigit(static_cast<unsigned char>(c)) ? '#' : c);
+  }
+  auto [it, fresh] = rowProblemAt_.emplace(key, rowProblems_.size());
+  if (fresh) rowProblems_.push_back({text, hint, {}, 0});
+  RowProblem& p = rowProblems_[it->second];
+  if (p.lines.size() < 6) p.lines.push_back(line);
+  ++p.count;
+}
+
+void Importer::sayRowProblems() {
+  for (const RowProblem& p : rowProblems_) {
+    std::string text = p.text;
+    if (p.count > 1) {
+      std::string lines;
+      for (std::size_t i = 1; i < p.lines.size() && i <= 5; ++i)
+        lines += (lines.empty() ? "" : ", ") + std::to_string(p.lines[i]);
+      if (p.count > 6) lines += ", ...";
+      text += trnf(lang_, " (and {} more line like it: {})", " (and {} more lines like it: {})",
+                   p.count - 1, p.count - 1, lines);
+    }
+    problem(text, p.hint);
+  }
+  rowProblems_.clear();
+  rowProblemAt_.clear();
 }
 
 std::unique_ptr<Cursor> Importer::query(const std::string& sql, const std::vector<Param>& params) {
@@ -377,20 +431,22 @@ bool Importer::stageRows(RecordReader& reader) {
       rec.kinds.resize(headerWidth_, CellKind::Text);
     }
     if (workbook_ && rec.fields.size() > headerWidth_) {
-      problem(trf(lang_, "row {}: cell {} holds {}, but the first row names no column above it",
-                  rec.line, reader.where(rec, rec.fields.size() - 1), quoted(rec.fields.back())));
+      rowProblem("beyond", rec.line,
+                 trf(lang_, "row {}: cell {} holds {}, but the first row names no column above it",
+                     rec.line, reader.where(rec, rec.fields.size() - 1),
+                     quoted(rec.fields.back())));
       continue;
     }
     if (rec.fields.size() != headerWidth_) {
       const long n = static_cast<long>(rec.fields.size());
-      problem(trnf(lang_, "line {}: {} field, but the header names {} columns",
+      rowProblem("fields " + std::to_string(n), rec.line, trnf(lang_, "line {}: {} field, but the header names {} columns",
                    "line {}: {} fields, but the header names {} columns", n, rec.line, n,
                    headerWidth_) +
               (rec.fields.size() > cols_.size() && r_.separator == ','
                    ? " " + tr(lang_,
                               "(a number with a decimal comma must be in quotes in a file "
                               "separated by commas)")
-                   : std::string()));
+                   : std::string()), {}, true);
       continue;
     }
     bool good = true;
@@ -420,7 +476,7 @@ bool Importer::stageRows(RecordReader& reader) {
       }
       std::string control;
       if (std::size_t pos = controlAt(raw, control, lang_); pos > 0) {
-        problem(where + trf(lang_,
+        rowProblem("control " + c.name, rec.line, where + trf(lang_,
                             "{} holds {} (character {}); texts may not hold control characters",
                             quoted(raw), control, pos));
         good = false;
@@ -434,7 +490,7 @@ bool Importer::stageRows(RecordReader& reader) {
         const CellKind kind = at < rec.kinds.size() ? rec.kinds[at] : CellKind::Text;
         std::string why;
         if (!workbookCell(c, kind, raw, why, cell)) {
-          problem(where + why);
+          rowProblem("cell " + c.name + " " + why, rec.line, where + why);
           good = false;
           continue;
         }
@@ -446,7 +502,8 @@ bool Importer::stageRows(RecordReader& reader) {
                             table_->required.end();
       if (!convertField(c, required, rules, raw, p, expected, trimmed)) {
         const bool empty = required && blank(raw);  // `expected` then says it is empty
-        problem(where + (empty ? expected : quoted(raw) + " " + expected));
+        rowProblem("value " + c.name + " " + expected, rec.line,
+                   where + (empty ? expected : quoted(raw) + " " + expected));
         good = false;
         continue;
       }
@@ -464,6 +521,7 @@ bool Importer::stageRows(RecordReader& reader) {
     ++staged_;
     if (++batchRows_ >= perBatch && !flush()) return false;
   }
+  sayRowProblems();
   return flush();
 }
 
@@ -591,7 +649,8 @@ bool Importer::checkFile() {
   if (!cur) return false;
   while (cur->next(st)) {
     const std::string desc = describeKey(t, names, values(*cur, 1, nk), lang_);
-    problem(trf(lang_, "line {}: {} is already in {}", cur->text(0), desc, t),
+    rowProblem("stored key", textToLong(cur->text(0)),
+               trf(lang_, "line {}: {} is already in {}", cur->text(0), desc, t),
             tr(lang_,
                "import with --mode update to change the stored rows (or --mode replace "
                "to load the whole table again)"));
@@ -650,7 +709,8 @@ bool Importer::storedPayrollKeys() {
     for (int i = 0; i < np; ++i) key.push_back(cur->text(2 + i));
     const std::string desc = describeKey(t, pkNames, key, lang_);
     if (cur->real(1) != 0) {
-      problem(trf(lang_, "line {}: the same row is already in {} ({})", line, t, desc),
+      rowProblem("same row", textToLong(line),
+                 trf(lang_, "line {}: the same row is already in {} ({})", line, t, desc),
               t == "ACU" ? tr(lang_,
                               "importing a payroll file twice counts its amounts twice: "
                               "use --mode replace to load the months of the file again, "
@@ -669,8 +729,9 @@ bool Importer::storedPayrollKeys() {
       stored += (stored.empty() ? "" : ", ") + rest[i]->name + " " + (kept.empty() ? "-" : kept);
       given += (given.empty() ? "" : ", ") + rest[i]->name + " " + (file.empty() ? "-" : file);
     }
-    problem(trf(lang_, "line {}: {} is already in {} with {}; the file gives {}", line, desc, t,
-                stored, given),
+    rowProblem("stored payroll key", textToLong(line),
+               trf(lang_, "line {}: {} is already in {} with {}; the file gives {}", line, desc, t,
+                   stored, given),
             tr(lang_,
                "a payroll row whose key is stored is a correction or a second payment: import "
                "with --mode update to replace the stored rows by the file's, or "
@@ -973,6 +1034,7 @@ ImportReport Importer::run() {
   ddl += pg_ ? ") ON COMMIT DROP" : ")";
   bool ok = exec(std::string("DROP TABLE IF EXISTS ") + (pg_ ? "pg_temp." : "temp.") + kStage) &&
             stage(ddl) && stageRows(*reader) && indexStage() && checkFile();
+  sayRowProblems();
   if (ok && r_.problemCount == 0) {
     ok = store();
     if (ok) warnings();

@@ -145,9 +145,41 @@ std::string readDate(const std::string& v, const std::string& format) {
   return day > 0 ? isoDate(day) : std::string();
 }
 
+// The form of a --date-format as a reader of the language names it
+// (YYYY-MM-DD, in Spanish AAAA-MM-DD).
+std::string dateShape(const std::string& format, const Lang& lang) {
+  if (format == "dd/mm/yyyy") return tr(lang, "DD/MM/YYYY");
+  if (format == "mm/dd/yyyy") return tr(lang, "MM/DD/YYYY");
+  if (format == "dd-mm-yyyy") return tr(lang, "DD-MM-YYYY");
+  return tr(lang, "YYYY-MM-DD");
+}
+
+// A day, month and year of the file's form whose day the month does not
+// have ("31/02/2020"): said so, with the month's name.
+std::string missingDay(const std::string& v, const std::string& format, const Lang& lang) {
+  static constexpr const char* kMonths[] = {
+      N_("January"), N_("February"), N_("March"),     N_("April"),   N_("May"),      N_("June"),
+      N_("July"),    N_("August"),   N_("September"), N_("October"), N_("November"), N_("December")};
+  int y = 0, m = 0, d = 0;
+  char a = 0, b = 0;
+  const std::string f = format.empty() ? "yyyy-mm-dd" : format;
+  int n = 0;
+  if (f == "yyyy-mm-dd")
+    n = std::sscanf(v.c_str(), "%4d%c%2d%c%2d", &y, &a, &m, &b, &d);
+  else if (f == "mm/dd/yyyy")
+    n = std::sscanf(v.c_str(), "%2d%c%2d%c%4d", &m, &a, &d, &b, &y);
+  else
+    n = std::sscanf(v.c_str(), "%2d%c%2d%c%4d", &d, &a, &m, &b, &y);
+  if (n != 5 || a != f[f == "yyyy-mm-dd" ? 4 : 2] || a != b || m < 1 || m > 12 || d < 29 ||
+      d > 31 || y < 1801)
+    return {};
+  if (dayNumber(y, m, d) > 0) return {};
+  return trf(lang, "is not a date: {} has no day {} in {}", tr(lang, kMonths[m - 1]), d, y);
+}
+
 std::string dateHint(const std::string& v, const std::string& format, const Lang& lang) {
-  std::string shape = format.empty() ? "yyyy-mm-dd" : format;
-  std::string expected = trf(lang, "is not a date {}", upper(shape));
+  if (std::string missing = missingDay(v, format, lang); !missing.empty()) return missing;
+  std::string expected = trf(lang, "is not a date {}", dateShape(format, lang));
   if ((format.empty() || format == "yyyy-mm-dd") && v.size() >= 8 &&
       (v.find('/') != std::string::npos || (v.size() == 10 && v[2] == '-')))
     expected +=

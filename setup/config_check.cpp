@@ -487,10 +487,21 @@ class Checker {
              "payment really made twice is one row with the sum."));
     if (!f_.payrollOfUnknownEmployees.empty())
       add(Severity::Warning, "payroll-employee-unknown",
-          trnf(lang_, "table ACU holds {} payroll row of {}, not in table EMP: never calculated.",
-               "table ACU holds {} payroll rows of {}, not in table EMP: never calculated.",
-               f_.payrollRowsOfUnknownEmployees, f_.payrollRowsOfUnknownEmployees,
-               employeesOf(f_.payrollOfUnknownEmployees, f_.payrollOfUnknownEmployeeCount, lang_)),
+          // One employee has a phrase of its own: Spanish says "del empleado".
+          f_.payrollOfUnknownEmployeeCount == 1
+              ? trnf(lang_,
+                     "table ACU holds {} payroll row of the employee {}, not in table EMP: "
+                     "never calculated.",
+                     "table ACU holds {} payroll rows of the employee {}, not in table EMP: "
+                     "never calculated.",
+                     f_.payrollRowsOfUnknownEmployees, f_.payrollRowsOfUnknownEmployees,
+                     quotedList(f_.payrollOfUnknownEmployees, 1, lang_))
+              : trnf(lang_,
+                     "table ACU holds {} payroll row of {}, not in table EMP: never calculated.",
+                     "table ACU holds {} payroll rows of {}, not in table EMP: never calculated.",
+                     f_.payrollRowsOfUnknownEmployees, f_.payrollRowsOfUnknownEmployees,
+                     employeesOf(f_.payrollOfUnknownEmployees, f_.payrollOfUnknownEmployeeCount,
+                                 lang_)),
           tr(lang_, "import those employees into EMP, or correct the codes of the rows in ACU."));
     if (!f_.paddedPayrollCodes.empty())
       add(Severity::Warning, "payroll-code-blanks",

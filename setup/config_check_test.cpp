@@ -269,6 +269,23 @@ TEST(SetupCheckRun, AMisspeltConceptNamesTheOneMeant) {
   }
 }
 
+// One employee is "del empleado" in Spanish, not "de el empleado".
+TEST(SetupCheckRun, PayrollOfOneUnknownEmployeeReadsRightInSpanish) {
+  Fixture fx;
+  soundCompany(fx);
+  fx.acu("9999", "001", "2026-01-15", 100);
+  CheckRequest rq;
+  rq.conceptCode = "RT01";
+  rq.from = *parseIsoDate("2026-01-01");
+  rq.to = *parseIsoDate("2026-06-30");
+  CheckResult r = checkConfiguration(fx.db(), rq, Lang::spanish());
+  const Finding* f = findingOf(r, "payroll-employee-unknown");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->problem,
+            "la tabla ACU tiene 1 pago de nómina del empleado \"9999\", que no está en la tabla "
+            "EMP: nunca se calcula.");
+}
+
 TEST(NearestName, OnlyForSlips) {
   const std::vector<std::string> known = {"RetSemBas", "RetSemDenB", "TopDed"};
   EXPECT_EQ(nearestName("RetSemBaz", known), "RetSemBas");
