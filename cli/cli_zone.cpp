@@ -35,8 +35,8 @@ bool zoneOfArguments(int argc, const char* const* argv, TimeZone& zone, std::str
   std::string why;
   std::optional<TimeZone> z = TimeZone::byName(chosen, why);
   if (!z) {
-    error = trf(lang, "--tz '{}' is not a time zone: use a name such as America/Bogota or UTC",
-                chosen);
+    error =
+        trf(lang, "--tz '{}' is not a time zone: use a name such as America/Bogota or UTC", chosen);
     return false;
   }
   zone = *z;
@@ -49,10 +49,12 @@ bool zoneOfArguments(int argc, const char* const* argv, TimeZone& zone, std::str
 
 void addZoneOption(CLI::App& app, std::string& value, const Lang& lang) {
   std::string text =
-      tr(lang, "time zone the times are shown in, such as America/Bogota; default: TZ, else the "
-               "machine's");
+      tr(lang,
+         "time zone the times are shown in, such as America/Bogota; default: TZ, else the "
+         "machine's");
   app.add_option("--tz", value, text)->type_name(tr(lang, "ZONE"));
-  for (CLI::App* sub : app.get_subcommands({})) sub->add_option("--tz", value, text)->type_name(tr(lang, "ZONE"));
+  for (CLI::App* sub : app.get_subcommands({}))
+    sub->add_option("--tz", value, text)->type_name(tr(lang, "ZONE"));
 }
 
 }  // namespace srfs4::app

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/daynum.h"
 #include "host/connection.h"
 #include "tests/export_text.h"
 #include "tests/program.h"
@@ -162,9 +163,9 @@ TEST_F(DemoRun, SpanishSummaryWritesColombianFigures) {
   std::string out = dir_ + "/es";
   Output o = runProgram("demo --lang es --out " + out);
   ASSERT_EQ(o.status, 0) << o.out;
-  for (const char* words : {"período del 01/06/2025 al 31/05/2026, año 2026",
-                            "empleados calculados: 46\n", "nuevo porcentaje de retención: mínimo 0,00 %",
-                            ", máximo 14,85 %\n"})
+  for (const char* words :
+       {"período del 01/06/2025 al 31/05/2026, año 2026", "empleados calculados: 46\n",
+        "nuevo porcentaje de retención: mínimo 0,00 %", ", máximo 14,85 %\n"})
     EXPECT_NE(o.out.find(words), std::string::npos) << words << "\n" << o.out;
   EXPECT_NE(readFile(out + "/SRFS4demo.txt").find("14.85"), std::string::npos);
 }
@@ -188,9 +189,15 @@ TEST_F(DemoRun, WritesTheWorkbookBesideTheExport) {
       values[a->second.value] = b->second.value;
   }
   EXPECT_EQ(values["Concepto de la política"].substr(0, 4), "RTF2");
-  EXPECT_EQ(values["Período del"], "01.06.2025");
-  EXPECT_EQ(values["Período al"], "31.05.2026");
-  EXPECT_EQ(values["Valor UVT"], "52,374.00");
+  // Dates as dates (days from 1899-12-30), figures as numbers, the time with its zone.
+  EXPECT_EQ(values["Período del"],
+            std::to_string(srfs4::dayNumber(2025, 6, 1) - srfs4::dayNumber(1899, 12, 30)));
+  EXPECT_EQ(values["Período al"],
+            std::to_string(srfs4::dayNumber(2026, 5, 31) - srfs4::dayNumber(1899, 12, 30)));
+  EXPECT_EQ(values["Valor UVT"], "52374");
+  EXPECT_EQ(values["Año"], "2026");
+  EXPECT_NE(values["Hora de la ejecución"].find(" (UTC)"), std::string::npos)
+      << values["Hora de la ejecución"];
   EXPECT_EQ(values["Empleados calculados"], "46");
   EXPECT_EQ(values["Empleados no calculados"], "2");
 

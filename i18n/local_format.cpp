@@ -52,8 +52,8 @@ std::string localNumber(const Lang& lang, Decimal value, int decimals) {
   decimals = std::clamp(decimals, 0, Decimal::kScale);
   const __int128 units = value.rounded(decimals).scaled();
   const bool negative = units < 0;
-  const unsigned __int128 magnitude =
-      negative ? static_cast<unsigned __int128>(-(units + 1)) + 1 : static_cast<unsigned __int128>(units);
+  const unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1
+                                               : static_cast<unsigned __int128>(units);
   unsigned __int128 scale = 1;
   for (int i = 0; i < Decimal::kScale; ++i) scale *= 10;
   std::string out = negative ? "-" : "";
@@ -73,8 +73,8 @@ std::string localNumber(const Lang& lang, double value, int decimals) {
 
 std::string localCount(const Lang& lang, long long value) {
   const bool negative = value < 0;
-  const unsigned __int128 magnitude =
-      negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
+  const unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(value + 1)) + 1
+                                               : static_cast<unsigned __int128>(value);
   return (negative ? "-" : "") + grouped(magnitude, groupMark(lang));
 }
 

@@ -86,8 +86,7 @@ std::string localClock(const TimeZone& zone, UtcSeconds t, bool seconds = false)
 std::string localDateTime(const Lang& lang, const TimeZone& zone, UtcSeconds t,
                           bool seconds = false);
 // The same with the zone named: "01/12/2025 08:09 (hora de Bogotá, UTC−5)".
-std::string localStamp(const Lang& lang, const TimeZone& zone, UtcSeconds t,
-                       bool seconds = false);
+std::string localStamp(const Lang& lang, const TimeZone& zone, UtcSeconds t, bool seconds = false);
 // A stored UTC stamp shown as localStamp; a text that is no stamp as it is.
 std::string localStampOfUtc(const Lang& lang, const TimeZone& zone, std::string_view stored,
                             bool seconds = false);

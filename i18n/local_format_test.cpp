@@ -1,9 +1,8 @@
 // Figures, dates and times in each language, and instants in a zone.
 #include "i18n/local_format.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 #include "core/daynum.h"
@@ -27,9 +26,9 @@ TEST(LocalFormat, NumbersInEachLanguage) {
       {1234567.89, 2, "1.234.567,89", "1,234,567.89"},
       {52374, 2, "52.374,00", "52,374.00"},
       {-1234.5, 2, "-1.234,50", "-1,234.50"},
-      {0.005, 2, "0,01", "0.01"},      // half away from zero
+      {0.005, 2, "0,01", "0.01"},  // half away from zero
       {-0.005, 2, "-0,01", "-0.01"},
-      {-0.004, 2, "0,00", "0.00"},     // no "-0,00"
+      {-0.004, 2, "0,00", "0.00"},  // no "-0,00"
       {732083.333333333, 0, "732.083", "732,083"},
       {732083.333333333, 4, "732.083,3333", "732,083.3333"},
       {12.5, 9, "12,5000", "12.5000"},  // at most the four places held

@@ -179,9 +179,9 @@ int64_t be64(const unsigned char* p) {
 }
 
 bool isUtcName(std::string_view n) {
-  for (std::string_view u : {"UTC", "Etc/UTC", "Etc/UCT", "UCT", "Etc/Universal", "Universal",
-                             "Etc/Zulu", "Zulu", "GMT", "Etc/GMT", "Etc/GMT0", "GMT0", "Etc/Greenwich",
-                             "Greenwich"})
+  for (std::string_view u :
+       {"UTC", "Etc/UTC", "Etc/UCT", "UCT", "Etc/Universal", "Universal", "Etc/Zulu", "Zulu", "GMT",
+        "Etc/GMT", "Etc/GMT0", "GMT0", "Etc/Greenwich", "Greenwich"})
     if (n == u) return true;
   return false;
 }
@@ -298,8 +298,8 @@ std::optional<TimeZone> TimeZone::fromTzif(std::string_view name, std::string_vi
     z.types_.push_back(std::move(o));
   }
   for (uint32_t i = 0; i < c.time; ++i) {
-    const int64_t when = timeSize == 8 ? be64(times + i * 8)
-                                       : static_cast<int32_t>(be32(times + i * 4));
+    const int64_t when =
+        timeSize == 8 ? be64(times + i * 8) : static_cast<int32_t>(be32(times + i * 4));
     if (indices[i] >= c.type) return fail("bad transition");
     if (!z.transitions_.empty() && when <= z.transitions_.back().at) return fail("unordered");
     z.transitions_.push_back(Transition{when, indices[i]});
@@ -340,8 +340,8 @@ std::optional<TimeZone> TimeZone::byName(std::string_view name, std::string& err
     error.clear();
     return posix;
   }
-  error = "unknown time zone " + std::string(name) +
-          " (an IANA name such as America/Bogota, or UTC)";
+  error =
+      "unknown time zone " + std::string(name) + " (an IANA name such as America/Bogota, or UTC)";
   return std::nullopt;
 }
 
@@ -400,8 +400,11 @@ std::string TimeZone::place() const {
   std::replace(last.begin(), last.end(), '_', ' ');
   // The places of this country's users, written as they write them.
   static constexpr std::pair<std::string_view, std::string_view> kWritten[] = {
-      {"Bogota", "Bogotá"}, {"Panama", "Panamá"}, {"Mexico City", "Ciudad de México"},
-      {"Sao Paulo", "São Paulo"}, {"Asuncion", "Asunción"}};
+      {"Bogota", "Bogotá"},
+      {"Panama", "Panamá"},
+      {"Mexico City", "Ciudad de México"},
+      {"Sao Paulo", "São Paulo"},
+      {"Asuncion", "Asunción"}};
   for (const auto& [plain, written] : kWritten)
     if (last == plain) return std::string(written);
   return last;

@@ -19,8 +19,8 @@ class TimeZone {
  public:
   // The offset in force at an instant.
   struct Offset {
-    int seconds = 0;      // local time minus UTC (Bogotá: -18000)
-    std::string abbrev;   // as the rules name it ("-05", "EST")
+    int seconds = 0;     // local time minus UTC (Bogotá: -18000)
+    std::string abbrev;  // as the rules name it ("-05", "EST")
     bool dst = false;
   };
 
@@ -65,7 +65,7 @@ class TimeZone {
 
  private:
   struct Transition {
-    int64_t at;      // UTC seconds from which the type holds
+    int64_t at;  // UTC seconds from which the type holds
     uint8_t type;
   };
 

@@ -3,10 +3,13 @@
 #include "run/run_workbook.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "i18n/local_format.h"
 #include "run/export_columns.h"
 #include "step/trace_log.h"
 
@@ -18,6 +21,19 @@ std::string trimmedPicture(double value, std::string_view pic) {
   std::string s = picture(value, pic);
   std::size_t first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+// The run's time of day (the procedure's clock, in the process's zone) with
+// the zone named, as every output of srfs4 shows times: "08:09 (hora de
+// Bogotá, UTC−5)". The zone is read, never set, on this thread.
+std::string runTime(const Run& r) {
+  std::string ignored;
+  const TimeZone zone = TimeZone::fromEnvironment(ignored);
+  const int32_t s = r.GLO.HORA;
+  char clock[8];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", s / 3600 % 24, s / 60 % 60);
+  return std::string(clock) + " (" +
+         zoneLabel(Lang::spanish(), zone, static_cast<UtcSeconds>(std::time(nullptr))) + ")";
 }
 
 }  // namespace
@@ -36,7 +52,7 @@ std::vector<LabelValue> runSettingsRows(const Run& r) {
       {"Empleados seleccionados", filter.empty() ? "Todos los activos" : filter},
       {"Usuario", clip(r.GLO.USUARIO)},
       {"Fecha de la ejecución", pictureDate(r.GLO.FECHA, "d6.")},
-      {"Hora de la ejecución", pictureTime(r.GLO.HORA, "t4.")},
+      {"Hora de la ejecución", runTime(r)},
       {"Archivo de exportación", r.exportPath},
       {"Programa", clip(r.SYF.CNFOPCION)},
   };

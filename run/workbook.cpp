@@ -26,6 +26,7 @@
 #include "run/export_line.h"
 #include "run/output_file.h"
 #include "run/output_names.h"
+#include "run/workbook_summary_cell.h"
 
 namespace srfs4 {
 
@@ -64,6 +65,13 @@ struct Formats {
   lxw_format* points;
   lxw_format* section;
   lxw_format* wrap;
+  // The summary sheet's values and the employees' totals.
+  lxw_format* whole;            // 46, 2026
+  lxw_format* grouped;          // 19.720
+  lxw_format* decimals;         // 14,85
+  lxw_format* groupedDecimals;  // 52.374,00
+  lxw_format* totalLabel;
+  lxw_format* totalMoney;
 
   explicit Formats(lxw_workbook* wb) {
     title = workbook_add_format(wb);
@@ -91,6 +99,25 @@ struct Formats {
     wrap = workbook_add_format(wb);
     format_set_text_wrap(wrap);
     format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
+    whole = numberFormat(wb, "0");
+    grouped = numberFormat(wb, "#,##0");
+    decimals = numberFormat(wb, "0.00");
+    groupedDecimals = numberFormat(wb, "#,##0.00");
+    totalLabel = workbook_add_format(wb);
+    format_set_bold(totalLabel);
+    format_set_top(totalLabel, LXW_BORDER_THIN);
+    totalMoney = numberFormat(wb, "#,##0");
+    format_set_bold(totalMoney);
+    format_set_top(totalMoney, LXW_BORDER_THIN);
+  }
+
+  // A figure of the summary sheet, left-aligned under its label.
+  static lxw_format* numberFormat(lxw_workbook* wb, const char* picture) {
+    lxw_format* f = workbook_add_format(wb);
+    format_set_num_format(f, picture);
+    format_set_align(f, LXW_ALIGN_LEFT);
+    format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+    return f;
   }
 
   lxw_format* of(ColumnKind k) const {
@@ -118,6 +145,13 @@ struct Errors {
     if (first == LXW_NO_ERROR && e != LXW_NO_ERROR) first = e;
   }
 };
+
+// Printed across: landscape pages, one page wide, the title row on each.
+void printOnLandscapePages(lxw_worksheet* ws, Errors& check) {
+  worksheet_set_landscape(ws);
+  worksheet_fit_to_pages(ws, 1, 0);
+  check(worksheet_repeat_rows(ws, 0, 0));
+}
 
 void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text,
                lxw_format* f, Errors& check) {
@@ -180,6 +214,8 @@ class EmployeeSheet {
     if (rowsWritten_ && row_ % kRowsPerNotice == 0) rowsWritten_(static_cast<long>(row_));
     for (std::size_t c = 0; c < fields.size() && c < columns_; ++c) {
       CellValue v = exportCell(c, fields[c]);
+      if (exportColumns()[c].kind == ColumnKind::Money && v.kind == CellValue::Kind::Number)
+        if (std::optional<Decimal> d = exportDecimal(fields[c])) totals_[c] = totals_[c] + *d;
       writeCell(ws_, row_, c, v,
                 v.kind == CellValue::Kind::Text ? nullptr : fm_.of(exportColumns()[c].kind),
                 check_);
@@ -200,6 +236,8 @@ class EmployeeSheet {
     if (rowsWritten_) rowsWritten_(static_cast<long>(row_));
     worksheet_freeze_panes(ws_, 1, 0);
     check_(worksheet_autofilter(ws_, 0, 0, row_, columns_));
+    if (row_ > 0 && row_ + 1 < LXW_ROW_MAX) writeTotals();
+    printOnLandscapePages(ws_, check_);
   }
 
   // Gives up the rows written so far: their temporary file is closed (the
@@ -219,6 +257,23 @@ class EmployeeSheet {
   // The export's columns, and the two whose difference the last column shows.
   const std::size_t columns_ = exportColumns().size();
   const std::size_t before_ = columnOf("PORC ANTERIOR"), after_ = columnOf("PORC ACTUAL");
+  std::vector<Decimal> totals_ = std::vector<Decimal>(columns_);  // of the money columns, exact
+
+  // The row after the employees: the sum of each money column, as a formula
+  // over the rows the filter shows (SUBTOTAL) with its value for a reader
+  // that does not calculate.
+  void writeTotals() {
+    const lxw_row_t total = row_ + 1;
+    writeText(ws_, total, 0, "TOTAL", fm_.totalLabel, check_);
+    for (std::size_t c = 0; c < columns_; ++c) {
+      if (exportColumns()[c].kind != ColumnKind::Money) continue;
+      char range[LXW_MAX_CELL_RANGE_LENGTH];
+      lxw_rowcol_to_range(range, 1, static_cast<lxw_col_t>(c), row_, static_cast<lxw_col_t>(c));
+      const std::string formula = std::string("=SUBTOTAL(9,") + range + ")";
+      check_(worksheet_write_formula_num(ws_, total, static_cast<lxw_col_t>(c), formula.c_str(),
+                                         fm_.totalMoney, totals_[c].toReal()));
+    }
+  }
   lxw_row_t row_ = 0;
   bool header_ = true;
   bool full_ = false;  // the sheet has as many rows as a sheet takes: the rest is left out
@@ -234,13 +289,33 @@ bool readEmployees(const std::string& exportPath, EmployeeSheet& sheet) {
   return !in.bad();
 }
 
+// The label and its value: numbers as numbers, dates as dates, in the
+// formats of the sheet's language (the spreadsheet writes the marks).
 void writeLabelValues(lxw_worksheet* ws, lxw_row_t& row, const Formats& fm,
                       const std::string& heading, const std::vector<LabelValue>& rows,
                       Errors& check) {
   writeText(ws, row++, 0, heading, fm.section, check);
   for (const LabelValue& lv : rows) {
     writeText(ws, row, 0, lv.first, fm.label, check);
-    writeText(ws, row, 1, lv.second, fm.wrap, check);
+    const SummaryCell cell = summaryCell(lv.second);
+    switch (cell.kind) {
+      case SummaryCell::Kind::Empty:
+        break;
+      case SummaryCell::Kind::Number: {
+        lxw_format* f = cell.places > 0 ? (cell.grouped ? fm.groupedDecimals : fm.decimals)
+                                        : (cell.grouped ? fm.grouped : fm.whole);
+        check(worksheet_write_number(ws, row, 1, cell.number, f));
+        break;
+      }
+      case SummaryCell::Kind::Date: {
+        lxw_datetime dt = {cell.year, cell.month, cell.day, 0, 0, 0};
+        check(worksheet_write_datetime(ws, row, 1, &dt, fm.date));
+        break;
+      }
+      case SummaryCell::Kind::Text:
+        writeText(ws, row, 1, cell.text, fm.wrap, check);
+        break;
+    }
     ++row;
   }
 }
@@ -254,6 +329,7 @@ void writeSettings(lxw_workbook* wb, const Formats& fm, const WorkbookContent& c
   writeLabelValues(ws, row, fm, "Parámetros de la ejecución", content.settings, check);
   ++row;
   writeLabelValues(ws, row, fm, "Resumen de cambios", content.summary, check);
+  printOnLandscapePages(ws, check);
 }
 
 void writeSkipped(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,
@@ -275,6 +351,7 @@ void writeSkipped(lxw_workbook* wb, const Formats& fm, const WorkbookContent& co
   }
   worksheet_freeze_panes(ws, 1, 0);
   check(worksheet_autofilter(ws, 0, 0, row, 2));
+  printOnLandscapePages(ws, check);
 }
 
 }  // namespace

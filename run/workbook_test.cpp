@@ -138,9 +138,11 @@ TEST(Workbook, EveryExportValueReadsBack) {
     column.push_back((a == settings->cells.end() ? "" : a->second.value) + "=" +
                      (b == settings->cells.end() ? "" : b->second.value));
   }
-  EXPECT_EQ(column, (std::vector<std::string>{"Parámetros de la ejecución=", "Empresa=ACME",
-                                              "Período del=01.06.2025", "=",
-                                              "Resumen de cambios=", "Empleados calculados=2"}));
+  EXPECT_EQ(column,
+            (std::vector<std::string>{"Parámetros de la ejecución=", "Empresa=ACME",
+                                      "Período del=45809", "=",  // a date: days from 1899-12-30
+
+                                      "Resumen de cambios=", "Empleados calculados=2"}));
   const auto* skipped = x.sheet("Empleados omitidos");
   ASSERT_NE(skipped, nullptr);
   EXPECT_EQ(skipped->cells.at("A1").value, "EMPLEADO");

@@ -15,7 +15,8 @@ UvtYear uvtYearOf(Connection& db, int32_t to, const std::string& yearOption, Sta
   u.decemberRun = to > 0 && monthOf(to) >= 11;
   if (u.year == 0) return u;
   auto rows = db.selectFixed(
-      "SELECT CLAVE, VALOR FROM ESSO WHERE UPPER(TABLA) = 'UVT' AND (RTRIM(CLAVE) = ? OR RTRIM(CLAVE) = ?)",
+      "SELECT CLAVE, VALOR FROM ESSO WHERE UPPER(TABLA) = 'UVT' AND (RTRIM(CLAVE) = ? OR "
+      "RTRIM(CLAVE) = ?)",
       {Param::of(std::to_string(u.year)), Param::of(std::to_string(u.periodEndYear + 1))}, st);
   if (!rows) return u;
   while (rows->next(st)) {
@@ -34,8 +35,9 @@ std::vector<std::string> uvtYearLines(const UvtYear& u, const Lang& lang) {
   if (u.fromOption) {
     lines.push_back(
         u.year == u.periodEndYear
-            ? trf(lang, "UVT: the run takes the UVT of {} ({}), from --year {}, the year the "
-                        "period ends",
+            ? trf(lang,
+                  "UVT: the run takes the UVT of {} ({}), from --year {}, the year the "
+                  "period ends",
                   u.year, uvt, u.year)
             : trf(lang,
                   "UVT: the run takes the UVT of {} ({}), from --year {}; without --year it "
@@ -48,13 +50,14 @@ std::vector<std::string> uvtYearLines(const UvtYear& u, const Lang& lang) {
                         u.year, uvt, u.year + 1));
   }
   if (u.decemberRun && u.followingUvt > 0 && !u.fromOption)
-    lines.push_back(trf(
-        lang,
-        "note: a December run computes the percentage withheld from January {}, and ESSO also "
-        "holds the UVT of {} ({}). The regulation of procedure 2 reads the year of the "
-        "calculation ({}, taken now); to take the year the withholding is made, run with --year {}.",
-        u.periodEndYear + 1, u.periodEndYear + 1, localFigure(lang, u.followingUvt),
-        u.periodEndYear, u.periodEndYear + 1));
+    lines.push_back(
+        trf(lang,
+            "note: a December run computes the percentage withheld from January {}, and ESSO also "
+            "holds the UVT of {} ({}). The regulation of procedure 2 reads the year of the "
+            "calculation ({}, taken now); to take the year the withholding is made, run with "
+            "--year {}.",
+            u.periodEndYear + 1, u.periodEndYear + 1, localFigure(lang, u.followingUvt),
+            u.periodEndYear, u.periodEndYear + 1));
   return lines;
 }
 

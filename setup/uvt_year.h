@@ -21,7 +21,7 @@ struct UvtYear {
   int year = 0;             // whose UVT the run takes
   bool fromOption = false;  // chosen with --year; else the year the period ends
   int periodEndYear = 0;
-  double uvt = 0;           // ESSO's UVT of `year`; 0 when ESSO has none
+  double uvt = 0;            // ESSO's UVT of `year`; 0 when ESSO has none
   bool decemberRun = false;  // the period ends in November or December
   double followingUvt = 0;   // ESSO's UVT of periodEndYear + 1; 0 when none
 };

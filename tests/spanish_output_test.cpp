@@ -3,11 +3,9 @@
 // procedure's own texts (log lines), the names of commands, options, tables
 // and parameters, and the paths and values quoted from the data are left out
 // before the words are looked for.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
-
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,13 +21,13 @@ namespace {
 // English words that a Spanish text never holds.
 const std::set<std::string>& englishWords() {
   static const std::set<std::string> words = {
-      "the",     "of",      "and",     "with",   "not",     "is",     "are",    "from",
-      "which",   "when",    "this",    "that",   "employee", "employees", "period", "value",
-      "blank",   "income",  "none",    "before", "after",   "percentage", "cannot", "must",
-      "missing", "found",   "should",  "every",  "each",    "only",   "yet",    "run's",
-      "default", "print",   "write",   "writes", "read",    "reads",  "shown",  "stored",
-      "months",  "days",    "year",    "rows",   "file",    "files",  "folder", "either",
-      "its",     "their",   "there",   "here",   "into",    "without", "deduction", "cap"};
+      "the",     "of",     "and",    "with",   "not",      "is",         "are",       "from",
+      "which",   "when",   "this",   "that",   "employee", "employees",  "period",    "value",
+      "blank",   "income", "none",   "before", "after",    "percentage", "cannot",    "must",
+      "missing", "found",  "should", "every",  "each",     "only",       "yet",       "run's",
+      "default", "print",  "write",  "writes", "read",     "reads",      "shown",     "stored",
+      "months",  "days",   "year",   "rows",   "file",     "files",      "folder",    "either",
+      "its",     "their",  "there",  "here",   "into",     "without",    "deduction", "cap"};
   return words;
 }
 
@@ -66,8 +64,10 @@ TEST(SpanishOutput, EveryCommandSpeaksSpanishOnly) {
   Output demo = runProgram("demo --lang es --out " + dir + "/demo");
   ASSERT_EQ(demo.status, 0) << demo.out;
   // A retired employee, for the explanation of one the selection leaves out.
-  ASSERT_EQ(std::system(("sqlite3 '" + db + "' \"UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = "
-                         "'E0010'\"").c_str()),
+  ASSERT_EQ(std::system(("sqlite3 '" + db +
+                         "' \"UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = "
+                         "'E0010'\"")
+                            .c_str()),
             0);
   std::filesystem::create_directories(dir + "/sim");
   const std::string period = " --db " + db + " --concept RTF2 --from 2025-06-01 --to 2026-05-31";

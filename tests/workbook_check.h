@@ -123,10 +123,37 @@ inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
                         *exportDecimal(fields[exportColumn("PORC ANTERIOR")]))
         << ref;
   }
-  // One row per line and nothing more; title row frozen, filter over all rows.
+  // One row per line, then the totals row: each money column's exact sum
+  // under a SUBTOTAL of the rows above it; title row frozen, filter over the
+  // employees' rows only.
   std::string last =
       cellRef(static_cast<int>(lines.size()) - 1, static_cast<int>(exportColumns().size()));
-  EXPECT_EQ(sheet->cells.count(cellRef(static_cast<int>(lines.size()), 0)), 0u);
+  if (lines.size() > 1) {
+    const int total = static_cast<int>(lines.size());
+    auto label = sheet->cells.find(cellRef(total, 0));
+    EXPECT_TRUE(label != sheet->cells.end() && label->second.value == "TOTAL");
+    for (std::size_t col = 0; col < exportColumns().size(); ++col) {
+      auto it = sheet->cells.find(cellRef(total, static_cast<int>(col)));
+      if (exportColumns()[col].kind != ColumnKind::Money) {
+        EXPECT_TRUE(col == 0 || it == sheet->cells.end()) << cellRef(total, static_cast<int>(col));
+        continue;
+      }
+      Decimal sum;
+      for (std::size_t row = 1; row < lines.size(); ++row)
+        if (std::optional<Decimal> d = exportDecimal(exportFields(lines[row])[col])) sum = sum + *d;
+      if (it == sheet->cells.end()) {
+        ADD_FAILURE() << cellRef(total, static_cast<int>(col)) << " (total) missing";
+        continue;
+      }
+      EXPECT_EQ(Decimal::fromReal(std::stod(it->second.value)), sum)
+          << cellRef(total, static_cast<int>(col));
+    }
+    EXPECT_EQ(sheet->cells.count(cellRef(total + 1, 0)), 0u);
+  }
+  // Printed on landscape pages, one page wide.
+  EXPECT_NE(sheet->xml.find("<pageSetUpPr fitToPage=\"1\"/>"), std::string::npos);
+  EXPECT_NE(sheet->xml.find("<pageSetup fitToHeight=\"0\" orientation=\"landscape\"/>"),
+            std::string::npos);
   EXPECT_NE(sheet->xml.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos);
   EXPECT_NE(sheet->xml.find("<autoFilter ref=\"A1:" + last + "\"/>"), std::string::npos) << last;
   return lines.empty() ? 0 : lines.size() - 1;
