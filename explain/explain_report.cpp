@@ -193,7 +193,13 @@ void denominatorStep(Run& r, Writer& w) {
                               text(r.RteAgrup_Cpt_Au), number(L, wb.wDiaAus))
                         : trf(L, "absence days in the window (group RteAgrup_Cpt_Au {}): {}",
                               text(r.RteAgrup_Cpt_Au), number(L, wb.wDiaAus)));
-  if (r.PrfFechaCorte > 0 && !splitAtCutOff(r))
+  if (r.PrfFechaCorte > 0 && !splitAtCutOff(r) && r.PrfFechaCorte >= r.LOC.F_FIN)
+    w.item(trf(L,
+               "cut-off date RetFechaCorte {}: on or after the window's last day, the window is "
+               "not split (split there, the voluntary savings would be lost), the whole window is "
+               "one side",
+               date(L, r.PrfFechaCorte)));
+  else if (r.PrfFechaCorte > 0 && !splitAtCutOff(r))
     w.item(trf(L,
                "cut-off date RetFechaCorte {}: the window is not split (Denom22$ {}; split there, "
                "the voluntary savings would be lost), the whole window is one side",

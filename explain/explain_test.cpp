@@ -221,6 +221,37 @@ TEST(ExplainRun, ProportionalDenominatorsAndRawLines) {
       << x.text;
 }
 
+// The cut-off date: the halves of a split window, or why the window is not
+// split (the cut-off on its last day; Denom22$ of 0 or less).
+TEST(ExplainRun, SaysWhetherTheCutOffSplitsTheWindow) {
+  const struct {
+    const char* cutOff;
+    const char* hired;
+    const char* words;
+  } cases[] = {
+      {"2026-02-28", "2026-04-01", "cut-off date RetFechaCorte 2026-02-28: Denom11$ 0 before it, "
+                                   "Denom12$ 3 after it"},
+      {"2026-06-30", "2020-01-01", "cut-off date RetFechaCorte 2026-06-30: on or after the "
+                                   "window's last day, the window is not split"},
+      {"2025-06-30", "2020-01-01", "cut-off date RetFechaCorte 2025-06-30: the window is not "
+                                   "split (Denom22$ 0;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cutOff);
+    Fixture fx;
+    company(fx);
+    fx.param("RetFechaCorte", c.cutOff);
+    Fixture::Employee e;
+    e.code = "E4";
+    e.hired = c.hired;
+    fx.employee(e);
+    paid(fx, "E4", 12000000);
+    Explanation x = explainEmployeeRun(fx.db(), request("E4"));
+    ASSERT_TRUE(x.calculated) << x.text;
+    EXPECT_NE(x.text.find(c.words), std::string::npos) << x.text;
+  }
+}
+
 // Each skip rule: the employee is not calculated, the reason is named.
 TEST(ExplainRun, NamesTheReasonOfEachSkipRule) {
   const struct {
