@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result_sink.h"
+#include "core/text.h"
 #include "tests/export_text.h"
 #include "tests/fixture.h"
 
@@ -689,6 +691,49 @@ TEST(EmployeePassRun, ResultOutcomes) {
       EXPECT_EQ(fx.procedureOf("E1"), c.procedure);
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// What the pass hands to the run's sinks: each calculated employee as shown
+// (before its record is updated), then every employee read with how it ended.
+
+TEST(EmployeePassRun, SinksAreToldEveryEmployeeRead) {
+  struct Recording : ResultSink {
+    std::vector<std::string> told;
+    void calculated(const srfs4::Run& r) override {
+      told.push_back("calculated " + clip(r.EMP.EMPLEADO) + " shown procedure " +
+                     r.LOC.PROCEDIMTO2 + (r.decisions.updated ? " already updated" : ""));
+    }
+    void finished(const EmployeeOutcome& o) override {
+      std::string skip = o.skip == SkipRule::HiredAfter ? " hired after"
+                         : o.skip == SkipRule::NoIncome ? " no income"
+                         : o.skip == SkipRule::None     ? ""
+                                                        : " another rule";
+      told.push_back("finished " + clip(o.run.EMP.EMPLEADO) +
+                     (o.calculated ? " calculated" : " not calculated") + skip +
+                     (o.updated ? " updated" : ""));
+    }
+  } sink;
+  Fixture fx;
+  fx.basicPolicy();
+  addEmployee(fx, employee("E1"));                     // calculated and updated
+  addEmployee(fx, employee("E2", "1"));                // procedure 1, rule C: not updated
+  addEmployee(fx, employee("E3", "2", "2026-06-30"));  // hired on the last day
+  fx.employee(employee("E4"));                         // no income
+  fx.param("RetSemPm1Ps4", "C");
+  fx.param("RetSinActEMP", "N");
+  Fixture::Options o;
+  o.sink = &sink;
+  auto res = fx.run(o);
+  ASSERT_TRUE(res.setup.ok()) << res.setup.text;
+  EXPECT_EQ(sink.told, (std::vector<std::string>{
+                           "calculated E1 shown procedure 2",
+                           "finished E1 calculated updated",
+                           "calculated E2 shown procedure 1",
+                           "finished E2 calculated",
+                           "finished E3 not calculated hired after",
+                           "finished E4 not calculated no income",
+                       }));
 }
 
 TEST(EmployeePassRun, ExplanationRunUpdatesNobody) {

@@ -30,10 +30,11 @@ std::vector<std::string> jsonStrings(const std::vector<std::string>& texts) {
 
 // The new percentage of each employee of a result table.
 std::unordered_map<std::string, std::string> newPercentages(const ResultTable& t) {
-  const std::size_t column = titleColumn(t, "PORC ACTUAL", t.titles.size());
+  const std::size_t column = titleColumn(t, "PORC ACTUAL", t.titles.size()),
+                    code = titleColumn(t, "EMPLEADO", 0);
   std::unordered_map<std::string, std::string> out;
   out.reserve(t.lines.size());
-  for (const std::string& line : t.lines) out[lineField(line, 0)] = lineField(line, column);
+  for (const std::string& line : t.lines) out[lineField(line, code)] = lineField(line, column);
   return out;
 }
 
@@ -183,13 +184,15 @@ std::vector<std::string> differingEmployees(const ResultTable& simulated,
                                             const ResultTable& stored) {
   const auto before = newPercentages(simulated), after = newPercentages(stored);
   std::vector<std::string> out;
+  const std::size_t storedCode = titleColumn(stored, "EMPLEADO", 0),
+                    simulatedCode = titleColumn(simulated, "EMPLEADO", 0);
   for (const std::string& line : stored.lines) {
-    const std::string code = lineField(line, 0);
+    const std::string code = lineField(line, storedCode);
     auto it = before.find(code);
     if (it == before.end() || it->second != after.at(code)) out.push_back(code);
   }
   for (const std::string& line : simulated.lines) {
-    const std::string code = lineField(line, 0);
+    const std::string code = lineField(line, simulatedCode);
     if (after.count(code) == 0) out.push_back(code);
   }
   return out;

@@ -714,9 +714,10 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
   std::optional<double> previous;
   const std::shared_ptr<const ResultTable> table = run->table.table(exportPath);
   runs->tableUsed(*run);
-  const std::size_t before = titleColumn(*table, "PORC ANTERIOR", table->titles.size());
+  const std::size_t before = titleColumn(*table, "PORC ANTERIOR", table->titles.size()),
+                    code = titleColumn(*table, "EMPLEADO", 0);
   for (const std::string& line : table->lines) {
-    if (lineField(line, 0) != employee) continue;
+    if (lineField(line, code) != employee) continue;
     calculated = true;
     if (before < table->titles.size()) previous = logNumber(lineField(line, before));
   }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "core/daynum.h"
+#include "core/result_sink.h"
 #include "core/text.h"
 #include "history/run_recorder.h"
 #include "host/host.h"
@@ -387,6 +388,8 @@ Fixture::Result Fixture::run(const Options& o) {
       // A run that cannot go on (its connection lost, for one) ends with an
       // exception, as it does for the command line and the web process.
       try {
+        std::optional<SinkInRun> extra;
+        if (o.sink != nullptr) extra.emplace(r, *o.sink);
         SRFS4(r);
         finishWrites(r);
         if (o.catchFailure) res.failure = commitFailure(r);

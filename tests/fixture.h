@@ -163,6 +163,7 @@ class Fixture {
     bool explain = false;
     bool simulate = false;  // over the write guard of simulated runs
     bool record = false;    // recorded in the history, as the commands record a run
+    ResultSink* sink = nullptr;  // told every employee too, besides the run's own sinks
   };
   struct Result {
     std::vector<std::string> rru;  // RRU lines added by the run, in order (trailing blanks removed)
