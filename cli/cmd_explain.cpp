@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "explain/explain.h"
 #include "explain/explain_capture.h"
+#include "explain/support_pdf.h"
 #include "cli/run_command.h"
 #include "core/daynum.h"
 #include "core/picture.h"
@@ -67,6 +68,7 @@ struct ExplainOptions {
   std::string employee;
   bool raw = false;
   bool technical = false;
+  std::string pdf;  // the support as a PDF, besides the text
   Lang lang = Lang::english();
 };
 
@@ -90,6 +92,11 @@ int explainCommand(const ExplainOptions& o) {
   Explanation e = explainEmployeeRun(*db, req);
   if (!e.status.ok()) return fail(e.status.text);
   std::cout << e.text;
+  if (!o.pdf.empty()) {
+    Status st = writeSupportPdf(o.pdf, {&e.support}, lang);
+    if (!st.ok()) return fail(st.text);
+    std::cout << trf(lang, "support: {}", o.pdf) << "\n";
+  }
   return kExitOk;
 }
 
@@ -195,6 +202,8 @@ void addExplainCommand(CLI::App& app, Action& action, const Lang& lang) {
       ->required();
   cmd->add_flag("--technical", o->technical,
                 tr(lang, "the procedure's own names and figures instead of plain words"));
+  cmd->add_option("--pdf", o->pdf,
+                  tr(lang, "also write the support of the calculation to this PDF file"));
   cmd->add_flag("--raw", o->raw,
                 tr(lang, "the technical explanation with each step's own trace lines"));
   cmd->callback([o, lang, &action]() {

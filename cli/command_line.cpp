@@ -34,6 +34,7 @@ std::unique_ptr<CommandLine> makeCommandLine(const Lang& lang, const TimeZone& z
   addHistoryCommand(app, action, lang, c->zone);
   addUndoCommand(app, action, lang);
   addUpgradeCommand(app, action, lang);
+  addSupportCommand(app, action, lang);
   addLanguageOption(app, c->langOption, lang);
   addZoneOption(app, c->zoneOption, lang);
   return c;

@@ -45,6 +45,7 @@ void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang);
 void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const TimeZone& zone);
 void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
 void addUpgradeCommand(CLI::App& app, Action& action, const Lang& lang);
+void addSupportCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);

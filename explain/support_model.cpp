@@ -34,29 +34,27 @@ std::string supportPercent(const Lang& lang, double v) { return localPercent(lan
 
 namespace {
 
-// The export line's columns the support's figures are.
-enum Column {
-  kPercentBefore = 4,
-  kPercentAfter = 5,
-  kIncome = 6,
-  kPension = 7,
-  kSavings = 8,
-  kHealth = 9,
-  kResearch = 10,
-  kHousing = 11,
-  kPrepaid = 12,
-  kDependents = 13,
-  kIcetex = 14,
-  kBeforeExempt = 15,
-  kExempt = 16,
-  kTotal = 17,
-  kLimit = 18,
-  kAllowed = 19,
-  kTaxable = 20,
-  kTaxableMonth = 21,
-  kBaseUvt = 22,
-  kMonths = 24,
-};
+// The export line's columns the support's figures are, by their titles.
+const int kPercentBefore = static_cast<int>(columnOf("PORC ANTERIOR"));
+const int kPercentAfter = static_cast<int>(columnOf("PORC ACTUAL"));
+const int kIncome = static_cast<int>(columnOf("BASE TOTAL DEV"));
+const int kPension = static_cast<int>(columnOf("DED. SIN TOPE"));
+const int kSavings = static_cast<int>(columnOf("DED. CON TOPE"));
+const int kHealth = static_cast<int>(columnOf("SALUD OBLIGATORIA"));
+const int kResearch = static_cast<int>(columnOf("DED INVESTIGACION"));
+const int kHousing = static_cast<int>(columnOf("DED. VIVIENDA"));
+const int kPrepaid = static_cast<int>(columnOf("DED. SALUD"));
+const int kDependents = static_cast<int>(columnOf("DED. DEPENDIENTE"));
+const int kIcetex = static_cast<int>(columnOf("DED. ICETEX"));
+const int kBeforeExempt = static_cast<int>(columnOf("BASE"));
+const int kExempt = static_cast<int>(columnOf("SAL EXCENTO"));
+const int kTotal = static_cast<int>(columnOf("TOTAL DEDUCCIONES"));
+const int kLimit = static_cast<int>(columnOf("TOPE DEDUCCIONES"));
+const int kAllowed = static_cast<int>(columnOf("TOTAL DED. FINAL"));
+const int kTaxable = static_cast<int>(columnOf("BASE GRAVABLE"));
+const int kTaxableMonth = static_cast<int>(columnOf("BASE MES"));
+const int kBaseUvt = static_cast<int>(columnOf("BASE UVT"));
+const int kMonths = static_cast<int>(columnOf("DIV DEV"));
 
 class Builder {
  public:

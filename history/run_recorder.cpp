@@ -2,12 +2,15 @@
 // run rows shared with the undo.
 #include "history/run_recorder.h"
 
+#include "history/run_figures.h"
+
 #include <random>
 
 #include "core/daynum.h"
 #include "core/text.h"
 #include "history/history_internal.h"
 #include "history/history_tables.h"
+#include "history/run_figures.h"
 
 namespace srfs4::history {
 
@@ -188,8 +191,13 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
   Summary s = builder_.result();
   observeEmployees(r, nullptr);
   std::erase(r.sinks, static_cast<ResultSink*>(this));
-  st = inTransaction(db_,
-                     [&] { return detail::storeEnd(db_, id_, outcome, message, s, r.exportPath); });
+  // A stored run keeps the export lines it wrote whole, for its supports.
+  const bool keepFigures = !simulation_ && r.outputFailure.empty() && !r.exportPath.empty();
+  st = inTransaction(db_, [&] {
+    Status end = detail::storeEnd(db_, id_, outcome, message, s, r.exportPath);
+    if (end.ok() && keepFigures) end = storeRunFigures(db_, id_, r.exportPath);
+    return end;
+  });
   if (!st.ok())
     st = Status::error(
         trf(lang_, "the end of run {} could not be stored in the history: {}", id_, st.text));

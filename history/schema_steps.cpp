@@ -44,10 +44,19 @@ std::vector<std::string> versionTable(const SqlTypes& t) {
           " NOT NULL, PROGRAM TEXT NOT NULL, UPGRADED TEXT NOT NULL)"};
 }
 
+// Version 3: the export lines of a stored run, one row an employee, so that
+// its supports can be written later with the run's own figures.
+std::vector<std::string> figuresTable(const SqlTypes& t) {
+  return {"CREATE TABLE IF NOT EXISTS SRFS4_FIGURES (RUN_ID " + t.integer + " NOT NULL, PLACE " +
+              t.integer + " NOT NULL, EMPLEADO TEXT NOT NULL, EXPORT_LINE TEXT NOT NULL)",
+          "CREATE INDEX IF NOT EXISTS SRFS4_FIGURES_RUN ON SRFS4_FIGURES (RUN_ID, PLACE)"};
+}
+
 // The list of versions. A new step goes at the end, with the next number.
 constexpr SchemaStep kSteps[] = {
     {1, "runs, changes, skips and extremes (srfs4 1.0.0)", runTables},
     {2, "the version of these tables (SRFS4_SCHEMA)", versionTable},
+    {3, "the export lines of a stored run (SRFS4_FIGURES)", figuresTable},
 };
 
 }  // namespace

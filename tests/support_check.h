@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "explain/explain.h"
+#include "run/export_columns.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::testing {
@@ -79,8 +80,8 @@ inline void expectPlainSupport(const app::Explanation& e, const std::string& abo
     }
   }
   // Every figure of the line but the codes, the name and the hire date.
-  for (int c = 4; c < 25; ++c)
-    if (c != 23) {
+  for (int c = 0; c < static_cast<int>(exportColumns().size()); ++c)
+    if (numericColumn(exportColumns()[static_cast<std::size_t>(c)].kind)) {
       EXPECT_EQ(explained.count(c), 1u) << "column " << s.exportTitles[c] << " unexplained";
     }
 
@@ -103,11 +104,11 @@ inline void expectPlainSupport(const app::Explanation& e, const std::string& abo
   EXPECT_NEAR(std::round(parts * 100) / 100, income.figures.back().value, 0.006) << e.text;
   if (m.has(MonthFigure::Mandatory)) {
     EXPECT_NEAR(std::round(m.totals[static_cast<std::size_t>(MonthFigure::Mandatory)]),
-                exportNumber(s.exportValues[7]), 1e-6);
+                exportNumber(s.exportValues[columnOf("DED. SIN TOPE")]), 1e-6);
   }
   if (m.has(MonthFigure::Voluntary)) {
     EXPECT_GE(m.totals[static_cast<std::size_t>(MonthFigure::Voluntary)] + 0.5,
-              exportNumber(s.exportValues[8]));
+              exportNumber(s.exportValues[columnOf("DED. CON TOPE")]));
   }
 }
 

@@ -1,0 +1,206 @@
+// Supports: the bands of the PDF stay apart whatever their values; the
+// supports of a stored run are the run's figures, column by column, and
+// say so when today's calculation gives others; the PDFs read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/text.h"
+#include "explain/run_supports.h"
+#include "explain/support_pdf.h"
+#include "run/export_line.h"
+#include "run/report_layout_check.h"
+#include "tests/fixture.h"
+#include "tests/reliability_support.h"
+#include "tests/support_check.h"
+
+namespace srfs4::app {
+namespace {
+
+using testing::Fixture;
+
+// A support whose every text is as wide as it gets.
+Support widest(const Lang& lang) {
+  Support s;
+  s.lang = lang;
+  s.company = std::string(60, 'W');
+  s.conceptCode = "WWWW";
+  s.periodFrom = s.periodTo = "31/12/2099";
+  s.year = "2099";
+  s.uvt = "999.999.999";
+  s.employee = std::string(20, 'W');
+  s.name = std::string(60, 'W');
+  s.hired = "31/12/2099";
+  s.calculated = true;
+  s.result = std::string(300, 'W');
+  s.run.id = 999999;
+  s.run.user = std::string(30, 'W');
+  s.run.differences = {std::string(200, 'W')};
+  SupportStep step;
+  step.title = std::string(80, 'W');
+  step.basis = {std::string(400, 'W') + " " + std::string(20, 'W')};
+  for (CapOutcome cap : {CapOutcome::None, CapOutcome::Bound, CapOutcome::NotBound}) {
+    SupportFigure f;
+    f.label = std::string(90, 'W');
+    f.shown = "-9.999.999.999.999,99";
+    f.how = std::string(250, 'W');
+    f.cap = std::string(120, 'W');
+    f.capOutcome = cap;
+    step.figures.push_back(f);
+  }
+  step.notes = {std::string(130, 'W')};
+  s.steps = {step, step};
+  s.monthsShown = true;
+  for (std::size_t f = 0; f < kMonthFigures; ++f)
+    s.months.columns.push_back({static_cast<MonthFigure>(f), "WWWW", 1, 2});
+  EmployeeMonth m;
+  m.first = 1;
+  m.amounts.fill(-9999999999.99);
+  m.serviceDays = 30;
+  m.absenceDays = 29.59;
+  s.months.months.assign(13, m);
+  s.months.totals.fill(-99999999999.99);
+  s.monthNotes = {std::string(200, 'W')};
+  s.exportTitles.assign(25, "TOTAL DED. FINAL");
+  s.exportValues.assign(25, std::string(30, 'W'));
+  s.parameters.assign(3, {std::string(30, 'W'), std::string(60, 'W'), std::string(200, 'W')});
+  return s;
+}
+
+TEST(SupportPdf, EveryBandStaysApartAndInsideThePage) {
+  for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+    const Support s = widest(lang);
+    BandLayout layout;
+    int n = 0;
+    for (const SupportBand& band : supportBands(s)) {
+      const std::string name = std::string(lang.code()) + " band " + std::to_string(++n);
+      expectClear(name,
+                  layout.place(band.texts, kSupportWidth, supportFont(band.small),
+                               supportTitleFont()),
+                  kSupportWidth);
+    }
+    expectClear("page header",
+                layout.place(pageHeader(s, 9999, 9999), kSupportWidth, supportFont(true),
+                             supportTitleFont()),
+                kSupportWidth);
+  }
+}
+
+TEST(SupportFileName, KeepsTheCodeSafeAsAFileName) {
+  const struct {
+    const char* code;
+    const char* name;
+  } cases[] = {{"E0001", "E0001"}, {"../etc/x", ".._etc_x"}, {"..", "_.."},
+               {"A B'C", "A_B_C"}, {"", "_"},               {"ÑU", "__U"}};
+  for (const auto& c : cases) EXPECT_EQ(supportFileName(c.code), c.name) << c.code;
+}
+
+std::string pdfText(const std::string& pdf) {
+  const std::string txt = pdf + ".txt";
+  const std::string command = "pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  std::FILE* f = std::fopen(txt.c_str(), "rb");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    out.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  return out;
+}
+
+// A stored run of the demo company: every support is the run's export line,
+// figure by figure; the PDFs hold the words and figures when read back.
+TEST(SupportRun, TheSupportsOfAStoredRunAreTheRunsFigures) {
+  Fixture fx;
+  Fixture::Options o = testing::sampleRun(fx);
+  o.record = true;
+  Fixture::Result run = fx.run(o);
+  ASSERT_TRUE(run.setup.ok()) << run.setup.text;
+  ASSERT_GT(run.runId, 0);
+  const std::filesystem::path dir = std::filesystem::path(fx.dir()) / "supports";
+  RunSupportsRequest q;
+  q.runId = run.runId;
+  q.outDir = dir.string();
+  q.lang = Lang::spanish();
+  RunSupportsOutcome out = writeRunSupports(fx.db(), q);
+  ASSERT_TRUE(out.status.ok()) << out.status.text;
+  EXPECT_TRUE(out.failed.empty()) << out.failed.front();
+  EXPECT_TRUE(out.changed.empty());
+  ASSERT_FALSE(out.files.empty());
+  EXPECT_TRUE(std::filesystem::exists(out.combined));
+
+  // Each employee of the run's export file: its support's figures are the line's.
+  long long checked = 0;
+  for (const std::string& line : testing::splitLines(run.exportText)) {
+    const std::string code(trimmedField(exportField(line, 0)));
+    if (code.empty() || code == "EMPLEADO") continue;
+    SCOPED_TRACE(code);
+    Status st;
+    Support s = runSupport(fx.db(), run.runId, code, Lang::spanish(), st);
+    ASSERT_TRUE(st.ok()) << st.text;
+    EXPECT_TRUE(s.run.differences.empty());
+    Explanation e;
+    e.calculated = true;
+    e.support = s;
+    e.text = supportText(s);
+    e.exportLine = line;
+    testing::expectPlainSupport(e, code);
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<long long>(out.files.size()));
+
+  const std::string text = pdfText(out.files.front());
+  if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* words : {"Soporte del cálculo de retención", "Base legal: Estatuto Tributario",
+                            "Ingresos del período", "Meses del período", "Elaboró:"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text.substr(0, 2000);
+}
+
+TEST(SupportRun, SaysSoWhenTodaysCalculationDiffersAndRefusesWhatHasNoSupport) {
+  Fixture fx;
+  Fixture::Options o = testing::sampleRun(fx);
+  o.record = true;
+  Fixture::Result run = fx.run(o);
+  ASSERT_TRUE(run.setup.ok()) << run.setup.text;
+  fx.sql("UPDATE ACU SET VALOR = VALOR + 1000000 WHERE EMPLEADO = 'E0002' AND CONCEPTO IN "
+         "(SELECT CONCEPTO FROM AGR WHERE AGRUPACION = 'BSAL')");
+  Status st;
+  Support s = runSupport(fx.db(), run.runId, "E0002", Lang::english(), st);
+  ASSERT_TRUE(st.ok()) << st.text;
+  ASSERT_FALSE(s.run.differences.empty());
+  EXPECT_NE(s.run.differences.front().find("The company's data changed after the run"),
+            std::string::npos);
+  EXPECT_TRUE(s.steps.empty());
+  EXPECT_NE(supportText(s).find("BASE TOTAL DEV: the run recorded"), std::string::npos)
+      << supportText(s);
+  // The run's own line stays the support's.
+  EXPECT_EQ(s.exportValues.front(), "E0002");
+
+  const struct {
+    long long id;
+    const char* employee;
+    const char* words;
+  } refused[] = {{999, "", "no run 999 in the history"},
+                 {run.runId, "NOBODY", "recorded no figures of employee 'NOBODY'"}};
+  for (const auto& r : refused) {
+    RunSupportsRequest q;
+    q.runId = r.id;
+    q.employee = r.employee;
+    q.outDir = fx.dir() + "/x";
+    RunSupportsOutcome out = writeRunSupports(fx.db(), q);
+    EXPECT_NE(out.status.text.find(r.words), std::string::npos) << out.status.text;
+  }
+  Fixture::Options sim = o;
+  sim.simulate = true;
+  Fixture::Result simulated = fx.run(sim);
+  RunSupportsRequest q;
+  q.runId = simulated.runId;
+  q.outDir = fx.dir() + "/x";
+  EXPECT_NE(writeRunSupports(fx.db(), q).status.text.find("only a stored run has supports"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace srfs4::app

@@ -1,0 +1,30 @@
+// The figures a stored run wrote for each employee it calculated: its export
+// lines, kept in the program's own table SRFS4_FIGURES (one row of about 300
+// bytes an employee, stored with the end of the run in one batch) so that
+// the supports of the run can be written later, also once its export file
+// has been replaced by the next run's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/connection.h"
+
+namespace srfs4::history {
+
+// Reads the run's export file (its header first, then one line an
+// employee) and stores its lines for the run, inside the caller's
+// transaction. A missing file stores nothing (the run wrote none).
+Status storeRunFigures(Connection& db, long long runId, const std::string& exportPath);
+
+struct RecordedFigures {
+  std::string employee;  // clipped code, as the line's first field
+  std::string line;      // the export line as written, without CR LF
+};
+
+// The lines a run recorded, in the order it wrote them; empty when it
+// recorded none (a simulation, a run without an export file, a run made
+// before srfs4 kept them).
+std::vector<RecordedFigures> runFigures(Connection& db, long long runId, Status& st);
+
+}  // namespace srfs4::history
