@@ -349,6 +349,21 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
       post(c, "/api/runs/" + id + "/explain", form({{"employee", "NOBODY"}}), s.origin());
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 400);
+  // The support of that employee and the supports of all, as PDFs.
+  auto support = c.Get(("/api/runs/" + id + "/support?employee=" + first).c_str());
+  ASSERT_TRUE(support);
+  ASSERT_EQ(support->status, 200) << support->body;
+  EXPECT_EQ(support->body.substr(0, 5), "%PDF-");
+  EXPECT_NE(support->get_header_value("Content-Disposition").find("soporte-" + first + ".pdf"),
+            std::string::npos);
+  auto supports = c.Get(("/api/runs/" + id + "/support").c_str());
+  ASSERT_TRUE(supports);
+  ASSERT_EQ(supports->status, 200) << supports->body;
+  EXPECT_EQ(supports->body.substr(0, 5), "%PDF-");
+  EXPECT_GT(supports->body.size(), support->body.size());
+  auto nobody = c.Get(("/api/runs/" + id + "/support?employee=NOBODY").c_str());
+  ASSERT_TRUE(nobody);
+  EXPECT_EQ(nobody->status, 404);
   EXPECT_EQ(
       f.percentOf(first),
       std::stod(t.rows.front()[exportColumn("PORC ACTUAL")]));  // the explanation updated nothing
@@ -1276,6 +1291,11 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
   EXPECT_EQ(storedPercentages(), before);
   const std::string simId = jsonText(sim, "id");
   const std::string simHistory = jsonNumber(sim, "historyId");
+  // A simulation stored nothing: it has no supports.
+  auto simSupport = c.Get(("/api/runs/" + simId + "/support").c_str());
+  ASSERT_TRUE(simSupport);
+  EXPECT_EQ(simSupport->status, 409);
+  EXPECT_NE(simSupport->body.find("only a stored run has supports"), std::string::npos);
 
   // Storing names a simulation this server holds; an unknown one is refused.
   auto unknown = post(c, "/api/runs",

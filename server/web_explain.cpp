@@ -2,9 +2,16 @@
 // explanation run, over a connection of its own.
 #include "server/web_explain.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "explain/explain.h"
+#include "explain/run_supports.h"
+#include "explain/support_pdf.h"
 #include "host/connection.h"
 
 namespace srfs4::app {
@@ -60,6 +67,58 @@ std::string explainOnce(const std::string& db, WebRun& run, const std::string& e
   run.explained.emplace(key, text);
   run.explainedOrder.push_back(key);
   return text;
+}
+
+int supportPdfBytes(const std::string& db, long long historyId, const std::string& employee,
+                    const Lang& lang, std::string& pdf, std::string& error) {
+  Status st;
+  std::unique_ptr<Connection> own = openDatabase(db, false, st, lang);
+  if (!own) {
+    error = trf(lang, "Cannot open the database: {}", st.text);
+    return 500;
+  }
+  // A folder of its own for the files, removed with them.
+  std::error_code ec;
+  std::string folder =
+      (std::filesystem::temp_directory_path(ec) / "srfs4-support-XXXXXX").string();
+  if (ec || ::mkdtemp(folder.data()) == nullptr) {
+    error = tr(lang, "cannot create a temporary folder for the supports");
+    return 500;
+  }
+  struct Remove {
+    std::string path;
+    ~Remove() {
+      std::error_code e;
+      std::filesystem::remove_all(path, e);
+    }
+  } remove{folder};
+  std::string path;
+  if (!employee.empty()) {
+    Support s = runSupport(*own, historyId, employee, lang, st);
+    if (!st.ok()) {
+      error = st.text;
+      return 404;
+    }
+    path = folder + "/support.pdf";
+    st = writeSupportPdf(path, {&s}, lang);
+  } else {
+    RunSupportsRequest q;
+    q.runId = historyId;
+    q.outDir = folder;
+    q.lang = lang;
+    RunSupportsOutcome out = writeRunSupports(*own, q);
+    st = out.status;
+    path = out.combined;
+  }
+  if (!st.ok()) {
+    error = st.text;
+    return 409;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  pdf = bytes.str();
+  return 200;
 }
 
 }  // namespace srfs4::app

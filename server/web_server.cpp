@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "explain/explain.h"
+#include "explain/run_supports.h"
 #include "server/web_explain.h"
 #include "server/web_history.h"
 #include "server/web_jobs.h"
@@ -335,6 +336,8 @@ struct WebServer::Impl {
                const Lang& lang);
   void postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
                    const Lang& lang);
+  void getSupport(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
+                  const Lang& lang);
 };
 
 WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>()) {
@@ -541,7 +544,8 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     const RunFile* file = nullptr;
     for (const RunFile& f : kRunFiles)
       if (rest == f.name) file = &f;
-    if ((get && (rest.empty() || file != nullptr || rest == "/log" || rest == "/rows")) ||
+    if ((get && (rest.empty() || file != nullptr || rest == "/log" || rest == "/rows" ||
+                 rest == "/support")) ||
         (post && rest == "/explain")) {
       std::shared_ptr<WebRun> run = runs->find(id);
       if (!run)
@@ -570,6 +574,7 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
       if (file != nullptr) return getFile(run, *file, res, lang);
       if (rest == "/log") return getLog(run, res, lang);
       if (rest == "/rows") return getRows(run, req, res, lang);
+      if (rest == "/support") return getSupport(run, req, res, lang);
       return postExplain(run, req, res, lang);
     }
   }
@@ -727,6 +732,33 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
   if (!error.empty()) return sendError(res, 500, error);
   sendJson(res, 200,
            "{\"employee\":" + jsonString(employee) + ",\"explanation\":" + jsonString(text) + "}");
+}
+
+// The support of one employee of a stored run (?employee=CODE), or the PDF
+// with the supports of all its employees; a simulation has none.
+void WebServer::Impl::getSupport(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
+                                 HttpResponse& res, const Lang& lang) {
+  long long historyId = 0;
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    done = run->state == WebRun::State::Done;
+    historyId = run->historyId;
+  }
+  if (!done) return sendError(res, 409, tr(lang, "The run has not ended."));
+  if (historyId <= 0 || run->request.simulate)
+    return sendError(res, 409,
+                     tr(lang, "The run stored nothing: only a stored run has supports."));
+  const std::string employee = req.param("employee");
+  std::string pdf, error;
+  const int status = supportPdfBytes(runs->database(), historyId, employee, lang, pdf, error);
+  if (status != 200) return sendError(res, status, error);
+  const std::string name = employee.empty()
+                               ? "soportes-corrida-" + std::to_string(historyId) + ".pdf"
+                               : "soporte-" + supportFileName(employee) + ".pdf";
+  res.set("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  res.set("Cache-Control", "no-store");
+  res.content(pdf, "application/pdf");
 }
 
 }  // namespace srfs4::app

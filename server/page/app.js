@@ -294,7 +294,7 @@
                 finished: false };
     sortState = { column: -1, descending: false };
     for (const part of ["procedure-message", "simulation-note", "stored-note", "change-summary",
-                        "store-actions", "charts", "report-item", "workbook-item"])
+                        "store-actions", "charts", "report-item", "workbook-item", "supports-item"])
       $(part).hidden = true;
     while (charts.length) charts.pop().destroy();
     showSummary(data, current.total);
@@ -327,6 +327,11 @@
       $("workbook-link").href = data.workbook;
       $("workbook-link").setAttribute("download", "SRFS4-" + data.id + ".xlsx");
     }
+    // A stored run has the supports of its employees.
+    const stored = data.historyId !== null && !data.simulation;
+    $("supports-item").hidden = !stored;
+    if (stored) $("supports-link").href = "/api/runs/" + data.id + "/support";
+    current.stored = stored;
     showChanges(data);
     drawRows();  // the explanations may be asked now
   }
@@ -451,6 +456,9 @@
                               { method: "POST", body, credentials: "same-origin" });
       const data = await readJson(res);
       $("explanation-text").textContent = res.ok ? data.explanation : (data.error || "HTTP " + res.status);
+      $("explanation-pdf-item").hidden = !(res.ok && current.stored);
+      $("explanation-pdf").href =
+          "/api/runs/" + current.id + "/support?employee=" + encodeURIComponent(employee);
     } catch (e) {
       $("explanation-text").textContent = t("The server cannot be reached: {}", e.message);
     }
