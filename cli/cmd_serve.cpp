@@ -1,18 +1,23 @@
 // srfs4 serve: the web process. Serves the page and starts runs in web mode,
-// each on a thread of its own, until interrupted (Ctrl-C or SIGTERM).
+// each on a thread of its own, until interrupted (Ctrl-C or SIGTERM). Its
+// settings come from the command line, then from --config FILE.
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <set>
 #include <thread>
 
 #include "server/access_tokens.h"
 #include "cli/commands.h"
+#include "cli/serve_config.h"
 #include "server/web_server.h"
 #include "run/output_file.h"
 
@@ -25,7 +30,35 @@ struct ServeCommandOptions {
   std::string listen = "127.0.0.1:8470";
   std::string out;
   std::string tokenFile;
+  std::string config;
+  // The options given on the command line: they take precedence over the
+  // configuration file.
+  std::set<std::string> given;
 };
+
+// The settings of the configuration file that the command line leaves
+// open; its language and time zone too. False with the one line to show.
+bool applyConfig(ServeCommandOptions& o, Lang& lang, TimeZone& zone, std::string& error) {
+  ServeConfig c;
+  if (!readServeConfig(o.config, c, error, lang)) return false;
+  auto take = [&](const std::optional<std::string>& value, const char* option, std::string& into) {
+    if (value && o.given.count(option) == 0) into = *value;
+  };
+  take(c.db, "--db", o.db);
+  take(c.listen, "--listen", o.listen);
+  take(c.out, "--out", o.out);
+  take(c.tokenFile, "--token-file", o.tokenFile);
+  if (c.lang && o.given.count("--lang") == 0) lang = *Lang::byCode(*c.lang);
+  if (c.tz && o.given.count("--tz") == 0) {
+    std::string why;
+    if (std::optional<TimeZone> named = TimeZone::byName(*c.tz, why)) zone = *named;
+    // As --tz does, before any thread starts: the procedure's clock (the
+    // report's date and time) follows TZ.
+    setenv("TZ", c.tz->c_str(), 1);
+    tzset();
+  }
+  return true;
+}
 
 // The access tokens: --token-file (one shared token, or "name token" per
 // person), else the shared token of SRFS4_TOKEN.
@@ -61,17 +94,22 @@ bool readTokens(const ServeCommandOptions& o, ServeOptions& s, std::string& erro
   return true;
 }
 
-int serveCommand(const ServeCommandOptions& o, const Lang& lang, const TimeZone& zone) {
+int serveCommand(ServeCommandOptions o, Lang lang, TimeZone zone) {
+  std::string error;
+  if (!o.config.empty() && !applyConfig(o, lang, zone, error)) return fail(error);
+  if (o.db.empty())
+    return fail(tr(lang, "no database: give --db, or db = in the file of --config"));
   ServeOptions s;
   s.lang = lang;
   s.zone = zone;
   s.db = o.db;
   s.listen = o.listen;
   s.out = o.out;
-  std::string error;
   Status st;
   if (!readTokens(o, s, error, lang)) return fail(error);
-  warnIfPasswordGiven(o.db, lang);
+  // A password in the process's arguments shows in the process list; one
+  // in the configuration file does not.
+  if (o.given.count("--db")) warnIfPasswordGiven(o.db, lang);
   if (!s.out.empty()) {
     if (std::string why = createPrivateFolder(s.out); !why.empty())
       return fail(trf(lang, "cannot create the folder {}", why));
@@ -118,8 +156,7 @@ void addServeCommand(CLI::App& app, Action& action, const Lang& lang, const Time
   auto o = std::make_shared<ServeCommandOptions>();
   CLI::App* cmd =
       app.add_subcommand("serve", tr(lang, "serve the web page that starts runs in web mode"));
-  cmd->add_option("--db", o->db, tr(lang, "database: SQLite file or PostgreSQL connection string"))
-      ->required();
+  cmd->add_option("--db", o->db, tr(lang, "database: SQLite file or PostgreSQL connection string"));
   cmd->add_option("--listen", o->listen,
                   tr(lang,
                      "address and port (default 127.0.0.1:8470; port 0 = any free port); any "
@@ -130,7 +167,16 @@ void addServeCommand(CLI::App& app, Action& action, const Lang& lang, const Time
                   tr(lang,
                      "file of the access token, or of one \"name token\" line per person (default: "
                      "$SRFS4_TOKEN)"));
-  cmd->callback([o, lang, &zone, &action]() {
+  cmd->add_option("--config", o->config,
+                  tr(lang,
+                     "configuration file of name = value lines (db, listen, token-file, out, tz, "
+                     "lang; the service reads /etc/srfs4/serve.conf); the options given here take "
+                     "precedence"));
+  cmd->callback([o, cmd, lang, &zone, &action]() {
+    o->given.clear();
+    for (const char* name : {"--db", "--listen", "--out", "--token-file", "--lang", "--tz"})
+      if (const CLI::Option* opt = cmd->get_option_no_throw(name); opt && opt->count() > 0)
+        o->given.insert(name);
     action = [o, lang, &zone]() { return serveCommand(*o, lang, zone); };
   });
 }
