@@ -46,6 +46,7 @@ void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const Ti
 void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
 void addUpgradeCommand(CLI::App& app, Action& action, const Lang& lang);
 void addSupportCommand(CLI::App& app, Action& action, const Lang& lang);
+void addConceptsCommand(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);
