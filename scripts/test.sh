@@ -78,6 +78,9 @@ postgres_pass build/srfs4_tests
 # UndefinedBehaviorSanitizer and libFuzzer's coverage in every object: the
 # tests run there, and the fuzz targets are linked from the same objects
 # (no third build).
+echo "== Debian package (scripts/check_package.sh: a Release build in build-package/, lintian, a throwaway root)"
+SRFS4_JOBS="$jobs" scripts/check_package.sh
+
 echo "== build with sanitizers and the fuzz targets (build-asan/, clang++)"
 # -O1: assertions on, and the tests and the fuzzing several times faster than at -O0.
 cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DSRFS4_TESTS=ON \
