@@ -39,7 +39,9 @@ dpkg -x "$deb" "$work/root"
 srfs4="$work/root/usr/bin/srfs4"
 commands="$("$srfs4" --help --lang en | sed -n '/^Commands:/,$s/^  \([a-z]\+\) .*/\1/p')"
 [ -n "$commands" ] || fail "srfs4 --help lists no command"
-for page in srfs4 $(printf 'srfs4-%s ' $commands); do
+pages=(srfs4)
+while read -r command; do pages+=("srfs4-$command"); done <<<"$commands"
+for page in "${pages[@]}"; do
   expected+=("usr/share/man/man1/$page.1.gz" "usr/share/man/es/man1/$page.1.gz")
 done
 for path in "${expected[@]}"; do
@@ -78,6 +80,39 @@ man -l "$work/root/usr/share/man/es/man1/srfs4-serve.1.gz" 2>&1 | grep -q "OPCIO
 bash -c ". '$work/root/usr/share/bash-completion/completions/srfs4' && complete -p srfs4" |
   grep -q _srfs4 || fail "the bash completion does not register"
 echo "srfs4 from the package: --version, demo, upgrade, man -l, completion: ok"
+
+# ---- The maintainer scripts, as root in a mount namespace of their own:
+# /etc and /var/lib are overlays thrown away afterwards, so the machine
+# gets no user. The user and its folder are made once, an administrator's
+# mode of the folder is kept, remove and purge leave the data.
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  mkdir -p "$work/ns/etc-up" "$work/ns/etc-work" "$work/ns/var-up" "$work/ns/var-work"
+  scripts="$work/root/DEBIAN"
+  mkdir -p "$scripts"
+  dpkg-deb --control "$deb" "$scripts"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  unshare --mount --fork sh -e -c '
+    ns="$1"; scripts="$2"
+    mount --make-rprivate /
+    mount -t overlay overlay -o "lowerdir=/etc,upperdir=$ns/etc-up,workdir=$ns/etc-work" /etc
+    mount -t overlay overlay -o "lowerdir=/var/lib,upperdir=$ns/var-up,workdir=$ns/var-work" /var/lib
+    "$scripts/postinst" configure ""
+    getent passwd srfs4 | grep -q ":/var/lib/srfs4:/usr/sbin/nologin$"
+    getent group srfs4 >/dev/null
+    [ "$(stat -c "%U:%G %a" /var/lib/srfs4)" = "srfs4:srfs4 700" ]
+    chmod 750 /var/lib/srfs4
+    "$scripts/postinst" configure 1.0.0
+    [ "$(stat -c %a /var/lib/srfs4)" = 750 ]
+    [ "$(getent passwd srfs4 | wc -l)" = 1 ]
+    "$scripts/prerm" remove
+    "$scripts/postrm" remove
+    "$scripts/postrm" purge
+    [ -d /var/lib/srfs4 ]
+  ' sh "$work/ns" "$scripts" || fail "the maintainer scripts do not make the srfs4 user and its folder as they should"
+  echo "maintainer scripts (user srfs4, /var/lib/srfs4 0700, kept on purge): ok"
+else
+  echo "maintainer scripts: skipped (they need root and unshare)"
+fi
 
 # ---- The service's unit
 if command -v systemd-analyze >/dev/null; then

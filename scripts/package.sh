@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/packages.sh package
 out="$(realpath "${1:-.}")"
-build=build-package
+build="build-package"
 jobs="${SRFS4_JOBS:-$(nproc)}"
 
 # Debian's hardening flags, all of them (fortify, stack protector, PIE, relro, bindnow).
