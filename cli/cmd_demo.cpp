@@ -14,12 +14,12 @@
 #include "cli/terminal_ui.h"
 #include "company/sample_company.h"
 #include "core/daynum.h"
-#include "i18n/local_format.h"
+#include "core/export_line.h"
 #include "host/connection.h"
 #include "host/host.h"
 #include "host/pg_connection.h"
+#include "i18n/local_format.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 #include "run/launcher.h"
 
 namespace srfs4::app {

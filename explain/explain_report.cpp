@@ -11,6 +11,7 @@
 
 #include "core/daynum.h"
 #include "core/decimal.h"
+#include "core/export_line.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "explain/explain.h"
@@ -18,7 +19,6 @@
 #include "i18n/lang.h"
 #include "i18n/local_format.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/daynum.h"
+#include "core/export_line.h"
 #include "core/text.h"
 #include "explain/explain.h"
 #include "explain/support_pdf.h"
@@ -12,7 +13,6 @@
 #include "history/run_record.h"
 #include "i18n/local_format.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 
 namespace srfs4::app {
 

@@ -7,6 +7,7 @@
 
 #include "company/law_tables.h"
 #include "core/daynum.h"
+#include "core/export_line.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "explain/explain.h"
@@ -15,7 +16,6 @@
 #include "host/host.h"
 #include "i18n/local_format.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {

@@ -1,16 +1,15 @@
 // Supports: the bands of the PDF stay apart whatever their values; the
 // supports of a stored run are the run's figures, column by column, and
 // say so when today's calculation gives others; the PDFs read back.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
+#include "core/export_line.h"
 #include "core/text.h"
 #include "explain/run_supports.h"
 #include "explain/support_pdf.h"
-#include "run/export_line.h"
 #include "run/report_layout_check.h"
 #include "tests/fixture.h"
 #include "tests/reliability_support.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/export_line.h"
 #include "core/text.h"
 
 namespace srfs4::history {
@@ -39,8 +40,7 @@ Status storeRunFigures(Connection& db, long long runId, const std::string& expor
       continue;
     }
     // The employee's code is the line's first field.
-    std::string code = clip(line.substr(0, line.find('|')));
-    code.erase(0, std::min(code.size(), code.find_first_not_of(' ')));
+    const std::string code(trimmedField(exportField(line, 0)));
     writes.push_back(
         {kInsert, {Param::of(runId), Param::of(++place), Param::of(code), Param::of(line)}});
     if (writes.size() == kWritesPerBatch) {

@@ -1,11 +1,9 @@
-// The table of the export's columns and the one parser of an export line.
+// The table of the export's columns.
 #include "run/export_columns.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "run/export_line.h"
 
 namespace srfs4 {
 namespace {
@@ -44,29 +42,6 @@ TEST(ExportColumns, FoundByTitleWithoutItsTrailingBlanks) {
                                          {" BASE", none},
                                          {"", none}})
     EXPECT_EQ(columnOf(k.title), k.column) << "'" << k.title << "'";
-}
-
-TEST(ExportLine, FieldsAsWrittenWithTheirBlanks) {
-  struct Case {
-    const char* line;
-    std::vector<std::string> fields;
-  };
-  for (const Case& k : std::vector<Case>{
-           {"a|b|\r\n", {"a", "b"}},
-           {"a|b|\r", {"a", "b"}},
-           {"a| 1.00 |", {"a", " 1.00 "}},
-           {"a||c|", {"a", "", "c"}},
-           {"a|b", {"a", "b"}},  // a last piece without its "|"
-           {"|", {""}},
-           {"", {}},
-       }) {
-    EXPECT_EQ(exportFields(k.line), k.fields) << k.line;
-    for (std::size_t c = 0; c < k.fields.size(); ++c)
-      EXPECT_EQ(exportField(k.line, c), k.fields[c]) << k.line << " " << c;
-    EXPECT_EQ(exportField(k.line, k.fields.size()), "") << k.line;
-  }
-  EXPECT_EQ(trimmedField("   1,234.50 "), "1,234.50");
-  EXPECT_EQ(trimmedField("    "), "");
 }
 
 }  // namespace

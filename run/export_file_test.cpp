@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "core/export_line.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "host/host.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 #include "run/run_test_support.h"
 
 namespace srfs4 {

@@ -21,9 +21,9 @@
 #include <thread>
 
 #include "core/decimal.h"
+#include "core/export_line.h"
 #include "core/text.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 #include "run/output_file.h"
 #include "run/output_names.h"
 #include "run/workbook_summary_cell.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/decimal.h"
+#include "core/export_line.h"
 #include "host/connection.h"
-#include "run/export_line.h"
 #include "run/file_message.h"
 #include "run/run_summary.h"
 

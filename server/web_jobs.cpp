@@ -10,13 +10,13 @@
 #include <sstream>
 
 #include "core/daynum.h"
-#include "i18n/local_format.h"
+#include "core/export_line.h"
 #include "core/text.h"
 #include "explain/explain_capture.h"
 #include "host/connection.h"
 #include "host/host.h"
+#include "i18n/local_format.h"
 #include "pass/pass.h"
-#include "run/export_line.h"
 #include "run/launcher.h"
 #include "run/output_file.h"
 

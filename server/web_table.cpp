@@ -6,8 +6,8 @@
 #include <fstream>
 #include <numeric>
 
+#include "core/export_line.h"
 #include "history/summary.h"
-#include "run/export_line.h"
 
 namespace srfs4::app {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export_line.h"
 #include "run/export_columns.h"
-#include "run/export_line.h"
 
 namespace srfs4::testing {
 

@@ -1,5 +1,5 @@
 // The export line's fields.
-#include "run/export_line.h"
+#include "core/export_line.h"
 
 namespace srfs4 {
 

@@ -1,6 +1,7 @@
 // Reading an export line back: the one parser of the file's "|"-separated
 // fields, for every reader of the export (the workbook, the web table, the
-// explanation, the demo, the tests).
+// explanation, the demo, the history's stored figures, the tests). Plain
+// text, on the ground floor, so that any floor may read a line.
 #pragma once
 
 #include <string>
