@@ -63,20 +63,46 @@ bool writeNew(const std::string& path, const std::string& content, const Lang& l
   return true;
 }
 
-int templateCommand(const std::string& out, const std::string& conceptCode, const Lang& lang) {
+struct TemplateOptions {
+  std::string out, conceptCode = "RS26", format;
+  bool xlsx = false;
+};
+
+int templateCommand(const TemplateOptions& o, const Lang& lang) {
+  const std::string& out = o.out;
+  const std::string& conceptCode = o.conceptCode;
+  // Spanish readers get what Excel in Spanish opens in columns.
+  TemplateFormat format = lang.code() == "es" ? TemplateFormat::Excel : TemplateFormat::Plain;
+  if (o.format == "excel")
+    format = TemplateFormat::Excel;
+  else if (o.format == "plain")
+    format = TemplateFormat::Plain;
+  else if (!o.format.empty())
+    return fail(trf(lang, "--format {}: use plain or excel", o.format));
   if (conceptCode.empty() || conceptCode.size() > 4 ||
       conceptCode.find_first_of(" ,;\"*") != std::string::npos)
     return fail(trf(lang, "--concept {}: a policy concept code of 1 to 4 characters", conceptCode));
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   if (ec) return fail(trf(lang, "cannot create the folder {}: {}", out, ec.message()));
-  const std::vector<TemplateFile> files = templateFiles(conceptCode, lang);
+  std::string error;
+  if (o.xlsx) {
+    const std::string path = out + "/" + kTemplateWorkbook;
+    if (std::filesystem::exists(path))
+      return fail(trf(lang, "{} exists already: choose an empty folder or remove it", path));
+    if (!writeTemplateWorkbook(path, conceptCode, lang, error)) return fail(error);
+    std::cout << trf(lang, "starter workbook written: {} (its README sheet says the order to load "
+                           "the sheets in)",
+                     path)
+              << "\n";
+    return kExitOk;
+  }
+  const std::vector<TemplateFile> files = templateFiles(conceptCode, lang, format);
   for (const TemplateFile& f : files) {
     if (std::filesystem::exists(out + "/" + f.name))
       return fail(
           trf(lang, "{} exists already: choose an empty folder or remove it", out + "/" + f.name));
   }
-  std::string error;
   for (const TemplateFile& f : files)
     if (!writeNew(out + "/" + f.name, f.content, lang, error)) return fail(error);
   std::string names;
@@ -96,23 +122,32 @@ void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->callback(
       [table, lang, &action] { action = [table, lang] { return schemaCommand(*table, lang); }; });
 
-  auto out = std::make_shared<std::string>();
-  auto conceptCode = std::make_shared<std::string>("RS26");
+  auto o = std::make_shared<TemplateOptions>();
   CLI::App* tpl = app.add_subcommand(
       "template",
       tr(lang,
          "write starter CSV files (EMP, ACU, AGR, PAR, VTR, VSY, ESSO, PRF and a README) of "
          "a small company whose first run, after srfs4 preset --law 2026, calculates every "
          "employee"));
-  tpl->add_option("--out", *out,
+  tpl->add_option("--out", o->out,
                   tr(lang,
                      "folder for the files (created when missing; files there are never "
                      "overwritten)"))
       ->required();
-  tpl->add_option("--concept", *conceptCode, tr(lang, "policy concept code of the parameters"))
+  tpl->add_option("--concept", o->conceptCode, tr(lang, "policy concept code of the parameters"))
       ->default_str("RS26");
-  tpl->callback([out, conceptCode, lang, &action] {
-    action = [out, conceptCode, lang] { return templateCommand(*out, *conceptCode, lang); };
+  tpl->add_option("--format", o->format,
+                  tr(lang,
+                     "plain: ',' and a decimal point, dates YYYY-MM-DD; excel: what Excel in "
+                     "Spanish opens in columns (';', a decimal comma, dates dd/mm/yyyy, UTF-8 "
+                     "with its mark, codes that keep their zeros); default: excel with --lang "
+                     "es, else plain"));
+  tpl->add_flag("--xlsx", o->xlsx,
+                tr(lang,
+                   "write one workbook instead (srfs4-template.xlsx): the README as its first "
+                   "sheet, a sheet per table, code columns formatted as text"));
+  tpl->callback([o, lang, &action] {
+    action = [o, lang] { return templateCommand(*o, lang); };
   });
 }
 

@@ -116,5 +116,62 @@ TEST_P(CmdTemplate, StarterFilesTakeACompanyFromInitToACorrectFirstRun) {
   EXPECT_NE(r.err.find("README.txt exists already"), std::string::npos) << r.err;
 }
 
+// The same company as Excel in Spanish saves it (';', decimal commas,
+// day-first dates, codes as ="001") and as one workbook (a sheet a table,
+// code columns as text): imported as its README says, the check finds
+// nothing and the first run gives the percentages of the plain files.
+TEST_P(CmdTemplate, ExcelFilesAndTheWorkbookGiveTheSameFirstRun) {
+  SRFS4_NEED_BACKEND(GetParam());
+  for (const char* form : {"excel", "xlsx"}) {
+    SCOPED_TRACE(form);
+    Fixture fx(GetParam());
+    const std::string dir = fx.dir() + "/inicio";
+    const std::string db = " --db '" + fx.dbPath() + "'";
+    const bool xlsx = std::string(form) == "xlsx";
+    Ran r = program(fx.dir(), "template --lang es --out '" + dir + "'" + (xlsx ? " --xlsx" : ""));
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (!xlsx) {
+      const std::string emp = testing::readFile(dir + "/EMP.csv");
+      EXPECT_EQ(emp.rfind("\xEF\xBB\xBF" "EMPLEADO;APELLIDOS;", 0), 0u) << emp;
+      EXPECT_NE(emp.find(";01/03/2019;2;10,50;MEN;1;52123456;O;0\r\n"), std::string::npos) << emp;
+      EXPECT_NE(testing::readFile(dir + "/AGR.csv").find("BSAL;\"=\"\"001\"\"\";1\r\n"),
+                std::string::npos);
+      EXPECT_NE(testing::readFile(dir + "/README.txt").find("--date-format dd/mm/yyyy ACU.csv"),
+                std::string::npos);
+    }
+    ASSERT_EQ(program(fx.dir(), "init" + db).status, 0);
+    ASSERT_EQ(program(fx.dir(), "preset" + db + " --concept RS26 --law 2026 --year 2026").status,
+              0);
+    for (const TemplateFile& f : templateFiles("RS26", Lang::english())) {
+      if (f.table.empty()) continue;
+      const std::string source =
+          xlsx ? "--sheet " + f.table + " '" + dir + "/srfs4-template.xlsx'"
+               : "--date-format dd/mm/yyyy '" + dir + "/" + f.name + "'";
+      r = program(fx.dir(), "import" + db + " --table " + f.table + " --mode " + f.mode + " " +
+                                source);
+      ASSERT_EQ(r.status, 0) << f.name << ": " << r.err;
+      EXPECT_EQ(r.out.find("warning"), std::string::npos) << f.name << ": " << r.out;
+      EXPECT_EQ(r.out.find("note"), std::string::npos) << f.name << ": " << r.out;
+    }
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM AGR WHERE CONCEPTO = '001'"), "1");
+    r = program(fx.dir(), "check" + db + " --concept RS26 --from 2025-06-01 --to 2026-05-31");
+    EXPECT_NE(r.out.find("check of concept RS26: nothing to say"), std::string::npos)
+        << r.out << r.err;
+    r = program(fx.dir(), "run" + db +
+                              " --concept RS26 --from 2025-06-01 --to 2026-05-31 --web --out '" +
+                              fx.dir() + "'");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const struct {
+      const char* code;
+      const char* percent;
+    } expected[] = {{"T001", "4.68"}, {"T002", "2.81"}, {"T003", "0.00"}, {"T004", "11.90"}};
+    for (const auto& e : expected) {
+      char shown[16];
+      std::snprintf(shown, sizeof shown, "%.2f", fx.percentOf(e.code));
+      EXPECT_EQ(std::string(shown), e.percent) << e.code;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace srfs4::app

@@ -307,7 +307,11 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
   const Lang& lang = *rules.lang;
   std::size_t a = raw.find_first_not_of(' ');
   std::size_t b = raw.find_last_not_of(' ');
-  const std::string v = a == std::string::npos ? std::string() : raw.substr(a, b - a + 1);
+  std::string v = a == std::string::npos ? std::string() : raw.substr(a, b - a + 1);
+  // ="001": how a CSV file keeps a code's zeros when Excel opens it.
+  const bool formula = v.size() >= 3 && v.compare(0, 2, "=\"") == 0 && v.back() == '"' &&
+                       v.find('"', 2) == v.size() - 1;
+  if (formula) v = v.substr(2, v.size() - 3);
   if (required && v.empty()) {
     expected = tr(lang, "empty, but the row cannot be stored without it");
     return false;
@@ -406,7 +410,7 @@ bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,
         code = " ";
       } else {
         code = v;
-        trimmed = code.size() != raw.size();
+        trimmed = !formula && code.size() != raw.size();
       }
       if (c.width > 0 && characterCount(code) > static_cast<std::size_t>(c.width)) {
         expected = trf(lang, "is longer than {} characters", c.width);

@@ -3,9 +3,13 @@
 // law, calculates every employee. Figures are the published ones of 2025
 // and 2026 (minimum wage, 4 % pension and health, 1 % solidarity fund from
 // four minimum wages, the service bonus of half a month each semester).
+#include <xlsxwriter.h>
+
 #include <cstdio>
 #include <utility>
 
+#include "host/schema.h"
+#include "importing/import.h"
 #include "importing/table_reference.h"
 #include "core/daynum.h"
 #include "i18n/lang.h"
@@ -145,7 +149,30 @@ std::string parFile(const std::string& conceptCode) {
   return s;
 }
 
-std::string readme(const std::string& c, const Lang& lang) {
+// Where the README's import commands read the files from.
+enum class ReadmeFor { Plain, Excel, Workbook };
+
+// What payroll concepts usually make each group, for the analyst who maps
+// the company's own concept codes.
+std::string groupGuide(const Lang& lang) {
+  std::string s = tr(lang, "Which payroll concepts usually go in which group (AGR):") + "\n";
+  const char* lines[] = {
+      N_("income (RetSemBas, BSAL here): salary, overtime and night or holiday surcharges, "
+         "commissions, vacations (enjoyed or paid out), the service bonus (prima), bonuses "
+         "that are salary, the transport allowance (auxilio de transporte)"),
+      N_("mandatory pension and solidarity fund (RetDed_STP, AFPS here): the employee's "
+         "deductions for them, as they are taken from the pay"),
+      N_("mandatory health (PrfAgrup_Cpt_Sl, SALU here): the employee's health deduction"),
+      N_("voluntary pension and AFC savings (RetSemPen, VOLU here): what the employee asked "
+         "to save from the pay"),
+      N_("in no group: severance (cesantias) and its interest, which the base of procedure 2 "
+         "leaves out, and payments that are not the employee's income (reimbursed expenses)"),
+  };
+  for (const char* l : lines) s += "  - " + tr(lang, l) + "\n";
+  return s;
+}
+
+std::string readme(const std::string& c, const Lang& lang, ReadmeFor how) {
   const std::string period = " --from 2025-06-01 --to 2026-05-31";
   std::string s =
       trf(lang,
@@ -157,9 +184,14 @@ std::string readme(const std::string& c, const Lang& lang) {
       "  srfs4 init   --db company.db\n"
       "  srfs4 preset --db company.db --concept " +
       c + " --law 2026 --year 2026\n";
+  auto source = [&](const std::string& t) {
+    if (how == ReadmeFor::Workbook) return "--sheet " + t + " " + kTemplateWorkbook;
+    if (how == ReadmeFor::Excel) return "--date-format dd/mm/yyyy " + t + ".csv";
+    return t + ".csv";
+  };
   for (const char* t : {"EMP", "ACU", "AGR", "PAR", "VTR", "VSY", "ESSO"})
-    s += std::string("  srfs4 import --db company.db --table ") + t + " " + t + ".csv\n";
-  s += "  srfs4 import --db company.db --table PRF --mode update PRF.csv\n"
+    s += std::string("  srfs4 import --db company.db --table ") + t + " " + source(t) + "\n";
+  s += "  srfs4 import --db company.db --table PRF --mode update " + source("PRF") + "\n"
        "  srfs4 check  --db company.db --concept " +
        c + period +
        "\n"
@@ -170,7 +202,24 @@ std::string readme(const std::string& c, const Lang& lang) {
           "percentages; PRF.csv then says which worker variables hold prepaid health and housing "
           "interest, so it is imported with --mode update. A payroll file of one more month is "
           "added with --mode add; the same months again are loaded with --mode replace.") +
-       "\n\n" + tr(lang, "Files (srfs4 schema TABLE says what every column holds):") + "\n";
+       "\n\n";
+  if (how == ReadmeFor::Excel)
+    s += tr(lang,
+            "The files are written as Excel in Spanish saves them: fields separated by ';', "
+            "amounts with a decimal comma, dates dd/mm/yyyy, UTF-8 text with its mark; codes "
+            "of digits are written =\"001\" so that Excel keeps their zeros. Save them from "
+            "Excel as \"CSV UTF-8 (delimitado por comas)\"; a file saved as \"CSV "
+            "(delimitado por comas)\" is Windows-1252 text: import it with --encoding "
+            "windows-1252.") +
+         "\n\n";
+  if (how == ReadmeFor::Workbook)
+    s += tr(lang,
+            "The workbook holds one sheet per table, named after it; the code columns are "
+            "formatted as text, so that codes typed into them keep their zeros (001 stays "
+            "001). Keep the first row: it names the columns.") +
+         "\n\n";
+  s += groupGuide(lang) + "\n";
+  s += tr(lang, "Files (srfs4 schema TABLE says what every column holds):") + "\n";
   const std::pair<const char*, const char*> files[] = {
       {"EMP.csv", N_("the employees: code, names, hire date, procedure 2, percentage in force.")},
       {"ACU.csv", N_("a year of payroll: salary 001, service bonus 020, mandatory pension 101, "
@@ -201,9 +250,51 @@ std::string readme(const std::string& c, const Lang& lang) {
 
 }  // namespace
 
-std::vector<TemplateFile> templateFiles(const std::string& c, const Lang& lang) {
+namespace {
+
+// A plain starter CSV file as Excel in Spanish writes one: ';', a decimal
+// comma, day-first dates, codes of digits as ="001", CR LF, the UTF-8 mark.
+std::string excelCsv(const std::string& table, const std::string& plain) {
+  std::vector<CsvRecord> records;
+  std::string error;
+  parseCsv(plain, records, error, ',');
+  const TableSchema* t = findTable(table);
+  std::vector<const ColumnDef*> cols;
+  std::string out = "\xEF\xBB\xBF";
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    std::string line;
+    for (std::size_t i = 0; i < records[r].fields.size(); ++i) {
+      std::string v = records[r].fields[i];
+      if (r == 0) {
+        cols.push_back(t ? findColumn(*t, v) : nullptr);
+      } else if (i < cols.size() && cols[i] && !v.empty()) {
+        const ColumnDef& c = *cols[i];
+        if (c.kind == ColumnKind::Date && v.size() == 10)
+          v = v.substr(8, 2) + "/" + v.substr(5, 2) + "/" + v.substr(0, 4);
+        else if (c.kind == ColumnKind::Real)
+          for (char& ch : v)
+            if (ch == '.') ch = ',';
+        // Excel turns a text of digits into a number: "001" into 1, a long
+        // one into 1,02E+15; written as a formula, it stays the text.
+        if (c.kind == ColumnKind::Code && v.find_first_not_of("0123456789") == std::string::npos &&
+            (v[0] == '0' || v.size() > 11))
+          v = "=\"" + v + "\"";
+      }
+      if (v.find_first_of(";\"") != std::string::npos) {
+        std::string q = "\"";
+        for (char ch : v) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        v = q + "\"";
+      }
+      line += (i ? ";" : "") + v;
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::vector<TemplateFile> plainFiles(const std::string& c, const Lang& lang, ReadmeFor how) {
   return {
-      {"README.txt", "", "", readme(c, lang)},
+      {"README.txt", "", "", readme(c, lang, how)},
       {"EMP.csv", "EMP", "add", empFile()},
       {"ACU.csv", "ACU", "add", acuFile()},
       {"AGR.csv", "AGR", "add", agrFile()},
@@ -218,6 +309,90 @@ std::vector<TemplateFile> templateFiles(const std::string& c, const Lang& lang) 
       {"PRF.csv", "PRF", "update",
        "CLASE_TIMP,VRB_SLD,N_VAR_TRAB,PRC_OBL,EXN_SEM\n2020,1,2,30,25\n"},
   };
+}
+
+}  // namespace
+
+std::vector<TemplateFile> templateFiles(const std::string& c, const Lang& lang,
+                                        TemplateFormat format) {
+  if (format == TemplateFormat::Plain) return plainFiles(c, lang, ReadmeFor::Plain);
+  std::vector<TemplateFile> files = plainFiles(c, lang, ReadmeFor::Excel);
+  for (TemplateFile& f : files)
+    f.content = f.table.empty() ? "\xEF\xBB\xBF" + f.content : excelCsv(f.table, f.content);
+  return files;
+}
+
+bool writeTemplateWorkbook(const std::string& path, const std::string& c, const Lang& lang,
+                           std::string& error) {
+  lxw_workbook* wb = workbook_new(path.c_str());
+  if (!wb) {
+    error = trf(lang, "cannot create the workbook {}", path);
+    return false;
+  }
+  lxw_format* textFormat = workbook_add_format(wb);
+  format_set_num_format(textFormat, "@");
+  lxw_format* dateFormat = workbook_add_format(wb);
+  format_set_num_format(dateFormat, "dd/mm/yyyy");
+  lxw_format* bold = workbook_add_format(wb);
+  format_set_bold(bold);
+  const std::vector<TemplateFile> files = plainFiles(c, lang, ReadmeFor::Workbook);
+  // The README, a line a row.
+  lxw_worksheet* readmeSheet = workbook_add_worksheet(wb, "README");
+  worksheet_set_column(readmeSheet, 0, 0, 120, nullptr);
+  lxw_row_t row = 0;
+  std::string text = files.front().content;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty()) worksheet_write_string(readmeSheet, row, 0, line.c_str(), nullptr);
+    ++row;
+    start = end + 1;
+  }
+  for (const TemplateFile& f : files) {
+    if (f.table.empty()) continue;
+    const TableSchema* t = findTable(f.table);
+    std::vector<CsvRecord> records;
+    std::string parseError;
+    parseCsv(f.content, records, parseError, ',');
+    lxw_worksheet* ws = workbook_add_worksheet(wb, f.table.c_str());
+    std::vector<const ColumnDef*> cols;
+    for (std::size_t r = 0; r < records.size(); ++r)
+      for (std::size_t i = 0; i < records[r].fields.size(); ++i) {
+        const std::string& v = records[r].fields[i];
+        const lxw_row_t rr = static_cast<lxw_row_t>(r);
+        const lxw_col_t cc = static_cast<lxw_col_t>(i);
+        if (r == 0) {
+          const ColumnDef* col = t ? findColumn(*t, v) : nullptr;
+          cols.push_back(col);
+          worksheet_write_string(ws, rr, cc, v.c_str(), bold);
+          // Codes and texts typed later keep their zeros: the column is text.
+          const bool textual =
+              col && (col->kind == ColumnKind::Code || col->kind == ColumnKind::Text);
+          worksheet_set_column(ws, cc, cc, col && col->kind == ColumnKind::Text ? 24 : 14,
+                               textual ? textFormat : nullptr);
+          continue;
+        }
+        const ColumnDef* col = i < cols.size() ? cols[i] : nullptr;
+        if (v.empty()) continue;
+        if (col && (col->kind == ColumnKind::Real || col->kind == ColumnKind::Integer)) {
+          worksheet_write_number(ws, rr, cc, std::strtod(v.c_str(), nullptr), nullptr);
+        } else if (col && col->kind == ColumnKind::Date) {
+          const std::optional<int32_t> day = parseIsoDate(v);
+          worksheet_write_number(ws, rr, cc,
+                                 day ? static_cast<double>(*day - dayNumber(1899, 12, 30)) : 0,
+                                 dateFormat);
+        } else {
+          worksheet_write_string(ws, rr, cc, v.c_str(), textFormat);
+        }
+      }
+    worksheet_freeze_panes(ws, 1, 0);
+  }
+  if (workbook_close(wb) != LXW_NO_ERROR) {
+    error = trf(lang, "cannot write the workbook {}", path);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace srfs4::app

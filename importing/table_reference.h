@@ -32,11 +32,31 @@ struct TemplateFile {
   std::string content;
 };
 
+// How the starter CSV files are written.
+enum class TemplateFormat {
+  Plain,  // ',' between fields, a decimal point, dates YYYY-MM-DD, UTF-8
+  // What Excel in Spanish opens in columns: ';', a decimal comma, dates
+  // dd/mm/yyyy, UTF-8 with its mark, CR LF, and codes of digits written as
+  // ="001" so that Excel keeps their zeros.
+  Excel,
+};
+
 // The starter set for the policy concept `conceptCode`: the company's
 // employees, a year of payroll, the concept groups, the parameters that
 // the preset does not write, the policy record, the worker variables, the
 // system values, and a README saying in which order to load them.
 // Its README is written in `lang`.
-std::vector<TemplateFile> templateFiles(const std::string& conceptCode, const Lang& lang);
+std::vector<TemplateFile> templateFiles(const std::string& conceptCode, const Lang& lang,
+                                        TemplateFormat format = TemplateFormat::Plain);
+
+// The name of the starter workbook.
+constexpr const char* kTemplateWorkbook = "srfs4-template.xlsx";
+
+// The same set as one workbook at `path`: the README as its first sheet,
+// then a sheet per table named after it, code columns in the text format
+// (typed codes keep their zeros), amounts as numbers, dates as dates.
+// False and `error` when it cannot be written.
+bool writeTemplateWorkbook(const std::string& path, const std::string& conceptCode,
+                           const Lang& lang, std::string& error);
 
 }  // namespace srfs4::app
