@@ -174,9 +174,10 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   employees->excludes(filter);
   cmd->add_option("--dest", o->dest,
                   tr(lang,
-                     "output device of a run at the terminal: impresora (the report, a PDF, "
-                     "sent to the printer with lp), disco (the report PDF written to "
-                     "--tmpfile), archivo (the export file --tmpfile .txt, its workbook .xlsx "
+                     "output device of a run at the terminal: impresora (the report, a PDF; "
+                     "printed from the preview, it goes to the printer with lp), disco (the "
+                     "report PDF; printed from the preview, it is written into --tmpfile), "
+                     "archivo (the export file --tmpfile .txt, its workbook .xlsx "
                      "beside it, and the report PDF), metafile (the report PDF and one page "
                      "picture --tmpfile NNN.wmf a page with the index .wsy); --web writes the "
                      "export file and the workbook in --out"));

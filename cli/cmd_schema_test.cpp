@@ -2,6 +2,7 @@
 // reference, and the starter files that take a new company from init to a
 // first run that calculates every employee with the percentage the rules give.
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "importing/table_reference.h"
@@ -170,6 +171,93 @@ TEST_P(CmdTemplate, ExcelFilesAndTheWorkbookGiveTheSameFirstRun) {
       std::snprintf(shown, sizeof shown, "%.2f", fx.percentOf(e.code));
       EXPECT_EQ(std::string(shown), e.percent) << e.code;
     }
+  }
+}
+
+// A company set up from the files as Excel in Spanish writes them, with the
+// traps planted one at a time: each gets its error or refusal (in Spanish),
+// nothing stored changes on a refusal, and once fixed the company runs to
+// the percentages of the clean files.
+TEST_P(CmdTemplate, TrapsOfExcelFilesAreCaughtAndTheFixedCompanyRunsRight) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  const std::string dir = fx.dir() + "/inicio";
+  const std::string db = " --db '" + fx.dbPath() + "' --lang es";
+  const std::string period = " --concept RS26 --from 2025-06-01 --to 2026-05-31";
+  ASSERT_EQ(program(fx.dir(), "template --lang es --out '" + dir + "'").status, 0);
+  ASSERT_EQ(program(fx.dir(), "init" + db).status, 0);
+  ASSERT_EQ(program(fx.dir(), "preset" + db + " --concept RS26 --law 2026 --year 2026").status, 0);
+  for (const TemplateFile& f : templateFiles("RS26", Lang::english())) {
+    if (f.table.empty() || f.table == "ACU") continue;
+    Ran r = program(fx.dir(), "import" + db + " --table " + f.table + " --mode " + f.mode +
+                                  " --date-format dd/mm/yyyy '" + dir + "/" + f.name + "'");
+    ASSERT_EQ(r.status, 0) << f.name << ": " << r.err;
+  }
+  // The payroll saved again by Excel: the codes lost their zeros.
+  std::string acu = testing::readFile(dir + "/ACU.csv");
+  std::string lost = acu;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"=\"\"001\"\"\"", "1"},
+                                 {"\"=\"\"020\"\"\"", "20"}})
+    for (std::size_t at = lost.find(from); at != std::string::npos; at = lost.find(from, at))
+      lost.replace(at, from.size(), to);
+  std::ofstream(fx.dir() + "/ACU-excel.csv", std::ios::binary) << lost;
+  Ran r = program(fx.dir(), "import" + db + " --table ACU --date-format dd/mm/yyyy '" + fx.dir() +
+                                "/ACU-excel.csv'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = program(fx.dir(), "check" + db + period);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("error: conceptos de nómina de ACU coinciden con un concepto de AGR solo si "
+                       "se ignoran los ceros a la izquierda o los espacios: \"1\" ("),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" filas) es 001 (BSAL); \"20\" ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("error: RetSemBas nombra la agrupación de conceptos BSAL (001, 020), pero "
+                       "la tabla ACU no tiene ninguna fila de nómina de sus conceptos"),
+            std::string::npos)
+      << r.out;
+  r = program(fx.dir(), "run" + db + period + " --web --out '" + fx.dir() + "'");
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_DOUBLE_EQ(fx.percentOf("T001"), 10.5) << "nothing stored";
+
+  // Fixed: the months loaded again from the file with the codes as text.
+  r = program(fx.dir(), "import" + db + " --table ACU --mode replace --date-format dd/mm/yyyy '" +
+                            dir + "/ACU.csv'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string rows = fx.scalar("SELECT COUNT(*) FROM ACU");
+
+  // A corrected salary added as a new row, and an amount of a tab file
+  // that reads two ways: refused, nothing changes.
+  std::ofstream(fx.dir() + "/fix.csv", std::ios::binary)
+      << "EMPLEADO;CONCEPTO;FECHA;VALOR\r\nT001;\"=\"\"001\"\"\";31/01/2026;12.600.000\r\n";
+  r = program(fx.dir(), "import" + db + " --table ACU --date-format dd/mm/yyyy '" + fx.dir() +
+                            "/fix.csv'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("empleado T001, concepto 001, fecha 2026-01-31 ya está en ACU con VALOR "
+                       "12000000; el archivo trae VALOR 12600000"),
+            std::string::npos)
+      << r.err;
+  std::string tab = "\xFF\xFE";
+  for (char c : std::string("EMPLEADO\tCONCEPTO\tFECHA\tVALOR\r\nT001\t001\t2026-05-15\t350.000\r\n"))
+    tab += std::string(1, c) + '\0';
+  std::ofstream(fx.dir() + "/unicode.txt", std::ios::binary) << tab;
+  r = program(fx.dir(), "import" + db + " --table ACU '" + fx.dir() + "/unicode.txt'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("'350.000' se puede leer como 350 o como 350000"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM ACU"), rows);
+
+  r = program(fx.dir(), "check" + db + period);
+  EXPECT_NE(r.out.find("revisión del concepto RS26: nada que señalar"), std::string::npos) << r.out;
+  r = program(fx.dir(), "run" + db + period + " --web --out '" + fx.dir() + "'");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const struct {
+    const char* code;
+    const char* percent;
+  } expected[] = {{"T001", "4.68"}, {"T002", "2.81"}, {"T003", "0.00"}, {"T004", "11.90"}};
+  for (const auto& e : expected) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%.2f", fx.percentOf(e.code));
+    EXPECT_EQ(std::string(shown), e.percent) << e.code;
   }
 }
 
