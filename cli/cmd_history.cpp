@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "history/change_chain.h"
 #include "history/history_tables.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
@@ -27,6 +28,25 @@ struct HistoryOptions {
 bool someRunGoing(Connection& db, const std::string& dbName, const Lang& lang) {
   Status st;
   return history::RunLock::take(db, dbName, history::RunLock::Mode::Undo, lang, st) == nullptr;
+}
+
+// What is read of a run when the history is shown, not stored with it: how
+// many employees still hold its values, and for a run killed part way the
+// changes it committed (its row was never given its end).
+Status addStanding(Connection& db, std::vector<history::RunRecord*> runs, bool going) {
+  Status st;
+  std::map<long long, long long> holding = history::stillHolding(db, st);
+  if (!st.ok()) return st;
+  for (history::RunRecord* run : runs) {
+    if (run->kind != history::RunKind::Real) continue;
+    run->holding = holding.count(run->id) ? holding[run->id] : 0;
+    if (run->outcome == history::kRunning && !going) {
+      run->outcome = "interrupted";
+      run->summary.updated = history::committedChanges(db, run->id, st);
+      if (!st.ok()) return st;
+    }
+  }
+  return st;
 }
 
 int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zone) {
@@ -62,6 +82,10 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
     if (!run)
       return fail(
           trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
+    const bool going = run->outcome == history::kRunning && someRunGoing(*db, o.db, lang);
+    st = addStanding(*db, {&*run}, going);
+    if (!st.ok())
+      return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
     std::cout << history::runLine(*run, lang, zone) << "\n";
     if (run->kind == history::RunKind::Undo) {
       for (const auto& [employee, why] : run->leftAlone)
@@ -83,10 +107,12 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
   bool unfinished = false;
   for (const auto& run : runs) unfinished = unfinished || run.outcome == history::kRunning;
   const bool going = unfinished && someRunGoing(*db, o.db, lang);
-  for (history::RunRecord& run : runs) {
-    if (run.outcome == history::kRunning && !going) run.outcome = "interrupted";
-    std::cout << history::runLine(run, lang, zone) << "\n";
-  }
+  std::vector<history::RunRecord*> all;
+  for (history::RunRecord& run : runs) all.push_back(&run);
+  st = addStanding(*db, all, going);
+  if (!st.ok())
+    return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
+  for (const history::RunRecord& run : runs) std::cout << history::runLine(run, lang, zone) << "\n";
   return kExitOk;
 }
 

@@ -148,7 +148,12 @@ int runCommand(const RunOptions& o) {
   Status uvtRead;
   for (const std::string& line : uvtYearLines(uvtYearOf(*db, s.to, o.year, uvtRead), lang))
     std::cout << line << "\n";
-  if (out.calculated == 0)
+  if (out.emptySelection)
+    std::cout << tr(lang,
+                    "no employee matches the selection (the active employees, narrowed by "
+                    "--filter or --employees): nothing was calculated")
+              << "\n";
+  else if (out.calculated == 0)
     std::cout << trf(lang, "nobody was calculated; the log says why: {}",
                      "srfs4 log --db " + hidePasswords(o.db) + " --tail 20")
               << "\n";

@@ -137,6 +137,64 @@ TEST_F(CmdRun, SetupErrorsStopTheRunUnlessForced) {
   EXPECT_TRUE(fs::exists(out + "/SRFS4ana.txt"));
 }
 
+// A run that calculates nobody because of its set-up fails (exit 2) and
+// is recorded as failed with the reason, also with --force; one whose
+// selection is valid and empty says so and succeeds.
+TEST(CmdRunNobody, CalculatedBecauseOfTheSetUpIsAFailure) {
+  using srfs4::testing::Fixture;
+  struct Case {
+    const char* id;
+    const char* change;  // a statement that spoils the set-up ("" = none)
+    std::string args;
+    int status;
+    const char* says;      // on standard error (a failure) or output
+    const char* recorded;  // the outcome in the history ("": no run recorded)
+  } cases[] = {
+      {"no UVT: stopped by the check", "", "--year 2019", 2, "no UVT for 2019", ""},
+      {"no UVT, --force", "", "--year 2019 --force", 2,
+       "Tabla ESSO ValorUVT No encontrado , para el AÑO 2019", "failed"},
+      {"a refused filter", "", "--filter \"0) OR (1\"", 2,
+       "nobody was calculated: the run stopped before its first employee", "failed"},
+      {"no policy record, --force", "DELETE FROM PRF", "--force", 2, "Politica PRF sin registro",
+       "failed"},
+      {"an empty selection", "", "--filter \"EMP.EMPLEADO = 'NADIE'\"", 0,
+       "no employee matches the selection", "done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture f;
+    f.basicPolicy();
+    Fixture::Employee e;
+    e.code = "E1";
+    e.percent = 4.5;
+    f.employee(e);
+    for (const char* day :
+         {"2026-01-15", "2026-02-15", "2026-03-15", "2026-04-15", "2026-05-15", "2026-06-15"})
+      f.acu("E1", "001", day, 9000000);
+    if (*c.change) f.sql(c.change);
+    const std::string out = f.dir() + "/salida";
+    fs::create_directories(out);
+    Ran ran = program(f.dir(), "run --db '" + f.dbPath() +
+                                   "' --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --out '" +
+                                   out + "' " + c.args);
+    EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+    EXPECT_NE((c.status == 0 ? ran.out : ran.err).find(c.says), std::string::npos)
+        << ran.out << ran.err;
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM EMP WHERE PORC_RET <> 4.5"), "0") << "nothing stored";
+    if (*c.recorded == 0) {
+      Status st;
+      const std::vector<std::string> tables = f.db().tables(st);
+      EXPECT_EQ(std::count(tables.begin(), tables.end(), "SRFS4_RUN"), 0) << "never started";
+      continue;
+    }
+    EXPECT_EQ(f.scalar("SELECT OUTCOME FROM SRFS4_RUN"), c.recorded);
+    if (c.status != 0) {
+      EXPECT_NE(f.scalar("SELECT MESSAGE FROM SRFS4_RUN").find(c.says), std::string::npos)
+          << "the history keeps the reason";
+    }
+  }
+}
+
 // Warnings are shown and do not stop the run.
 TEST_F(CmdRun, SetupWarningsAreShownAndTheRunGoesOn) {
   Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana --lang es");

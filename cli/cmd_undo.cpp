@@ -1,5 +1,6 @@
-// srfs4 undo --db DB --run ID: puts back what a run stored, for every
-// employee whose values are still the ones the run wrote.
+// srfs4 undo --db DB --run ID [--partial]: puts back what a run stored, for
+// every employee whose latest change is the run's and whose values are still
+// the ones the run wrote. Exits 3 when it left any employee alone.
 #include <iostream>
 #include <memory>
 
@@ -17,6 +18,7 @@ struct UndoOptions {
   std::string db;
   long long run = 0;
   std::string user;
+  bool partial = false;
 };
 
 int undoCommand(const UndoOptions& o, const Lang& lang) {
@@ -26,10 +28,10 @@ int undoCommand(const UndoOptions& o, const Lang& lang) {
   if (!db) return kExitUsage;
   history::UndoOutcome out;
   const history::Who who{o.user.empty() ? loginName() : o.user, "cli"};
-  Status st = history::undoRun(*db, o.db, o.run, who, lang, out);
+  Status st = history::undoRun(*db, o.db, o.run, who, o.partial, lang, out);
   if (!st.ok()) return fail(st.text);
   for (const std::string& line : history::undoLines(out, lang)) std::cout << line << "\n";
-  return kExitOk;
+  return out.leftAlone.empty() ? kExitOk : kExitPartly;
 }
 
 }  // namespace
@@ -44,6 +46,8 @@ void addUndoCommand(CLI::App& app, Action& action, const Lang& lang) {
       ->required();
   cmd->add_option("--user", o->user,
                   tr(lang, "user name recorded with the undo (default: the login name)"));
+  cmd->add_flag("--partial", o->partial,
+                tr(lang, "when later runs changed some of the run's employees, put back the others"));
   cmd->callback([o, lang, &action] { action = [o, lang] { return undoCommand(*o, lang); }; });
 }
 

@@ -27,6 +27,8 @@ using Action = std::function<int()>;
 
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
+// The command did part of what was asked and left the rest, listed (undo).
+constexpr int kExitPartly = 3;
 
 void addInitCommand(CLI::App& app, Action& action, const Lang& lang);
 void addImportCommand(CLI::App& app, Action& action, const Lang& lang);

@@ -351,6 +351,11 @@ struct Run {
                                           // employees or lines; the driver closes the run
   std::string endMessage;                 // the stop message at which the user chose "end"
   long employeesRead = 0;                 // rows of the selection processed, calculated or not
+  bool selectionRead = false;             // the employee selection was read (it may hold nobody)
+  // Why the employee pass stopped before its first employee (the period or
+  // the UVT, the policy record, the tax table's class, a refused selection),
+  // as the log says it; "" when it did not.
+  std::string setupFailure;
   std::string exportPath;                 // the export file's name
   std::string reportPath;                 // the PDF of the report (interactive runs)
   std::string workbookPath;                     // the workbook beside the export file, once written

@@ -382,7 +382,7 @@ TEST_P(HistoryUndo, PutsBackWhatIsStillTheRunsAndLeavesTheRestAlone) {
   fx.sql("UPDATE EMV SET VALOR = '5' WHERE EMPLEADO = 'E03'");
 
   UndoOutcome out;
-  Status st = undoRun(fx.db(), fx.dbPath(), run.runId, Who{"carla", "cli"}, Lang::english(), out);
+  Status st = undoRun(fx.db(), fx.dbPath(), run.runId, Who{"carla", "cli"}, false, Lang::english(), out);
   ASSERT_TRUE(st.ok()) << st.text;
   EXPECT_GT(out.undoId, run.runId);
   EXPECT_EQ(out.restored, (std::vector<std::string>{"E01", "E04"}));
@@ -419,7 +419,7 @@ TEST_P(HistoryUndo, PutsBackWhatIsStillTheRunsAndLeavesTheRestAlone) {
   // A second undo does nothing and says which undo did it.
   const std::vector<std::string> afterUndo = stored(fx.db());
   UndoOutcome again;
-  st = undoRun(fx.db(), fx.dbPath(), run.runId, Who{"carla", "cli"}, Lang::english(), again);
+  st = undoRun(fx.db(), fx.dbPath(), run.runId, Who{"carla", "cli"}, false, Lang::english(), again);
   ASSERT_TRUE(st.ok()) << st.text;
   EXPECT_EQ(again.undoneBefore, out.undoId);
   EXPECT_EQ(again.undoId, 0);
@@ -437,7 +437,7 @@ TEST_P(HistoryUndo, RefusedWithNothingChanged) {
   ASSERT_EQ(sim.failure + run.failure, "");
   UndoOutcome first;
   ASSERT_TRUE(
-      undoRun(fx.db(), fx.dbPath(), run.runId, Who{"x", "cli"}, Lang::english(), first).ok());
+      undoRun(fx.db(), fx.dbPath(), run.runId, Who{"x", "cli"}, false, Lang::english(), first).ok());
   Fixture::Result again = fx.run(recorded());  // stores the percentages once more
   ASSERT_EQ(again.failure, "");
 
@@ -463,7 +463,7 @@ TEST_P(HistoryUndo, RefusedWithNothingChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     UndoOutcome out;
-    st = undoRun(fx.db(), fx.dbPath(), c.run, Who{"x", "cli"}, Lang::english(), out);
+    st = undoRun(fx.db(), fx.dbPath(), c.run, Who{"x", "cli"}, false, Lang::english(), out);
     EXPECT_FALSE(st.ok());
     EXPECT_NE(st.text.find(c.words), std::string::npos) << st.text;
     EXPECT_EQ(out.undoId, 0);
@@ -474,7 +474,7 @@ TEST_P(HistoryUndo, RefusedWithNothingChanged) {
   // Once the run has ended, the undo goes through.
   going.reset();
   UndoOutcome out;
-  st = undoRun(fx.db(), fx.dbPath(), again.runId, Who{"x", "cli"}, Lang::english(), out);
+  st = undoRun(fx.db(), fx.dbPath(), again.runId, Who{"x", "cli"}, false, Lang::english(), out);
   EXPECT_TRUE(st.ok()) << st.text;
   EXPECT_EQ(out.restored.size(), 2u);
 }

@@ -13,6 +13,10 @@ bool historyTablesExist(Connection& db, Status& st) {
   return storedSchemaVersion(db, program, st) > 0 && st.ok();
 }
 
+std::string changeOrder(const Connection& db) {
+  return db.backend() == "postgresql" ? "C.CHANGE_ID" : "C.rowid";
+}
+
 Status ensureHistoryTables(Connection& db, const Lang& lang) {
   SchemaUpgrade done;
   return upgradeSchema(db, lang, MissingTables::Create, done);

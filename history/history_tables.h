@@ -16,6 +16,12 @@ namespace srfs4::history {
 // them on first use.
 Status ensureHistoryTables(Connection& db, const Lang& lang);
 
+// The SQL expression, on SRFS4_CHANGE named C, that orders an employee's
+// changes as they were committed: each change's row is added while the run
+// holds the employee (SQLite: the file's write lock; PostgreSQL: the
+// employee's row lock), so a later one gets a higher number.
+std::string changeOrder(const Connection& db);
+
 // True when the history's tables are there, at any version (`st` says why
 // it is not known).
 bool historyTablesExist(Connection& db, Status& st);

@@ -44,6 +44,9 @@ struct RunRecord {
   // left alone (listed under Omission::Error with the reason in `leftAlone`).
   Summary summary;
   std::vector<std::pair<std::string, std::string>> leftAlone;  // undo: (employee, why)
+  // A real run: how many employees still hold its values by the history
+  // (see change_chain.h); filled by those who read it, nullopt: not asked.
+  std::optional<long long> holding;
 };
 
 // One employee's line of a run: what the run found and what it stored.

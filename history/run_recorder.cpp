@@ -8,6 +8,7 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
+#include "history/change_chain.h"
 #include "history/history_internal.h"
 #include "history/history_tables.h"
 #include "history/run_figures.h"
@@ -191,6 +192,13 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
   Summary s = builder_.result();
   observeEmployees(r, nullptr);
   std::erase(r.sinks, static_cast<ResultSink*>(this));
+  if (!simulation_) {
+    // What was committed, not what was handed to the database: a batch that
+    // was rolled back took its employees with it.
+    Status counted;
+    const long long committed = committedChanges(db_, id_, counted);
+    if (counted.ok()) s.updated = committed;
+  }
   // A stored run keeps the export lines it wrote whole, for its supports.
   const bool keepFigures = !simulation_ && r.outputFailure.empty() && !r.exportPath.empty();
   st = inTransaction(db_, [&] {

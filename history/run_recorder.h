@@ -56,6 +56,7 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   Status written(Connection& db, const EmployeeWrites& writes) override;
   // ResultSink: every employee read counts in the summary.
   void finished(const EmployeeOutcome& outcome) override;
+  bool keepsBefore() const override { return !simulation_; }
 
  private:
   RunRecorder(Connection& db, std::unique_ptr<RunLock> lock, long long id, bool simulation,

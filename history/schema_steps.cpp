@@ -52,18 +52,28 @@ std::vector<std::string> figuresTable(const SqlTypes& t) {
           "CREATE INDEX IF NOT EXISTS SRFS4_FIGURES_RUN ON SRFS4_FIGURES (RUN_ID, PLACE)"};
 }
 
+// Version 4: the order in which an employee's changes were made
+// (history_tables.h: changeOrder). SQLite's rowid already gives it; on
+// PostgreSQL a number from a sequence, taken while the run holds the
+// employee's row (the rows there before get numbers in the order found).
+std::vector<std::string> changeOrderColumn(const SqlTypes& t) {
+  if (!t.postgres) return {};
+  return {"ALTER TABLE SRFS4_CHANGE ADD COLUMN IF NOT EXISTS CHANGE_ID BIGSERIAL"};
+}
+
 // The list of versions. A new step goes at the end, with the next number.
 constexpr SchemaStep kSteps[] = {
     {1, "runs, changes, skips and extremes (srfs4 1.0.0)", runTables},
     {2, "the version of these tables (SRFS4_SCHEMA)", versionTable},
     {3, "the export lines of a stored run (SRFS4_FIGURES)", figuresTable},
+    {4, "the order of an employee's changes (SRFS4_CHANGE.CHANGE_ID)", changeOrderColumn},
 };
 
 }  // namespace
 
 SqlTypes sqlTypes(bool postgres) {
-  if (postgres) return {"BIGSERIAL PRIMARY KEY", "DOUBLE PRECISION", "BIGINT"};
-  return {"INTEGER PRIMARY KEY AUTOINCREMENT", "REAL", "INTEGER"};
+  if (postgres) return {"BIGSERIAL PRIMARY KEY", "DOUBLE PRECISION", "BIGINT", true};
+  return {"INTEGER PRIMARY KEY AUTOINCREMENT", "REAL", "INTEGER", false};
 }
 
 std::span<const SchemaStep> schemaSteps() { return kSteps; }

@@ -20,6 +20,7 @@ struct SqlTypes {
   std::string serial;   // the key column that numbers rows
   std::string real;     // a REAL that keeps a stored percentage exactly
   std::string integer;  // a 64-bit integer
+  bool postgres = false;
 };
 
 SqlTypes sqlTypes(bool postgres);

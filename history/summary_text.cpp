@@ -132,6 +132,8 @@ std::string runLine(const RunRecord& r, const Lang& lang, const TimeZone& zone) 
                        localCount(lang, r.summary.read), localCount(lang, r.summary.calculated),
                        localCount(lang, r.summary.updated), localCount(lang, r.summary.up),
                        localCount(lang, r.summary.down), localCount(lang, r.summary.same));
+    if (r.holding && r.kind == RunKind::Real)
+      line += "; " + trf(lang, "still held by {}", localCount(lang, *r.holding));
   }
   line += "  " + outcomeText(r.outcome, lang);
   if (!r.message.empty()) line += ": " + r.message;

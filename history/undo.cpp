@@ -1,9 +1,14 @@
 // Undoing a run (see undo.h).
 #include "history/undo.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 
+#include "core/figure_text.h"
 #include "core/text.h"
+#include "history/change_chain.h"
 #include "history/history_internal.h"
 #include "history/history_tables.h"
 #include "history/run_lock.h"
@@ -122,15 +127,56 @@ long long earlierUndo(Connection& db, long long runId, Status& st) {
   return static_cast<long long>(cur->real(0));
 }
 
+// Which of the run's employees it can put back: those whose change by the
+// run is still in effect by the history. The others were changed since by a
+// later run (its id beside them).
+struct Standing {
+  std::vector<EmployeeChange> inEffect;
+  std::vector<std::pair<std::string, long long>> changedLater;  // (employee, run)
+};
+
+Standing standingOf(Connection& db, long long runId, Status& st) {
+  Standing out;
+  std::vector<EmployeeChange> changes = runChanges(db, runId, st);
+  if (!st.ok()) return out;
+  std::map<std::string, std::vector<ChainLink>> chains = chainsOfRun(db, runId, st);
+  if (!st.ok()) return out;
+  for (EmployeeChange& c : changes) {
+    const std::vector<ChainLink>& chain = chains[c.employee];
+    const long long effective = effectiveRun(chain);
+    if (effective == runId) {
+      out.inEffect.push_back(std::move(c));
+      continue;
+    }
+    out.changedLater.emplace_back(c.employee, effective);
+  }
+  return out;
+}
+
+// The later runs among `changedLater`, as a list for a message.
+std::string laterRuns(const std::vector<std::pair<std::string, long long>>& changedLater) {
+  std::set<long long> runs;
+  for (const auto& [employee, run] : changedLater) runs.insert(run);
+  std::string text;
+  for (long long run : runs) text += (text.empty() ? "" : ", ") + std::to_string(run);
+  return text;
+}
+
 // The undo itself, inside its transaction.
-Status undoInTransaction(Connection& db, const RunRecord& run, const Who& who, const Lang& lang,
-                         UndoOutcome& out) {
+Status undoInTransaction(Connection& db, const RunRecord& run, const Who& who, bool partial,
+                         const Lang& lang, UndoOutcome& out) {
   Status st;
   out.undoneBefore = earlierUndo(db, run.id, st);
   if (!st.ok() || out.undoneBefore != 0) return st;
-
-  std::vector<EmployeeChange> changes = runChanges(db, run.id, st);
+  Standing standing = standingOf(db, run.id, st);
   if (!st.ok()) return st;
+  out.changedLater = static_cast<long long>(standing.changedLater.size());
+  if (!standing.changedLater.empty() && !partial)
+    return Status::error(trf(
+        lang,
+        "later runs ({}) changed {} of run {}'s employees since; undo them first, or add "
+        "--partial to put back only the employees whose latest change is run {}'s",
+        laterRuns(standing.changedLater), countText(out.changedLater), run.id, run.id));
 
   RunRecord undo;
   undo.kind = RunKind::Undo;
@@ -144,18 +190,27 @@ Status undoInTransaction(Connection& db, const RunRecord& run, const Who& who, c
   if (!st.ok()) return st;
 
   Summary s;
-  for (const EmployeeChange& c : changes) {
+  auto leave = [&](const std::string& employee, const std::string& why) {
+    out.leftAlone.emplace_back(employee, why);
+    ++s.skipped;
+    return db.execute(
+        "INSERT INTO SRFS4_SKIP (RUN_ID, EMPLEADO, SKIP_RULE, DETAIL) VALUES (?, ?, ?, ?)",
+        {Param::of(out.undoId), Param::of(employee), Param::of("changed-since"), Param::of(why)});
+  };
+  for (const auto& [employee, later] : standing.changedLater) {
+    ++s.read;
+    st = leave(employee, trf(lang, "changed since by run {}", later));
+    if (!st.ok()) return st;
+  }
+  for (const EmployeeChange& c : standing.inEffect) {
     ++s.read;
     Stored now = readStored(db, c, st);
     if (!st.ok()) return st;
+    // The run's change is in effect, but the values may have been changed
+    // by hand (outside srfs4) since: those are not overwritten.
     std::string why = changedSince(c, now, lang);
     if (!why.empty()) {
-      out.leftAlone.emplace_back(c.employee, why);
-      ++s.skipped;
-      st = db.execute(
-          "INSERT INTO SRFS4_SKIP (RUN_ID, EMPLEADO, SKIP_RULE, DETAIL) VALUES (?, ?, ?, ?)",
-          {Param::of(out.undoId), Param::of(c.employee), Param::of("changed-since"),
-           Param::of(why)});
+      st = leave(c.employee, trf(lang, "changed outside srfs4 since: {}", why));
       if (!st.ok()) return st;
       continue;
     }
@@ -165,13 +220,14 @@ Status undoInTransaction(Connection& db, const RunRecord& run, const Who& who, c
     out.restored.push_back(c.employee);
     ++s.updated;
   }
+  std::sort(out.leftAlone.begin(), out.leftAlone.end());
   return detail::storeEnd(db, out.undoId, kDone, "", s, "");
 }
 
 }  // namespace
 
 Status undoRun(Connection& db, const std::string& dbName, long long runId, const Who& who,
-               const Lang& lang, UndoOutcome& out) {
+               bool partial, const Lang& lang, UndoOutcome& out) {
   out = UndoOutcome{};
   out.runId = runId;
   Status st = ensureHistoryTables(db, lang);
@@ -195,7 +251,7 @@ Status undoRun(Connection& db, const std::string& dbName, long long runId, const
 
   st = db.begin();
   if (!st.ok()) return Status::error(trf(lang, "cannot start the undo: {}", st.text));
-  st = undoInTransaction(db, *run, who, lang, out);
+  st = undoInTransaction(db, *run, who, partial, lang, out);
   if (st.ok() && out.undoneBefore != 0) {
     db.rollback();
     out.undoId = 0;

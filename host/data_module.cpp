@@ -186,7 +186,8 @@ void holdVariable(Run& r, bool adding) {
 // (nullopt when the write created it) and after, for the run's observer.
 void noteVariableWritten(Run& r, std::optional<std::string> before) {
   EmployeeWrites& w = session(r).pending;
-  if (!w.variableWritten) w.valueBefore = std::move(before);  // the first value the run found
+  // The first value the run found, until it is read under the write.
+  if (!w.variableWritten && !w.valueBeforeRead) w.valueBefore = std::move(before);
   w.variableWritten = true;
   w.variable = clip(r.EMV.VARIABLE);
   w.valueAfter = clip(cutText(r.EMV.VALOR, 255));

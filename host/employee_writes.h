@@ -20,6 +20,11 @@ struct EmployeeWrites {
   std::string variable;                         // its name
   std::optional<std::string> valueBefore;       // nullopt: the run created the variable
   std::string valueAfter;
+  // The "before" values above were read in the run's write transaction,
+  // just ahead of the employee's first write (and of its first variable
+  // write): what the employee held then, whoever wrote it, not what the
+  // run's read ahead found.
+  bool beforeRead = false, valueBeforeRead = false;
 
   bool any() const { return recordWritten || variableWritten; }
 };
@@ -31,6 +36,12 @@ class EmployeeObserver {
   // something), inside the run's open transaction. A failure stops the run:
   // the open batch is rolled back, so no update is kept without its record.
   virtual Status written(Connection& db, const EmployeeWrites& writes) = 0;
+  // True when the observer keeps the values before the writes: they are
+  // then read in the write transaction ahead of each employee's writes (on
+  // PostgreSQL with the employee's row locked, so that the run that commits
+  // next reads what this one stored). A simulation stores nothing and needs
+  // none.
+  virtual bool keepsBefore() const { return true; }
 };
 
 // The observer of the run's employees (nullptr: none). Set before SRFS4.

@@ -102,6 +102,14 @@ Status historyFailure(Run& r, const std::string& employee, Status st);
 // Takes every write stored in the open transaction off its employee's
 // writes: the database rolled the transaction back by itself.
 void unmarkLostTransaction(HostSession& s);
+// The writes of the employee numbered `employee` (see QueuedWrite); null
+// when its history is stored already.
+EmployeeWrites* writesOf(HostSession& s, std::size_t employee);
+// Reads, inside the run's write transaction, what the employees of writes
+// [from, to) hold before those writes, for their history (host/write_before.cpp).
+// Each employee's record is read ahead of its first write, its variable
+// ahead of its first variable write. A failure leaves the writes unsent.
+Status readBefore(Run& r, const std::vector<QueuedWrite>& meta, std::size_t from, std::size_t to);
 // Forgets the first `count` finished employees' writes (their history is
 // stored, or they have none).
 void forgetDone(HostSession& s, std::size_t count);

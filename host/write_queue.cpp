@@ -93,6 +93,13 @@ void handleFailure(Run& r, const QueuedWrite& meta, Status st, bool react) {
 // Sends one write at once; false (r.err set, reaction run) when it failed.
 bool sendOne(Run& r, Write w, const QueuedWrite& meta, bool react) {
   awaitWrites(r);
+  // What the employee holds is read under the write: a failure to read it
+  // fails the write, which then is neither stored nor recorded.
+  std::vector<QueuedWrite> asOne{meta};
+  if (Status before = readBefore(r, asOne, 0, 1); !before.ok()) {
+    handleFailure(r, meta, before, react);
+    return false;
+  }
   std::vector<Write> one;
   one.push_back(std::move(w));
   std::vector<WriteResult> res = r.db->executeBatch(one);
@@ -159,6 +166,10 @@ void settle(Run& r, const std::vector<Write>& writes, const std::vector<QueuedWr
           failEach(r, meta, from, r.err);
           return;
         }
+      }
+      if (Status before = readBefore(r, meta, from, writes.size()); !before.ok()) {
+        failEach(r, meta, from, before);
+        return;
       }
       if (from == 0) {
         res = r.db->executeBatch(writes);
@@ -272,8 +283,11 @@ void settleFlight(Run& r) {
 // on its way, the writes begin the new transaction themselves.
 void sendAside(Run& r, bool commitAfter) {
   HostSession& s = session(r);
-  const bool behindCommit =
-      s.inFlight.size() == 1 && s.inFlight.front()->commit && !s.writing && !s.queued.empty();
+  // Writes whose "before" is to be read in their transaction wait for the
+  // commit on its way: the read needs the connection.
+  const bool behindCommit = s.inFlight.size() == 1 && s.inFlight.front()->commit && !s.writing &&
+                            !s.queued.empty() &&
+                            (s.observer == nullptr || !s.observer->keepsBefore());
   if (!behindCommit) awaitWrites(r);
   auto flight = std::make_unique<WritesInFlight>();
   takeQueued(s, flight->writes, flight->meta);
@@ -294,6 +308,12 @@ void sendAside(Run& r, bool commitAfter) {
       !beginWrite(r, flight->meta.front().table)) {
     failEach(r, flight->meta, 0, r.err);
     flight->writes.clear();
+  }
+  if (!flight->writes.empty()) {
+    if (Status before = readBefore(r, flight->meta, 0, flight->meta.size()); !before.ok()) {
+      failEach(r, flight->meta, 0, before);
+      flight->writes.clear();
+    }
   }
   if (flight->writes.empty()) {
     if (commitAfter) finishBatch(r, flight->historyEnd);
@@ -335,7 +355,13 @@ bool submitWrite(Run& r, Write w, QueuedWrite meta) {
 void unmarkLostTransaction(HostSession& s) {
   for (const StoredWrite& w : s.storedInTransaction) unmark(s, w.kind, w.employee);
   s.storedInTransaction.clear();
+  // What was read under the lost transaction's locks is read again under
+  // the next one's.
+  for (EmployeeWrites& w : s.doneWrites) w.beforeRead = w.valueBeforeRead = false;
+  s.pending.beforeRead = s.pending.valueBeforeRead = false;
 }
+
+EmployeeWrites* writesOf(HostSession& s, std::size_t employee) { return ownerOf(s, employee); }
 
 Write reusedWrite(HostSession& s) {
   if (s.spareWrites.empty()) return Write{};

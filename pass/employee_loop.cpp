@@ -253,6 +253,8 @@ void employeeLoop(Run& r) {
   if (!blank(r.GLO.FILTRADO)) checkCondition(r, Table::EMP, clip(r.GLO.FILTRADO));
   if (r.err.ok()) setSql(r, Table::EMP, selectionInOrder(r));
   bool selected = r.err.ok();
+  r.selectionRead = selected;
+  if (!selected) r.setupFailure = clip(r.err.text);
   if (!selected && !reportSelectionError(r, selection)) return;
 
   Ui* window = !isWebRun(r) ? r.ui : nullptr;

@@ -57,6 +57,7 @@ void readRunParameters(Run& r) {
 // A run that cannot go on: the line in the log whatever the trace flag, and
 // in an interactive run the same words in a message box.
 void refuseRun(Run& r, const std::string& text) {
+  r.setupFailure = text;
   always(r, text);
   if (!isWebRun(r)) informUser(r, text, kNotContinued);
 }
@@ -104,6 +105,9 @@ void employeePass(Run& r) {
   }
 
   if (r.wb.periodError == 1) {
+    r.setupFailure = r.RetVlrUVT > 0 ? std::string("Fechas para el recalculo MAL DEFINIDAS")
+                                     : line("Tabla ESSO ValorUVT No encontrado , para el AÑO ",
+                                            r.SYF.ANO);
     if (isWebRun(r)) {
       always(r, " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado ");
     } else {

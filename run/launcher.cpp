@@ -73,6 +73,29 @@ void writeReportAfter(Run& r, const RunResults& kept) {
     noteOutputFailure(r, st.text);
 }
 
+// A run that calculated nobody: because of its set-up (a failure), or over
+// a selection that holds nobody (said apart). An explanation asks about one
+// employee and says itself why it was not calculated.
+void judgeNobodyCalculated(const Run& r, const RunSettings& settings,
+                           const history::RunRecorder* recorder, RunOutcome& out) {
+  if (settings.explain || !out.setup.ok() || !out.stopped.empty() || out.ended ||
+      out.calculated > 0)
+    return;
+  if (!r.setupFailure.empty() && r.employeesRead == 0) {
+    out.setupStop = clip(r.setupFailure);
+    return;
+  }
+  if (r.selectionRead && out.selected == 0) {
+    out.emptySelection = true;
+    return;
+  }
+  if (recorder == nullptr || out.selected == 0) return;
+  const history::Summary s = recorder->summary();
+  auto errors = s.skippedBy.find(history::Omission::Error);
+  if (errors != s.skippedBy.end() && static_cast<long>(errors->second.size()) == out.selected)
+    out.allInError = out.selected;
+}
+
 }  // namespace
 
 std::string RunOutcome::file(std::string_view kind) const {
@@ -95,6 +118,16 @@ std::string RunOutcome::failure(std::string_view logHint) const {
                "saved, run it again",
                lostTransaction);
   if (ended) return trf(lang, "the run was ended at a stop message; see {}", hint);
+  if (!setupStop.empty())
+    return trf(lang,
+               "nobody was calculated: the run stopped before its first employee ({}); put that "
+               "right and run it again",
+               setupStop);
+  if (allInError > 0)
+    return trnf(lang,
+                "nobody was calculated: the {} employee selected ended in an error; see {}",
+                "nobody was calculated: all {} employees selected ended in an error; see {}",
+                allInError, allInError, hint);
   if (failedResults > 0) {
     std::string text =
         trnf(lang, "{} write to the database failed ({}); the run's results are not all stored",
@@ -185,6 +218,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
   out.outputFailure = outputFailureIn(r, settings.lang);
   collectFiles(r, out, settings.lang);
+  judgeNobodyCalculated(r, settings, recorder.get(), out);
   if (recorder) {
     // The history keeps the run's outcome and summary; a failed run keeps
     // the one line that says why.

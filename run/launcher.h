@@ -52,6 +52,13 @@ struct RunOutcome {
   bool ended = false;       // the user ended the run at a stop message ...
   std::string stopMessage;  // ... this one
   int periodError = 0;      // the period or the UVT was unusable: nobody was processed
+  // Nobody was calculated because of the run's set-up: why the pass stopped
+  // before its first employee (the log's text), or how many employees were
+  // selected when every one of them ended in an error. A failure.
+  std::string setupStop;
+  long allInError = 0;
+  // The selection was read and holds nobody: not a failure, said apart.
+  bool emptySelection = false;
 
   // ---- Employees ----
   long selected = 0;    // rows of the selection processed

@@ -442,6 +442,9 @@ TEST_F(ServeApiRun, TwoRunsAtOnceOverDifferentEmployees) {
   EXPECT_TRUE(fs::exists(out + "/run-" + b + "/SRFS4web.txt"));
 }
 
+// A run that calculates nobody because of its period or its UVT is a failed
+// run, with the procedure's own message; without a UVT the check stops it
+// before it starts, and asked to run all the same it fails the same way.
 TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
@@ -449,12 +452,27 @@ TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
       " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado";
 
   std::string noDate = wait(s, start(s, "", "", ""));  // no first day
-  EXPECT_EQ(jsonText(noDate, "state"), "done");
+  EXPECT_EQ(jsonText(noDate, "state"), "failed");
   EXPECT_EQ(jsonNumber(noDate, "periodError"), "true");
   std::string datesJson = jsonString(dates);
   EXPECT_NE(noDate.find(datesJson.substr(0, datesJson.size() - 1)), std::string::npos) << noDate;
 
-  std::string noUvt = wait(s, start(s, "", "1990"));
+  std::string refused = wait(s, start(s, "", "1990"));
+  EXPECT_EQ(jsonText(refused, "state"), "failed");
+  EXPECT_NE(refused.find("no UVT for 1990"), std::string::npos) << refused;
+  EXPECT_EQ(jsonNumber(refused, "periodError"), "false") << "it was not made";
+
+  httplib::Client c = s.client();
+  auto res = post(c, "/api/runs",
+                  form({{"concept", kSampleConcept},
+                        {"from", from},
+                        {"to", to},
+                        {"year", "1990"},
+                        {"force", "1"}}),
+                  s.origin());
+  ASSERT_TRUE(res && res->status == 202) << (res ? res->body : "no answer");
+  std::string noUvt = wait(s, jsonText(res->body, "id"));
+  EXPECT_EQ(jsonText(noUvt, "state"), "failed") << "--force does not make it a success";
   EXPECT_EQ(jsonNumber(noUvt, "periodError"), "true");
   std::string uvtJson = jsonString("Tabla ESSO ValorUVT No encontrado , para el AÑO 1990");
   EXPECT_NE(noUvt.find(uvtJson.substr(0, uvtJson.size() - 1)), std::string::npos) << noUvt;

@@ -169,7 +169,7 @@ int undoJson(const std::string& dbName, const WebRuns& runs, long long id,
   if (!run)
     return refuse(404, trf(lang, "There is no run {} in the history. Nothing was changed.", id));
   history::UndoOutcome out;
-  st = history::undoRun(*db, dbName, id, history::Who{person, "web"}, lang, out);
+  st = history::undoRun(*db, dbName, id, history::Who{person, "web"}, false, lang, out);
   if (!st.ok()) return refuse(409, st.text);
   JsonObject o;
   o.add("undoId", std::to_string(out.undoId));

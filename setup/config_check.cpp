@@ -157,7 +157,6 @@ class Checker {
               "run srfs4 preset --db DB --concept {0} --law {1} --year {1}, or import the "
               "row UVT,{1},VALUE into ESSO.",
               rq_.conceptCode, f_.year));
-      out_.back().runRefusesItself = true;
     }
     if (f_.uvtOfYearBefore <= 0)
       add(Severity::Warning, "uvt-year-before-missing",
@@ -633,7 +632,7 @@ bool CheckResult::hasErrors() const { return !failure.empty() || count(Severity:
 
 int CheckResult::blockingErrors() const {
   return static_cast<int>(std::count_if(findings.begin(), findings.end(), [](const Finding& f) {
-    return f.severity == Severity::Error && !f.runRefusesItself;
+    return f.severity == Severity::Error;
   }));
 }
 

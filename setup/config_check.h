@@ -24,9 +24,6 @@ struct Finding {
   std::string id;       // stable name of the rule ("income-group-missing"), for tests and tools
   std::string problem;  // what is wrong, in one sentence
   std::string fix;      // the exact fix: the parameter and value to set, the command to run
-  // The run itself refuses to go on, with its own message (no UVT for the
-  // year): the check before a run shows the error and lets the run say it.
-  bool runRefusesItself = false;
 };
 
 struct CheckRequest {
@@ -44,7 +41,8 @@ struct CheckResult {
   std::vector<Finding> findings;  // errors first, then warnings, then notes
   std::string failure;            // a table could not be read ("" when the check ran)
   bool hasErrors() const;
-  // Errors that would let a run store wrong results (not those the run refuses itself).
+  // Errors that stop a run before it starts: it would store wrong results, or
+  // none (a run that calculates nobody is a failure, not a success).
   int blockingErrors() const;
   int count(Severity s) const;
 };
