@@ -93,7 +93,7 @@ TEST_F(CmdRun, NoPeriodIsRefusedWithThePeriodOfThePayroll) {
       {"explain", "explain" + db + " --employee E1", "add --from 2025-07-01 --to 2026-06-30"},
       {"en español", "run" + db + " --web --out '" + out + "' --lang es",
        "falta el período (no se dio --from, --to): agregue --from 2025-07-01 --to 2026-06-30 "
-       "(los 12 meses hasta el 2026-06-15, la última fecha de nómina de ACU; para 6 meses "
+       "(los 12 meses hasta el 15/06/2026, la última fecha de nómina de ACU; para 6 meses "
        "--from 2026-01-01 --to 2026-06-30)"},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "core/daynum.h"
 #include "history/schema_version.h"
 #include "host/pg_connection.h"
+#include "i18n/local_format.h"
 #include "setup/proposed_period.h"
 
 namespace srfs4::app {
@@ -63,7 +64,7 @@ int refuseMissingPeriod(const std::string& from, const std::string& to, Connecti
   return fail(trf(lang,
                   "no period ({} not given): add --from {} --to {} (the 12 months up to {}, the "
                   "latest payroll date in ACU; for 6 months --from {} --to {})",
-                  missing, year.from, year.to, latest, half.from, half.to));
+                  missing, year.from, year.to, localDateOfIso(lang, latest), half.from, half.to));
 }
 
 void warnIfSuperuser(const Connection& db, const Lang& lang) {

@@ -310,7 +310,8 @@ class Checker {
       for (const std::string& g : free) list += (list.empty() ? "" : "; ") + groupWithConcepts(g);
       return trf(lang_, "which group holds its concepts? AGR has {}, which no other parameter reads; ",
                  list) +
-             setParameterFix(lang_, rq_.conceptCode, parameter, "GROUP");
+             // TRANSLATORS: stands for the group code the user picks, in a line of a CSV file.
+             setParameterFix(lang_, rq_.conceptCode, parameter, tr(lang_, "GROUP"));
     }
     const char* example = parameter == "RetSemBas"         ? "BSAL"
                           : parameter == "RetDed_STP"      ? "AFPS"
