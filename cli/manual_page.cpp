@@ -2,6 +2,7 @@
 #include "cli/manual_page.h"
 
 #include <sstream>
+#include <string_view>
 
 namespace srfs4::app {
 
@@ -73,6 +74,29 @@ void writeHeader(std::ostringstream& out, const std::string& name, const std::st
   out << roffName(name) << " \\- " << roffText(summary) << "\n";
 }
 
+// What a command's page says beyond its --help: sections of its own.
+struct ExtraSection {
+  const char* command;
+  const char* heading;  // marked for translation
+  const char* text;     // marked for translation
+};
+constexpr ExtraSection kExtraSections[] = {
+    {"serve", N_("FILES"),
+     N_("/etc/srfs4/serve.conf: the settings of the service srfs4-serve (systemctl start "
+        "srfs4-serve), read with --config: one \"name = value\" a line, the names those of the "
+        "options without their dashes (db, listen, token-file, out) and tz and lang; lines starting "
+        "with # are comments. An option given on the command line takes precedence. A database "
+        "password in a file every user can read is refused.")},
+    {"serve", N_("ENVIRONMENT"),
+     N_("SRFS4_TOKEN: the shared access token when no token file is given.")},
+    {"upgrade", N_("DESCRIPTION"),
+     N_("The program's own tables (the history of the runs) carry a version. A newer srfs4 "
+        "brings those of an older database to its version in one transaction, the first time any "
+        "command opens it, and says so; this command does it at a time of the administrator's "
+        "choosing. An upgrade that fails leaves the database as it was; a database newer than the "
+        "program is refused in one line and left alone.")},
+};
+
 ManualPage commandPage(const CLI::App& cmd, const Lang& lang, const std::string& date) {
   const std::string name = pageName(cmd, false);
   std::ostringstream out;
@@ -82,8 +106,15 @@ ManualPage commandPage(const CLI::App& cmd, const Lang& lang, const std::string&
   out << "[\\fI" << roffText(cmd.get_formatter()->get_label("OPTIONS")) << "\\fR]\n";
   out << ".SH " << roffText(tr(lang, "DESCRIPTION")) << "\n";
   out << roffText(sentence(cmd.get_description())) << "\n";
+  for (const ExtraSection& extra : kExtraSections)
+    if (cmd.get_name() == extra.command && std::string_view(extra.heading) == "DESCRIPTION")
+      out << ".PP\n" << roffText(tr(lang, extra.text)) << "\n";
   out << ".SH " << roffText(tr(lang, "OPTIONS")) << "\n";
   writeOptions(out, cmd, lang);
+  for (const ExtraSection& extra : kExtraSections)
+    if (cmd.get_name() == extra.command && std::string_view(extra.heading) != "DESCRIPTION")
+      out << ".SH " << roffText(tr(lang, extra.heading)) << "\n"
+          << roffText(tr(lang, extra.text)) << "\n";
   out << ".SH " << roffText(tr(lang, "SEE ALSO")) << "\n";
   out << ".BR srfs4 (1)\n";
   return {name + ".1", out.str()};

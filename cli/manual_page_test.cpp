@@ -73,6 +73,23 @@ TEST(ManualPage, HeadingsInThePagesLanguage) {
   }
 }
 
+TEST(ManualPage, ServeNamesItsConfigurationFileAndUpgradeSaysWhatItDoes) {
+  for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+    std::unique_ptr<CommandLine> line = makeCommandLine(lang, TimeZone::utc());
+    for (const ManualPage& p : manualPages(line->app, lang, "2026-06-01")) {
+      if (p.file == "srfs4-serve.1") {
+        EXPECT_TRUE(has(p.text, ".SH " + std::string(tr(lang, "FILES")) + "\n/etc/srfs4/serve.conf"))
+            << p.text;
+        EXPECT_TRUE(has(p.text, "SRFS4_TOKEN")) << p.text;
+      }
+      if (p.file == "srfs4-upgrade.1") {
+        EXPECT_TRUE(has(p.text, lang == Lang::english() ? "one transaction" : "una sola transacción"))
+            << p.text;
+      }
+    }
+  }
+}
+
 TEST(ManualPage, RoffSpecialCharactersArePlainText) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
