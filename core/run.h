@@ -345,7 +345,6 @@ struct Run {
   std::string sqlPolicy;  // SQL buffer of the policy query
   std::string sqlShared;  // SQL buffer of the selection and of VerEMR
   int EMR_opened = 0;
-  std::vector<std::string> previewPages;  // one picture file per printed page
   int previewPrint = 0;                   // 1 when the user asked to print
   bool endRequested = false;              // the user chose "end" at a stop message: no more
                                           // employees or lines; the driver closes the run

@@ -72,8 +72,6 @@ class Closing {
     else
       closeExportFile(r_, files_.exportFile);
     std::error_code ec;
-    for (const std::string& page : r_.previewPages) std::filesystem::remove(page, ec);
-    r_.previewPages.clear();
     if (explain) {
       // An explanation run leaves no output behind.
       if (!r_.exportPath.empty()) std::filesystem::remove(r_.exportPath, ec);
@@ -169,10 +167,10 @@ int32_t elapsedTime(int32_t hini, int32_t hfnl) {
   return t < 0 ? t + kSecondsPerDay : t;
 }
 
-int copyPageFiles(Run& r) {
+int copyPageFiles(Run& r, const std::vector<std::string>& pages) {
   std::string base = clip(r.SYF.TMPFILE);
   int copied = 0;
-  for (const std::string& page : r.previewPages) {
+  for (const std::string& page : pages) {
     std::ifstream in(page, std::ios::binary);
     if (!in) continue;
     if (in.peek() == std::ifstream::traits_type::eof()) continue;  // empty page file
@@ -209,7 +207,6 @@ void SRFS4(Run& r, RunResults& kept) {
   r.RPT = RPT_Texts{};
   r.LOC = LOC_Values{};
   r.traceFlag = 0;
-  r.previewPages.clear();
   r.previewPrint = 0;
   r.endRequested = false;
   r.endMessage.clear();
@@ -329,10 +326,11 @@ void SRFS4(Run& r, RunResults& kept) {
     // A report that could not be made whole is neither copied, shown nor
     // printed: the run reports it (r.outputFailure).
     bool drawn = files.report->complete();
-    if (drawn && dest == Destination::MetaFile) copyPageFiles(r);
+    const std::vector<std::string>& pages = files.report->pagePictures();
+    if (drawn && dest == Destination::MetaFile) copyPageFiles(r, pages);
     if (drawn && r.ui != nullptr) {
-      bool print = r.ui->preview(r.reportPath, r.previewPages.empty() ? "" : r.previewPages[0],
-                                 files.report->pages());
+      bool print =
+          r.ui->preview(r.reportPath, pages.empty() ? "" : pages[0], files.report->pages());
       r.previewPrint = print ? 1 : 0;
       if (print) printReport(r, printing);
     }

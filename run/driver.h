@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/run.h"
 
@@ -26,12 +27,12 @@ enum class Destination { Disco, Archivo, MetaFile, Printer };
 // "MetaFile" upper-cased on both sides; anything else is the printer.
 Destination destinationOf(const std::string& destino);
 
-// The page copies of the destination "MetaFile": every page file of
-// r.previewPages that opens and is not empty is copied to the clipped
+// The page copies of the destination "MetaFile": every page picture of
+// `pages` that opens and is not empty is copied to the clipped
 // SYF:TMPFILE followed by its number ("n03") and ".wmf"; numbers count the
 // copied files only. When at least one was copied, the index file
 // SYF:TMPFILE ".wsy" lists them. Returns the number of files copied.
-int copyPageFiles(Run& r);
+int copyPageFiles(Run& r, const std::vector<std::string>& pages);
 
 // LOC:HTTL from LOC:HINI and LOC:HFNL (seconds since midnight): a run that
 // passes midnight gets a day added, so the time it took is never negative.

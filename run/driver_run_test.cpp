@@ -39,7 +39,6 @@ struct Outcome {
   int emrOpened = -1;
   int previewPrint = 0;
   std::size_t halfWritten = 0;  // temporary files of outputs left behind (".NAME.XXXXXX")
-  std::size_t previewPagesLeft = 0;
   int32_t httl = 0;
 };
 
@@ -71,7 +70,6 @@ Outcome runOnce(Fixture& f, const std::string& outDir, bool web, Ui* ui,
   o.printer = r.SYF.PRINTER;
   o.emrOpened = r.EMR_opened;
   o.previewPrint = r.previewPrint;
-  o.previewPagesLeft = r.previewPages.size();
   // Every output is closed by the end of the run: put in place or removed.
   for (const auto& entry : fs::directory_iterator(outDir))
     if (entry.path().filename().string().rfind(".", 0) == 0) ++o.halfWritten;
@@ -154,7 +152,6 @@ TEST_F(DriverRun, InteractiveDestinations) {
               c.printMessage)
         << id;
     EXPECT_EQ(o.printer, "srfs4-no-such-printer") << id;  // restored after "Disco"
-    EXPECT_EQ(o.previewPagesLeft, 0u) << id;
     EXPECT_EQ(o.emrOpened, 0) << id;
     EXPECT_EQ(o.halfWritten, 0u) << id;
     // Page pictures are temporary: only the PDF and the copies remain.
@@ -277,7 +274,6 @@ TEST_F(DriverRun, EndAtAStopMessageClosesTheRunCleanly) {
   EXPECT_EQ(ui.previews, 0);  // the run ends: no preview
   EXPECT_EQ(o.emrOpened, 0);
   EXPECT_EQ(o.halfWritten, 0u);
-  EXPECT_EQ(o.previewPagesLeft, 0u);
   auto rru = f.logLines("RRU");
   EXPECT_FALSE(hasLineStarting(rru, " Concepto "));  // no timing line
   EXPECT_EQ(linesStarting(rru, "DEVENGADOS AL FINAL ").size(), 1u);

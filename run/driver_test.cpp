@@ -57,18 +57,19 @@ class MetaFileTest : public ::testing::Test {
   void page(const std::string& name, const std::string& bytes) {
     std::ofstream out(dir_ / "pages" / name, std::ios::binary);
     out << bytes;
-    r.previewPages.push_back((dir_ / "pages" / name).string());
+    pages.push_back((dir_ / "pages" / name).string());
   }
 
   std::filesystem::path dir_;
   srfs4::Run r;
+  std::vector<std::string> pages;
 };
 
 TEST_F(MetaFileTest, EmptyPageIsSkippedAndTakesNoNumber) {
   page("p1.png", "first page");
   page("p2.png", "");
   page("p3.png", "third page");
-  EXPECT_EQ(copyPageFiles(r), 2);
+  EXPECT_EQ(copyPageFiles(r, pages), 2);
   std::string base = (dir_ / "REPORTE").string();
   EXPECT_EQ(readFile(base + "001.wmf"), "first page");
   EXPECT_EQ(readFile(base + "002.wmf"), "third page");
@@ -80,9 +81,9 @@ TEST_F(MetaFileTest, EmptyPageIsSkippedAndTakesNoNumber) {
 
 TEST_F(MetaFileTest, MissingOrEmptyPagesOnlyWriteNoIndex) {
   page("p1.png", "");
-  r.previewPages.push_back((dir_ / "pages" / "missing.png").string());
+  pages.push_back((dir_ / "pages" / "missing.png").string());
   page("p3.png", "");
-  EXPECT_EQ(copyPageFiles(r), 0);
+  EXPECT_EQ(copyPageFiles(r, pages), 0);
   std::string base = (dir_ / "REPORTE").string();
   EXPECT_FALSE(std::filesystem::exists(base + ".wsy"));
   EXPECT_FALSE(std::filesystem::exists(base + "001.wmf"));

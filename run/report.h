@@ -29,14 +29,17 @@ class Report : public ResultSink {
   // Takes the detail band with the run's current values.
   virtual void printDetail(const Run& r) = 0;
   void calculated(const Run& r) override { printDetail(r); }
-  // Draws every page, with the employees the run left out; the page files
-  // are listed in r.previewPages. A report that could not be drawn or
-  // written whole is not kept, and r.outputFailure says why.
+  // Draws every page, with the employees the run left out, and a picture of
+  // each (pagePictures). A report that could not be drawn or written whole
+  // is not kept, and r.outputFailure says why.
   virtual void finish(Run& r, const std::vector<SkippedEmployee>& skipped) = 0;
   // The pages of the finished PDF (0 when it could not be made).
   virtual int pages() const = 0;
   // True when the PDF is finished and stands complete under its name.
   virtual bool complete() const = 0;
+  // The picture file of each page drawn, in page order (the preview's
+  // pages); they go with the report.
+  virtual const std::vector<std::string>& pagePictures() const = 0;
 };
 
 // Opens the report of an interactive run (font replacement and landscape as

@@ -210,6 +210,11 @@ class CairoReport : public Report {
     // so that no old report passes for this run's.
     std::remove(pdfPath_.c_str());
   }
+  // The page pictures serve the preview and the page copies only.
+  ~CairoReport() override {
+    std::error_code ec;
+    for (const std::string& page : pictures_) std::filesystem::remove(page, ec);
+  }
 
   void printDetail(const Run& r) override {
     if (finished_ || r.endRequested) return;
@@ -226,7 +231,7 @@ class CairoReport : public Report {
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0)
       stem.resize(stem.size() - 4);
     FileMessage failure;
-    Status st = drawReport(in, pdfPath_, stem, &r.previewPages, &pages_, &failure);
+    Status st = drawReport(in, pdfPath_, stem, &pictures_, &pages_, &failure);
     complete_ = st.ok();
     if (!complete_) {
       pages_ = 0;
@@ -239,6 +244,7 @@ class CairoReport : public Report {
 
   int pages() const override { return pages_; }
   bool complete() const override { return complete_; }
+  const std::vector<std::string>& pagePictures() const override { return pictures_; }
 
  private:
   // The header's values as the first page starts.
@@ -250,6 +256,7 @@ class CairoReport : public Report {
   std::string pdfPath_;
   ReportDetails details_;
   ReportHeader header_;
+  std::vector<std::string> pictures_;
   int pages_ = 0;
   bool headerTaken_ = false, finished_ = false, complete_ = false;
 };

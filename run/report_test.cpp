@@ -92,10 +92,12 @@ TEST_F(ReportTest, PageHeaderHoldsItsTextsAndValues) {
   employee("E001");
   report->printDetail(r);
   report->finish(r, {});
+  // The page of details and the summary page, their pictures gone with the report.
+  const std::vector<std::string> pictures = report->pagePictures();
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_GT(std::filesystem::file_size(pictures[0]), 0u);
   report.reset();
-  // The page of details and the summary page.
-  ASSERT_EQ(r.previewPages.size(), 2u);
-  EXPECT_GT(std::filesystem::file_size(r.previewPages[0]), 0u);
+  for (const std::string& picture : pictures) EXPECT_FALSE(std::filesystem::exists(picture));
 
   std::string text = pdfText(pdf_, 1);
   for (const char* expected :
@@ -114,15 +116,14 @@ TEST_F(ReportTest, ASimulationSaysSoOnEveryPageHeader) {
   if (!havePdftotext()) GTEST_SKIP() << "pdftotext missing";
   for (bool simulation : {false, true}) {
     r.simulation = simulation;
-    r.previewPages.clear();
     auto report = openReport(r, pdf_);
     for (int i = 0; i < 40; ++i) {
       employee("E" + std::to_string(100 + i));
       report->printDetail(r);
     }
     report->finish(r, {});
+    ASSERT_GE(report->pagePictures().size(), 2u);
     report.reset();
-    ASSERT_GE(r.previewPages.size(), 2u);
     for (int page = 1; page <= 2; ++page) {
       const bool marked = pdfText(pdf_, page).find("SIMULACIÓN - no se guardó ningún porcentaje") !=
                           std::string::npos;
@@ -145,7 +146,6 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
       {true, 15, 2},  {true, 16, 2},
   };
   for (const Case& c : cases) {
-    r.previewPages.clear();
     r.SYF.LANDSCAPE = c.landscape;
     auto report = openReport(r, pdf_);
     for (int i = 1; i <= c.details; ++i) {
@@ -155,10 +155,10 @@ TEST_F(ReportTest, DetailsBreakPagesAndRepeatTheHeader) {
     report->finish(r, {});
     EXPECT_TRUE(report->complete());
     EXPECT_EQ(report->pages(), static_cast<int>(c.detailPages + 1));
-    report.reset();
     // The summary page closes the report.
     const std::size_t pages = c.detailPages + 1;
-    EXPECT_EQ(r.previewPages.size(), pages) << c.landscape << " " << c.details;
+    EXPECT_EQ(report->pagePictures().size(), pages) << c.landscape << " " << c.details;
+    report.reset();
     EXPECT_EQ(pdfPages(pdf_), static_cast<int>(pages)) << "the count said is the PDF's own";
     for (std::size_t page = 1; page <= pages; ++page) {
       std::string text = pdfText(pdf_, static_cast<int>(page));
@@ -189,8 +189,8 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
   report->finish(r, {});
   EXPECT_FALSE(report->complete());
   EXPECT_EQ(report->pages(), 0);
+  EXPECT_TRUE(report->pagePictures().empty());
   report.reset();
-  EXPECT_TRUE(r.previewPages.empty());
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_NE(r.outputFailure.find("the report " + pdf), std::string::npos) << r.outputFailure;
   EXPECT_NE(r.outputFailure.find("No such file or directory"), std::string::npos)
@@ -202,7 +202,6 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
 TEST_F(ReportTest, PagePicturesAreListedInPageOrderAndTheSameEveryTime) {
   std::vector<std::string> first;
   for (int round = 0; round < 2; ++round) {
-    r.previewPages.clear();
     auto report = openReport(r, pdf_);
     for (int i = 0; i < 100; ++i) {
       employee("E" + std::to_string(100 + i));
@@ -210,13 +209,14 @@ TEST_F(ReportTest, PagePicturesAreListedInPageOrderAndTheSameEveryTime) {
     }
     report->finish(r, {});
     ASSERT_TRUE(report->complete());
-    ASSERT_EQ(r.previewPages.size(), static_cast<std::size_t>(report->pages()));
+    const std::vector<std::string>& pages = report->pagePictures();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(report->pages()));
     std::vector<std::string> pictures;
-    for (std::size_t i = 0; i < r.previewPages.size(); ++i) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
       char name[48];
       std::snprintf(name, sizeof name, "SRFS4tester.page%03zu.png", i + 1);
-      EXPECT_EQ(r.previewPages[i], (dir_ / name).string());
-      std::ifstream in(r.previewPages[i], std::ios::binary);
+      EXPECT_EQ(pages[i], (dir_ / name).string());
+      std::ifstream in(pages[i], std::ios::binary);
       pictures.push_back(std::string(std::istreambuf_iterator<char>(in), {}));
       EXPECT_FALSE(pictures.back().empty()) << name;
     }
@@ -243,7 +243,7 @@ TEST_F(ReportTest, APagePictureThatCannotBeWrittenEndsTheReport) {
   EXPECT_EQ(report->pages(), 0);
   EXPECT_NE(r.outputFailure.find("page picture " + blocked.string()), std::string::npos)
       << r.outputFailure;
-  EXPECT_EQ(r.previewPages,
+  EXPECT_EQ(report->pagePictures(),
             (std::vector<std::string>{(dir_ / "SRFS4tester.page001.png").string(),
                                       (dir_ / "SRFS4tester.page002.png").string()}));
   EXPECT_FALSE(std::filesystem::exists(pdf_));
@@ -280,8 +280,9 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
     report->printDetail(r);
   }
   report->finish(r, skipped);
+  const std::size_t pages = report->pagePictures().size();
   report.reset();
-  ASSERT_GE(r.previewPages.size(), 3u);
+  ASSERT_GE(pages, 3u);
   std::string details = pdfText(pdf_, 1);
   EXPECT_NE(details.find("Totales"), std::string::npos) << details;
   EXPECT_NE(details.find("3 empleados"), std::string::npos) << details;
@@ -301,7 +302,6 @@ TEST_F(ReportTest, TotalsAndTheSummaryPage) {
   EXPECT_NE(all.find("(continuación)"), std::string::npos);
   EXPECT_NE(all.find("S1059"), std::string::npos);
   EXPECT_NE(all.find("Sin ingresos en el período"), std::string::npos);
-  const std::size_t pages = r.previewPages.size();
   EXPECT_NE(pdfText(pdf_, static_cast<int>(pages))
                 .find("Página " + std::to_string(pages) + " de " + std::to_string(pages)),
             std::string::npos);
@@ -324,7 +324,8 @@ TEST_F(ReportTest, ReportAfterTheRunFromKeptDetails) {
   for (const char* expected : {"Página 1 de 2", "Página 2 de 2", "E001", "E002", "Totales",
                                "2 empleados", "246,913,580", "Resumen de la ejecución"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-  EXPECT_TRUE(r.previewPages.empty());  // no page pictures
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(e.path().extension(), ".png") << e.path();  // no page pictures
 }
 
 TEST_F(ReportTest, FontReplacementReachesEveryText) {
