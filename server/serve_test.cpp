@@ -604,6 +604,36 @@ TEST_F(ServeApiRun, RefusesRunsFromOtherPagesAndOtherHosts) {
     EXPECT_EQ(res->status, 403) << origin;
     EXPECT_NE(res->body.find("own page"), std::string::npos) << res->body;
   }
+  // Every route that changes something is guarded alike, whatever it does:
+  // from another page it is refused before its handler looks at anything
+  // (an unknown run or history id included); a route asked with the wrong
+  // method says which it takes.
+  const std::string run = "/api/runs/0123456789abcdef";
+  struct Route {
+    std::string method, path;
+    int status;
+    std::string words;
+  };
+  for (const Route& r : std::vector<Route>{
+           {"POST", "/api/runs", 403, "runs can only be started from this server's own page"},
+           {"POST", run + "/explain", 403, "explanations can only be asked from this server's own page"},
+           {"POST", "/api/history/12/undo", 403, "runs can only be undone from this server's own page"},
+           {"GET", "/api/runs", 405, "takes POST only"},
+           {"POST", "/api/concepts", 405, "takes GET only"},
+           {"GET", "/api/history/12/undo", 405, "takes POST only"},
+           {"GET", run + "/nothing", 404, "not found"},
+           {"GET", "/api/history/x/undo", 404, "not found"}}) {
+    httplib::Headers other{{"Origin", "http://evil.example"}};
+    auto res = r.method == "POST" ? c.Post(r.path, other, body, "application/x-www-form-urlencoded")
+                                  : c.Get(r.path, other);
+    ASSERT_TRUE(res) << r.method << " " << r.path;
+    EXPECT_EQ(res->status, r.status) << r.method << " " << r.path << ": " << res->body;
+    EXPECT_NE(res->body.find(r.words), std::string::npos) << r.path << ": " << res->body;
+    if (r.status == 405) {
+      EXPECT_FALSE(res->get_header_value("Allow").empty()) << r.path;
+    }
+  }
+
   // A form posted as plain text is refused too, even from the own origin.
   httplib::Headers h{{"Origin", s.origin()}};
   auto plain = c.Post("/api/runs", h, body, "text/plain");

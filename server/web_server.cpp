@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -313,6 +314,13 @@ struct WebServer::Impl {
     return tokenHolder(tokens, given);
   }
   void handle(const HttpRequest& req, HttpResponse& res);
+  struct RouteRow;
+  static const std::vector<RouteRow>& routes();
+  void getConcepts(HttpResponse& res, const Lang& lang);
+  void getRun(const std::string& id, HttpResponse& res, const Lang& lang);
+  // Calls `then` with the run of `id`, else answers 404.
+  void withRun(const std::string& id, HttpResponse& res, const Lang& lang,
+               const std::function<void(const std::shared_ptr<WebRun>&)>& then);
   void postRun(const HttpRequest& req, HttpResponse& res, const Lang& lang);
   void getPage(const HttpRequest& req, HttpResponse& res, const Lang& lang);
   // The files of a finished run, each under a fixed name.
@@ -476,116 +484,225 @@ void WebServer::Impl::getPage(const HttpRequest& req, HttpResponse& res, const L
               "text/html; charset=utf-8");
 }
 
+namespace {
+
+// What a route's pattern took from the path: the run id of "{run}", the
+// number of "{number}".
+struct RouteMatch {
+  std::string run;
+  long long number = 0;
+};
+
+bool matchRoute(std::string_view pattern, std::string_view path, RouteMatch& m) {
+  while (!pattern.empty() || !path.empty()) {
+    if (pattern.empty() || path.empty() || pattern.front() != '/' || path.front() != '/')
+      return false;
+    pattern.remove_prefix(1);
+    path.remove_prefix(1);
+    const std::string_view want = pattern.substr(0, pattern.find('/'));
+    const std::string_view got = path.substr(0, path.find('/'));
+    if (want == "{run}") {
+      if (!isRunId(got)) return false;
+      m.run = std::string(got);
+    } else if (want == "{number}") {
+      if (got.empty() || got.size() > 15 ||
+          !std::all_of(got.begin(), got.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+      m.number = std::stoll(std::string(got));
+    } else if (want != got) {
+      return false;
+    }
+    pattern.remove_prefix(want.size());
+    path.remove_prefix(got.size());
+  }
+  return true;
+}
+
+}  // namespace
+
+// One route of the server. A route that changes anything must be asked from
+// the server's own page (its Origin): the check is made in handle(), from
+// this column, for every such route alike; the token was checked with the
+// headers.
+struct WebServer::Impl::RouteRow {
+  const char* method;     // GET (HEAD is answered as GET) or POST
+  const char* pattern;    // segments; "{run}" a run id, "{number}" a number
+  bool changesState;      // starts, stores or undoes something, or costs a run
+  const char* elsewhere;  // the refusal when it does and the Origin is not the page's
+  void (*handle)(Impl&, const HttpRequest&, HttpResponse&, const Lang&, const RouteMatch&);
+};
+
+// The routes of the server, in one table: a new route gets the guards of
+// its row and nothing else.
+const std::vector<WebServer::Impl::RouteRow>& WebServer::Impl::routes() {
+  using I = WebServer::Impl;
+  static const std::vector<RouteRow> kRoutes = {
+      {"GET", "/", false, nullptr,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch&) {
+         m.getPage(req, res, lang);
+       }},
+      {"GET", "/app.css", false, nullptr,
+       [](I&, const HttpRequest&, HttpResponse& res, const Lang&, const RouteMatch&) {
+         sendAsset(res, web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
+       }},
+      {"GET", "/app.js", false, nullptr,
+       [](I&, const HttpRequest&, HttpResponse& res, const Lang&, const RouteMatch&) {
+         sendAsset(res, web_assets::app_js, web_assets::app_js_size,
+                   "text/javascript; charset=utf-8");
+       }},
+      {"GET", "/chart.js", false, nullptr,
+       [](I&, const HttpRequest&, HttpResponse& res, const Lang&, const RouteMatch&) {
+         sendAsset(res, web_assets::chart_min_js, web_assets::chart_min_js_size,
+                   "text/javascript; charset=utf-8");
+       }},
+      {"GET", "/api/concepts", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch&) {
+         m.getConcepts(res, lang);
+       }},
+      {"GET", "/api/period", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch&) {
+         std::string error;
+         std::string json = periodJson(m.options.db, lang, error);
+         if (!error.empty()) return sendError(res, 500, error);
+         sendJson(res, 200, json);
+       }},
+      {"GET", "/api/history", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch&) {
+         std::string error;
+         std::string json = historyJson(m.options.db, *m.runs, lang, m.options.zone, error);
+         if (!error.empty()) return sendError(res, 500, error);
+         sendJson(res, 200, json);
+       }},
+      {"POST", "/api/history/{number}/undo", true,
+       N_("Refused: runs can only be undone from this server's own page."),
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         std::string json;
+         const int status = undoJson(m.options.db, *m.runs, at.number,
+                                     m.requestHolder(req).value_or(kNoToken), lang, json);
+         sendJson(res, status, json);
+       }},
+      {"POST", "/api/runs", true, N_("Refused: runs can only be started from this server's own page."),
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch&) {
+         m.postRun(req, res, lang);
+       }},
+      {"GET", "/api/runs/{run}", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.getRun(at.run, res, lang);
+       }},
+      {"GET", "/api/runs/{run}/export", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
+           m.getFile(run, kRunFiles[0], res, lang);
+         });
+       }},
+      {"GET", "/api/runs/{run}/workbook", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
+           m.getFile(run, kRunFiles[1], res, lang);
+         });
+       }},
+      {"GET", "/api/runs/{run}/report", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
+           m.getFile(run, kRunFiles[2], res, lang);
+         });
+       }},
+      {"GET", "/api/runs/{run}/log", false, nullptr,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang,
+                   [&](const std::shared_ptr<WebRun>& run) { m.getLog(run, res, lang); });
+       }},
+      {"GET", "/api/runs/{run}/rows", false, nullptr,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang,
+                   [&](const std::shared_ptr<WebRun>& run) { m.getRows(run, req, res, lang); });
+       }},
+      {"GET", "/api/runs/{run}/support", false, nullptr,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang,
+                   [&](const std::shared_ptr<WebRun>& run) { m.getSupport(run, req, res, lang); });
+       }},
+      // An explanation is a run of its own (nothing stored): it costs the
+      // server like one, so only the page may ask for it.
+      {"POST", "/api/runs/{run}/explain", true,
+       N_("Refused: explanations can only be asked from this server's own page."),
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
+           m.postExplain(run, req, res, lang);
+         });
+       }},
+  };
+  return kRoutes;
+}
+
 void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
-  const std::string& path = req.path;
-  const bool get = req.method == "GET", post = req.method == "POST";
   // The page's own messages, and those of the runs it starts, speak the
   // request's language.
   const Lang lang = requestLanguage(req, options.lang);
-  if (get && path == "/") return getPage(req, res, lang);
-  if (get && path == "/app.css")
-    return sendAsset(res, web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
-  if (get && path == "/app.js")
-    return sendAsset(res, web_assets::app_js, web_assets::app_js_size,
-                     "text/javascript; charset=utf-8");
-  if (get && path == "/api/concepts") {
-    std::string error;
-    auto list = runs->concepts(error, lang);
-    if (!error.empty()) return sendError(res, 500, error);
-    std::vector<std::string> items;
-    for (const auto& [code, name] : list) {
-      JsonObject o;
-      o.add("code", jsonString(code));
-      o.add("name", jsonString(name));
-      items.push_back(o.text());
+  std::string allowed;  // the methods of the routes whose pattern matches
+  for (const RouteRow& route : routes()) {
+    RouteMatch at;
+    if (!matchRoute(route.pattern, req.path, at)) continue;
+    if (req.method != route.method) {
+      allowed += (allowed.empty() ? "" : ", ") + std::string(route.method);
+      continue;
     }
-    return sendJson(res, 200, "{\"concepts\":" + jsonArray(items) + "}");
+    if (route.changesState && !ownOrigin(req))
+      return sendError(res, 403, std::string(lang.text(route.elsewhere)));
+    return route.handle(*this, req, res, lang, at);
   }
-  if (post && path == "/api/runs") return postRun(req, res, lang);
-  if (get && path == "/chart.js")
-    return sendAsset(res, web_assets::chart_min_js, web_assets::chart_min_js_size,
-                     "text/javascript; charset=utf-8");
-  if (get && path == "/api/period") {
-    std::string error;
-    std::string json = periodJson(options.db, lang, error);
-    if (!error.empty()) return sendError(res, 500, error);
-    return sendJson(res, 200, json);
-  }
-  if (get && path == "/api/history") {
-    std::string error;
-    std::string json = historyJson(options.db, *runs, lang, options.zone, error);
-    if (!error.empty()) return sendError(res, 500, error);
-    return sendJson(res, 200, json);
-  }
-  // POST /api/history/<id>/undo
-  const std::string historyPrefix = "/api/history/", undoSuffix = "/undo";
-  if (post && path.rfind(historyPrefix, 0) == 0 &&
-      path.size() > historyPrefix.size() + undoSuffix.size() &&
-      path.compare(path.size() - undoSuffix.size(), undoSuffix.size(), undoSuffix) == 0) {
-    const std::string digits =
-        path.substr(historyPrefix.size(), path.size() - historyPrefix.size() - undoSuffix.size());
-    if (digits.size() <= 15 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      if (!ownOrigin(req))
-        return sendError(res, 403,
-                         tr(lang, "Refused: runs can only be undone from this server's own page."));
-      std::string json;
-      const int status = undoJson(options.db, *runs, std::stoll(digits),
-                                  requestHolder(req).value_or(kNoToken), lang, json);
-      return sendJson(res, status, json);
-    }
-  }
-
-  // /api/runs/<id>[/export|/workbook|/report|/log|/explain]
-  const std::string prefix = "/api/runs/";
-  if (path.rfind(prefix, 0) == 0 && isRunId(std::string_view(path).substr(prefix.size(), 16))) {
-    std::string id = path.substr(prefix.size(), 16);
-    std::string rest = path.substr(prefix.size() + 16);
-    const RunFile* file = nullptr;
-    for (const RunFile& f : kRunFiles)
-      if (rest == f.name) file = &f;
-    if ((get && (rest.empty() || file != nullptr || rest == "/log" || rest == "/rows" ||
-                 rest == "/support")) ||
-        (post && rest == "/explain")) {
-      std::shared_ptr<WebRun> run = runs->find(id);
-      if (!run)
-        return sendError(res, 404,
-                         rest.empty()
-                             ? tr(lang, "No such run (the server may have been restarted).")
-                             : tr(lang, "No such run."));
-      if (rest.empty()) {
-        // The simulation a real run stores, its rows kept in memory like its own.
-        std::shared_ptr<const ResultTable> simulation;
-        std::shared_ptr<WebRun> sim;
-        if (!run->request.compareTo.empty()) sim = runs->find(run->request.compareTo);
-        if (sim) {
-          std::string simulationExport;
-          {
-            std::lock_guard<std::mutex> lock(sim->mutex);
-            simulationExport = sim->exportPath;
-          }
-          if (!simulationExport.empty()) simulation = sim->table.table(simulationExport);
-        }
-        const std::string json = runJson(*run, runs->waitingBefore(*run), lang, simulation);
-        if (simulation) runs->tableUsed(*sim);
-        runs->tableUsed(*run);
-        return sendJson(res, 200, json);
-      }
-      if (file != nullptr) return getFile(run, *file, res, lang);
-      if (rest == "/log") return getLog(run, res, lang);
-      if (rest == "/rows") return getRows(run, req, res, lang);
-      if (rest == "/support") return getSupport(run, req, res, lang);
-      return postExplain(run, req, res, lang);
-    }
+  if (!allowed.empty()) {
+    res.set("Allow", allowed);
+    return sendError(res, 405, trf(lang, "This address takes {} only.", allowed));
   }
   res.status = 404;
   res.content(tr(lang, "not found") + "\n", "text/plain; charset=utf-8");
 }
 
+void WebServer::Impl::getConcepts(HttpResponse& res, const Lang& lang) {
+  std::string error;
+  auto list = runs->concepts(error, lang);
+  if (!error.empty()) return sendError(res, 500, error);
+  std::vector<std::string> items;
+  for (const auto& [code, name] : list) {
+    JsonObject o;
+    o.add("code", jsonString(code));
+    o.add("name", jsonString(name));
+    items.push_back(o.text());
+  }
+  sendJson(res, 200, "{\"concepts\":" + jsonArray(items) + "}");
+}
+
+void WebServer::Impl::withRun(const std::string& id, HttpResponse& res, const Lang& lang,
+                              const std::function<void(const std::shared_ptr<WebRun>&)>& then) {
+  std::shared_ptr<WebRun> run = runs->find(id);
+  if (!run) return sendError(res, 404, tr(lang, "No such run."));
+  then(run);
+}
+
+void WebServer::Impl::getRun(const std::string& id, HttpResponse& res, const Lang& lang) {
+  std::shared_ptr<WebRun> run = runs->find(id);
+  if (!run)
+    return sendError(res, 404, tr(lang, "No such run (the server may have been restarted)."));
+  // The simulation a real run stores, its rows kept in memory like its own.
+  std::shared_ptr<const ResultTable> simulation;
+  std::shared_ptr<WebRun> sim;
+  if (!run->request.compareTo.empty()) sim = runs->find(run->request.compareTo);
+  if (sim) {
+    std::string simulationExport;
+    {
+      std::lock_guard<std::mutex> lock(sim->mutex);
+      simulationExport = sim->exportPath;
+    }
+    if (!simulationExport.empty()) simulation = sim->table.table(simulationExport);
+  }
+  const std::string json = runJson(*run, runs->waitingBefore(*run), lang, simulation);
+  if (simulation) runs->tableUsed(*sim);
+  runs->tableUsed(*run);
+  sendJson(res, 200, json);
+}
+
 void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const Lang& lang) {
-  if (!ownOrigin(req))
-    return sendError(res, 403,
-                     tr(lang, "Refused: runs can only be started from this server's own page."));
   if (req.header("content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
     return sendError(res, 415, tr(lang, "Send the form as application/x-www-form-urlencoded."));
   auto f = formFields(req.body);
@@ -701,9 +818,6 @@ void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequ
 // employees the run calculated.
 void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
                                   HttpResponse& res, const Lang& lang) {
-  if (!ownOrigin(req))
-    return sendError(
-        res, 403, tr(lang, "Refused: explanations can only be asked from this server's own page."));
   auto f = formFields(req.body);
   std::string employee = field(f, "employee");
   std::string exportPath;
