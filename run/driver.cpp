@@ -22,7 +22,9 @@
 #include "pass/pass.h"
 #include "run/export_file.h"
 #include "run/file_message.h"
+#include "run/months_file.h"
 #include "run/output_file.h"
+#include "run/output_names.h"
 #include "run/report.h"
 #include "run/run_results.h"
 #include "run/run_workbook.h"
@@ -288,6 +290,13 @@ void SRFS4(Run& r, RunResults& kept) {
   }
   if (files.report) reportSink.emplace(r, *files.report);
   SinkInRun keptSink(r, kept);
+  // The months of each calculated employee, for the workbook's sheet of months.
+  std::optional<MonthsFile> months;
+  std::optional<SinkInRun> monthsSink;
+  if (dest == Destination::Archivo && files.exportFile && !r.explainRun) {
+    months.emplace(r, besideExport(r.exportPath, ".meses.tmp"));
+    monthsSink.emplace(r, *months);
+  }
 
   // The concept-group lists of the host library.
   O_CARGARCPR(r);
@@ -340,10 +349,12 @@ void SRFS4(Run& r, RunResults& kept) {
   // the run's workbook.
   if (dest == Destination::Archivo) {
     exportSink.reset();
+    monthsSink.reset();
     std::unique_ptr<WorkbookStream> workbook = closeExportFile(r, files.exportFile);
     // The workbook is made from the export file: not when that is missing.
     if (!r.explainRun && r.outputFailure.empty())
-      writeRunWorkbook(r, std::move(workbook), kept.skipped);
+      writeRunWorkbook(r, std::move(workbook), kept.skipped, months ? months->close() : "",
+                       months ? months->leftOut() : 0);
   }
   if (!web) {
     reportSink.reset();

@@ -80,7 +80,8 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
 }
 
 void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
-                      const std::vector<SkippedEmployee>& skipped) {
+                      const std::vector<SkippedEmployee>& skipped, const std::string& monthsPath,
+                      long monthsLeftOut) {
   r.workbookPath.clear();
   r.workbookError.clear();
   if (r.exportPath.empty()) return;
@@ -98,6 +99,8 @@ void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
                            {"Empleados no calculados", countText(skipped)});
   }
   content.skipped = skipped;
+  content.monthsPath = monthsPath;
+  content.monthsLeftOut = monthsLeftOut;
   if (r.watch != nullptr) {
     r.watch->enter(RunProgress::Phase::Workbook);
     const long rows = r.wb.employeeCounter;

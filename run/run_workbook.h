@@ -21,7 +21,9 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath);
 // out: finishes `stream` (begun with the export file) when it is that
 // workbook's, else makes it from the file. On success sets r.workbookPath;
 // on failure sets r.workbookError and says it in the log.
+// `monthsPath` is the run's months file (run/months_file.h), "" when none.
 void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
-                      const std::vector<SkippedEmployee>& skipped);
+                      const std::vector<SkippedEmployee>& skipped,
+                      const std::string& monthsPath = {}, long monthsLeftOut = 0);
 
 }  // namespace srfs4

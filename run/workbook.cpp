@@ -20,10 +20,12 @@
 #include <optional>
 #include <thread>
 
+#include "core/daynum.h"
 #include "core/decimal.h"
 #include "core/export_line.h"
 #include "core/text.h"
 #include "run/export_columns.h"
+#include "run/months_file.h"
 #include "run/output_file.h"
 #include "run/output_names.h"
 #include "run/workbook_summary_cell.h"
@@ -332,6 +334,58 @@ void writeSettings(lxw_workbook* wb, const Formats& fm, const WorkbookContent& c
   printOnLandscapePages(ws, check);
 }
 
+// One row an employee and month: the groups' sums as numbers, the month as
+// a date, days of service and absence.
+void writeMonths(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,
+                 Errors& check) {
+  if (content.monthsPath.empty()) return;
+  std::ifstream in(content.monthsPath, std::ios::binary);
+  if (!in) return;
+  static constexpr const char* kTitles[] = {
+      "SALARIO",           "OTROS INGRESOS",    "DEVENGADO", "INTERESES", "BONO",
+      "PENSION OBLIGATORIA", "VOLUNTARIOS Y AFC", "SALUD OBLIGATORIA", "EXENTOS"};
+  static_assert(std::size(kTitles) == kMonthFigures);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Meses por empleado");
+  check(worksheet_set_column(ws, 0, 0, 14, nullptr));
+  check(worksheet_set_column(ws, 1, 1, 11, nullptr));
+  check(worksheet_set_column(ws, 2, 2 + kMonthFigures + 1, 16, nullptr));
+  check(worksheet_set_row(ws, 0, 30, nullptr));
+  writeText(ws, 0, 0, "EMPLEADO", fm.title, check);
+  writeText(ws, 0, 1, "MES", fm.title, check);
+  for (std::size_t f = 0; f < kMonthFigures; ++f)
+    writeText(ws, 0, static_cast<lxw_col_t>(2 + f), kTitles[f], fm.title, check);
+  writeText(ws, 0, static_cast<lxw_col_t>(2 + kMonthFigures), "DIAS", fm.title, check);
+  writeText(ws, 0, static_cast<lxw_col_t>(3 + kMonthFigures), "AUSENCIAS", fm.title, check);
+  lxw_row_t row = 0;
+  std::string text;
+  MonthLine m;
+  while (std::getline(in, text)) {
+    if (!readMonthLine(text, m)) continue;
+    if (row + 2 >= LXW_ROW_MAX || row >= kMaxMonthRows) break;
+    ++row;
+    writeText(ws, row, 0, m.employee, nullptr, check);
+    lxw_datetime dt = {yearOf(m.first), monthOf(m.first), dayOf(m.first), 0, 0, 0};
+    check(worksheet_write_datetime(ws, row, 1, &dt, fm.date));
+    for (std::size_t f = 0; f < kMonthFigures; ++f)
+      if (m.amounts[f])
+        check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(2 + f), *m.amounts[f],
+                                     fm.money));
+    check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(2 + kMonthFigures),
+                                 m.serviceDays, fm.months));
+    check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(3 + kMonthFigures),
+                                 m.absenceDays, fm.months));
+  }
+  worksheet_freeze_panes(ws, 1, 0);
+  check(worksheet_autofilter(ws, 0, 0, row, static_cast<lxw_col_t>(3 + kMonthFigures)));
+  if (content.monthsLeftOut > 0)
+    writeText(ws, row + 1, 0,
+              "Meses de " + std::to_string(content.monthsLeftOut) +
+                  " filas más no caben en esta hoja: srfs4 explain o srfs4 support dan los de "
+                  "cualquier empleado",
+              fm.label, check);
+  printOnLandscapePages(ws, check);
+}
+
 void writeSkipped(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,
                   Errors& check) {
   lxw_worksheet* ws = workbook_add_worksheet(wb, "Empleados omitidos");
@@ -434,6 +488,7 @@ lxw_workbook* openWorkbook(const OutputFile& out) {
 Status completeWorkbook(lxw_workbook* wb, const Formats& fm, Errors& check, bool read,
                         const WorkbookContent& content, OutputFile& out,
                         const std::string& xlsxPath, FileMessage* failure) {
+  writeMonths(wb, fm, content, check);
   writeSettings(wb, fm, content, check);
   writeSkipped(wb, fm, content, check);
   lxw_error closed = workbook_close(wb);

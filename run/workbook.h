@@ -24,6 +24,10 @@ struct WorkbookContent {
   std::vector<LabelValue> settings;  // the run's settings, in order
   std::vector<LabelValue> summary;   // the summary of changes, in order
   std::vector<SkippedEmployee> skipped;
+  // The run's months of its employees (run/months_file.h): a sheet with one
+  // row an employee and month; "" for none.
+  std::string monthsPath;
+  long monthsLeftOut = 0;  // months past the sheet's bound (run/months_file.h)
   // Told the number of employee rows written so far, every few hundred
   // rows (the progress of a watched run); may be empty.
   std::function<void(long rows)> rowsWritten;

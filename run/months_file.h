@@ -1,0 +1,61 @@
+// The months of every calculated employee of a run, for the workbook's
+// sheet of months: a sink of the run that, right after each employee's
+// calculation, sums its accumulations month by month (run/employee_months.h)
+// and appends one line a month to a scratch file beside the export file,
+// so that the run holds none of them in memory. The file is removed with
+// the sink.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/result_sink.h"
+#include "run/employee_months.h"
+
+namespace srfs4 {
+
+// The rows a run's sheet of months holds at most: twelve months of 5,000
+// employees. A sheet of every month of 100,000 employees would take the
+// workbook longer to write than the run takes to calculate them; past this
+// the sheet says where the others are.
+inline constexpr long kMaxMonthRows = 60000;
+
+class MonthsFile : public ResultSink {
+ public:
+  // `r` is the run the sink is one of (the months are summed from its
+  // loaded accumulations).
+  MonthsFile(Run& r, std::string path);
+  ~MonthsFile() override;
+  MonthsFile(const MonthsFile&) = delete;
+  MonthsFile& operator=(const MonthsFile&) = delete;
+
+  void calculated(const Run& r) override;
+
+  // The file, flushed and closed; "" when it could not be written whole.
+  std::string close();
+  // Months left out past kMaxMonthRows.
+  long leftOut() const { return leftOut_; }
+
+ private:
+  Run& run_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+  long rows_ = 0, leftOut_ = 0;
+};
+
+// One line of the file: the employee, the month's first day, each figure
+// (blank where the policy names no group), the days of service and absence.
+struct MonthLine {
+  std::string employee;
+  int32_t first = 0;
+  std::array<std::optional<double>, kMonthFigures> amounts;
+  double serviceDays = 0, absenceDays = 0;
+};
+
+// A line of the file read back; false when it is not one.
+bool readMonthLine(const std::string& text, MonthLine& out);
+
+}  // namespace srfs4
