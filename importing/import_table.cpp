@@ -170,6 +170,7 @@ class Importer {
   std::vector<std::size_t> fieldOf_;     // the field of each of cols_ in a record
   std::size_t headerWidth_ = 0;          // fields the header names, left out ones too
   bool workbook_ = false;
+  bool date1904_ = false;  // the workbook's day 0 is 1904-01-01
   long numberCodes_ = 0;                 // codes that were number cells of a workbook
   std::string firstNumberCode_;
   std::vector<Param> batch_;
@@ -372,8 +373,13 @@ bool Importer::workbookCell(const ColumnDef& c, CellKind kind, std::string& raw,
       return false;
     }
     // Day 1 is 1900-01-01; the spreadsheet counts a 29 February 1900 that
-    // never was, so from day 61 on the days start a day earlier.
+    // never was, so from day 61 on the days start a day earlier. A workbook
+    // of the 1904 system counts from 1904-01-01, day 0.
     const double whole = std::floor(v);
+    if (date1904_ && whole == v && v >= 0 && v <= 2957003) {
+      raw = isoDate(dayNumber(1904, 1, 1) + static_cast<int32_t>(whole));
+      return true;
+    }
     if (whole != v || v < 1 || v == 60 || v > 2958465) {
       why = whole != v ? trf(lang_, "{} holds a time of day besides the date", quoted(raw))
                        : trf(lang_, "{} is no day of the calendar", quoted(raw));
@@ -1007,6 +1013,7 @@ ImportReport Importer::run() {
     }
     reader = &book;
     r_.sheet = book.sheetName();
+    date1904_ = book.date1904();
     fields_.decimalMark = '.';
   } else {
     if (!o_.sheet.empty()) {

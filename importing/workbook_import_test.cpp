@@ -5,6 +5,7 @@
 // workbook nor text said for what they are. Made with libxlsxwriter, as
 // Excel would save them.
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -205,6 +206,66 @@ TEST(WorkbookImport, ACodeInANumberCellIsNoted) {
   EXPECT_NE(allText(r).find("note: 1 code was a number cell of the workbook (first: B2 = 1)"),
             std::string::npos)
       << allText(r);
+}
+
+// A workbook put together by hand, part by part, as other programs write
+// them: a prefixed namespace, inline strings, the 1904 date system.
+std::string handMadeWorkbook(const std::string& dir, const std::string& sheetXml, bool date1904) {
+  const std::string path = dir + "/hand.xlsx";
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  EXPECT_NE(z, nullptr);
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"xl/workbook.xml",
+       std::string("<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                   "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships\"><x:workbookPr date1904=\"") +
+           (date1904 ? "1" : "0") +
+           "\"/><x:sheets><x:sheet name=\"Datos\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets>"
+           "</x:workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Target=\"/xl/worksheets/hoja1.xml\"/></Relationships>"},
+      {"xl/styles.xml",
+       "<x:styleSheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+       "<x:cellXfs><x:xf numFmtId=\"0\"/><x:xf numFmtId=\"14\"/></x:cellXfs></x:styleSheet>"},
+      {"xl/worksheets/hoja1.xml", sheetXml},
+  };
+  for (const auto& [name, text] : parts) {
+    zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+    EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+  return testing::readFile(path);
+}
+
+TEST(WorkbookImport, AWorkbookOfOtherProgramsAndOfThe1904Dates) {
+  // 2026-01-31 is day 46053 counted from 1900 and 44591 counted from 1904.
+  auto sheet = [](const char* serial) {
+    return std::string(
+               "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+               "<x:sheetData><x:row r=\"1\">"
+               "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>EMPLEADO</x:t></x:is></x:c>"
+               "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>CONCEPTO</x:t></x:is></x:c>"
+               "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>FECHA</x:t></x:is></x:c>"
+               "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>VALOR</x:t></x:is></x:c></x:row>"
+               "<x:row r=\"3\"><x:c r=\"A3\" t=\"inlineStr\"><x:is><x:t>T001</x:t></x:is></x:c>"
+               "<x:c r=\"B3\" t=\"inlineStr\"><x:is><x:t>001</x:t></x:is></x:c>"
+               "<x:c r=\"C3\" s=\"1\"><x:v>") +
+           serial + "</x:v></x:c><x:c r=\"D3\"><x:v>1.25E7</x:v></x:c></x:row>"
+                    "</x:sheetData></x:worksheet>";
+  };
+  for (const bool date1904 : {false, true}) {
+    SCOPED_TRACE(date1904 ? "1904" : "1900");
+    Fixture fx;
+    ImportReport r = importBytes(
+        fx, "ACU", handMadeWorkbook(fx.dir(), sheet(date1904 ? "44591" : "46053"), date1904));
+    ASSERT_TRUE(r.status.ok()) << allText(r);
+    EXPECT_EQ(r.sheet, "Datos");
+    EXPECT_EQ(fx.scalar("SELECT EMPLEADO || ' ' || CONCEPTO || ' ' || FECHA || ' ' || "
+                        "CAST(VALOR AS INTEGER) FROM ACU"),
+              "T001 001 2026-01-31 12500000");
+  }
 }
 
 TEST(WorkbookImport, FilesThatAreNeitherWorkbookNorTextAreNamed) {

@@ -299,6 +299,10 @@ bool WorkbookReader::open(std::string bytes, const std::string& wanted, std::str
   PartParse wb;
   wb.start = [&](const std::string& n, const XML_Char** atts) {
     if (n == "sheet") sheets.emplace_back(attribute(atts, "name"), attribute(atts, "id"));
+    if (n == "workbookPr") {
+      const std::string d = attribute(atts, "date1904");
+      date1904_ = d == "1" || d == "true";
+    }
   };
   std::map<std::string, std::string> targets;
   PartParse rels;

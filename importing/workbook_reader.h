@@ -39,6 +39,9 @@ class WorkbookReader : public RecordReader {
   bool open(std::string bytes, const std::string& sheet, std::string& error);
   // The name of the sheet read.
   const std::string& sheetName() const { return sheetName_; }
+  // The workbook counts its dates from 1904 (as Excel for the Mac did):
+  // day 0 is 1904-01-01.
+  bool date1904() const { return date1904_; }
 
   // The next row that holds anything: `line` is the row's number, field i
   // the cell of column i (empty when there is none), kinds[i] its kind.
@@ -53,6 +56,7 @@ class WorkbookReader : public RecordReader {
   std::unique_ptr<State> s_;
   Lang lang_;
   std::string sheetName_;
+  bool date1904_ = false;
 };
 
 }  // namespace srfs4::app
