@@ -30,7 +30,10 @@ Status applySteps(Connection& db, int from, std::span<const SchemaStep> steps, c
     for (const std::string& sql : step.statements(types)) {
       Status st = db.execute(sql);
       if (!st.ok())
-        return Status::error(trf(lang, "cannot bring the program's tables to version {}: {}",
+        return Status::error(trf(lang,
+                                 "cannot bring the program's tables to version {}: {}; nothing "
+                                 "was changed (a database user that may alter tables upgrades "
+                                 "them: srfs4 upgrade --db)",
                                  step.version, st.text));
     }
   }
