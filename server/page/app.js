@@ -230,6 +230,10 @@
       setTimeout(() => follow(id), POLL_MS);
       return;
     }
+    // A finished run's answer holds every employee's percentages: what is
+    // made of it is shown in tasks of its own, so that the page never
+    // freezes for the time of all of them.
+    await nextTask();
     $("start").disabled = false;
     $("store").disabled = false;
     showCheck(data.check || []);
@@ -304,7 +308,7 @@
     $("export-link").setAttribute("download", "SRFS4-" + data.id + ".txt");
     $("log-link").href = "/api/runs/" + data.id + "/log";
     drawHead();
-    $("body-rows").textContent = "";
+    drawRows();
     $("result").hidden = false;
     loadRows(0);
   }
@@ -332,9 +336,12 @@
     $("supports-item").hidden = !stored;
     if (stored) $("supports-link").href = "/api/runs/" + data.id + "/support";
     current.stored = stored;
-    showChanges(data);
     drawRows();  // the explanations may be asked now
+    showChanges(data);
   }
+
+  // Lets the browser paint and take clicks before the page goes on.
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   const PAGE_ROWS = 200;
   // Kinds of column shown as they are written, not as numbers.
@@ -375,62 +382,119 @@
     drawHead();
     drawRows();
     const last = Math.min(run.total, run.offset + run.rows.length);
+    const pages = Math.max(1, Math.ceil(run.total / PAGE_ROWS));
     $("pager-text").textContent = t("Rows {} to {} of {}", count(run.total ? run.offset + 1 : 0), count(last), count(run.total));
-    $("page-prev").disabled = run.offset === 0;
-    $("page-next").disabled = last >= run.total;
+    $("page-of").textContent = t("of {}", count(pages));
+    $("page-number").max = String(pages);
+    $("page-number").value = String(Math.floor(run.offset / PAGE_ROWS) + 1);
+    $("page-first").disabled = $("page-prev").disabled = run.offset === 0;
+    $("page-next").disabled = $("page-last").disabled = last >= run.total;
   }
 
+  // The page of that number (from 1), kept within the pages there are.
+  function goToPage(n) {
+    const pages = Math.max(1, Math.ceil(current.total / PAGE_ROWS));
+    const page = Math.min(pages, Math.max(1, Math.floor(Number(n)) || 1));
+    loadRows((page - 1) * PAGE_ROWS);
+  }
+
+  // The head is built once for a run's columns; a sort only moves its mark.
   function drawHead() {
     const row = $("head-row");
-    row.textContent = "";
-    current.columns.forEach((column, i) => {
+    if (row.dataset.run !== current.id) {
+      row.dataset.run = current.id;
+      row.textContent = "";
+      current.columns.forEach((column, i) => {
+        const th = document.createElement("th");
+        th.scope = "col";
+        const stick = stickyClass(i);
+        if (stick) th.className = stick;
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = column.title;
+        if (column.meaning) b.title = column.meaning;
+        b.addEventListener("click", () => sortBy(i));
+        th.appendChild(b);
+        row.appendChild(th);
+      });
       const th = document.createElement("th");
-      th.scope = "col";
-      const b = document.createElement("button");
-      b.type = "button";
-      b.textContent = column.title;
-      if (column.meaning) b.title = column.meaning;
-      b.addEventListener("click", () => sortBy(i));
-      th.appendChild(b);
-      if (sortState.column === i) th.setAttribute("aria-sort", sortState.descending ? "descending" : "ascending");
+      // TRANSLATORS: the title of the table's last column, in capitals like the export's titles.
+      th.textContent = t("EXPLANATION");
       row.appendChild(th);
+    }
+    Array.from(row.children).forEach((th, i) => {
+      const sort = sortState.column === i ? (sortState.descending ? "descending" : "ascending") : null;
+      if (th.getAttribute("aria-sort") !== sort) {
+        if (sort) th.setAttribute("aria-sort", sort);
+        else th.removeAttribute("aria-sort");
+      }
     });
-    const th = document.createElement("th");
-    // TRANSLATORS: the title of the table's last column, in capitals like the export's titles.
-    th.textContent = t("EXPLANATION");
-    row.appendChild(th);
   }
 
+  // The employee's code and name stay in view when the table scrolls sideways.
+  function stickyClass(i) {
+    const columns = current.columns;
+    if (i === 0 && columns[0] && columns[0].kind === "code") return "stick-code";
+    if (i === 1 && columns[0] && columns[0].kind === "code" && columns[1] && columns[1].kind === "text")
+      return "stick-name";
+    return "";
+  }
+
+  // The rows of the page shown. The rows' elements are kept from one page to
+  // the next and only texts and classes that differ are changed, so a sort
+  // or a page lays out no more than what it changed.
   function drawRows() {
     const body = $("body-rows");
-    body.textContent = "";
-    for (const cells of current.rows) {
-      const tr = document.createElement("tr");
+    const width = current.columns.length;
+    if (body.dataset.run !== current.id) {
+      body.dataset.run = current.id;
+      body.textContent = "";
+    }
+    current.rows.forEach((cells, r) => {
+      let tr = body.children[r];
+      if (!tr) tr = body.appendChild(newRow(width));
       const code = current.employeeShown >= 0 ? cells[current.employeeShown] : "";
-      tr.dataset.employee = code;
-      cells.forEach((value, i) => {
-        const td = document.createElement("td");
+      if (tr.dataset.employee !== code) tr.dataset.employee = code;
+      for (let i = 0; i < width; i++) {
+        const td = tr.children[i];
+        const value = cells[i] === undefined ? "" : cells[i];
         const column = current.columns[i];
-        td.textContent = i === current.diff ? value : fieldText(value, column && column.kind);
-        if (column && !WORD_KINDS.has(column.kind)) td.className = "num";
-        if (i === current.diff) td.className += " diff" + (value[0] === "+" ? " up" : value[0] === "-" ? " down" : "");
+        const text = i === current.diff ? value : fieldText(value, column && column.kind);
+        if (td.firstChild.data !== text) td.firstChild.data = text;
+        let cls = stickyClass(i);
+        if (column && !WORD_KINDS.has(column.kind)) cls += " num";
+        if (i === current.diff) cls += " diff" + (value[0] === "+" ? " up" : value[0] === "-" ? " down" : "");
         if (i === current.after) {
           const before = number(cells[current.beforeShown]), after = number(value);
-          td.className += " pct" + (after > before ? " up" : after < before ? " down" : "");
+          cls += " pct" + (after > before ? " up" : after < before ? " down" : "");
         }
-        tr.appendChild(td);
-      });
+        cls = cls.trim();
+        if (td.className !== cls) td.className = cls;
+      }
+      const button = tr.lastChild.firstChild;
+      const disabled = !current.finished || code === "";
+      if (button.disabled !== disabled) button.disabled = disabled;
+    });
+    while (body.children.length > current.rows.length) body.lastChild.remove();
+  }
+
+  // A row of `width` cells, each holding one text, and the explanation's button
+  // (its click is taken by the table's body for every row).
+  function newRow(width) {
+    const tr = document.createElement("tr");
+    for (let i = 0; i < width; i++) {
       const td = document.createElement("td");
-      const b = document.createElement("button");
-      b.type = "button";
-      b.className = "explain";
-      b.textContent = t("explain");
-      b.disabled = !current.finished || code === "";
-      b.addEventListener("click", () => explain(code));
-      td.appendChild(b);
+      td.appendChild(document.createTextNode(""));
       tr.appendChild(td);
-      body.appendChild(tr);
     }
+    const td = document.createElement("td");
+    const b = document.createElement("button");
+    b.type = "button";
+    b.className = "explain";
+    b.textContent = t("explain");
+    td.appendChild(b);
+    tr.appendChild(td);
+    return tr;
   }
 
   function number(text) {
@@ -515,21 +579,32 @@
                                 differ.length, count(differ.length), differ.join(", "));
       }
     }
-    drawCharts((data.pairs || []).map(([before, after]) => ({ x: before / 100, y: after / 100 })));
+    drawCharts(data.pairs || [], current);
   }
+
+  // Above this many employees the comparison is drawn from a grid of counts:
+  // one mark per cell that holds employees, darker the more it holds. Tens of
+  // thousands of points would be one blob, and drawing them freezes the page.
+  const GRID_ABOVE = 3000;
+  const GRID_CELLS = 100;  // cells along each axis
 
   // Two charts of the calculated employees: how the new percentages are
   // spread (one bar per point), and each one's previous against new.
-  function drawCharts(pairs) {
+  // `pairs` are [previous, new] in hundredths of a point.
+  // Each chart is drawn in a task of its own; none once another run is shown.
+  async function drawCharts(pairs, run) {
     while (charts.length) charts.pop().destroy();
     const box = $("charts");
     box.hidden = pairs.length === 0 || typeof Chart === "undefined";
     if (box.hidden) return;
-    const highest = pairs.reduce((m, p) => Math.max(m, p.x, p.y), 0);
-    const top = Math.max(1, Math.ceil(highest + 0.0001));
+    await nextTask();
+    if (current !== run) return;
+    let highest = 0;
+    for (const [x, y] of pairs) highest = Math.max(highest, x, y);
+    const top = Math.max(1, Math.ceil(highest / 100 + 0.0001));
     const side = 2 * Math.ceil(top / 2);  // both axes of the comparison end on a tick
     const counts = new Array(top).fill(0);
-    for (const p of pairs) counts[Math.min(top - 1, Math.floor(p.y))]++;
+    for (const p of pairs) counts[Math.min(top - 1, Math.floor(p[1] / 100))]++;
     const labels = counts.map((_, i) => i + "–" + (i + 1));
     const common = { animation: false, responsive: true, maintainAspectRatio: false, locale: LOCALE };
     charts.push(new Chart($("chart-distribution"), {
@@ -540,17 +615,60 @@
                            y: { beginAtZero: true, ticks: { precision: 0 },
                                 title: { display: true, text: t("Employees") } } } },
     }));
+    await nextTask();
+    if (current !== run) return;
+    const grid = pairs.length > GRID_ABOVE;
+    const points = grid ? gridCells(pairs, side) : pairs.map(([x, y]) => ({ x: x / 100, y: y / 100, n: 1 }));
+    // Cells in SHADES datasets from light (one employee) to full (the fullest
+    // cell): one colour each draws much faster than one colour a point.
+    const SHADES = 5;
+    const most = points.reduce((m, p) => Math.max(m, p.n), 1);
+    const level = (n) => Math.min(SHADES - 1, Math.floor(SHADES * Math.log(n) / Math.log(most + 1)));
+    const employees = [];
+    if (grid) {
+      const byLevel = Array.from({ length: SHADES }, () => []);
+      for (const p of points) byLevel[level(p.n)].push(p);
+      byLevel.forEach((data, i) => employees.push({
+        label: i === 0 ? t("Employees (darker: more in the cell)") : "", data, parsing: false, normalized: true,
+        pointStyle: "rect", pointRadius: 3, pointHoverRadius: 4, borderWidth: 0,
+        backgroundColor: "rgba(47, 109, 181, " + (0.3 + 0.7 * i / (SHADES - 1)).toFixed(2) + ")" }));
+    } else {
+      employees.push({ label: t("Employees"), data: points, backgroundColor: "#2f6db5" });
+    }
+    const options = { ...common,
+                      scales: { x: { min: 0, max: side, title: { display: true, text: t("Previous percentage (%)") } },
+                                y: { min: 0, max: side, title: { display: true, text: t("New percentage (%)") } } } };
+    if (grid)
+      options.plugins = {
+        legend: { labels: { filter: (item) => item.text !== "" } },
+        tooltip: { callbacks: { label: (item) => tn("{} employee", "{} employees", item.raw.n, count(item.raw.n)) } } };
     charts.push(new Chart($("chart-compare"), {
       type: "scatter",
       data: { datasets: [
-        { label: t("Employees"), data: pairs, backgroundColor: "#2f6db5" },
+        ...employees,
         { label: t("No change"), data: [{ x: 0, y: 0 }, { x: side, y: side }], type: "line",
           borderColor: "#999", borderDash: [4, 4], pointRadius: 0, fill: false },
       ] },
-      options: { ...common,
-                 scales: { x: { min: 0, max: side, title: { display: true, text: t("Previous percentage (%)") } },
-                           y: { min: 0, max: side, title: { display: true, text: t("New percentage (%)") } } } },
+      options,
     }));
+  }
+
+  // The pairs counted in a grid of GRID_CELLS by GRID_CELLS cells over 0..side
+  // points: one point at the centre of each cell that holds any, with its count.
+  function gridCells(pairs, side) {
+    const cell = side * 100 / GRID_CELLS;  // in hundredths
+    const held = new Map();
+    for (const [x, y] of pairs) {
+      const key = Math.min(GRID_CELLS - 1, Math.floor(x / cell)) * GRID_CELLS +
+                  Math.min(GRID_CELLS - 1, Math.floor(y / cell));
+      held.set(key, (held.get(key) || 0) + 1);
+    }
+    const out = [];
+    for (const [key, n] of held) {
+      const i = Math.floor(key / GRID_CELLS), j = key % GRID_CELLS;
+      out.push({ x: (i + 0.5) * cell / 100, y: (j + 0.5) * cell / 100, n });
+    }
+    return out;
   }
 
   // The runs of the history, newest first, with their summaries, the files
@@ -645,6 +763,16 @@
     $("history-refresh").addEventListener("click", loadHistory);
     $("page-prev").addEventListener("click", () => loadRows(current.offset - PAGE_ROWS));
     $("page-next").addEventListener("click", () => loadRows(current.offset + PAGE_ROWS));
+    $("page-first").addEventListener("click", () => loadRows(0));
+    $("page-last").addEventListener("click", () => goToPage(Infinity));
+    $("page-jump").addEventListener("submit", (event) => {
+      event.preventDefault();
+      goToPage($("page-number").value);
+    });
+    $("body-rows").addEventListener("click", (event) => {
+      const button = event.target.closest("button.explain");
+      if (button && !button.disabled) explain(button.closest("tr").dataset.employee);
+    });
     defaultPeriod();
     loadConcepts();
     loadHistory();

@@ -215,7 +215,7 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
   // How each column is shown comes from the server's description of it:
   // codes and dates as written, numbers aligned, the difference after PORC ACTUAL.
   const first = rows.first().locator("td");
-  assert.equal(await first.nth(0).getAttribute("class"), null, "EMPLEADO");
+  assert.doesNotMatch(await first.nth(0).getAttribute("class") || "", /\bnum\b/, "EMPLEADO");
   assert.match(await first.nth(5).getAttribute("class"), /\bnum\b.*\bpct\b/, "PORC ACTUAL");
   assert.match(await first.nth(6).getAttribute("class"), /\bnum\b.*\bdiff\b/, "the difference");
   assert.equal(heads[24].trim(), "F. ANTIGUEDAD");
@@ -339,6 +339,13 @@ test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and pag
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  // The page's tasks longer than 50 ms, as the browser's long-task observer sees them.
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.longTasks.push(Math.round(e.duration));
+    }).observe({ type: "longtask", buffered: true });
+  });
   await page.goto(bigUrl);
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
   await page.selectOption("#concept", CONCEPT);
@@ -362,8 +369,9 @@ test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and pag
   const rows = page.locator("#body-rows tr");
   await rows.nth(199).waitFor();
   assert.equal(await rows.count(), 200, "one page of rows, not the whole company");
+  // Read by the test's own client, not by the page: the page's tasks are timed.
   const href = await page.getAttribute("#export-link", "href");
-  const text = await page.evaluate(async (h) => (await fetch(h, { credentials: "same-origin" })).text(), href);
+  const text = await (await context.request.get(new URL(href, bigUrl).href)).text();
   const lines = exportRows(text).slice(1);
   assert.ok(lines.length > 15000, "most of the 20,000 are calculated: " + lines.length);
   assert.ok(await page.locator("#pager-text").filter({ hasText: count(lines.length, say.locale) }).isVisible());
@@ -381,6 +389,51 @@ test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and pag
   await page.click("#page-next");
   await page.locator("#page-prev:enabled").waitFor();
   assert.deepEqual(await shown(), byNew.slice(200, 400), "the second page of that order");
+
+  // The last page, a page by its number, and back to the first.
+  const pages = Math.ceil(lines.length / 200);
+  await page.click("#page-last");
+  await page.locator("#page-next:disabled").waitFor();
+  assert.deepEqual(await shown(), byNew.slice((pages - 1) * 200), "the last page");
+  assert.equal(await page.inputValue("#page-number"), String(pages));
+  for (const [asked, expected] of [["7", 7], ["0", 1], [String(pages + 5), pages]]) {
+    await page.fill("#page-number", asked);
+    await page.press("#page-number", "Enter");
+    await page.waitForFunction(([codes]) => Array.from(document.querySelectorAll("#body-rows tr"))
+      .map((tr) => tr.dataset.employee).join() === codes.join(), [byNew.slice((expected - 1) * 200, expected * 200)]);
+  }
+  await page.click("#page-first");
+  await page.locator("#page-first:disabled").waitFor();
+  assert.deepEqual(await shown(), byNew.slice(0, 200), "the first page again");
+
+  // Scrolled sideways to the end, the code and the name are still in view.
+  const wrap = page.locator("#result .table-wrap");
+  await wrap.evaluate((el) => { el.scrollLeft = el.scrollWidth; });
+  const wrapBox = await wrap.boundingBox();
+  for (const i of [0, 1]) {
+    const cell = await rows.first().locator("td").nth(i).boundingBox();
+    assert.ok(cell.x >= wrapBox.x - 1 && cell.x + cell.width <= wrapBox.x + wrapBox.width,
+              "column " + i + " in view: " + JSON.stringify([cell, wrapBox]));
+  }
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, `serve-20000-sideways-${lang}.png`) });
+  await wrap.evaluate((el) => { el.scrollLeft = 0; });
+
+  // The comparison of so many is drawn from a grid of counts: fewer marks
+  // than employees, their counts adding up to every employee calculated.
+  await page.locator("#charts").waitFor();
+  await page.waitForFunction(() => Chart.getChart(document.getElementById("chart-compare")));
+  const [marks, counted] = await page.evaluate(() => {
+    const sets = Chart.getChart(document.getElementById("chart-compare")).data.datasets.slice(0, -1);
+    const cells = sets.flatMap((d) => d.data);
+    return [cells.length, cells.reduce((sum, c) => sum + c.n, 0)];
+  });
+  assert.equal(counted, lines.length, "every employee counted in the grid");
+  assert.ok(marks < lines.length / 4, "one mark per cell: " + marks);
+
+  // No task of the page took more than 100 ms, the charts of every employee included.
+  const longest = Math.max(0, ...await page.evaluate(() => window.longTasks));
+  assert.ok(longest <= 100, "the page's longest task: " + longest + " ms");
   mkdirSync(shots, { recursive: true });
   await page.screenshot({ path: path.join(shots, `serve-20000-${lang}.png`) });
   assert.deepEqual(problems, []);
