@@ -243,7 +243,9 @@
       $("result").hidden = true;
       current = null;
       setProgress(0, 0, t("The run could not be made."));
-      showMessage(data.failure || t("The run could not be made."));
+      // The procedure's own message, when it said why, under the failure.
+      showMessage([data.failure || t("The run could not be made."),
+                   ...(data.messages || []).map((m) => m.trim())].join("\n"));
       // A run stopped by errors of the set-up may be made all the same.
       $("force").hidden = !(data.check || []).some((f) => f.severity === "error");
       return;

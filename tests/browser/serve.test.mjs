@@ -57,7 +57,7 @@ const LANGUAGES = {
     notADate: "is not a date YYYY-MM-DD",
     quote: "holds a quote",
     lastDay: "2026-05-31",
-    noneCalculated: `No employee calculated (concept ${CONCEPT}, no date to 2026-05-31).`,
+    nobodyCalculated: /nobody was calculated: the run stopped before its first employee/i,
     started: "Started",
     stored: "Stored: the results are the same as the simulation's.",
     restored: /employees restored: \d+/,
@@ -73,7 +73,7 @@ const LANGUAGES = {
     notADate: "no es una fecha AAAA-MM-DD",
     quote: "contiene una comilla",
     lastDay: "31/05/2026",
-    noneCalculated: `Ningún empleado calculado (concepto ${CONCEPT}, sin fecha a 31/05/2026).`,
+    nobodyCalculated: /no se calculó a nadie: el cálculo se detuvo antes de su primer empleado/i,
     started: "Inicio",
     stored: "Guardado: los resultados son los mismos de la simulación.",
     restored: /empleados restaurados: \d+/,
@@ -462,7 +462,7 @@ test(`${lang}: refused input is shown on the page and nothing runs`, async () =>
   await page.close();
 });
 
-test(`${lang}: a run without a period shows the procedure's own message`, async () => {
+test(`${lang}: a run without a period fails with the procedure's own message`, async () => {
   const page = await browser.newPage({ locale: say.locale });
   await page.goto(url);
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
@@ -470,10 +470,13 @@ test(`${lang}: a run without a period shows the procedure's own message`, async 
   await page.fill("#from", "");
   await page.fill("#to", TO);
   await page.click("#start");
-  const message = page.locator("#procedure-message");
+  // Nobody can be calculated: the run failed, said so, and the procedure's
+  // own message stands under the failure; no rows are shown.
+  const message = page.locator("#message");
   await message.filter({ hasText: "ZARN : Fechas para el recalculo MAL DEFINIDAS" }).waitFor({ timeout: 60000 });
+  assert.match(await message.textContent(), say.nobodyCalculated);
+  assert.ok(await page.locator("#result").isHidden());
   assert.equal(await page.locator("#body-rows tr").count(), 0);
-  assert.equal(await page.locator("#summary").textContent(), say.noneCalculated);
   await page.screenshot({ path: path.join(shots, `serve-period-error-${lang}.png`) });
   await page.close();
 });
