@@ -157,6 +157,8 @@ TEST(CmdRunNobody, CalculatedBecauseOfTheSetUpIsAFailure) {
        "nobody was calculated: the run stopped before its first employee", "failed"},
       {"no policy record, --force", "DELETE FROM PRF", "--force", 2, "Politica PRF sin registro",
        "failed"},
+      {"every employee on the error path", "UPDATE ACU SET VALOR = 'NaN'", "--force", 2,
+       "nobody was calculated: the 1 employee selected ended in an error", "failed"},
       {"an empty selection", "", "--filter \"EMP.EMPLEADO = 'NADIE'\"", 0,
        "no employee matches the selection", "done"},
   };

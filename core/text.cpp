@@ -157,6 +157,11 @@ bool plainNumber(std::string_view text, double& out) {
 
 }  // namespace
 
+bool isPlainNumber(std::string_view text) {
+  double v = 0;
+  return plainNumber(text, v);
+}
+
 double textToReal(std::string_view text) {
   double v = 0;
   return plainNumber(text, v) ? v : 0.0;

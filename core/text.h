@@ -52,6 +52,9 @@ bool sameTextUpper(std::string_view a, std::string_view b);
 // blanks allowed, an optional sign, digits with an optional decimal point.
 // Anything else (empty, letters, "No", "1e999") gives 0. Never NaN or infinite.
 double textToReal(std::string_view text);
+// True when textToReal reads the text as itself: a plain decimal number
+// (not a word, an exponent form, NaN or an infinity).
+bool isPlainNumber(std::string_view text);
 
 // The same conversion with the number multiplied by 10^exp10 in exact decimal
 // arithmetic ("PorcDep" / 100 is exp10 -2): the decimal point moves, every

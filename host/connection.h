@@ -94,6 +94,13 @@ class Cursor {
   // The same text without a copy, valid until the next call of next().
   virtual std::string_view view(int column) const = 0;
   virtual double real(int column) const = 0;  // NULL or non-numeric gives 0
+  // False when the cell holds something real() cannot give as itself: a
+  // text that is not a number, NaN or an infinity (real() gives 0 for
+  // them). NULL is a number here (no amount).
+  virtual bool isNumber(int column) const {
+    (void)column;
+    return true;
+  }
   // Index of a column by name, case-insensitive; -1 when absent.
   int find(std::string_view column) const;
 };

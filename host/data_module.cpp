@@ -80,6 +80,11 @@ bool beginWrite(Run& r, const char* table) {
   return true;
 }
 
+void refuseAmount(Run& r, const std::string& why) {
+  HostSession& s = session(r);
+  if (s.refusedAmount.empty()) s.refusedAmount = why;
+}
+
 void failIfLost(Run& r) {
   if (r.err.ok() || r.err.number != kConnectionLost) return;
   const std::string where = r.db ? " (" + r.db->describe() + ")" : std::string();
@@ -371,9 +376,12 @@ bool getEMP(Run& r) {
   s.pending.percentBefore = e.Porc_Ret;
   s.pending.procedureBefore = clip(e.Procedimto);
   s.variableRead.reset();
+  s.refusedAmount.clear();
   r.err = Status::success();
   return true;
 }
+
+std::string refusedAmount(Run& r) { return session(r).refusedAmount; }
 
 bool putEMPResult(Run& r, WriteFailure onFailure) {
   if (r.explainRun) {

@@ -1,6 +1,7 @@
 #include "host/employee_prefetch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <future>
 #include <limits>
@@ -178,7 +179,18 @@ Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t
   auto addRow = [&](std::vector<Row>& rows, Cursor& c) {
     const int32_t day = dayOfText(c.view(2));
     if (day <= 0) return;  // a row without a (valid) date lies in no range
-    rows.push_back(Row{numberOf(clipped(c.view(1))), day, c.real(3)});
+    const double value = c.real(3);
+    if (!c.isNumber(3) || std::fabs(value) >= kLargestAmount) {
+      // Not an amount: the employee is not calculated (never with it as 0).
+      t.refused.try_emplace(
+          clip(std::string(c.view(0))),
+          "the amount of ACU row (employee " + clip(std::string(c.view(0))) + ", concept " +
+              clip(std::string(c.view(1))) + ", date " + std::string(c.view(2)) + ") is " +
+              (c.isNumber(3) ? "out of the exact range: " : "not a number: ") +
+              validUtf8(std::string(c.view(3))));
+      return;
+    }
+    rows.push_back(Row{numberOf(clipped(c.view(1))), day, value});
     ++count;
   };
   Status st = readEntries(db, codes, read, kAcuTable, addRow);
@@ -228,7 +240,8 @@ Status readAcu(Connection& db, const std::vector<Param>& codes, PrefetchedAcu& t
 
 Status readVtr(Connection& db, const std::vector<Param>& codes, PrefetchedTable<PrefetchedVtr>& t) {
   return readTable(db, codes, t, kVtrTable, [](Cursor& c) {
-    return PrefetchedVtr{c.real(1), c.real(2)};
+    const bool amount = c.isNumber(2) && std::fabs(c.real(2)) < kLargestAmount;
+    return PrefetchedVtr{c.real(1), c.real(2), amount, amount ? std::string() : c.text(2)};
   });
 }
 
@@ -439,6 +452,8 @@ bool prefetchedAcu(Run& r, const std::string& employee, AcuAmounts& out) {
   HostSession& s = session(r);
   if (!ensureLoaded(r, s.prefetch.acu, readAcu)) return false;
   s.prefetch.acu.copyTo(employee, out);
+  if (auto bad = s.prefetch.acu.refused.find(employee); bad != s.prefetch.acu.refused.end())
+    refuseAmount(r, bad->second);
   return true;
 }
 

@@ -61,6 +61,9 @@ struct PrefetchedAcu {
   AcuAmounts all;
   // clipped employee code -> its concepts [first, end) of all.concepts
   std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> employees;
+  // clipped employee code -> its first row whose amount is not a number in
+  // the exact range, said in words (the row is not among its amounts).
+  std::unordered_map<std::string, std::string> refused;
 
   // The employee's amounts into `out` (emptied first; none when it has no row).
   void copyTo(const std::string& employee, AcuAmounts& out) const;
@@ -69,7 +72,14 @@ struct PrefetchedAcu {
 struct PrefetchedVtr {
   double number = 0;
   double value = 0;
+  bool valueIsAmount = true;  // VALOR is a number in the exact range (see amountRefused)
+  std::string valueText;      // ... and what it holds when it is not
 };
+
+// The largest amount the run takes as one, and the largest sum: the exact
+// sums (Decimal) hold far more, so that no sum of such amounts saturates.
+// Larger ones, NaN, infinities and texts are refused, never read as 0.
+inline constexpr double kLargestAmount = 1e30;
 
 struct PrefetchedAus {
   std::string concept_, type;  // clipped CONCEPTO, TIPO as stored

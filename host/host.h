@@ -59,6 +59,11 @@ bool fetchNext(Run& r, Table table);
 
 // Gets the employee record by the key EMP:EMPLLAVE from r.EMP.EMPLEADO.
 bool getEMP(Run& r);
+// The current employee's first amount that is not a number in the exact
+// range (a payroll row of ACU, a worker variable of VTR, a group's sum), in
+// words naming the row; "" when there is none. Such an amount is never
+// taken as 0: the pass leaves the employee out as an error.
+std::string refusedAmount(Run& r);
 // Writes the result of the run into the employee record: only PORC_RET and
 // PROCEDIMTO from r.EMP, never the other fields. Nothing in an explanation run.
 // False (r.err says why) when the write failed at once; a failure found when

@@ -55,6 +55,10 @@ bool prefetchedVtr(Run& r, const std::string& employee, std::vector<PrefetchedVt
 // null when the employee has none.
 bool prefetchedAus(Run& r, const std::string& employee, const std::vector<PrefetchedAus>*& out);
 
+// Notes an amount of the current employee that is not a number in the
+// exact range (the first one is kept): the employee is then not calculated.
+void refuseAmount(Run& r, const std::string& why);
+
 // Opens the run's write transaction when none is open; false (r.err set)
 // when it cannot be opened.
 bool beginWrite(Run& r, const char* table);

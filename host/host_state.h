@@ -240,6 +240,9 @@ class HostSession {
   EmployeeObserver* observer = nullptr;
   EmployeeWrites pending;                   // what the current employee wrote so far
   std::optional<std::string> variableRead;  // VALOR of the last getEMV (nullopt: none found)
+  // The current employee's first amount that is not a number in the exact
+  // range (a payroll row, a worker variable, a sum), in words; "" = none.
+  std::string refusedAmount;
 };
 
 // A new host session for a run, with the deleter the run holds it by.

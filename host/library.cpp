@@ -261,7 +261,12 @@ double O_SALPRO(Run& r, std::string_view group, int32_t first, int32_t last) {
     }
   }
   const double total = static_cast<double>(static_cast<long double>(sum.toReal()) + rest);
-  return std::isfinite(total) ? total : 0;
+  if (!std::isfinite(total) || std::fabs(total) >= kLargestAmount) {
+    refuseAmount(r, "the income of group " + g + " of employee " + employee +
+                        " leaves the exact range of amounts");
+    return 0;
+  }
+  return total;
 }
 
 double groupAccumulation(Run& r, std::string_view group, int32_t first, int32_t last) {
@@ -309,6 +314,10 @@ double LEERVRBTRB(Run& r, int number) {
     }
     for (const PrefetchedVtr& row : rows) {
       const double n = row.number;
+      if (!row.valueIsAmount)
+        refuseAmount(r, "the value of VTR row (employee " + employee + ", variable " +
+                            realText(n) + ") is not a number in the exact range: " +
+                            validUtf8(row.valueText));
       if (n >= 1 && n <= 255 && n == std::floor(n)) s.vtr.emplace(static_cast<int>(n), row.value);
     }
     s.vtrEmployee = employee;

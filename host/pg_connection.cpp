@@ -239,6 +239,16 @@ class PgCursor : public Cursor {
     const double t = textToReal(v);
     return std::isfinite(t) ? t : 0;
   }
+  bool isNumber(int c) const override {
+    if (isNull(c)) return true;
+    const char* v = PQgetvalue(res_, row_, c);
+    char* end = nullptr;
+    const double d = std::strtod(v, &end);
+    if (end != v && *end == '\0' && std::isfinite(d) &&
+        !std::isalpha(static_cast<unsigned char>(*v)))
+      return true;
+    return isPlainNumber(v);
+  }
 
  private:
   PGresult* res_;

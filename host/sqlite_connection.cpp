@@ -280,6 +280,19 @@ class SqliteCursor : public Cursor {
     }
     return std::isfinite(v) ? v : 0;
   }
+  bool isNumber(int c) const override {
+    switch (sqlite3_column_type(stmt_, c)) {
+      case SQLITE_NULL:
+        return true;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT:
+        return std::isfinite(sqlite3_column_double(stmt_, c));
+      case SQLITE_TEXT:
+        return isPlainNumber(text(c));
+      default:
+        return false;
+    }
+  }
 
  private:
   sqlite3* db_;

@@ -66,6 +66,17 @@ void readEmployeeCalculation(Run& r) {
   r.PrfFechaCorteE = parameterLong(r, "PrfFechaCorteE");
 }
 
+// An amount of the employee that is not a number (NaN, an infinity, a text)
+// or leaves the exact range: the employee is left out as an error, its row
+// named in the log, rather than calculated with it as 0.
+bool leftOutForAnAmount(Run& r) {
+  const std::string why = refusedAmount(r);
+  if (why.empty()) return false;
+  always(r, " ", why, "; employee ", clip(r.EMP.EMPLEADO), " not calculated");
+  r.decisions.skip = SkipRule::None;
+  return true;
+}
+
 // One selected employee (its code stands in EMP:EMPLEADO). Returns early on
 // every skip: the caller goes on with the next row.
 void processEmployee(Run& r) {
@@ -82,6 +93,7 @@ void processEmployee(Run& r) {
   r.LOC.F_FIN = r.GLO.F_F;
 
   O_CARGARACU(r, r.LOC.F_INI, r.LOC.F_FIN, "1", r.EMP.EMPLEADO);
+  if (leftOutForAnAmount(r)) return;
   r.LOC.ING_BRUT = 0;
 
   // These lines follow the trace flag as the previous employee left it.
@@ -231,6 +243,7 @@ void processEmployee(Run& r) {
   }
 
   calculationPipeline(r);
+  if (leftOutForAnAmount(r)) return;
   resultStep(r);
 }
 

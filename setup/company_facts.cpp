@@ -186,6 +186,21 @@ Status readPeriodConcepts(Connection& db, const CheckRequest& rq, CompanyFacts& 
   if (!st.ok()) return st;
   f.periodConceptsRead = true;
   if (!keys) return st;
+  // Amounts the run refuses (it leaves their employees out): found by the
+  // database, so that only they come back.
+  const std::string notAmounts =
+      db.backend() == "postgresql"
+          ? "VALOR = 'NaN' OR ABS(VALOR) >= 1e30"
+          : "TYPEOF(VALOR) NOT IN ('integer', 'real', 'null') OR ABS(VALOR) >= 1e30";
+  st = eachRow(db,
+               "SELECT EMPLEADO, CONCEPTO, FECHA, VALOR FROM ACU WHERE FECHA BETWEEN ? AND ? AND (" +
+                   notAmounts + ") ORDER BY EMPLEADO, CONCEPTO, FECHA",
+               range, "ACU", [&](Cursor& c) {
+                 remember(f.refusedAmounts, f.refusedAmountCount,
+                          clip(c.text(0)) + ", " + clip(c.text(1)) + ", " +
+                              c.text(2).substr(0, 10) + ": " + validUtf8(c.text(3)));
+               });
+  if (!st.ok()) return st;
   return eachRow(db,
                  "SELECT EMPLEADO, CONCEPTO, FECHA, COUNT(*) FROM ACU WHERE FECHA BETWEEN ? AND ? "
                  "GROUP BY EMPLEADO, CONCEPTO, FECHA HAVING COUNT(*) > 1 ORDER BY EMPLEADO, "

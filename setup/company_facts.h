@@ -64,6 +64,10 @@ struct CompanyFacts {
   // Payroll rows of the period that share a key (employee, concept, date).
   std::vector<std::string> sharedPayrollKeys;  // "E1, 001, 2026-01-15 (2 rows)"
   long sharedPayrollKeyCount = 0;
+  // Payroll rows of the period whose amount is not a number (NaN, an
+  // infinity, a text) or is beyond the exact range: "E1, 001, 2026-01-15: NaN".
+  std::vector<std::string> refusedAmounts;
+  long refusedAmountCount = 0;
   std::map<int, long> vtrEmployees;  // worker-variable number -> employees that have it
   long employees = 0;
   std::vector<std::string> paddedEmployeeCodes;

@@ -485,6 +485,20 @@ class Checker {
              "keep one row of each key: import the right figures with srfs4 import --table "
              "ACU --mode update FILE (it replaces the stored rows of the file's keys); a "
              "payment really made twice is one row with the sum."));
+    if (!f_.refusedAmounts.empty())
+      add(Severity::Error, "payroll-amount-not-a-number",
+          trnf(lang_,
+               "table ACU holds {} amount of the period that is not a number in the exact "
+               "range (NaN, an infinity, a text, 10^30 or more): {}; the run leaves the "
+               "employee out as an error.",
+               "table ACU holds {} amounts of the period that are not numbers in the exact "
+               "range (NaN, an infinity, a text, 10^30 or more): {}; the run leaves those "
+               "employees out as errors.",
+               f_.refusedAmountCount, f_.refusedAmountCount,
+               quotedList(f_.refusedAmounts, f_.refusedAmountCount, lang_)),
+          tr(lang_,
+             "correct the amounts in the payroll application, or import the right figures "
+             "with srfs4 import --table ACU --mode update FILE."));
     if (!f_.payrollOfUnknownEmployees.empty())
       add(Severity::Warning, "payroll-employee-unknown",
           // One employee has a phrase of its own: Spanish says "del empleado".

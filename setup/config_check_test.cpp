@@ -158,6 +158,17 @@ const BrokenCase kBroken[] = {
      "period, 25.0 % of all income"},
     {"PayrollKeyTwice", [](Fixture& fx) { fx.acu("1001", "001", "2026-01-15", 100000); },
      "payroll-key-shared", Severity::Error, "\"1001, 001, 2026-01-15 (2)\""},
+    // NaN or an infinity stored by another program (in SQLite's column a text).
+    {"PayrollAmountNotANumber",
+     [](Fixture& fx) {
+       fx.sql("UPDATE ACU SET VALOR = 'Infinity' WHERE CONCEPTO = '001' AND FECHA = '2026-02-15'");
+     },
+     "payroll-amount-not-a-number", Severity::Error, "\"1001, 001, 2026-02-15: "},
+    {"PayrollAmountBeyondTheExactRange",
+     [](Fixture& fx) {
+       fx.sql("UPDATE ACU SET VALOR = 1e31 WHERE CONCEPTO = '001' AND FECHA = '2026-02-15'");
+     },
+     "payroll-amount-not-a-number", Severity::Error, "\"1001, 001, 2026-02-15: "},
 };
 
 class SetupCheckBrokenRun : public ::testing::TestWithParam<BrokenCase> {};
