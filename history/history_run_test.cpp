@@ -495,6 +495,15 @@ TEST_P(HistoryUndo, ARunWaitsNotForOtherRunsButIsRefusedDuringAnUndo) {
   ASSERT_TRUE(undo) << st.text;
   EXPECT_FALSE(RunLock::take(*b, fx.dbPath(), RunLock::Mode::Undo, Lang::english(), st))
       << "one undo at a time";
+  EXPECT_NE(st.text.find("another undo is going"), std::string::npos) << st.text;
+  undo.reset();
+  runA = RunLock::take(*a, fx.dbPath(), RunLock::Mode::Run, Lang::english(), st);
+  ASSERT_TRUE(runA) << st.text;
+  EXPECT_FALSE(RunLock::take(*b, fx.dbPath(), RunLock::Mode::Undo, Lang::english(), st));
+  EXPECT_NE(st.text.find("another run is going"), std::string::npos) << st.text;
+  runA.reset();
+  EXPECT_TRUE(RunLock::take(*b, fx.dbPath(), RunLock::Mode::Undo, Lang::english(), st))
+      << "the probe let go of what it took: " << st.text;
 }
 
 }  // namespace

@@ -35,7 +35,11 @@ class FileLock : public RunLock {
   int fd_;
 };
 
-std::string busy(const Lang& lang, RunLock::Mode mode) {
+// Why the lock was refused. An undo is refused by runs (they share the
+// lock, so a shared try still goes through) or by another undo (it does not).
+std::string busy(const Lang& lang, RunLock::Mode mode, bool runsHoldIt = true) {
+  if (mode == RunLock::Mode::Undo && !runsHoldIt)
+    return tr(lang, "another undo is going on this database; run this one again when it has ended");
   return mode == RunLock::Mode::Undo
              ? tr(lang,
                   "another run is going on this database; wait until it ends (srfs4 history "
@@ -63,8 +67,10 @@ std::unique_ptr<RunLock> takeFileLock(const std::string& dbName, RunLock::Mode m
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || mode == RunLock::Mode::Undo ||
         std::chrono::steady_clock::now() >= until) {
+      // Runs hold it when a shared lock still goes through (let go at once).
+      const bool runs = mode == RunLock::Mode::Undo && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
       ::close(fd);
-      st = Status::error(busy(lang, mode));
+      st = Status::error(busy(lang, mode, runs || mode != RunLock::Mode::Undo));
       return nullptr;
     }
     std::this_thread::sleep_for(kPoll);
@@ -117,7 +123,16 @@ std::unique_ptr<RunLock> takeAdvisoryLock(Connection& db, RunLock::Mode mode, co
       return nullptr;
     }
     if (!shared || std::chrono::steady_clock::now() >= until) {
-      st = Status::error(busy(lang, mode));
+      bool runs = true;
+      if (!shared) {
+        // Runs hold it when a shared lock still goes through (let go at once).
+        Status probe;
+        runs = tryAdvisory(db, true, probe);
+        if (runs) {
+          AdvisoryLock letGo(db, true);
+        }
+      }
+      st = Status::error(busy(lang, mode, runs));
       return nullptr;
     }
     std::this_thread::sleep_for(kPoll);

@@ -2,6 +2,8 @@
 // files that are not databases, missing tables, value binding.
 #include "host/connection.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,29 @@ TEST(HostOpen, MissingFileOnlyWithCreate) {
   ASSERT_TRUE(createSchema(*db).ok());
   EXPECT_TRUE(checkSchema(*db).ok());
   EXPECT_TRUE(createSchema(*db).ok()) << "a second init changes nothing";
+}
+
+// A new database file, and the write-ahead log beside it, hold names and
+// salaries: readable by their owner only, whatever the umask.
+TEST(HostOpen, ANewDatabaseIsItsOwnersOnly) {
+  Fixture fx;
+  const std::string path = fx.dir() + "/private.db";
+  const mode_t before = ::umask(022);
+  Status st;
+  auto db = openDatabase(path, true, st);
+  ::umask(before);
+  ASSERT_NE(db, nullptr) << st.text;
+  ASSERT_TRUE(createSchema(*db).ok());
+  ASSERT_TRUE(db->begin().ok());
+  ASSERT_TRUE(db->execute("INSERT INTO RRU (LINEA) VALUES ('x')").ok());
+  ASSERT_TRUE(db->commit().ok());
+  namespace fs = std::filesystem;
+  for (const std::string& file : {path, path + "-wal"}) {
+    if (!fs::exists(file)) continue;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << file;
+  }
 }
 
 TEST(HostSchemaRun, CheckNamesTheMissingTableOrColumn) {

@@ -3,6 +3,10 @@
 // the user (the employee filter) can restrict a selection and nothing else.
 #include "host/sqlite_connection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -677,6 +681,16 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
   if (exists && std::filesystem::is_directory(path, ec)) {
     st = Status::error(trf(lang, "{} is a folder, not a database file", path), 2);
     return nullptr;
+  }
+  if (!exists && create) {
+    // A new database holds names and salaries: readable by its owner only,
+    // whatever the umask (SQLite gives its journal and WAL files the mode
+    // of the database file).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      ::close(fd);
+    }
   }
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);

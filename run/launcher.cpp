@@ -138,11 +138,24 @@ std::string RunOutcome::failure(std::string_view logHint) const {
                    ", and {} log lines could not be written", failedLogLines, failedLogLines);
     return text;
   }
+  if (failedLogLines > 0 && simulation)
+    return trnf(lang,
+                "the simulation stored nothing; {} log line could not be written ({}): its log "
+                "is incomplete",
+                "the simulation stored nothing; {} log lines could not be written ({}): its log "
+                "is incomplete",
+                failedLogLines, failedLogLines, first(firstFailedLogLine));
   if (failedLogLines > 0)
     return trnf(
         lang, "results stored; {} log line could not be written ({}): the run's log is incomplete",
         "results stored; {} log lines could not be written ({}): the run's log is incomplete",
         failedLogLines, failedLogLines, first(firstFailedLogLine));
+  // A simulation stores nothing: its failures never say results are stored.
+  if (!outputFailure.empty() && simulation)
+    return trf(lang,
+               "{}; the simulation stored nothing; make room or choose another output folder and "
+               "run it again",
+               outputFailure);
   if (!outputFailure.empty())
     return trnf(lang,
                 "{}; the results of the {} employee calculated are stored in the database; make "

@@ -294,6 +294,22 @@ TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
        "the report /x/r.pdf could not be written whole: disk full; the results of the 3 employees "
        "calculated are stored in the database; make room or choose another output folder and run "
        "it again"},
+      {"a simulation's file not written whole",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.simulation = true;
+         o.calculated = 3;
+         o.outputFailure = "the report /x/r.pdf could not be written whole: disk full";
+       },
+       "the report /x/r.pdf could not be written whole: disk full; the simulation stored nothing; "
+       "make room or choose another output folder and run it again"},
+      {"a simulation's log lines",
+       [](RunOutcome& o, const Status& log, const Status&) {
+         o.simulation = true;
+         o.failedLogLines = 2;
+         o.firstFailedLogLine = log;
+       },
+       "the simulation stored nothing; 2 log lines could not be written (the first: falla in "
+       "RRU): its log is incomplete"},
       {"a file",
        [](RunOutcome& o, const Status&, const Status&) {
          o.fileFailures.push_back("the export file /x/y.txt could not be written");

@@ -257,6 +257,15 @@ Status readCompanyFacts(Connection& db, const CheckRequest& rq, CompanyFacts& f)
   if (st.ok()) st = readPayrollMonths(db, rq, f);
   if (st.ok()) st = readGroupPayroll(db, rq, f);
   if (st.ok() && rq.scanAllPayroll) st = readWholePayroll(db, rq, f);
+  if (st.ok() && db.backend() == "postgresql")
+    // dblink_exec and a postgres_fdw foreign table write through a
+    // connection of their own, outside the read-only transaction of a filter.
+    st = eachRow(db,
+                 "SELECT 'dblink' WHERE has_function_privilege("
+                 "to_regprocedure('dblink_exec(text,text)'), 'EXECUTE') "
+                 "UNION ALL SELECT 'postgres_fdw' FROM pg_foreign_data_wrapper "
+                 "WHERE fdwname = 'postgres_fdw' AND has_foreign_data_wrapper_privilege(oid, 'USAGE')",
+                 {}, "pg_extension", [&](Cursor& c) { f.writesAround.push_back(c.text(0)); });
   // A group the run needs without payroll: the concepts of the period say why.
   bool needed = false;
   for (const ParameterInfo& p : parameterTable())

@@ -68,6 +68,9 @@ struct CompanyFacts {
   // infinity, a text) or is beyond the exact range: "E1, 001, 2026-01-15: NaN".
   std::vector<std::string> refusedAmounts;
   long refusedAmountCount = 0;
+  // PostgreSQL: the extensions the session's role may use to write outside
+  // a filter's read-only transaction ("dblink", "postgres_fdw").
+  std::vector<std::string> writesAround;
   std::map<int, long> vtrEmployees;  // worker-variable number -> employees that have it
   long employees = 0;
   std::vector<std::string> paddedEmployeeCodes;

@@ -485,6 +485,16 @@ class Checker {
              "keep one row of each key: import the right figures with srfs4 import --table "
              "ACU --mode update FILE (it replaces the stored rows of the file's keys); a "
              "payment really made twice is one row with the sum."));
+    if (!f_.writesAround.empty())
+      add(Severity::Warning, "role-writes-around-filters",
+          trf(lang_,
+              "the database's role may use {}: a --filter can call it to write through a "
+              "connection of its own, outside the read-only selection (even in a simulation).",
+              quotedList(f_.writesAround, static_cast<long>(f_.writesAround.size()), lang_)),
+          tr(lang_,
+             "run srfs4 as a role without that right (REVOKE EXECUTE ON FUNCTION "
+             "dblink_exec(text, text) FROM PUBLIC, REVOKE USAGE ON FOREIGN DATA WRAPPER "
+             "postgres_fdw FROM PUBLIC), or drop the extension from the payroll database."));
     if (!f_.refusedAmounts.empty())
       add(Severity::Error, "payroll-amount-not-a-number",
           trnf(lang_,

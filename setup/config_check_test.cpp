@@ -171,6 +171,25 @@ const BrokenCase kBroken[] = {
      "payroll-amount-not-a-number", Severity::Error, "\"1001, 001, 2026-02-15: "},
 };
 
+// A role that may use dblink can write from a filter outside its read-only
+// selection: the check warns; without the extension it says nothing of it.
+TEST(SetupCheckPostgres, WarnsWhenTheRoleCanWriteAroundAFilter) {
+  SRFS4_NEED_BACKEND(testing::Backend::Postgres);
+  Fixture fx(testing::Backend::Postgres);
+  soundCompany(fx);
+  auto has = [&] {
+    CheckResult r = check(fx);
+    EXPECT_EQ(r.failure, "");
+    for (const Finding& f : r.findings)
+      if (f.id == "role-writes-around-filters") return f.severity == Severity::Warning &&
+                                                       f.problem.find("\"dblink\"") != std::string::npos;
+    return false;
+  };
+  EXPECT_FALSE(has());
+  fx.sql("CREATE EXTENSION IF NOT EXISTS dblink");
+  EXPECT_TRUE(has());
+}
+
 class SetupCheckBrokenRun : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(SetupCheckBrokenRun, NamesTheCauseAndItsFix) {
