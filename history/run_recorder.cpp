@@ -2,8 +2,7 @@
 // run rows shared with the undo.
 #include "history/run_recorder.h"
 
-#include "history/run_figures.h"
-
+#include <cmath>
 #include <random>
 
 #include "core/daynum.h"
@@ -187,6 +186,18 @@ void RunRecorder::finished(const EmployeeOutcome& outcome) {
   }
 }
 
+Summary RunRecorder::committedSummary(Status& st) {
+  SummaryBuilder committed;
+  auto cur = db_.selectFixed(
+      "SELECT EMPLEADO, PERCENT_BEFORE, PERCENT_AFTER FROM SRFS4_CHANGE WHERE RUN_ID = ? AND "
+      "RECORD_WRITTEN = 1 ORDER BY EMPLEADO",
+      {Param::of(id_)}, st);
+  auto percent = [](double v) { return Percent{static_cast<int64_t>(std::llround(v * 100))}; };
+  while (cur && cur->next(st))
+    committed.calculated(clip(cur->text(0)), percent(cur->real(1)), percent(cur->real(2)));
+  return committed.result();
+}
+
 Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::string& message,
                             Status& st) {
   Summary s = builder_.result();
@@ -198,6 +209,22 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
     Status counted;
     const long long committed = committedChanges(db_, id_, counted);
     if (counted.ok()) s.updated = committed;
+    // A run that failed part way: its changes are those of its committed
+    // employees, not of every employee it calculated.
+    if (outcome == kFailed && counted.ok()) {
+      Summary changes = committedSummary(counted);
+      if (counted.ok()) {
+        s.up = changes.up;
+        s.down = changes.down;
+        s.same = changes.same;
+        s.rises = std::move(changes.rises);
+        s.falls = std::move(changes.falls);
+        s.meanBefore = changes.meanBefore;
+        s.meanAfter = changes.meanAfter;
+        s.medianBefore = changes.medianBefore;
+        s.medianAfter = changes.medianAfter;
+      }
+    }
   }
   // A stored run keeps the export lines it wrote whole, for its supports.
   const bool keepFigures = !simulation_ && r.outputFailure.empty() && !r.exportPath.empty();

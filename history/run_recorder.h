@@ -63,6 +63,10 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
               const Lang& lang)
       : db_(db), lock_(std::move(lock)), id_(id), simulation_(simulation), lang_(lang) {}
 
+  // The changes of the employees the run committed (up, down, extremes,
+  // means), from its change lines.
+  Summary committedSummary(Status& st);
+
   Connection& db_;
   std::unique_ptr<RunLock> lock_;
   long long id_;

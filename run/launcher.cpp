@@ -11,6 +11,7 @@
 #include "host/write_guard.h"
 #include "run/driver.h"
 #include "run/history_summary_rows.h"
+#include "run/output_file.h"
 #include "run/output_names.h"
 #include "run/report.h"
 #include "run/run_results.h"
@@ -71,6 +72,33 @@ void writeReportAfter(Run& r, const RunResults& kept) {
     noteOutputFailure(r, failure);
   else
     noteOutputFailure(r, st.text);
+}
+
+// The files of a run whose results are not all stored (it stopped, a
+// commit or a write failed, nobody was calculated): they do not list what
+// the database holds, and must not stand under a complete run's names (nor
+// in place of one). Each is kept as INCOMPLETO-<name> beside it, or removed
+// when it cannot be renamed.
+void renameUnfinished(Run& r, RunOutcome& out) {
+  if (out.stopped.empty() && out.lostTransaction.empty() && out.failedResults == 0 &&
+      out.setupStop.empty() && out.allInError == 0)
+    return;
+  namespace fs = std::filesystem;
+  std::vector<RunFile> kept;
+  for (RunFile& f : out.files) {
+    const fs::path from(f.path);
+    const fs::path to = from.parent_path() / (kUnfinishedPrefix + from.filename().string());
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+      fs::remove(from, ec);
+      continue;
+    }
+    if (r.exportPath == f.path) r.exportPath = to.string();
+    f.path = to.string();
+    kept.push_back(f);
+  }
+  out.files = std::move(kept);
 }
 
 // A run that calculated nobody: because of its set-up (a failure), or over
@@ -211,6 +239,12 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     RunResults kept;
     kept.keepDetails = settings.reportAfterRun && isWebRun(r);
     if (hooks.beforeRun) hooks.beforeRun(r);
+    if (!settings.explain) {
+      // What runs killed earlier left half-written in the output folder.
+      removeStaleTemporaries(settings.outDir);
+      if (!settings.tmpfile.empty())
+        removeStaleTemporaries(std::filesystem::path(settings.tmpfile).parent_path().string());
+    }
     SRFS4(r, kept);
     finishWrites(r);
     if (kept.keepDetails) writeReportAfter(r, kept);
@@ -232,6 +266,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   out.outputFailure = outputFailureIn(r, settings.lang);
   collectFiles(r, out, settings.lang);
   judgeNobodyCalculated(r, settings, recorder.get(), out);
+  if (!settings.explain) renameUnfinished(r, out);
   if (recorder) {
     // The history keeps the run's outcome and summary; a failed run keeps
     // the one line that says why.

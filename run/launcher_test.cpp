@@ -245,6 +245,36 @@ TEST(RunLauncher, ARunThatStopsPartWayIsTheOutcomesFailure) {
   EXPECT_EQ(out.failure(), "the connection went away");
 }
 
+// A run whose results are not all stored leaves its files under names that
+// say so, never under those of a complete run; the history keeps that name.
+TEST(RunLauncher, TheFilesOfARunThatDidNotStoreEverythingAreNamedForIt) {
+  Fixture fx;
+  RunSettings s = sampleSettings(fx, fx.dir() + "/out");
+  s.record = true;
+  s.dbName = fx.dbPath();
+  s.origin = "test";
+  FailingConnection db(fx.db());
+  db.failExecute = [&](const std::string& sql, const std::vector<Param>& params) {
+    return upper(sql).rfind("UPDATE EMP", 0) == 0 && params.size() == 3 &&
+           params[2].text == "E0002";
+  };
+  const RunOutcome out = launchRun(db, s);
+  EXPECT_EQ(out.failedResults, 1) << out.failure();
+  ASSERT_FALSE(out.files.empty());
+  for (const RunFile& f : out.files) {
+    EXPECT_EQ(fs::path(f.path).filename().string().rfind("INCOMPLETO-", 0), 0u) << f.path;
+    EXPECT_TRUE(fs::exists(f.path)) << f.path;
+  }
+  EXPECT_FALSE(fs::exists(fx.dir() + "/out/SRFS4tester.txt")) << "no complete run's name";
+  EXPECT_EQ(fx.scalar("SELECT EXPORT_FILE FROM SRFS4_RUN"), out.file("export"));
+  EXPECT_EQ(fx.scalar("SELECT OUTCOME FROM SRFS4_RUN"), "failed");
+
+  // A run that stores everything writes under the usual names again.
+  const RunOutcome again = launchRun(fx.db(), s);
+  EXPECT_EQ(again.failure(), "");
+  EXPECT_EQ(again.file("export"), fx.dir() + "/out/SRFS4tester.txt");
+}
+
 TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
   const Status refused = Status::error("falla", 1, "RRU");
   const Status emp = Status::error("bloqueado", 5, "EMP");

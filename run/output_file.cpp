@@ -3,10 +3,14 @@
 #include "run/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -64,6 +68,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     return;
   }
   temp_ = pattern;
+  // Held while the file is written: a later run that finds the temporary
+  // file unlocked knows its writer is gone (removeStaleTemporaries).
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   // mkostemp gives 0600 less the umask; the mode is set exactly.
   if (::fchmod(fd_, kPrivateFile) != 0) failErrno("fchmod");
   buffer_.reserve(kBufferBytes);
@@ -154,6 +161,52 @@ void OutputFile::discard() {
   }
   if (!temp_.empty() && !committed_) ::unlink(temp_.c_str());
   buffer_.clear();
+}
+
+namespace {
+
+// ".NAME.EXT.XXXXXX": a hidden name with mkostemp's six characters after
+// the name of one of the files a run writes.
+bool temporaryName(const std::string& name) {
+  if (name.size() < 10 || name[0] != '.') return false;
+  const std::size_t dot = name.size() - 7;
+  if (name[dot] != '.') return false;
+  for (std::size_t i = dot + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  const std::string inner = name.substr(1, dot - 1);
+  const std::size_t ext = inner.find_last_of('.');
+  if (ext == std::string::npos || ext == 0) return false;
+  static constexpr const char* kKinds[] = {"txt", "xlsx", "pdf", "png", "wmf", "wsy"};
+  for (const char* kind : kKinds)
+    if (inner.compare(ext + 1, std::string::npos, kind) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int removeStaleTemporaries(const std::string& folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  const std::time_t minuteAgo = std::time(nullptr) - 60;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (!temporaryName(it->path().filename().string())) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_mtime > minuteAgo)
+      continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat opened {};
+    // Still the file looked at, and no writer holds it.
+    if (::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 std::string createPrivateFolder(const std::string& path) {

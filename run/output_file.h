@@ -63,6 +63,15 @@ class OutputFile {
   bool committed_ = false;
 };
 
+// Removes from `folder` (not below it) the temporary files that runs killed
+// or stopped by a signal left behind: hidden files named as OutputFile
+// names them (".NAME.EXT.XXXXXX", EXT one of the run's files), regular,
+// the user's own, untouched for a minute and not held by a live writer
+// (each writer holds a lock on its temporary file until it is done, which
+// the system lets go when the process ends, however it ends). They hold
+// names and salaries. Returns how many went.
+int removeStaleTemporaries(const std::string& folder);
+
 // Creates the folder (and its missing parents) readable by its owner only
 // (0700, whatever the umask); an existing folder keeps its mode. "" on
 // success, else what failed.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,37 @@ TEST(OutputFile, FullDiskIsAFailureAndNoCutFileIsLeft) {
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(entries(dir.path()).empty());
   if (tmpfs) ::umount(dir.path().c_str());
+}
+
+// The temporary files that a killed run left are removed by the next run;
+// a file still being written, a fresh one and the folder's other files stay.
+TEST(OutputFile, StaleTemporariesOfKilledRunsAreRemovedOthersStay) {
+  TempDir dir("srfs4-stale");
+  const std::string d = dir.path();
+  auto make = [&](const std::string& name, bool old) {
+    std::ofstream(d + "/" + name) << "E1|PEREZ|9000000|";
+    if (old) fs::last_write_time(d + "/" + name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  make(".SRFS4ana.txt.a1B2c3", true);       // a killed run's export
+  make(".SRFS4ana.xlsx.Zz9Yy8", true);      // ... its workbook
+  make(".SRFS4ana.txt.q1w2e3", false);      // written a moment ago
+  make(".bashrc.abcdef", true);             // no file of a run
+  make("SRFS4ana.txt", true);               // a finished file
+  make(".SRFS4ana.txt.short", true);        // not mkostemp's six characters
+  fs::create_symlink(d + "/SRFS4ana.txt", d + "/.SRFS4ana.pdf.lInK00");
+  OutputFile writing(d + "/SRFS4luis.txt");  // a run still writing
+  ASSERT_TRUE(writing.write("EMPLEADO|"));
+  fs::last_write_time(writing.temporaryPath(),
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  EXPECT_EQ(removeStaleTemporaries(d), 2);
+  const std::string live = fs::path(writing.temporaryPath()).filename();
+  std::vector<std::string> expected = {".SRFS4ana.pdf.lInK00", ".SRFS4ana.txt.q1w2e3",
+                                       ".SRFS4ana.txt.short",  ".bashrc.abcdef",
+                                       "SRFS4ana.txt",         live};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(d), expected);
+  EXPECT_TRUE(writing.commit()) << "the live file is still whole: " << writing.reason();
 }
 
 TEST(OutputFile, PrivateFolderWhateverTheUmask) {

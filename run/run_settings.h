@@ -49,6 +49,9 @@ struct RunSettings {
 
 // The mark a simulated run's output names start with.
 inline constexpr const char* kSimulationPrefix = "SIMULACION-";
+// The files of a run that did not finish (its results are not all stored)
+// are kept under their names with this before them.
+inline constexpr const char* kUnfinishedPrefix = "INCOMPLETO-";
 
 // Sets the run's host globals from the settings, reads the policy concept
 // record (CPT) and the system values (VSY). r.db must be set and attachHost

@@ -248,6 +248,10 @@ WebRuns::WebRuns(std::string db, std::string outDir, Lang lang)
     old = oldFolders();
   }
   removeFolders(old);
+  // What runs of a server killed earlier left half-written (names and
+  // salaries): the folder's own and those of the run folders kept.
+  removeStaleTemporaries(outDir_);
+  for (const auto& [time, path] : runFolders(outDir_)) removeStaleTemporaries(path.string());
   worker_ = std::thread([this]() { work(); });
 }
 
