@@ -310,15 +310,26 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   EXPECT_EQ(jsonText(status, "export"), "/api/runs/" + id + "/export");
   auto page = c.Get(("/api/runs/" + id + "/rows?limit=1000").c_str());
   ASSERT_TRUE(page && page->status == 200);
+  bool longNameShown = false;
   for (const auto& row : t.rows) {
+    // The page's rows are the export's, but for the name: the employee
+    // record's in full, of which the export keeps the first 30 characters.
+    const std::string name =
+        f.scalar("SELECT TRIM(APELLIDOS) || ' ' || TRIM(NOMBRES) FROM EMP WHERE EMPLEADO = '" +
+                 row[0] + "'");
+    const std::size_t nameColumn = exportColumn("NOMBRE");
+    EXPECT_EQ(name.rfind(row[nameColumn], 0), 0u) << row[0] << ": " << name;
+    longNameShown = longNameShown || name.size() > row[nameColumn].size();
     std::vector<std::string> cells;
-    for (const std::string& v : row) cells.push_back(jsonString(v));
+    for (std::size_t i = 0; i < row.size(); ++i)
+      cells.push_back(jsonString(i == nameColumn ? name : row[i]));
     EXPECT_NE(page->body.find(jsonArray(cells)), std::string::npos) << row[0];
     double stored = f.percentOf(row[0]);
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", stored);
     EXPECT_EQ(row[exportColumn("PORC ACTUAL")], text) << row[0];
   }
+  EXPECT_TRUE(longNameShown) << "the sample company has names longer than 30 characters";
   EXPECT_EQ(exported->body.substr(0, 9), "EMPLEADO|");
   EXPECT_NE(exported->body.find("\r\n"), std::string::npos);
 

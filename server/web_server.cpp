@@ -26,6 +26,7 @@
 #include "server/web_jobs.h"
 #include "server/web_json.h"
 #include "server/web_language.h"
+#include "server/web_names.h"
 #include "server/web_page_api.h"
 #include "server/web_table.h"
 #include "core/daynum.h"
@@ -340,6 +341,7 @@ struct WebServer::Impl {
   void getFile(const std::shared_ptr<WebRun>& run, const RunFile& file, HttpResponse& res,
                const Lang& lang);
   void getLog(const std::shared_ptr<WebRun>& run, HttpResponse& res, const Lang& lang);
+  void showFullNames(std::vector<std::vector<std::string>>& page, const Lang& lang) const;
   void getRows(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
                const Lang& lang);
   void postExplain(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
@@ -764,6 +766,22 @@ void WebServer::Impl::getLog(const std::shared_ptr<WebRun>& run, HttpResponse& r
   res.content(text, "text/plain; charset=utf-8");
 }
 
+// The employees of a page with their names in full from EMP (the export's
+// NOMBRE is cut at 30 characters); when the database cannot be read the
+// export's names stay.
+void WebServer::Impl::showFullNames(std::vector<std::vector<std::string>>& page,
+                                    const Lang& lang) const {
+  const std::size_t code = columnOf("EMPLEADO"), name = columnOf("NOMBRE");
+  std::vector<std::string> codes;
+  for (const auto& row : page)
+    if (code < row.size()) codes.push_back(row[code]);
+  if (codes.empty()) return;
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(options.db, false, st, lang);
+  if (!db) return;
+  putFullNames(page, code, name, fullNames(*db, codes));
+}
+
 // A page of a finished run's rows: ?sort=<column>|diff&desc=1&offset=N&limit=M
 // (at most kMaxPageRows), sorted by the server so that the browser never
 // holds more than one page.
@@ -798,9 +816,11 @@ void WebServer::Impl::getRows(const std::shared_ptr<WebRun>& run, const HttpRequ
   }
   if (exportPath.empty()) return sendError(res, 409, tr(lang, "The run has not ended."));
   std::size_t total = 0;
+  std::vector<std::vector<std::string>> page =
+      run->table.page(exportPath, sort, req.param("desc") == "1", offset, limit, total);
+  showFullNames(page, lang);
   std::vector<std::string> rows;
-  for (const auto& row :
-       run->table.page(exportPath, sort, req.param("desc") == "1", offset, limit, total)) {
+  for (const auto& row : page) {
     std::vector<std::string> cells;
     for (const std::string& v : row) cells.push_back(jsonString(v));
     rows.push_back(jsonArray(cells));

@@ -5,10 +5,9 @@
 // "# código de salida N" when the command is meant to end with N (a check
 // with findings, a refusal). Blocks written ```text are not run (what needs a
 // PostgreSQL server or root).
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,8 +52,9 @@ std::vector<GuideCommand> guideCommands(const fs::path& guide) {
 
 int runIn(const fs::path& folder, const std::string& command, std::string& output) {
   const fs::path log = folder / ".guide-output.txt";
-  const std::string line = "cd '" + folder.string() + "' && LANG=es_CO.UTF-8 LANGUAGE= LC_ALL= " +
-                           command + " >'" + log.string() + "' 2>&1";
+  const std::string line = "cd '" + folder.string() +
+                           "' && LANG=es_CO.UTF-8 LANGUAGE= LC_ALL= " + command + " >'" +
+                           log.string() + "' 2>&1";
   const int rc = std::system(line.c_str());
   output = readFile(log.string());
   fs::remove(log);
