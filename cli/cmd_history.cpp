@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "core/text.h"
 #include "history/change_chain.h"
 #include "history/history_tables.h"
 #include "history/run_lock.h"
@@ -71,7 +73,7 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
     if (!st.ok())
       return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
     for (const std::string& line : history::employeeTable(o.employee, rows, lang, zone))
-      std::cout << line << "\n";
+      std::cout << escapeControls(line) << "\n";
     return kExitOk;
   }
 
@@ -86,14 +88,15 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
     st = addStanding(*db, {&*run}, going);
     if (!st.ok())
       return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
-    std::cout << history::runLine(*run, lang, zone) << "\n";
+    std::cout << escapeControls(history::runLine(*run, lang, zone)) << "\n";
     if (run->kind == history::RunKind::Undo) {
       for (const auto& [employee, why] : run->leftAlone)
-        std::cout << trf(lang, "  left alone {}: {}", employee, why) << "\n";
+        std::cout << escapeControls(validUtf8(trf(lang, "  left alone {}: {}", employee, why)))
+                  << "\n";
     } else {
       for (const std::string& line :
            history::summaryLines(run->summary, run->kind == history::RunKind::Simulation, lang))
-        std::cout << line << "\n";
+        std::cout << escapeControls(line) << "\n";
     }
     if (!run->exportFile.empty())
       std::cout << trf(lang, "export file: {}", run->exportFile) << "\n";
@@ -112,7 +115,10 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
   st = addStanding(*db, all, going);
   if (!st.ok())
     return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
-  for (const history::RunRecord& run : runs) std::cout << history::runLine(run, lang, zone) << "\n";
+  // Codes, names, filters and messages are texts of the database: their
+  // control characters are shown, not obeyed by the terminal.
+  for (const history::RunRecord& run : runs)
+    std::cout << escapeControls(history::runLine(run, lang, zone)) << "\n";
   return kExitOk;
 }
 

@@ -12,6 +12,7 @@
 #include "cli/interrupt_watch.h"
 #include "cli/run_command.h"
 #include "cli/run_precheck.h"
+#include "cli/terminal_text.h"
 #include "cli/terminal_ui.h"
 #include "core/daynum.h"
 #include "core/text.h"
@@ -141,8 +142,10 @@ int runCommand(const RunOptions& o) {
   if (!out.ok()) return fail(out.failure());
 
   if (o.simulate) std::cout << tr(lang, "simulation: nothing was stored in EMP or EMV") << "\n";
+  // The summary names employees by their codes, texts of the database: a
+  // control character in one is shown, not obeyed by the terminal.
   for (const std::string& line : history::summaryLines(out.summary, o.simulate, lang))
-    std::cout << line << "\n";
+    std::cout << escapeControls(line) << "\n";
 
   std::cout << trf(lang, "employees calculated: {}", localCount(lang, out.calculated)) << "\n";
   Status uvtRead;

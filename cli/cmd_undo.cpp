@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/run_command.h"
 #include "history/summary_text.h"
 #include "history/undo.h"
@@ -30,7 +31,8 @@ int undoCommand(const UndoOptions& o, const Lang& lang) {
   const history::Who who{o.user.empty() ? loginName() : o.user, "cli"};
   Status st = history::undoRun(*db, o.db, o.run, who, o.partial, lang, out);
   if (!st.ok()) return fail(st.text);
-  for (const std::string& line : history::undoLines(out, lang)) std::cout << line << "\n";
+  for (const std::string& line : history::undoLines(out, lang))
+    std::cout << escapeControls(line) << "\n";
   return out.leftAlone.empty() ? kExitOk : kExitPartly;
 }
 
