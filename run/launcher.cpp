@@ -124,6 +124,34 @@ void judgeNobodyCalculated(const Run& r, const RunSettings& settings,
     out.allInError = out.selected;
 }
 
+// What the run did, read from it: how far it got, its writes, its files.
+void judge(Run& r, const RunSettings& settings, const history::RunRecorder* recorder,
+           RunOutcome& out) {
+  out.ended = r.endRequested;
+  out.stopMessage = r.endMessage;
+  out.periodError = r.wb.periodError;
+  out.selected = r.employeesRead;
+  out.calculated = r.wb.employeeCounter;
+  out.skipped = out.selected > out.calculated ? out.selected - out.calculated : 0;
+  out.lostTransaction = commitFailure(r);
+  out.failedResults = failedResults(r, &out.firstFailedResult);
+  out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
+  out.outputFailure = outputFailureIn(r, settings.lang);
+  collectFiles(r, out, settings.lang);
+  judgeNobodyCalculated(r, settings, recorder, out);
+}
+
+// Before the report drawn after the run: the outcome so far, with the
+// summary of changes so far, when nothing has failed up to there.
+void announceResults(Run& r, const RunSettings& settings, const history::RunRecorder* recorder,
+                     const RunOutcome& out, const RunHooks& hooks) {
+  if (!hooks.resultsReady) return;
+  RunOutcome sofar = out;
+  judge(r, settings, recorder, sofar);
+  if (recorder != nullptr) sofar.summary = recorder->summary();
+  if (sofar.ok()) hooks.resultsReady(sofar);
+}
+
 }  // namespace
 
 std::string RunOutcome::file(std::string_view kind) const {
@@ -247,6 +275,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     }
     SRFS4(r, kept);
     finishWrites(r);
+    if (kept.keepDetails) announceResults(r, settings, recorder.get(), out, hooks);
     if (kept.keepDetails) writeReportAfter(r, kept);
     if (hooks.afterRun) hooks.afterRun(r);
   } catch (const std::exception& e) {
@@ -254,18 +283,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     abandonWrites(r);
     out.stopped = e.what();
   }
-  out.ended = r.endRequested;
-  out.stopMessage = r.endMessage;
-  out.periodError = r.wb.periodError;
-  out.selected = r.employeesRead;
-  out.calculated = r.wb.employeeCounter;
-  out.skipped = out.selected > out.calculated ? out.selected - out.calculated : 0;
-  out.lostTransaction = commitFailure(r);
-  out.failedResults = failedResults(r, &out.firstFailedResult);
-  out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
-  out.outputFailure = outputFailureIn(r, settings.lang);
-  collectFiles(r, out, settings.lang);
-  judgeNobodyCalculated(r, settings, recorder.get(), out);
+  judge(r, settings, recorder.get(), out);
   if (!settings.explain) renameUnfinished(r, out);
   if (recorder) {
     // The history keeps the run's outcome and summary; a failed run keeps

@@ -18,6 +18,7 @@
 namespace srfs4 {
 
 class Connection;
+struct RunOutcome;
 
 // What a caller may do around the procedure, on the same Run.
 struct RunHooks {
@@ -31,6 +32,11 @@ struct RunHooks {
   // After SRFS4 has returned and its writes are committed, before the
   // outcome is judged (read the run's figures, write more of its own).
   std::function<void(Run&)> afterRun;
+  // Before the report a web run draws after its employees, when nothing has
+  // failed so far: the outcome up to there (its employees stored, the export
+  // file and the workbook complete, the summary of changes so far). The
+  // launch's own outcome still includes the report's.
+  std::function<void(const RunOutcome&)> resultsReady;
   // Where the run says how far it got, for a watcher on another thread
   // (null: nobody watches). It must outlive the launch.
   RunProgress* watch = nullptr;

@@ -67,13 +67,30 @@ TEST(RunLauncher, WebRunCountsEveryEmployeeAndFindsItsExport) {
 }
 
 // A web run asked for its report gets it drawn after the run, beside the
-// export file; a report that cannot be written is the outcome's failure.
+// export file, its results announced before it; a report that cannot be
+// written is the outcome's failure, though the results came before it.
 TEST(RunLauncher, WebRunReportDrawnAfterTheRun) {
   Fixture fx;
   RunSettings s = sampleSettings(fx, fx.dir() + "/out");
   s.reportAfterRun = true;
-  const RunOutcome out = launchRun(fx.db(), s);
+  RunProgress watch;
+  RunHooks hooks;
+  hooks.watch = &watch;
+  std::vector<RunOutcome> announced;
+  RunProgress::Phase phaseAnnounced = RunProgress::Phase::Starting;
+  hooks.resultsReady = [&](const RunOutcome& sofar) {
+    announced.push_back(sofar);
+    phaseAnnounced = watch.read().phase;
+  };
+  const RunOutcome out = launchRun(fx.db(), s, nullptr, hooks);
   EXPECT_TRUE(out.ok()) << out.failure();
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_NE(phaseAnnounced, RunProgress::Phase::Report) << "announced before the report";
+  EXPECT_TRUE(announced[0].ok());
+  EXPECT_EQ(announced[0].calculated, out.calculated);
+  EXPECT_EQ(announced[0].file("export"), out.file("export"));
+  EXPECT_EQ(announced[0].file("workbook"), out.file("workbook"));
+  EXPECT_EQ(announced[0].file("report"), "") << "not drawn yet";
   std::vector<std::string> kinds;
   for (const RunFile& f : out.files) kinds.push_back(f.kind);
   EXPECT_EQ(kinds, (std::vector<std::string>{"export", "workbook", "report"}));
@@ -89,7 +106,11 @@ TEST(RunLauncher, WebRunReportDrawnAfterTheRun) {
   RunSettings t = sampleSettings(again, again.dir() + "/out");
   t.reportAfterRun = true;
   fs::create_directories(again.dir() + "/out/SRFS4tester.pdf/inside");
-  const RunOutcome failed = launchRun(again.db(), t);
+  int announcedThen = 0;
+  RunHooks counted;
+  counted.resultsReady = [&](const RunOutcome&) { ++announcedThen; };
+  const RunOutcome failed = launchRun(again.db(), t, nullptr, counted);
+  EXPECT_EQ(announcedThen, 1);
   EXPECT_FALSE(failed.ok());
   EXPECT_NE(failed.failure().find("the report " + again.dir() + "/out/SRFS4tester.pdf"),
             std::string::npos)

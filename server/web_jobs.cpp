@@ -129,6 +129,10 @@ std::string readableExport(const WebRun& run) {
   return {};
 }
 
+bool resultsShown(const WebRun& run) {
+  return run.state == WebRun::State::Running && run.resultsReady;
+}
+
 std::string phaseText(const RunProgress::Snapshot& s, const Lang& lang) {
   const bool counting = s.stepTotal > 0 && s.stepDone < s.stepTotal;
   switch (s.phase) {
@@ -514,6 +518,17 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
                                   "The set-up has {} errors (listed on the page): the run would "
                                   "store wrong results or none, so it was not made.",
                                   errors, errors));
+      };
+      // The page shows the results while the report is drawn after them.
+      hooks.resultsReady = [&](const RunOutcome& sofar) {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->periodError = sofar.periodError;
+        run->calculated = sofar.calculated;
+        run->historyId = sofar.runId;
+        run->summary = sofar.summary;
+        run->exportPath = sofar.file("export");
+        run->workbookPath = sofar.file("workbook");
+        run->resultsReady = true;
       };
       const RunOutcome out = launchRun(db, s, nullptr, hooks);
       std::lock_guard<std::mutex> lock(run->mutex);

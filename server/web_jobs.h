@@ -86,6 +86,9 @@ struct WebRun {
   std::string exportPath;        // set when the run is done and the file exists
   std::string workbookPath;      // the workbook beside it, once written
   std::string reportPath;        // the report drawn after the run, once written
+  // The run's employees, export file and workbook are done and nothing has
+  // failed so far: its figures above are set while the report is drawn.
+  bool resultsReady = false;
   long long historyId = 0;       // the run's id in the history (0: not recorded)
   history::Summary summary;      // its summary of changes, once it has ended
 
@@ -114,6 +117,10 @@ constexpr std::size_t kMaxLogLines = 20000;
 // done, or while it makes its other files after its export file was
 // completed; "" otherwise (not yet, or the run failed). Under run.mutex.
 std::string readableExport(const WebRun& run);
+
+// Whether a running run's results are shown while its report is drawn
+// (resultsReady). Under run.mutex.
+bool resultsShown(const WebRun& run);
 
 // What a running run is doing after its employees, for the page: the phase
 // and its steps ("Drawing the report: page 3 of 40"), "" while it starts or

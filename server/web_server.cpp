@@ -198,7 +198,16 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
     o.add("rows", "\"/api/runs/" + run.id + "/rows\"");
     o.add("export", jsonString("/api/runs/" + run.id + "/export"));
   }
-  if (run.state == WebRun::State::Done) {
+  // Done for the page once its employees, export file and workbook are; the
+  // report drawn after them says how far it got and comes when whole.
+  const bool results = run.state == WebRun::State::Done || resultsShown(run);
+  o.add("resultsReady", results ? "true" : "false");
+  if (run.state == WebRun::State::Running && progress.phase == RunProgress::Phase::Report) {
+    o.add("reportPage", std::to_string(progress.stepDone));
+    o.add("reportPages", std::to_string(progress.stepTotal));
+  }
+  if (results && !table) table = std::make_shared<const ResultTable>();
+  if (results) {
     o.add("calculated", std::to_string(run.calculated));
     // Each one's previous and new percentage in hundredths, for the charts.
     const std::shared_ptr<const ResultTable>& t = table;
@@ -220,7 +229,7 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
   }
   // The run in the history, and what it changed, once it has ended.
   o.add("historyId", run.historyId ? std::to_string(run.historyId) : "null");
-  o.add("summary", run.state == WebRun::State::Done || run.state == WebRun::State::Failed
+  o.add("summary", results || run.state == WebRun::State::Failed
                        ? summaryJson(run.summary, run.request.lang)
                        : "null");
   o.add("report", run.state != WebRun::State::Done || run.reportPath.empty()
@@ -740,7 +749,8 @@ void WebServer::Impl::getFile(const std::shared_ptr<WebRun>& run, const RunFile&
   std::string path;
   {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (run->state == WebRun::State::Done)
+    // The workbook is whole once the run's results are (the report follows).
+    if (run->state == WebRun::State::Done || resultsShown(*run))
       path = (*run).*file.path;
     else if (file.path == &WebRun::exportPath)
       path = readableExport(*run);  // complete before the run's other files

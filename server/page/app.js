@@ -214,6 +214,21 @@
     }
     const done = data.total > 0 ? t("{} of {}", count(data.processed), count(data.total))
       : count(data.processed);
+    // Done for the analyst once the employees, the export file and the
+    // workbook are: the report follows on its own line, its link once whole.
+    if (data.state === "running" && data.resultsReady) {
+      if (!(current && current.id === data.id && current.finished)) {
+        await nextTask();
+        showDone(data, done);
+      }
+      const line = $("report-progress");
+      line.textContent = data.reportPages > 0
+        ? t("report: page {} of {}", count(data.reportPage), count(data.reportPages))
+        : t("report: starting");
+      line.hidden = false;
+      setTimeout(() => follow(id), POLL_MS);
+      return;
+    }
     if (data.state === "queued" || data.state === "running") {
       // Runs over the database are made one at a time; a queued one waits its turn.
       // While the employees go, the text after the dash is the procedure's own
@@ -234,6 +249,7 @@
     // made of it is shown in tasks of its own, so that the page never
     // freezes for the time of all of them.
     await nextTask();
+    $("report-progress").hidden = true;
     $("start").disabled = false;
     $("store").disabled = false;
     showCheck(data.check || []);
@@ -250,12 +266,27 @@
       $("force").hidden = !(data.check || []).some((f) => f.severity === "error");
       return;
     }
+    if (current && current.id === data.id && current.finished) showReport(data);
+    else showDone(data, done);
+  }
+
+  // The run's results, shown once: its line of progress says done.
+  function showDone(data, done) {
     if (data.periodError)
       setProgress(1, 1, t("Stopped: the procedure did not go on (its message is below)."));
     else
       setProgress(1, 1, t("Done: {} employees read, {} calculated.", done, count(data.calculated)));
     if (!(current && current.id === data.id)) showTable(data);
     showFinished(data);
+  }
+
+  // The report's link, once the report is whole.
+  function showReport(data) {
+    $("report-item").hidden = !data.report;
+    if (data.report) {
+      $("report-link").href = data.report;
+      $("report-link").setAttribute("download", "SRFS4-" + data.id + ".pdf");
+    }
   }
 
   // "1:05": minutes and seconds of the run.
@@ -323,11 +354,7 @@
     proc.hidden = proc.textContent === "";
     showSummary(data, data.calculated);
     $("export-link").href = data.export || "#";
-    $("report-item").hidden = !data.report;
-    if (data.report) {
-      $("report-link").href = data.report;
-      $("report-link").setAttribute("download", "SRFS4-" + data.id + ".pdf");
-    }
+    showReport(data);
     $("workbook-item").hidden = !data.workbook;
     if (data.workbook) {
       $("workbook-link").href = data.workbook;

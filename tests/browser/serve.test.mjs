@@ -52,6 +52,7 @@ const LANGUAGES = {
     locale: "en-US",
     heading: "Semi-annual withholding recalculation",
     done: "Done:",
+    reportLine: /^report: page [\d,]+ of [\d,]+$/,
     explanationOf: "Explanation of employee E0001",
     explanationWords: /Months to divide by/,
     notADate: "is not a date YYYY-MM-DD",
@@ -68,6 +69,7 @@ const LANGUAGES = {
     locale: "es-CO",
     heading: "Recálculo semestral de la retención en la fuente",
     done: "Terminado:",
+    reportLine: /^reporte: página [\d.]+ de [\d.]+$/,
     explanationOf: "Explicación del empleado E0001",
     explanationWords: /Meses para dividir/,
     notADate: "no es una fecha AAAA-MM-DD",
@@ -176,7 +178,9 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
   assert.equal(heads[4].trim(), "PORC ANTERIOR");
   assert.equal(heads[5].trim(), "PORC ACTUAL");
   assert.ok((await rows.count()) > 40, "the sample company calculates more than 40 employees");
-  assert.ok(await page.locator("#report-link").isVisible());
+  // The report, drawn after the results, comes when whole.
+  await page.locator("#report-link").waitFor({ timeout: 60000 });
+  assert.ok(await page.locator("#report-progress").isHidden(), "no report line once it is whole");
   assert.ok(await page.locator("#workbook-link").isVisible());
   assert.ok(await page.locator("#procedure-message").isHidden());
 
@@ -305,6 +309,8 @@ test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   // Stored for real: the same percentages in the database.
   await page.click("#store");
   await page.locator("#stored-note", { hasText: say.stored }).waitFor({ timeout: 60000 });
+  // The run has ended (its report drawn after its results): it is in the history.
+  await page.locator("#report-link").waitFor({ timeout: 60000 });
   assert.ok(await page.locator("#simulation-note").isHidden());
   for (const code of codes)
     assert.equal(localField(storedPercent(db, code), say.locale), simulated[code], code + " stored");
@@ -352,14 +358,27 @@ test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and pag
   await page.fill("#from", FROM);
   await page.fill("#to", TO);
   // Every text the progress line shows, as the page writes it.
+  // The report's own line too, and whether its link was there at each text.
   await page.evaluate(() => {
     const line = document.getElementById("progress-text");
     window.progressSeen = [];
     new MutationObserver(() => window.progressSeen.push(line.textContent))
       .observe(line, { childList: true, characterData: true, subtree: true });
+    const report = document.getElementById("report-progress");
+    window.reportSeen = [];
+    new MutationObserver(() => window.reportSeen.push([report.textContent,
+                                                       !document.getElementById("report-item").hidden]))
+      .observe(report, { childList: true, characterData: true, subtree: true });
   });
   await page.click("#start");
   await page.locator("#progress-text", { hasText: say.done }).waitFor({ timeout: 180000 });
+  // Done before the report: its pages counted on their own line, its link once whole.
+  assert.ok(await page.locator("#report-item").isHidden() || await page.locator("#report-progress").isHidden());
+  await page.locator("#report-link").waitFor({ timeout: 180000 });
+  const reportSeen = await page.evaluate(() => window.reportSeen);
+  const pageLines = reportSeen.filter(([text]) => say.reportLine.test(text));
+  assert.ok(pageLines.length >= 1, "the report's pages counted: " + JSON.stringify(reportSeen));
+  assert.ok(pageLines.every(([, linked]) => !linked), "no report link while it is drawn");
 
   const seen = await page.evaluate(() => window.progressSeen);
   const running = new Set(seen.filter((text) => / – /.test(text)));
