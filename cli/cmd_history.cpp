@@ -117,8 +117,26 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
     return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
   // Codes, names, filters and messages are texts of the database: their
   // control characters are shown, not obeyed by the terminal.
-  for (const history::RunRecord& run : runs)
-    std::cout << escapeControls(history::runLine(run, lang, zone)) << "\n";
+  const auto reviews = history::allReviews(*db, st);
+  if (!st.ok())
+    return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_REVIEW", st.text));
+  const auto undone = history::undoneRuns(runs);
+  static const std::vector<history::Review> kNone;
+  if (!runs.empty()) {
+    std::cout << tr(lang, "semesters:") << "\n";
+    for (const std::string& line : history::semesterLines(runs, reviews, lang, zone))
+      std::cout << "  " << escapeControls(line) << "\n";
+    std::cout << tr(lang, "runs:") << "\n";
+  }
+  for (const history::RunRecord& run : runs) {
+    auto rv = reviews.find(run.id);
+    const std::vector<history::Review>& list = rv == reviews.end() ? kNone : rv->second;
+    const std::string state = history::runState(run, list, undone.count(run.id) != 0);
+    std::string line = history::runLine(run, lang, zone);
+    if (!state.empty() && state != "failed")
+      line += "  [" + history::stateText(state, list, lang, zone) + "]";
+    std::cout << escapeControls(line) << "\n";
+  }
   return kExitOk;
 }
 

@@ -130,6 +130,15 @@ int runCommand(const RunOptions& o) {
     return refusal.empty() ? Status::success() : Status::error(refusal);
   };
   s.simulate = o.simulate;
+  s.again = o.again;
+  // A run at a terminal asks before it stores, with what it would store;
+  // without a terminal (scripts, --web) or with --yes nothing is asked.
+  if (!o.simulate && !o.web && uo.interactiveInput && uo.answers == TerminalUi::Answers::Ask)
+    s.confirmStore = [&ui, lang](long updated) {
+      return ui.confirm(trnf(lang, "Store {} percentage?", "Store {} percentages?", updated,
+                             localCount(lang, updated)),
+                        false);
+    };
   // Recorded in the history under the user of the command line.
   s.record = true;
   s.dbName = o.db;
@@ -139,6 +148,10 @@ int runCommand(const RunOptions& o) {
     std::cout << (o.simulate ? trf(lang, "simulation {}", out.runId)
                              : trf(lang, "run {}", out.runId))
               << "\n";
+  if (out.declined) {
+    std::cout << out.failure() << "\n";
+    return kExitOk;
+  }
   if (!out.ok()) return fail(out.failure());
 
   if (o.simulate) std::cout << tr(lang, "simulation: nothing was stored in EMP or EMV") << "\n";
@@ -201,6 +214,8 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto* yes = cmd->add_flag("--yes", o->yes, tr(lang, "answer every question with yes"));
   auto* no = cmd->add_flag("--no", o->no, tr(lang, "answer every question with no"));
   cmd->add_flag("--force", o->force, tr(lang, "run even when the set-up check finds errors"));
+  cmd->add_flag("--again", o->again,
+                tr(lang, "store a concept and period that a stored run covers already"));
   yes->excludes(no);
   no->excludes(yes);
   cmd->add_option("--copies", o->copies, tr(lang, "printed copies (default 1)"));

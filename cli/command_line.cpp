@@ -36,6 +36,7 @@ std::unique_ptr<CommandLine> makeCommandLine(const Lang& lang, const TimeZone& z
   addUpgradeCommand(app, action, lang);
   addSupportCommand(app, action, lang);
   addConceptsCommand(app, action, lang);
+  addReviewCommands(app, action, lang);
   addLanguageOption(app, c->langOption, lang);
   addZoneOption(app, c->zoneOption, lang);
   return c;

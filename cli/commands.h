@@ -49,6 +49,8 @@ void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
 void addUpgradeCommand(CLI::App& app, Action& action, const Lang& lang);
 void addSupportCommand(CLI::App& app, Action& action, const Lang& lang);
 void addConceptsCommand(CLI::App& app, Action& action, const Lang& lang);
+// srfs4 approve and srfs4 reject.
+void addReviewCommands(CLI::App& app, Action& action, const Lang& lang);
 
 // Prints "srfs4: <message>" on standard error and returns kExitUsage.
 int fail(const std::string& message);

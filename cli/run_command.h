@@ -26,6 +26,7 @@ struct RunOptions {
   std::string user;
   bool yes = false, no = false;
   bool force = false;  // run even when the set-up check finds errors
+  bool again = false;  // store a semester that a stored run covers already
   int copies = 1;
   std::string font;
   int fontSize = 8;

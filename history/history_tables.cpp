@@ -17,6 +17,13 @@ std::string changeOrder(const Connection& db) {
   return db.backend() == "postgresql" ? "C.CHANGE_ID" : "C.rowid";
 }
 
+bool reviewTablesExist(Connection& db, Status& st) {
+  int found = 0;
+  for (const std::string& t : db.tables(st))
+    if (t == "SRFS4_REVIEW" || t == "SRFS4_SIMULATED") ++found;
+  return st.ok() && found == 2;
+}
+
 Status ensureHistoryTables(Connection& db, const Lang& lang) {
   SchemaUpgrade done;
   return upgradeSchema(db, lang, MissingTables::Create, done);

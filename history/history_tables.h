@@ -1,7 +1,9 @@
 // The program's own tables, next to the host's: the record of every run
 // (SRFS4_RUN), what each real run changed per employee (SRFS4_CHANGE, written
 // in the transaction of the change itself), the employees a run left out and
-// why (SRFS4_SKIP) and a run's largest rises and falls (SRFS4_EXTREME).
+// why (SRFS4_SKIP), a run's largest rises and falls (SRFS4_EXTREME), who
+// submitted, approved or rejected a simulation (SRFS4_REVIEW) and each
+// simulated employee's result (SRFS4_SIMULATED).
 #pragma once
 
 #include "host/connection.h"
@@ -25,5 +27,9 @@ std::string changeOrder(const Connection& db);
 // True when the history's tables are there, at any version (`st` says why
 // it is not known).
 bool historyTablesExist(Connection& db, Status& st);
+
+// True when the tables of reviews and simulated results are there: a
+// database of an earlier version read without an upgrade lacks them.
+bool reviewTablesExist(Connection& db, Status& st);
 
 }  // namespace srfs4::history

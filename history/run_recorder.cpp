@@ -11,6 +11,7 @@
 #include "history/history_internal.h"
 #include "history/history_tables.h"
 #include "history/run_figures.h"
+#include "history/review.h"
 
 namespace srfs4::history {
 
@@ -174,13 +175,32 @@ Status RunRecorder::written(Connection& db, const EmployeeWrites& w) {
        w.variableWritten ? Param::of(w.valueAfter) : Param::null()});
 }
 
+void RunRecorder::approves(long long simulationId, const std::vector<PercentChange>& simulated,
+                           const Who& approver, const std::string& comment) {
+  approves_ = simulationId;
+  approver_ = approver;
+  comment_ = comment;
+  expected_.reserve(simulated.size());
+  for (const PercentChange& c : simulated) {
+    expected_[c.employee] = c.after;
+    expectedOrder_.push_back(c.employee);
+  }
+}
+
 void RunRecorder::finished(const EmployeeOutcome& outcome) {
   const Run& r = outcome.run;
   const std::string employee = clip(r.EMP.EMPLEADO);
   if (outcome.calculated) {
     // The shown percentages, as the export's two columns hold them.
-    builder_.calculated(employee, Percent::parse(r.RPT.RFTE_ANT).value_or(Percent{}),
-                        Percent::parse(r.RPT.RFTE_ACT).value_or(Percent{}));
+    const Percent before = Percent::parse(r.RPT.RFTE_ANT).value_or(Percent{});
+    const Percent after = Percent::parse(r.RPT.RFTE_ACT).value_or(Percent{});
+    builder_.calculated(employee, before, after);
+    if (simulation_) results_.push_back({employee, before, after});
+    if (approves_ != 0) {
+      auto it = expected_.find(employee);
+      if (it == expected_.end() || it->second != after) differing_.push_back(employee);
+      if (it != expected_.end()) expected_.erase(it);
+    }
   } else {
     builder_.skipped(employee, omissionOf(outcome.skip));
   }
@@ -196,6 +216,39 @@ Summary RunRecorder::committedSummary(Status& st) {
   while (cur && cur->next(st))
     committed.calculated(clip(cur->text(0)), percent(cur->real(1)), percent(cur->real(2)));
   return committed.result();
+}
+
+Status RunRecorder::beforeLastCommit(Connection& db) {
+  if (approves_ != 0) {
+    // The simulated employees this run did not calculate differ too.
+    for (const std::string& e : expectedOrder_)
+      if (expected_.count(e) != 0) differing_.push_back(e);
+    if (!differing_.empty()) {
+      std::string names;
+      for (std::size_t i = 0; i < differing_.size() && i < 20; ++i)
+        names += (i ? ", " : "") + differing_[i];
+      if (differing_.size() > 20) names += trf(lang_, ", and {} more", differing_.size() - 20);
+      refusal_ = trnf(lang_,
+                      "the approval stopped and stored nothing: {} employee's result differs "
+                      "from simulation {} (the data changed since): {}; simulate again",
+                      "the approval stopped and stored nothing: {} employees' results differ "
+                      "from simulation {} (the data changed since): {}; simulate again",
+                      static_cast<long>(differing_.size()), static_cast<long>(differing_.size()),
+                      approves_, names);
+      return Status::error(refusal_);
+    }
+    Status st = recordApproval(db, approves_, approver_, comment_, id_, lang_);
+    if (!st.ok()) {
+      refusal_ = trf(lang_, "nothing was stored: {}", st.text);
+      return Status::error(refusal_);
+    }
+  }
+  if (confirm_ && !confirm_(builder_.result())) {
+    declined_ = true;
+    refusal_ = tr(lang_, "nothing was stored: the answer was no");
+    return Status::error(refusal_);
+  }
+  return Status::success();
 }
 
 Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::string& message,
@@ -226,11 +279,15 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
       }
     }
   }
-  // A stored run keeps the export lines it wrote whole, for its supports.
-  const bool keepFigures = !simulation_ && r.outputFailure.empty() && !r.exportPath.empty();
+  // A stored run keeps the export lines it wrote whole, for its supports (not
+  // a run whose one commit was refused: it stored nothing).
+  const bool keepFigures =
+      !simulation_ && refusal_.empty() && r.outputFailure.empty() && !r.exportPath.empty();
   st = inTransaction(db_, [&] {
     Status end = detail::storeEnd(db_, id_, outcome, message, s, r.exportPath);
     if (end.ok() && keepFigures) end = storeRunFigures(db_, id_, r.exportPath);
+    // A simulation keeps its results for its approval.
+    if (end.ok() && simulation_ && outcome == kDone) end = storeSimulated(db_, id_, results_);
     return end;
   });
   if (!st.ok())

@@ -8,8 +8,11 @@
 // employee lines: it stores nothing that could be undone.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/result_sink.h"
 #include "history/run_lock.h"
@@ -52,11 +55,28 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   // What the run has seen so far.
   Summary summary() const { return builder_.result(); }
 
+  // The run approves simulation `simulationId`: each employee it calculates
+  // must have the simulated new percentage, and every simulated employee
+  // must be calculated; otherwise nothing is stored (the run commits only at
+  // its end, see commitOnlyAtEnd) and differing() names them. The approval's
+  // row goes into the run's one transaction.
+  void approves(long long simulationId, const std::vector<PercentChange>& simulated,
+                const Who& approver, const std::string& comment);
+  // Asked before the one commit with the run's summary: false stores nothing.
+  void confirmWith(std::function<bool(const Summary&)> ask) { confirm_ = std::move(ask); }
+
+  // Why the end refused to commit ("" when it did not): the approval's
+  // differences or decision, or the answer no.
+  const std::string& refusal() const { return refusal_; }
+  bool declined() const { return declined_; }
+  const std::vector<std::string>& differing() const { return differing_; }
+
   // EmployeeObserver
   Status written(Connection& db, const EmployeeWrites& writes) override;
   // ResultSink: every employee read counts in the summary.
   void finished(const EmployeeOutcome& outcome) override;
   bool keepsBefore() const override { return !simulation_; }
+  Status beforeLastCommit(Connection& db) override;
 
  private:
   RunRecorder(Connection& db, std::unique_ptr<RunLock> lock, long long id, bool simulation,
@@ -73,6 +93,18 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   bool simulation_;
   Lang lang_;
   SummaryBuilder builder_;
+  std::vector<PercentChange> results_;  // a simulation: every calculated employee
+
+  // An approval: the simulated new percentage of each employee not yet met.
+  long long approves_ = 0;
+  std::unordered_map<std::string, Percent> expected_;
+  std::vector<std::string> expectedOrder_;
+  Who approver_;
+  std::string comment_;
+  std::vector<std::string> differing_;
+  std::function<bool(const Summary&)> confirm_;
+  std::string refusal_;
+  bool declined_ = false;
 };
 
 }  // namespace srfs4::history

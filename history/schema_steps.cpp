@@ -61,12 +61,33 @@ std::vector<std::string> changeOrderColumn(const SqlTypes& t) {
   return {"ALTER TABLE SRFS4_CHANGE ADD COLUMN IF NOT EXISTS CHANGE_ID BIGSERIAL"};
 }
 
+// Version 5: who submitted, approved or rejected a simulation (FINAL marks
+// the decision, of which a simulation has at most one), and a simulation's
+// result per calculated employee, which its approval must find again.
+std::vector<std::string> reviewTables(const SqlTypes& t) {
+  return {
+      "CREATE TABLE IF NOT EXISTS SRFS4_REVIEW (RUN_ID " + t.integer +
+          " NOT NULL, ACTION TEXT NOT NULL, FINAL " + t.integer +
+          " NOT NULL, USER_NAME TEXT, ORIGIN TEXT, REVIEWED_AT TEXT, REVIEW_COMMENT TEXT"
+          ", STORED_RUN " +
+          t.integer + ")",
+      "CREATE INDEX IF NOT EXISTS SRFS4_REVIEW_RUN ON SRFS4_REVIEW (RUN_ID)",
+      "CREATE UNIQUE INDEX IF NOT EXISTS SRFS4_REVIEW_DECISION ON SRFS4_REVIEW (RUN_ID) "
+      "WHERE FINAL = 1",
+      "CREATE TABLE IF NOT EXISTS SRFS4_SIMULATED (RUN_ID " + t.integer +
+          " NOT NULL, EMPLEADO TEXT NOT NULL, PERCENT_BEFORE TEXT, PERCENT_AFTER TEXT)",
+      "CREATE INDEX IF NOT EXISTS SRFS4_SIMULATED_RUN ON SRFS4_SIMULATED (RUN_ID)",
+  };
+}
+
 // The list of versions. A new step goes at the end, with the next number.
 constexpr SchemaStep kSteps[] = {
     {1, "runs, changes, skips and extremes (srfs4 1.0.0)", runTables},
     {2, "the version of these tables (SRFS4_SCHEMA)", versionTable},
     {3, "the export lines of a stored run (SRFS4_FIGURES)", figuresTable},
     {4, "the order of an employee's changes (SRFS4_CHANGE.CHANGE_ID)", changeOrderColumn},
+    {5, "reviews of simulations and their results (SRFS4_REVIEW, SRFS4_SIMULATED)",
+     reviewTables},
 };
 
 }  // namespace

@@ -186,6 +186,89 @@ std::vector<std::string> employeeTable(
   return shown(std::move(out));
 }
 
+std::map<long long, long long> undoneRuns(const std::vector<RunRecord>& runs) {
+  std::map<long long, long long> out;
+  for (const RunRecord& r : runs)
+    if (r.kind == RunKind::Undo && r.undoes > 0 && r.outcome == kDone) out.emplace(r.undoes, r.id);
+  return out;
+}
+
+std::string stateText(const std::string& state, const std::vector<Review>& reviews,
+                      const Lang& lang, const TimeZone& zone) {
+  auto at = [&](const Review& r) { return localStampOfUtc(lang, zone, r.at); };
+  auto by = [&](ReviewAction a) -> const Review* {
+    for (const Review& r : reviews)
+      if (r.action == a) return &r;
+    return nullptr;
+  };
+  auto withComment = [](std::string text, const Review& r) {
+    return r.comment.empty() ? text : text + ": " + r.comment;
+  };
+  if (state == "submitted") {
+    const Review* r = by(ReviewAction::Submitted);
+    return r ? trf(lang, "submitted by {} on {}", r->who.user, at(*r)) : tr(lang, "submitted");
+  }
+  if (state == "approved") {
+    const Review* r = by(ReviewAction::Approved);
+    return r ? withComment(trf(lang, "approved by {} on {} (stored by run {})", r->who.user, at(*r),
+                               r->storedRun),
+                           *r)
+             : tr(lang, "approved");
+  }
+  if (state == "rejected") {
+    const Review* r = by(ReviewAction::Rejected);
+    return r ? withComment(trf(lang, "rejected by {} on {}", r->who.user, at(*r)), *r)
+             : tr(lang, "rejected");
+  }
+  if (state == "simulated") return tr(lang, "simulated");
+  if (state == "stored") return tr(lang, "stored");
+  if (state == "undone") return tr(lang, "undone");
+  if (state == "failed") return tr(lang, "failed");
+  return state;
+}
+
+std::vector<std::string> semesterLines(const std::vector<RunRecord>& runs,
+                                       const std::map<long long, std::vector<Review>>& reviews,
+                                       const Lang& lang, const TimeZone& zone) {
+  const std::map<long long, long long> undone = undoneRuns(runs);
+  struct Semester {
+    const RunRecord* stored = nullptr;  // the newest stored real run not undone
+    const RunRecord* latest = nullptr;  // the newest run that did not fail
+  };
+  std::vector<std::pair<std::string, Semester>> semesters;  // in the order first seen
+  static const std::vector<Review> kNone;
+  for (const RunRecord& r : runs) {
+    if (r.kind == RunKind::Undo || r.conceptCode.empty()) continue;
+    const std::string key = r.conceptCode + "|" + r.periodFrom + "|" + r.periodTo;
+    auto it = std::find_if(semesters.begin(), semesters.end(),
+                           [&](const auto& s) { return s.first == key; });
+    if (it == semesters.end()) it = semesters.insert(semesters.end(), {key, Semester{}});
+    if (r.outcome == kFailed) continue;
+    it->second.latest = &r;
+    if (r.kind == RunKind::Real && undone.count(r.id) == 0) it->second.stored = &r;
+  }
+  std::vector<std::string> out;
+  for (const auto& [key, s] : semesters) {
+    const RunRecord* any = s.stored ? s.stored : s.latest;
+    if (any == nullptr) continue;
+    const std::string semester =
+        trf(lang, "{} {} to {}", any->conceptCode, localDateOfIso(lang, any->periodFrom), localDateOfIso(lang, any->periodTo));
+    if (s.stored) {
+      out.push_back(trf(lang, "{}: stored by run {} ({}, {})", semester, s.stored->id,
+                        s.stored->who.user,
+                        localStampOfUtc(lang, zone,
+                                        s.stored->ended.empty() ? s.stored->started
+                                                                : s.stored->ended)));
+      continue;
+    }
+    auto rv = reviews.find(any->id);
+    const std::vector<Review>& list = rv == reviews.end() ? kNone : rv->second;
+    const std::string state = runState(*any, list, undone.count(any->id) != 0);
+    out.push_back(trf(lang, "{}: {} (run {})", semester, stateText(state, list, lang, zone), any->id));
+  }
+  return shown(std::move(out));
+}
+
 std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang) {
   std::vector<std::string> lines;
   if (out.undoneBefore != 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history/review.h"
 #include "history/run_record.h"
 #include "history/summary.h"
 #include "history/undo.h"
@@ -30,6 +31,22 @@ std::string runLine(const RunRecord& run, const Lang& lang, const TimeZone& zone
 std::vector<std::string> employeeTable(
     const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
     const Lang& lang, const TimeZone& zone);
+
+// The state of a run (review.h: runState) in the reader's language, with
+// who took it there: "submitted by ana on ...", "approved by luis on ...
+// (stored by run 7): comment".
+std::string stateText(const std::string& state, const std::vector<Review>& reviews,
+                      const Lang& lang, const TimeZone& zone);
+
+// The semesters of the history (concept and period), the oldest first, each
+// on a line with its state: stored (by which run), else the state of its
+// latest run.
+std::vector<std::string> semesterLines(const std::vector<RunRecord>& runs,
+                                       const std::map<long long, std::vector<Review>>& reviews,
+                                       const Lang& lang, const TimeZone& zone);
+
+// Which runs an undo that went through undid.
+std::map<long long, long long> undoneRuns(const std::vector<RunRecord>& runs);
 
 // What an undo did.
 std::vector<std::string> undoLines(const UndoOutcome& out, const Lang& lang);

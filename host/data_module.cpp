@@ -629,6 +629,7 @@ namespace {
 // Counts the employee just finished towards its batch; true when the batch
 // is to be committed now (its count or its time is up).
 bool batchDue(HostSession& s) {
+  if (s.commitAtEndOnly) return false;
   return ++s.employeesInBatch >= s.employeesPerCommit ||
          std::chrono::steady_clock::now() - s.batchStart >= s.batchTime;
 }
@@ -687,6 +688,8 @@ void finishWrites(Run& r) {
     if (s.commitFailure.empty()) s.commitFailure = st.text;
   }
 }
+
+void commitOnlyAtEnd(Run& r) { session(r).commitAtEndOnly = true; }
 
 void finishWritesOnClose(Run& r) {
   try {

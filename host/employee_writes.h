@@ -42,6 +42,13 @@ class EmployeeObserver {
   // next reads what this one stored). A simulation stores nothing and needs
   // none.
   virtual bool keepsBefore() const { return true; }
+  // A run stored whole (commitOnlyAtEnd): called once, after every employee's
+  // writes were sent and before the one commit; a failure rolls it all back
+  // and is the run's commit failure.
+  virtual Status beforeLastCommit(Connection& db) {
+    (void)db;
+    return Status::success();
+  }
 };
 
 // The observer of the run's employees (nullptr: none). Set before SRFS4.

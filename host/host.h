@@ -111,6 +111,11 @@ void employeeDone(Run& r);
 // Sends and commits what is pending. Called by the driver when the run
 // ends; a lost connection ends it with an exception, as any host call.
 void finishWrites(Run& r);
+// Makes the run store its writes whole or not at all: nothing is committed
+// until the end, where the observer of its employees (beforeLastCommit)
+// may still refuse, and a run stopped on the way rolls everything back.
+// Another writer waits for the whole run. Called before SRFS4.
+void commitOnlyAtEnd(Run& r);
 // The same for a run that is closing (from a destructor): never throws; a
 // failure is the run's commit failure and the batch is rolled back.
 void finishWritesOnClose(Run& r);

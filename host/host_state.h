@@ -200,6 +200,10 @@ class HostSession {
   // PostgreSQL the employees' rows), so it is committed after the employee
   // that passes this time, whatever the count.
   std::chrono::milliseconds batchTime{100};
+  // The run is stored whole or not at all (commitOnlyAtEnd): no batch is
+  // committed on the way, and the observer's beforeLastCommit is asked once.
+  bool commitAtEndOnly = false;
+  bool lastCommitAsked = false;
   std::chrono::steady_clock::time_point batchStart;  // when the open transaction began
   std::string commitFailure;  // why a commit of the run's writes failed ("" = none did)
 

@@ -414,6 +414,15 @@ Status commitPending(Run& r) {
     abandonWrites(r);
     return history;
   }
+  // A run stored whole: its observer has the last word before the one commit.
+  if (s.commitAtEndOnly && !s.lastCommitAsked && s.observer != nullptr && r.db != nullptr) {
+    s.lastCommitAsked = true;
+    Status gate = s.observer->beforeLastCommit(*r.db);
+    if (!gate.ok()) {
+      abandonWrites(r);
+      return gate;
+    }
+  }
   return commitOpen(r);
 }
 

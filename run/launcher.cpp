@@ -5,6 +5,8 @@
 
 #include "core/picture.h"
 #include "core/text.h"
+#include "history/history_tables.h"
+#include "history/review.h"
 #include "history/run_recorder.h"
 #include "host/connection.h"
 #include "host/host.h"
@@ -168,6 +170,7 @@ std::string RunOutcome::failure(std::string_view logHint) const {
   };
   if (!setup.ok()) return setup.text;
   if (!stopped.empty()) return stopped;
+  if (!refusedAtEnd.empty()) return refusedAtEnd;
   if (!lostTransaction.empty())
     return trf(lang,
                "the run's last employees could not be saved ({}); the employees saved before stay "
@@ -224,6 +227,39 @@ std::string RunOutcome::failure(std::string_view logHint) const {
   return {};
 }
 
+namespace {
+
+// A real run of a semester a stored run covers is refused (the settings are
+// applied: the concept and the period are the run's).
+Status semesterOpen(Connection& db, const Run& r, const Lang& lang, bool& closed) {
+  Status st;
+  if (!history::historyTablesExist(db, st)) return Status::success();
+  const history::RunRecord planned = history::describeRun(r, {});
+  std::optional<history::RunRecord> stored = history::storedSemester(
+      db, planned.conceptCode, planned.periodFrom, planned.periodTo, st);
+  if (!st.ok()) return Status::error(trf(lang, "cannot read the history: {}", st.text));
+  closed = stored.has_value();
+  if (stored) return Status::error(history::semesterClosedText(*stored, lang));
+  return Status::success();
+}
+
+// What a run that commits once is asked at its end (`simulated`: the
+// results of the simulation it approves).
+void prepareOneCommit(Run& r, const RunSettings& s,
+                      const std::vector<history::PercentChange>& simulated,
+                      history::RunRecorder& recorder) {
+  if (s.approves != 0) {
+    const history::Who approver{s.recordedUser.empty() ? s.user : s.recordedUser, s.origin};
+    recorder.approves(s.approves, simulated, approver, s.approvalComment);
+  }
+  if (s.confirmStore)
+    recorder.confirmWith(
+        [ask = s.confirmStore](const history::Summary& sum) { return ask(sum.updated); });
+  if (s.approves != 0 || s.confirmStore) commitOnlyAtEnd(r);
+}
+
+}  // namespace
+
 RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const RunHooks& hooks) {
   RunOutcome out;
   out.lang = settings.lang;
@@ -244,6 +280,14 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     out.setup = applySettings(r, settings);
     // An explanation run writes nothing but its log lines.
     if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db, settings.lang);
+    const bool stores = settings.record && !settings.explain && !settings.simulate;
+    if (out.setup.ok() && stores && !settings.again) out.setup = semesterOpen(db, r, settings.lang, out.semesterClosed);
+    std::vector<history::PercentChange> simulated;
+    if (out.setup.ok() && stores && settings.approves != 0) {
+      Status st;
+      simulated = history::simulatedResults(db, settings.approves, st);
+      if (!st.ok()) out.setup = Status::error(trf(settings.lang, "cannot read the history: {}", st.text));
+    }
     if (out.setup.ok() && hooks.mayStart) out.setup = hooks.mayStart(r);
     if (out.setup.ok() && settings.record && !settings.explain) {
       const history::Who who{settings.recordedUser.empty() ? settings.user : settings.recordedUser,
@@ -253,6 +297,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
       if (recorder) {
         recorder->attach(r);
         out.runId = recorder->id();
+        if (stores) prepareOneCommit(r, settings, simulated, *recorder);
         // The workbook and the report show the history's summary of changes.
         r.changeSummary = [rec = recorder.get(), simulation = settings.simulate]() {
           return summaryRows(rec->summary(), simulation);
@@ -285,6 +330,11 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
   }
   judge(r, settings, recorder.get(), out);
   if (!settings.explain) renameUnfinished(r, out);
+  if (recorder) {
+    out.refusedAtEnd = recorder->refusal();
+    out.declined = recorder->declined();
+    out.differing = recorder->differing();
+  }
   if (recorder) {
     // The history keeps the run's outcome and summary; a failed run keeps
     // the one line that says why.

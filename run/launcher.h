@@ -89,6 +89,13 @@ struct RunOutcome {
   bool simulation = false;     // nothing was stored: the summary says what would have been
   history::Summary summary;    // employees read, calculated, skipped by rule; changes; mean, median
   std::string historyFailure;  // the end of the run could not be stored in the history
+  // A run that commits once (an approval, a stored run confirmed) and did
+  // not: why (the approval's differences, a decision taken meanwhile, the
+  // answer no); nothing of it was stored.
+  std::string refusedAtEnd;
+  bool declined = false;                // the answer to "store?" was no
+  bool semesterClosed = false;          // refused: a stored run covers the semester
+  std::vector<std::string> differing;  // an approval: employees not as simulated
 
   // The path of the first file of that kind, "" when none.
   std::string file(std::string_view kind) const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ struct RunSettings {
   std::string dbName;
   std::string recordedUser;
   std::string origin = "cli";
+  // The semester's cycle (a recorded real run). A real run of a concept and
+  // period that a stored run covers already is refused unless `again`. A run
+  // that `approves` a simulation (its id in the history) stores exactly its
+  // results or nothing, and records the approval with `approvalComment`. A
+  // run with `confirmStore` asks it, with the number of records it would
+  // write, before its one commit: false stores nothing. Either makes the run
+  // commit once, at its end.
+  bool again = false;
+  long long approves = 0;
+  std::string approvalComment;
+  std::function<bool(long updated)> confirmStore;
 };
 
 // The mark a simulated run's output names start with.

@@ -23,7 +23,40 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
+std::optional<Role> roleOfWord(std::string_view word) {
+  for (Role r : {Role::Preparer, Role::Approver, Role::Admin})
+    if (word == roleCode(r)) return r;
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool allows(Role role, Permission p) {
+  switch (role) {
+    case Role::Any:
+    case Role::Admin:
+      return true;
+    case Role::Preparer:
+      return p == Permission::View || p == Permission::Simulate || p == Permission::Submit;
+    case Role::Approver:
+      return p == Permission::View || p == Permission::Decide || p == Permission::Undo;
+  }
+  return false;
+}
+
+const char* roleCode(Role role) {
+  switch (role) {
+    case Role::Any:
+      return "";
+    case Role::Preparer:
+      return "preparer";
+    case Role::Approver:
+      return "approver";
+    case Role::Admin:
+      return "admin";
+  }
+  return "";
+}
 
 std::string checkToken(std::string_view token, const Lang& lang) {
   if (token.size() < kMinTokenLength)
@@ -57,7 +90,21 @@ bool parseTokenFile(std::string_view text, std::vector<AccessToken>& out, std::s
     return false;
   }
   std::set<std::string> names, tokens;
-  for (const Line& l : lines) {
+  for (Line l : lines) {
+    // A last word that names a role is the role; the token stands before it.
+    Role role = Role::Any;
+    if (std::size_t last = l.text.find_last_of(" \t"); last != std::string_view::npos) {
+      if (std::optional<Role> r = roleOfWord(l.text.substr(last + 1))) {
+        std::string_view rest = trimmed(l.text.substr(0, last));
+        if (rest.find_first_of(" \t") == std::string_view::npos) {
+          error = trf(lang, "line {} of the token file: give the name, the token, then the role",
+                      l.number);
+          return false;
+        }
+        role = *r;
+        l.text = rest;
+      }
+    }
     std::size_t blank = l.text.find_last_of(" \t");
     std::string person = blank == std::string_view::npos
                              ? std::string()
@@ -84,18 +131,25 @@ bool parseTokenFile(std::string_view text, std::vector<AccessToken>& out, std::s
       error = trf(lang, "line {} of the token file: {} has a token already", l.number, person);
       return false;
     }
-    out.push_back({person, token});
+    out.push_back({person, token, role});
   }
   return true;
 }
 
-std::optional<std::string> tokenHolder(const std::vector<AccessToken>& tokens,
-                                       const std::string& given) {
-  std::optional<std::string> holder;
+std::optional<AccessToken> tokenOwner(const std::vector<AccessToken>& tokens,
+                                      const std::string& given) {
+  std::optional<AccessToken> owner;
   // Every token is compared, whoever matches: the time taken does not say which.
   for (const AccessToken& t : tokens)
-    if (sameSecret(given, t.token) && !holder) holder = t.person;
-  return holder;
+    if (sameSecret(given, t.token) && !owner) owner = t;
+  return owner;
+}
+
+std::optional<std::string> tokenHolder(const std::vector<AccessToken>& tokens,
+                                       const std::string& given) {
+  std::optional<AccessToken> owner = tokenOwner(tokens, given);
+  if (!owner) return std::nullopt;
+  return owner->person;
 }
 
 }  // namespace srfs4::app

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace srfs4::app {
 namespace {
 
@@ -35,6 +37,17 @@ TEST(AccessTokens, TokenFileForms) {
        "ana abcdefghijklmnop1234\nana qrstuvwxyz0123456789\n",
        {},
        "has a token already"},
+      {"roles after the tokens, and a line without one",
+       "ana abcdefghijklmnop1234 preparer\nLuis Pérez qrstuvwxyz0123456789\tapprover\n"
+       "root 0123456789abcdefghij admin\npepe zyxwvutsrqponmlkjihg\n",
+       {{"ana", "abcdefghijklmnop1234", Role::Preparer},
+        {"Luis Pérez", "qrstuvwxyz0123456789", Role::Approver},
+        {"root", "0123456789abcdefghij", Role::Admin},
+        {"pepe", "zyxwvutsrqponmlkjihg", Role::Any}},
+       ""},
+      {"a role without a name", "abcdefghijklmnop1234 approver\n", {}, "the token, then the role"},
+      {"an unknown role is taken for the token", "ana abcdefghijklmnop1234 chief\n", {},
+       "at least 16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -51,8 +64,26 @@ TEST(AccessTokens, TokenFileForms) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].person, c.tokens[i].person);
       EXPECT_EQ(got[i].token, c.tokens[i].token);
+      EXPECT_EQ(got[i].role, c.tokens[i].role) << got[i].person;
     }
   }
+}
+
+TEST(AccessTokens, WhatEachRoleMay) {
+  using P = Permission;
+  struct Case {
+    Role role;
+    std::vector<P> may;
+  } cases[] = {
+      {Role::Any, {P::View, P::Simulate, P::Store, P::Submit, P::Decide, P::Undo}},
+      {Role::Admin, {P::View, P::Simulate, P::Store, P::Submit, P::Decide, P::Undo}},
+      {Role::Preparer, {P::View, P::Simulate, P::Submit}},
+      {Role::Approver, {P::View, P::Decide, P::Undo}},
+  };
+  for (const Case& c : cases)
+    for (P p : {P::View, P::Simulate, P::Store, P::Submit, P::Decide, P::Undo})
+      EXPECT_EQ(allows(c.role, p), std::find(c.may.begin(), c.may.end(), p) != c.may.end())
+          << roleCode(c.role) << " " << static_cast<int>(p);
 }
 
 TEST(AccessTokens, HolderOfAToken) {

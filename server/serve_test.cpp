@@ -21,6 +21,7 @@
 
 #include "company/sample_company.h"
 #include "core/daynum.h"
+#include "history/review.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
 #include "host/connection.h"
@@ -187,7 +188,9 @@ class ServeApiRun : public ::testing::Test {
                           {"from", fromDay == "-" ? from : fromDay},
                           {"to", toDay == "-" ? to : toDay},
                           {"year", year},
-                          {"employees", employees}}),
+                          {"employees", employees},
+                          // Runs of the same semester, one after another.
+                          {"again", "1"}}),
                     s.origin());
     if (!res) {
       ADD_FAILURE() << "no answer";
@@ -732,7 +735,11 @@ TEST_F(ServeApiRun, TheHistoryRecordsThePersonTheTokenBelongsTo) {
     httplib::Headers h{{"Origin", s.origin()}, {"Authorization", "Bearer " + token}};
     auto res = c.Post(
         "/api/runs", h,
-        form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"employees", "E0001"}}),
+        form({{"concept", kSampleConcept},
+              {"from", from},
+              {"to", to},
+              {"employees", "E0001"},
+              {"again", "1"}}),
         "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 202) << res->body;
@@ -782,6 +789,124 @@ TEST_F(ServeApiRun, TheHistoryRecordsThePersonTheTokenBelongsTo) {
     for (int c = 0; c < cur->columns(); ++c)
       for (const std::string& token : {ana, luis, shared})
         EXPECT_EQ(cur->text(c).find(token), std::string::npos) << cur->name(c);
+}
+
+// Roles from the token file, checked by the server on every route that
+// changes something: a preparer simulates and submits, another person
+// approves (the run stores exactly the simulation), a second approval and a
+// second real run of the semester are refused.
+TEST_F(ServeApiRun, RolesAreCheckedOnEveryRouteAndAnApprovalStoresTheSimulation) {
+  const std::string ana = "token-of-ana-0123456789", luis = "token-of-luis-0123456789";
+  const std::string root = "token-of-root-0123456789", pepe = "token-of-pepe-0123456789";
+  TestServer s(f.dbPath(), out, "", "127.0.0.1:0", {}, Lang::english(),
+               {{"ana", ana, Role::Preparer},
+                {"luis", luis, Role::Approver},
+                {"root", root, Role::Admin},
+                {"pepe", pepe, Role::Any}});
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  auto as = [&](const std::string& token) {
+    return httplib::Headers{{"Origin", s.origin()}, {"Authorization", "Bearer " + token}};
+  };
+  auto send = [&](const std::string& token, const std::string& path, const std::string& body) {
+    auto res = c.Post(path.c_str(), as(token), body, "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res) << path;
+    return res ? std::make_pair(res->status, res->body) : std::make_pair(0, std::string());
+  };
+  auto waitAs = [&](const std::string& token, const std::string& id) {
+    for (int i = 0; i < 1200; ++i) {
+      auto res = c.Get(("/api/runs/" + id).c_str(), as(token));
+      if (!res || res->status != 200) return std::string();
+      const std::string state = jsonText(res->body, "state");
+      if (state != "running" && state != "queued") return res->body;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::string();
+  };
+  const std::string runForm = form({{"concept", kSampleConcept}, {"from", from}, {"to", to}});
+  const std::string simForm =
+      form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"simulate", "1"}});
+  const std::string before = storedPercentages();
+
+  // Every refusal of a role, before anything exists: 403 and nothing done.
+  struct Refusal {
+    const char* id;
+    const std::string* token;
+    std::string path, body;
+  } refusals[] = {
+      {"a preparer stores without approval", &ana, "/api/runs", runForm},
+      {"a preparer approves", &ana, "/api/history/1/approve", ""},
+      {"a preparer rejects", &ana, "/api/history/1/reject", ""},
+      {"a preparer undoes", &ana, "/api/history/1/undo", ""},
+      {"an approver simulates", &luis, "/api/runs", simForm},
+      {"an approver stores", &luis, "/api/runs", runForm},
+      {"an approver submits", &luis, "/api/history/1/submit", ""},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.id);
+    auto [status, body] = send(*r.token, r.path, r.body);
+    EXPECT_EQ(status, 403) << body;
+    EXPECT_NE(body.find("may not"), std::string::npos) << body;
+  }
+  EXPECT_EQ(storedPercentages(), before);
+  auto me = c.Get("/api/me", as(ana));
+  ASSERT_TRUE(me);
+  EXPECT_NE(me->body.find("\"person\":\"ana\",\"role\":\"preparer\",\"roles\":true"),
+            std::string::npos)
+      << me->body;
+
+  // The preparer simulates and submits; she cannot approve it, nor can an
+  // admin who is not another person.
+  auto [simStatus, simBody] = send(ana, "/api/runs", simForm);
+  ASSERT_EQ(simStatus, 202) << simBody;
+  const std::string simulated = waitAs(ana, jsonText(simBody, "id"));
+  ASSERT_EQ(jsonText(simulated, "state"), "done") << simulated;
+  const std::string historyId = jsonNumber(simulated, "historyId");
+  const std::string review = "/api/history/" + historyId;
+  EXPECT_EQ(send(luis, review + "/approve", "").first, 409) << "not submitted yet";
+  EXPECT_EQ(send(ana, review + "/submit", "").first, 200);
+  EXPECT_EQ(send(ana, review + "/submit", "").first, 409) << "submitted once";
+  EXPECT_EQ(send(ana, review + "/approve", "").first, 403) << "the role";
+  auto history = c.Get("/api/history", as(luis));
+  ASSERT_TRUE(history);
+  EXPECT_NE(history->body.find("\"state\":\"submitted\""), std::string::npos);
+  EXPECT_NE(history->body.find("\"mayDecide\":true"), std::string::npos);
+  EXPECT_EQ(storedPercentages(), before);
+
+  // The approver approves with a comment: the run stores the simulation's percentages.
+  auto [approveStatus, approveBody] =
+      send(luis, review + "/approve", form({{"comment", "revisado"}, {"again", "1"}}));
+  ASSERT_EQ(approveStatus, 202) << approveBody;
+  const std::string approved = waitAs(luis, jsonText(approveBody, "id"));
+  ASSERT_EQ(jsonText(approved, "state"), "done") << approved;
+  EXPECT_EQ(jsonNumber(approved, "approves"), historyId);
+  Status st;
+  for (const history::PercentChange& ch :
+       history::simulatedResults(f.db(), std::stoll(historyId), st)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", f.percentOf(ch.employee));
+    EXPECT_EQ(text, ch.after.text()) << ch.employee;
+  }
+  std::vector<history::Review> reviews = history::reviewsOf(f.db(), std::stoll(historyId), st);
+  ASSERT_EQ(reviews.size(), 2u);
+  EXPECT_EQ(reviews[0].who.user, "ana");
+  EXPECT_EQ(reviews[1].who.user, "luis");
+  EXPECT_EQ(reviews[1].comment, "revisado");
+  EXPECT_EQ(std::to_string(reviews[1].storedRun), jsonNumber(approved, "historyId"));
+
+  // Approved once; the semester is stored: a real run is refused until asked again.
+  auto [again, againBody] = send(root, review + "/approve", "");
+  EXPECT_EQ(again, 409);
+  EXPECT_NE(againBody.find("approved already by luis"), std::string::npos) << againBody;
+  auto [realStatus, realBody] = send(root, "/api/runs", runForm);
+  ASSERT_EQ(realStatus, 202) << realBody;
+  const std::string refused = waitAs(root, jsonText(realBody, "id"));
+  EXPECT_EQ(jsonText(refused, "state"), "failed");
+  EXPECT_EQ(jsonNumber(refused, "semesterClosed"), "true");
+  EXPECT_NE(jsonText(refused, "failure").find("was stored already by run " +
+                                              jsonNumber(approved, "historyId") + " (luis"),
+            std::string::npos)
+      << refused;
 }
 
 // Only the runs whose rows were used last keep them in memory.

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "explain/explain_capture.h"
 #include "host/connection.h"
+#include "history/review.h"
 #include "host/host.h"
 #include "i18n/local_format.h"
 #include "pass/pass.h"
@@ -183,6 +184,7 @@ std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& 
   out.force = in.force;
   out.simulate = in.simulate;
   out.compareTo = in.compareTo;
+  out.again = in.again;
   out.codes = splitCodes(in.employees);
   if (out.codes.size() > kMaxCodes)
     return trf(lang, "The employee filter names more than {} employees.", localCount(lang, kMaxCodes));
@@ -471,6 +473,10 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       fail(trf(lang, "Cannot open the database: {}", st.text));
     } else if (st = checkSchema(*own, lang); !st.ok()) {
       fail(st.text);
+    } else if (run->request.approves != 0 &&
+               !history::approvable(*own, run->request.approves, run->request.person, lang, st)) {
+      // Decided while the approval waited its turn (another approver went first).
+      fail(sentence(st.text));
     } else {
       TapConnection db(*own, *run);
       const CheckedRequest& q = run->request;
@@ -491,6 +497,12 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.origin = "web";
       s.recordedUser = q.person;
       s.simulate = q.simulate;
+      s.again = q.again;
+      if (q.approves != 0) {
+        s.filter = q.filter;
+        s.approves = q.approves;
+        s.approvalComment = q.comment;
+      }
       RunHooks hooks;
       hooks.watch = &run->progress;
       hooks.beforeRun = [&](Run& r) {
@@ -535,6 +547,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       run->periodError = out.periodError;
       run->calculated = out.calculated;
       run->historyId = out.runId;
+      run->semesterClosed = out.semesterClosed;
       run->summary = out.summary;
       run->exportPath = out.file("export");
       run->workbookPath = out.file("workbook");

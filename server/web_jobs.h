@@ -33,6 +33,7 @@ struct RunRequest {
   bool force = false;          // run even when the set-up check finds errors
   bool simulate = false;       // nothing stored: the page's first run
   std::string compareTo = {};  // the simulation (its web run id) this real run stores, or ""
+  bool again = false;          // store a semester that a stored run covers already
 };
 
 // A request checked and converted: dates as day numbers, codes one by one.
@@ -46,6 +47,13 @@ struct CheckedRequest {
   std::string person;           // who asked (the token's holder), for the history
   bool simulate = false;
   std::string compareTo;  // a web run id, or ""
+  bool again = false;     // store a semester that a stored run covers already
+  // An approval: the simulation's id in the history, the reviewer's comment,
+  // and the simulation's own selection (its GLO:FILTRADO as the history kept
+  // it, made by the program from the page's codes or by the command line).
+  long long approves = 0;
+  std::string comment;
+  std::string filter;
 };
 
 // Checks the texts of a request (dates, year, employee codes); the concept
@@ -90,6 +98,7 @@ struct WebRun {
   // failed so far: its figures above are set while the report is drawn.
   bool resultsReady = false;
   long long historyId = 0;       // the run's id in the history (0: not recorded)
+  bool semesterClosed = false;   // refused: a stored run covers its semester (may be asked again)
   history::Summary summary;      // its summary of changes, once it has ended
 
   std::atomic<bool> threadEnded{false};  // the run has nothing left to do

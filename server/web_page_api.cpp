@@ -12,6 +12,7 @@
 #include "server/web_table.h"
 #include "core/daynum.h"
 #include "history/history_tables.h"
+#include "history/review.h"
 #include "history/run_record.h"
 #include "history/summary_text.h"
 #include "history/undo.h"
@@ -85,8 +86,8 @@ std::string summaryLinesJson(const history::Summary& s, bool simulation, const L
 }
 
 std::string historyJson(const std::string& dbName, const WebRuns& runs, const Lang& lang,
-                        const TimeZone& zone,
-                        std::string& error, std::size_t limit) {
+                        const TimeZone& zone, std::string& error,
+                        const HistoryReader& reader, std::size_t limit) {
   Status st;
   std::unique_ptr<Connection> db = openDatabase(dbName, false, st);
   if (!db) {
@@ -104,6 +105,12 @@ std::string historyJson(const std::string& dbName, const WebRuns& runs, const La
   std::map<long long, long long> undoneBy;
   for (const auto& r : all)
     if (r.kind == history::RunKind::Undo && r.undoes > 0) undoneBy[r.undoes] = r.id;
+  const auto reviews = history::allReviews(*db, st);
+  if (!st.ok()) {
+    error = trf(lang, "Cannot read the history of runs: {}", st.text);
+    return {};
+  }
+  static const std::vector<history::Review> kNone;
   std::vector<std::string> items;
   for (auto it = all.rbegin(); it != all.rend() && items.size() < limit; ++it) {
     std::optional<history::RunRecord> full = history::readRun(*db, it->id, st);
@@ -146,6 +153,25 @@ std::string historyJson(const std::string& dbName, const WebRuns& runs, const La
           files.add(kRunFileNames[i][0], jsonString("/api/runs/" + web->id + kRunFileNames[i][1]));
     }
     o.add("files", files.text());
+    auto rv = reviews.find(r.id);
+    const std::vector<history::Review>& list = rv == reviews.end() ? kNone : rv->second;
+    const std::string state = history::runState(r, list, u != undoneBy.end());
+    o.add("state", jsonString(state));
+    o.add("stateText", jsonString(history::stateText(state, list, lang, zone)));
+    const std::string submitter =
+        r.kind == history::RunKind::Simulation ? history::submitterOf(r, list) : "";
+    const bool open = state == "simulated" || state == "submitted";
+    o.add("maySubmit", open && state == "simulated" && r.who.origin == "web" &&
+                               reader.maySubmit
+                           ? "true"
+                           : "false");
+    o.add("mayDecide", open && !submitter.empty() && reader.mayDecide &&
+                               reader.person != submitter && reader.person != r.who.user
+                           ? "true"
+                           : "false");
+    o.add("mayUndo", state == "stored" && reader.mayUndo ? "true" : "false");
+    std::shared_ptr<WebRun> held = runs.byHistoryId(r.id);
+    o.add("webRun", held ? jsonString(held->id) : "null");
     items.push_back(o.text());
   }
   return "{\"runs\":" + jsonArray(items) + "}";

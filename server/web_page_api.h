@@ -18,12 +18,22 @@ namespace srfs4::app {
 // it cannot be read.
 std::string periodJson(const std::string& db, const Lang& lang, std::string& error);
 
+// Who reads the history, for the actions each run offers them (the server
+// checks each action all the same).
+struct HistoryReader {
+  std::string person;
+  bool maySubmit = true, mayDecide = true, mayUndo = true;
+};
+
 // The history's runs, newest first (at most `limit`), each with its summary
-// in the reader's language and the downloads of the runs the server still
-// holds; their times in `zone`, the zone named ("startedText"). "" and
-// `error` set when the history cannot be read.
+// in the reader's language, its state (simulated, submitted, approved,
+// rejected, stored, undone) and reviews, the downloads and the page's run
+// id of the runs the server still holds, and what `reader` may do with it;
+// their times in `zone`, the zone named ("startedText"). "" and `error` set
+// when the history cannot be read.
 std::string historyJson(const std::string& db, const WebRuns& runs, const Lang& lang,
-                        const TimeZone& zone, std::string& error, std::size_t limit = 30);
+                        const TimeZone& zone, std::string& error,
+                        const HistoryReader& reader = {}, std::size_t limit = 30);
 
 // Undoes run `id` for `person`: returns the HTTP status and fills `json`
 // (the undo's lines, or {"error":...}). Refused, nothing changed, while a

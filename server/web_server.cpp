@@ -30,6 +30,7 @@
 #include "server/web_page_api.h"
 #include "server/web_table.h"
 #include "core/daynum.h"
+#include "history/review.h"
 #include "host/connection.h"
 #include "web_assets.h"
 
@@ -229,6 +230,8 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
   }
   // The run in the history, and what it changed, once it has ended.
   o.add("historyId", run.historyId ? std::to_string(run.historyId) : "null");
+  o.add("semesterClosed", run.semesterClosed ? "true" : "false");
+  o.add("approves", std::to_string(run.request.approves));
   o.add("summary", results || run.state == WebRun::State::Failed
                        ? summaryJson(run.summary, run.request.lang)
                        : "null");
@@ -315,14 +318,32 @@ struct WebServer::Impl {
   // Who the request's token belongs to (its cookie or its bearer token);
   // kNoToken on a server without tokens; nullopt when it carries none of them.
   std::optional<std::string> requestHolder(const HttpRequest& req) const {
+    std::optional<AccessToken> owner = requestOwner(req);
+    if (!owner) return std::nullopt;
+    return owner->person;
+  }
+  // The same with the person's role (Any on a server without tokens).
+  std::optional<AccessToken> requestOwner(const HttpRequest& req) const {
     const std::vector<AccessToken> tokens = accessTokens();
-    if (tokens.empty()) return std::string(kNoToken);
+    if (tokens.empty()) return AccessToken{kNoToken, "", Role::Any};
     std::string given = cookieValue(req, kCookie);
     std::string auth = req.header("authorization");
     if (given.empty() && auth.rfind("Bearer ", 0) == 0) given = auth.substr(7);
     if (given.empty()) return std::nullopt;
-    return tokenHolder(tokens, given);
+    return tokenOwner(tokens, given);
   }
+  // Whether the token file gives anybody a role (the page then asks for
+  // approvals instead of storing).
+  bool rolesGiven() const {
+    return std::any_of(options.people.begin(), options.people.end(),
+                       [](const AccessToken& t) { return t.role != Role::Any; });
+  }
+  // The one check of a route's permission against the request's role: false
+  // after answering 403.
+  bool permitted(const HttpRequest& req, HttpResponse& res, Permission p, const Lang& lang) const;
+  void getMe(const HttpRequest& req, HttpResponse& res);
+  void postReview(const HttpRequest& req, HttpResponse& res, long long id,
+                  const std::string& action, const Lang& lang);
   void handle(const HttpRequest& req, HttpResponse& res);
   struct RouteRow;
   static const std::vector<RouteRow>& routes();
@@ -540,6 +561,7 @@ struct WebServer::Impl::RouteRow {
   const char* pattern;    // segments; "{run}" a run id, "{number}" a number
   bool changesState;      // starts, stores or undoes something, or costs a run
   const char* elsewhere;  // the refusal when it does and the Origin is not the page's
+  Permission permission;  // what the request's role must allow (access_tokens.h)
   void (*handle)(Impl&, const HttpRequest&, HttpResponse&, const Lang&, const RouteMatch&);
 };
 
@@ -548,87 +570,117 @@ struct WebServer::Impl::RouteRow {
 const std::vector<WebServer::Impl::RouteRow>& WebServer::Impl::routes() {
   using I = WebServer::Impl;
   static const std::vector<RouteRow> kRoutes = {
-      {"GET", "/", false, nullptr,
+      {"GET", "/", false, nullptr, Permission::View,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch&) {
          m.getPage(req, res, lang);
        }},
-      {"GET", "/app.css", false, nullptr,
+      {"GET", "/app.css", false, nullptr, Permission::View,
        [](I&, const HttpRequest&, HttpResponse& res, const Lang&, const RouteMatch&) {
          sendAsset(res, web_assets::app_css, web_assets::app_css_size, "text/css; charset=utf-8");
        }},
-      {"GET", "/app.js", false, nullptr,
+      {"GET", "/app.js", false, nullptr, Permission::View,
        [](I&, const HttpRequest&, HttpResponse& res, const Lang&, const RouteMatch&) {
          sendAsset(res, web_assets::app_js, web_assets::app_js_size,
                    "text/javascript; charset=utf-8");
        }},
-      {"GET", "/chart.js", false, nullptr,
+      {"GET", "/chart.js", false, nullptr, Permission::View,
        [](I&, const HttpRequest&, HttpResponse& res, const Lang&, const RouteMatch&) {
          sendAsset(res, web_assets::chart_min_js, web_assets::chart_min_js_size,
                    "text/javascript; charset=utf-8");
        }},
-      {"GET", "/api/concepts", false, nullptr,
+      {"GET", "/api/concepts", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch&) {
          m.getConcepts(res, lang);
        }},
-      {"GET", "/api/period", false, nullptr,
+      {"GET", "/api/period", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch&) {
          std::string error;
          std::string json = periodJson(m.options.db, lang, error);
          if (!error.empty()) return sendError(res, 500, error);
          sendJson(res, 200, json);
        }},
-      {"GET", "/api/history", false, nullptr,
-       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch&) {
+      {"GET", "/api/history", false, nullptr, Permission::View,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch&) {
          std::string error;
-         std::string json = historyJson(m.options.db, *m.runs, lang, m.options.zone, error);
+         const std::optional<AccessToken> owner = m.requestOwner(req);
+         const Role role = owner ? owner->role : Role::Any;
+         const HistoryReader reader{owner ? owner->person : kNoToken,
+                                    allows(role, Permission::Submit),
+                                    allows(role, Permission::Decide),
+                                    allows(role, Permission::Undo)};
+         std::string json =
+             historyJson(m.options.db, *m.runs, lang, m.options.zone, error, reader);
          if (!error.empty()) return sendError(res, 500, error);
          sendJson(res, 200, json);
        }},
       {"POST", "/api/history/{number}/undo", true,
-       N_("Refused: runs can only be undone from this server's own page."),
+       N_("Refused: runs can only be undone from this server's own page."), Permission::Undo,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          std::string json;
          const int status = undoJson(m.options.db, *m.runs, at.number,
                                      m.requestHolder(req).value_or(kNoToken), lang, json);
          sendJson(res, status, json);
        }},
+      {"GET", "/api/me", false, nullptr, Permission::View,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang&, const RouteMatch&) {
+         m.getMe(req, res);
+       }},
+      {"POST", "/api/history/{number}/submit", true,
+       N_("Refused: the history can only be changed from this server's own page."),
+       Permission::Submit,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.postReview(req, res, at.number, "submit", lang);
+       }},
+      {"POST", "/api/history/{number}/approve", true,
+       N_("Refused: the history can only be changed from this server's own page."),
+       Permission::Decide,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.postReview(req, res, at.number, "approve", lang);
+       }},
+      {"POST", "/api/history/{number}/reject", true,
+       N_("Refused: the history can only be changed from this server's own page."),
+       Permission::Decide,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.postReview(req, res, at.number, "reject", lang);
+       }},
       {"POST", "/api/runs", true, N_("Refused: runs can only be started from this server's own page."),
+       Permission::Simulate,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch&) {
          m.postRun(req, res, lang);
        }},
-      {"GET", "/api/runs/{run}", false, nullptr,
+      {"GET", "/api/runs/{run}", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.getRun(at.run, res, lang);
        }},
-      {"GET", "/api/runs/{run}/export", false, nullptr,
+      {"GET", "/api/runs/{run}/export", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
            m.getFile(run, kRunFiles[0], res, lang);
          });
        }},
-      {"GET", "/api/runs/{run}/workbook", false, nullptr,
+      {"GET", "/api/runs/{run}/workbook", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
            m.getFile(run, kRunFiles[1], res, lang);
          });
        }},
-      {"GET", "/api/runs/{run}/report", false, nullptr,
+      {"GET", "/api/runs/{run}/report", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
            m.getFile(run, kRunFiles[2], res, lang);
          });
        }},
-      {"GET", "/api/runs/{run}/log", false, nullptr,
+      {"GET", "/api/runs/{run}/log", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang,
                    [&](const std::shared_ptr<WebRun>& run) { m.getLog(run, res, lang); });
        }},
-      {"GET", "/api/runs/{run}/rows", false, nullptr,
+      {"GET", "/api/runs/{run}/rows", false, nullptr, Permission::View,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang,
                    [&](const std::shared_ptr<WebRun>& run) { m.getRows(run, req, res, lang); });
        }},
-      {"GET", "/api/runs/{run}/support", false, nullptr,
+      {"GET", "/api/runs/{run}/support", false, nullptr, Permission::View,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang,
                    [&](const std::shared_ptr<WebRun>& run) { m.getSupport(run, req, res, lang); });
@@ -637,6 +689,7 @@ const std::vector<WebServer::Impl::RouteRow>& WebServer::Impl::routes() {
       // server like one, so only the page may ask for it.
       {"POST", "/api/runs/{run}/explain", true,
        N_("Refused: explanations can only be asked from this server's own page."),
+       Permission::View,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
            m.postExplain(run, req, res, lang);
@@ -660,6 +713,8 @@ void WebServer::Impl::handle(const HttpRequest& req, HttpResponse& res) {
     }
     if (route.changesState && !ownOrigin(req))
       return sendError(res, 403, std::string(lang.text(route.elsewhere)));
+    // The role of the token, for every route in this one place.
+    if (!permitted(req, res, route.permission, lang)) return;
     return route.handle(*this, req, res, lang, at);
   }
   if (!allowed.empty()) {
@@ -713,6 +768,99 @@ void WebServer::Impl::getRun(const std::string& id, HttpResponse& res, const Lan
   sendJson(res, 200, json);
 }
 
+bool WebServer::Impl::permitted(const HttpRequest& req, HttpResponse& res, Permission p,
+                                const Lang& lang) const {
+  const std::optional<AccessToken> owner = requestOwner(req);
+  // checkHeaders let through only a request with a token of its own.
+  if (owner && allows(owner->role, p)) return true;
+  static constexpr const char* kWhat[] = {
+      N_("see this page"), N_("start a simulation"), N_("store percentages without an approval"),
+      N_("submit a simulation for approval"), N_("approve or reject a simulation"),
+      N_("undo a run")};
+  static constexpr const char* kRoles[] = {N_("every right"), N_("preparer"), N_("approver"),
+                                           N_("admin")};
+  const std::string who = owner ? owner->person : std::string(kNoToken);
+  const Role role = owner ? owner->role : Role::Any;
+  sendError(res, 403,
+            trf(lang, "Refused: {} ({}) may not {}; ask someone whose role allows it.", who,
+                lang.text(kRoles[static_cast<int>(role)]), lang.text(kWhat[static_cast<int>(p)])));
+  return false;
+}
+
+// Who the page speaks to and what the role allows, for its buttons (the
+// server checks each request all the same).
+void WebServer::Impl::getMe(const HttpRequest& req, HttpResponse& res) {
+  const std::optional<AccessToken> owner = requestOwner(req);
+  const Role role = owner ? owner->role : Role::Any;
+  JsonObject o;
+  o.add("person", jsonString(owner ? owner->person : kNoToken));
+  o.add("role", jsonString(roleCode(role)));
+  o.add("roles", rolesGiven() ? "true" : "false");
+  static constexpr std::pair<const char*, Permission> kMay[] = {
+      {"simulate", Permission::Simulate}, {"store", Permission::Store},
+      {"submit", Permission::Submit},     {"decide", Permission::Decide},
+      {"undo", Permission::Undo}};
+  JsonObject may;
+  for (const auto& [name, p] : kMay) may.add(name, allows(role, p) ? "true" : "false");
+  o.add("may", may.text());
+  sendJson(res, 200, o.text());
+}
+
+// A simulation submitted, approved or rejected from the page. The approval
+// is a run of the queue (the simulation's settings made for real, stored
+// whole or not at all); the others are one row of the history.
+void WebServer::Impl::postReview(const HttpRequest& req, HttpResponse& res, long long id,
+                                 const std::string& action, const Lang& lang) {
+  auto f = formFields(req.body);
+  const std::string person = requestHolder(req).value_or(kNoToken);
+  const history::Who who{person, "web"};
+  const std::string comment = field(f, "comment");
+  if (comment.size() > 2000)
+    return sendError(res, 400, tr(lang, "The comment is longer than 2,000 characters."));
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(options.db, false, st, lang);
+  if (!db) return sendError(res, 500, trf(lang, "Cannot open the database: {}", st.text));
+  auto refused = [&](const Status& why) {
+    return sendError(res, why.number == history::kSamePerson ? 403 : 409,
+                     trf(lang, "Refused: {}.", why.text));
+  };
+  if (action == "submit") {
+    st = history::submitSimulation(*db, id, who, lang);
+    if (!st.ok()) return refused(st);
+    return sendJson(res, 200,
+                    "{\"message\":" +
+                        jsonString(trf(lang, "Run {} was submitted for approval.", id)) + "}");
+  }
+  if (action == "reject") {
+    st = history::rejectSimulation(*db, id, who, comment, lang);
+    if (!st.ok()) return refused(st);
+    return sendJson(res, 200,
+                    "{\"message\":" +
+                        jsonString(trf(lang, "Run {} was rejected: nothing was stored.", id)) + "}");
+  }
+  std::optional<history::RunRecord> sim = history::approvable(*db, id, person, lang, st);
+  if (!sim) return refused(st);
+  db.reset();
+  CheckedRequest q;
+  q.conceptCode = sim->conceptCode;
+  q.from = parseIsoDate(sim->periodFrom).value_or(0);
+  q.to = parseIsoDate(sim->periodTo).value_or(0);
+  q.year = sim->taxYear;
+  q.lang = lang;
+  q.person = person;
+  q.force = true;  // the figures were seen; the approval compares them all
+  q.again = field(f, "again") == "1";
+  q.approves = id;
+  q.comment = comment;
+  q.filter = sim->filter;
+  int status = 0;
+  std::string error;
+  std::shared_ptr<WebRun> run = runs->start(q, error, status);
+  if (!run) return sendError(res, status, error);
+  res.set("Location", "/api/runs/" + run->id);
+  sendJson(res, 202, "{\"id\":" + jsonString(run->id) + "}");
+}
+
 void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const Lang& lang) {
   if (req.header("content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
     return sendError(res, 415, tr(lang, "Send the form as application/x-www-form-urlencoded."));
@@ -726,6 +874,10 @@ void WebServer::Impl::postRun(const HttpRequest& req, HttpResponse& res, const L
   in.force = field(f, "force") == "1";
   in.simulate = field(f, "simulate") == "1";
   in.compareTo = field(f, "stores");
+  in.again = field(f, "again") == "1";
+  // A simulation needs its route's permission; storing one without an
+  // approval needs its own.
+  if (!in.simulate && !permitted(req, res, Permission::Store, lang)) return;
   CheckedRequest q;
   std::string error = checkRequest(in, q, lang);
   if (!error.empty()) return sendError(res, 400, error);

@@ -130,7 +130,7 @@ class AccentedNames : public ::testing::Test {
   Ran webRun() {
     return program(f.dir(), "run --db '" + f.dbPath() +
                                 "' --concept RT01 --from 2026-01-01 --to 2026-06-30 --web --out '" +
-                                out + "' --user web");
+                                out + "' --user web --again");
   }
 
   Fixture f;

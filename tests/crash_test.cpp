@@ -38,7 +38,9 @@ constexpr int kKills = 20;
 pid_t startRun(const std::string& db, const std::string& out, const std::string& log) {
   std::vector<std::string> args = {SRFS4_BINARY,   "run",    "--db",       db,      "--concept",
                                    kSampleConcept, "--from", "2025-06-01", "--to",  "2026-05-31",
-                                   "--web",        "--user", "crash",      "--out", out};
+                                   "--web",        "--user", "crash",      "--out", out,
+                                   // The same semester again and again.
+                                   "--again"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

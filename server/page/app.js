@@ -64,6 +64,11 @@
   let simulation = null;  // the last simulation shown: { id, request, force }
   const charts = [];      // the Chart objects drawn, destroyed before new ones
   let sortState = { column: -1, descending: false };
+  // Who the page speaks to and what the role allows (the server checks every
+  // request all the same): { person, role, roles, may: { simulate, store, ... } }.
+  let me = { person: "", role: "", roles: false,
+             may: { simulate: true, store: true, submit: true, decide: true, undo: true } };
+  let lastPost = null;    // { url, body, forced }: asked again when a stored semester is confirmed
 
   function showMessage(text) {
     const box = $("message");
@@ -113,9 +118,15 @@
     return postRun(body, !!event.force);
   }
 
-  // Stores what the simulation shown calculated: the same settings, for real.
+  // Stores what the simulation shown calculated: the same settings, for real,
+  // once the analyst has confirmed how many percentages it stores.
   function storeSimulation() {
     if (!simulation) return;
+    const s = simulation.summary || {};
+    const changing = (s.up || 0) + (s.down || 0);
+    if (!window.confirm(tn("Store {} percentage? {} of them change.", "Store {} percentages? {} of them change.",
+                           s.updated || 0, count(s.updated || 0), count(changing))))
+      return;
     const q = simulation.request;
     const body = new URLSearchParams({ concept: q.concept, from: q.from, to: q.to, year: q.year,
                                        employees: (q.employees || []).join(","),
@@ -124,7 +135,16 @@
     return postRun(body, simulation.force);
   }
 
-  async function postRun(body, forced) {
+  // Submits the simulation shown for approval by another person.
+  async function submitSimulation() {
+    if (!simulation || !simulation.historyId) return;
+    await historyAction(simulation.historyId, "submit", new URLSearchParams());
+    $("submit").disabled = true;
+  }
+
+  async function postRun(body, forced, url) {
+    url = url || "/api/runs";
+    lastPost = { url, body, forced };
     showMessage("");
     $("result").hidden = true;
     $("explanation").hidden = true;
@@ -133,11 +153,11 @@
     $("store").disabled = true;
     lastForced = forced;
     try {
-      const res = await fetch("/api/runs", { method: "POST", body, credentials: "same-origin" });
+      const res = await fetch(url, { method: "POST", body, credentials: "same-origin" });
       const data = await readJson(res);
       if (!res.ok) {
         showMessage(data.error || t("The run was refused (HTTP {}).", res.status));
-        $("start").disabled = false;
+        $("start").disabled = !me.may.simulate;
         return;
       }
       $("progress").hidden = false;
@@ -147,7 +167,7 @@
       follow(data.id);
     } catch (e) {
       showMessage(t("The server cannot be reached: {}", e.message));
-      $("start").disabled = false;
+      $("start").disabled = !me.may.simulate;
     }
   }
 
@@ -209,7 +229,7 @@
     } catch (e) {
       stopClock();
       showMessage(t("The run cannot be followed: {}", e.message));
-      $("start").disabled = false;
+      $("start").disabled = !me.may.simulate;
       return;
     }
     const done = data.total > 0 ? t("{} of {}", count(data.processed), count(data.total))
@@ -250,7 +270,7 @@
     // freezes for the time of all of them.
     await nextTask();
     $("report-progress").hidden = true;
-    $("start").disabled = false;
+    $("start").disabled = !me.may.simulate;
     $("store").disabled = false;
     showCheck(data.check || []);
     loadHistory();
@@ -264,6 +284,13 @@
                    ...(data.messages || []).map((m) => m.trim())].join("\n"));
       // A run stopped by errors of the set-up may be made all the same.
       $("force").hidden = !(data.check || []).some((f) => f.severity === "error");
+      // A semester stored already is stored again only when confirmed.
+      if (data.semesterClosed && lastPost &&
+          window.confirm(t("{} Store it again all the same?", data.failure))) {
+        const body = new URLSearchParams(lastPost.body);
+        body.set("again", "1");
+        postRun(body, lastPost.forced, lastPost.url);
+      }
       return;
     }
     if (current && current.id === data.id && current.finished) showReport(data);
@@ -590,14 +617,24 @@
     list.hidden = list.children.length === 0;
     const sim = !!data.simulation;
     $("simulation-note").hidden = !sim;
-    simulation = sim && data.calculated > 0 ? { id: data.id, request: data.request, force: lastForced } : null;
-    $("store-actions").hidden = !simulation;
+    simulation = sim && data.calculated > 0
+      ? { id: data.id, request: data.request, force: lastForced, summary: data.summary,
+          historyId: data.historyId }
+      : null;
+    // With roles, a preparer submits the simulation; whoever may store it stores it.
+    $("store").hidden = !me.may.store;
+    $("submit").hidden = !(me.roles && me.may.submit && data.historyId);
+    $("submit").disabled = false;
+    $("store-actions").hidden = !simulation || ($("store").hidden && $("submit").hidden);
     const stored = $("stored-note");
     stored.hidden = sim;
     stored.className = "message stored";
     if (!sim) {
       const differ = data.differ || [];
-      if (!data.differ)
+      if (data.approves > 0)
+        stored.textContent = t("Approved and stored: the percentages of simulation {} are in the database.",
+                               data.approves);
+      else if (!data.differ)
         stored.textContent = t("Stored: the percentages of this run are in the database.");
       else if (differ.length === 0)
         stored.textContent = t("Stored: the results are the same as the simulation's.");
@@ -731,7 +768,11 @@
       cell(r.user);
       cell(r.from || r.to ? (localDate(r.from) || "–") + " – " + (localDate(r.to) || "–") : "");
       cell(r.startedText || r.started);
-      const outcome = cell(r.undoneBy > 0 ? t("{} (undone by run {})", r.outcomeText, r.undoneBy) : r.outcomeText);
+      let outcomeText = r.undoneBy > 0 ? t("{} (undone by run {})", r.outcomeText, r.undoneBy) : r.outcomeText;
+      if (r.stateText && r.state !== "stored" && r.state !== "undone" && r.state !== "failed")
+        outcomeText += " – " + r.stateText;
+      const outcome = cell(outcomeText);
+      tr.dataset.state = r.state || "";
       if (r.message) outcome.title = r.message;
       const summary = cell("", "run-summary");
       for (const line of r.summaryLines) {
@@ -751,17 +792,76 @@
         files.appendChild(document.createTextNode(" "));
       }
       const act = cell("");
-      if (r.kind === "run" && r.outcome === "done" && r.undoneBy === 0) {
+      const button = (cls, text, onClick) => {
         const b = document.createElement("button");
         b.type = "button";
-        b.className = "undo";
-        b.textContent = t("Undo");
-        b.addEventListener("click", () => undoRun(r.id));
+        b.className = cls + " small";
+        b.textContent = text;
+        b.addEventListener("click", onClick);
         act.appendChild(b);
+      };
+      if (r.webRun && r.kind === "simulation") button("review", t("See it"), () => follow(r.webRun));
+      if (r.maySubmit) button("submit", t("Submit for approval"),
+                              () => historyAction(r.id, "submit", new URLSearchParams()));
+      if (r.mayDecide) {
+        button("approve", t("Approve"), () => approveRun(r));
+        button("reject", t("Reject"), () => rejectRun(r.id));
       }
+      if (r.mayUndo) button("undo", t("Undo"), () => undoRun(r.id));
       body.appendChild(tr);
     }
     $("history-empty").hidden = data.runs.length > 0;
+  }
+
+  // A submitted simulation approved: its run made for real, in the queue; it
+  // stores exactly the simulated percentages or nothing.
+  function approveRun(r) {
+    const s = r.summary || {};
+    const comment = window.prompt(tn(
+      "Approve run {}: {} percentage is stored for real. Comment (optional):",
+      "Approve run {}: {} percentages are stored for real. Comment (optional):",
+      s.updated || 0, r.id, count(s.updated || 0)), "");
+    if (comment === null) return;
+    $("history-message").hidden = true;
+    return postRun(new URLSearchParams({ comment }), false, "/api/history/" + r.id + "/approve");
+  }
+
+  function rejectRun(id) {
+    const comment = window.prompt(t("Reject run {}: nothing is stored. Why?", id), "");
+    if (comment === null) return;
+    return historyAction(id, "reject", new URLSearchParams({ comment }));
+  }
+
+  // submit or reject: one row of the history, said in the history's box.
+  async function historyAction(id, action, body) {
+    const box = $("history-message");
+    try {
+      const res = await fetch("/api/history/" + id + "/" + action,
+                              { method: "POST", body, credentials: "same-origin" });
+      const data = await readJson(res);
+      box.textContent = res.ok ? data.message : (data.error || "HTTP " + res.status);
+      box.className = res.ok ? "message done" : "message";
+    } catch (e) {
+      box.textContent = t("The server cannot be reached: {}", e.message);
+      box.className = "message";
+    }
+    box.hidden = false;
+    loadHistory();
+  }
+
+  async function loadMe() {
+    try {
+      const res = await fetch("/api/me", { credentials: "same-origin", cache: "no-store" });
+      if (res.ok) me = await res.json();
+    } catch (e) { /* the defaults: the page as it always was */ }
+    $("who").textContent = me.roles ? t("{} ({})", me.person, roleText(me.role)) : "";
+    $("who").hidden = !me.roles;
+    $("start").disabled = !me.may.simulate;
+  }
+
+  function roleText(role) {
+    return role === "preparer" ? t("preparer") : role === "approver" ? t("approver")
+      : role === "admin" ? t("admin") : t("every right");
   }
 
   async function undoRun(id) {
@@ -789,6 +889,7 @@
     $("force").addEventListener("click", () =>
       startRun({ preventDefault() {}, force: true }));
     $("store").addEventListener("click", storeSimulation);
+    $("submit").addEventListener("click", submitSimulation);
     $("history-refresh").addEventListener("click", loadHistory);
     $("page-prev").addEventListener("click", () => loadRows(current.offset - PAGE_ROWS));
     $("page-next").addEventListener("click", () => loadRows(current.offset + PAGE_ROWS));
@@ -804,6 +905,6 @@
     });
     defaultPeriod();
     loadConcepts();
-    loadHistory();
+    loadMe().then(loadHistory);
   });
 })();

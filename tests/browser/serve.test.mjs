@@ -12,7 +12,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -62,6 +62,8 @@ const LANGUAGES = {
     started: "Started",
     stored: "Stored: the results are the same as the simulation's.",
     restored: /employees restored: \d+/,
+    storeQuestion: /^Store \d+ percentages\? \d+ of them change\.$/,
+    storedAlready: /was stored already by run \d+ .*Store it again all the same\?$/,
     other: "es",
     otherHeading: "Recálculo semestral de la retención en la fuente",
   },
@@ -79,14 +81,16 @@ const LANGUAGES = {
     started: "Inicio",
     stored: "Guardado: los resultados son los mismos de la simulación.",
     restored: /empleados restaurados: \d+/,
+    storeQuestion: /^¿Guardar \d+ porcentajes\? Cambian \d+\.$/,
+    storedAlready: /ya fue guardado por el cálculo \d+ .*¿Guardarlo de nuevo de todos modos\?$/,
     other: "en",
     otherHeading: "Semi-annual withholding recalculation",
   },
 };
 
-function startServer(db, out) {
+function startServer(db, out, extra = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, ["serve", "--db", db, "--listen", "127.0.0.1:0", "--out", out],
+    const child = spawn(binary, ["serve", "--db", db, "--listen", "127.0.0.1:0", "--out", out, ...extra],
                         { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, SRFS4_TOKEN: "" } });
     let seen = "";
     const timer = setTimeout(() => reject(new Error("the server did not start: " + seen)), 15000);
@@ -146,6 +150,12 @@ after(async () => {
   if (bigServer) bigServer.kill("SIGTERM");
   if (work) rmSync(work, { recursive: true, force: true });
 });
+
+// The percentage stored in the employee record, as the export writes it.
+function storedPercent(db, code) {
+  const out = execFileSync("sqlite3", [db, `SELECT printf('%.2f', PORC_RET) FROM EMP WHERE EMPLEADO = '${code}'`]);
+  return out.toString().trim();
+}
 
 for (const [lang, say] of Object.entries(LANGUAGES)) {
 
@@ -259,12 +269,6 @@ test(`${lang}: a run from the page: table, export file, explanation`, async () =
   await context.close();
 });
 
-// The percentage stored in the employee record, as the export writes it.
-function storedPercent(db, code) {
-  const out = execFileSync("sqlite3", [db, `SELECT printf('%.2f', PORC_RET) FROM EMP WHERE EMPLEADO = '${code}'`]);
-  return out.toString().trim();
-}
-
 test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   const db = path.join(work, "demo.db");
   const codes = ["E0001", "E0002"];
@@ -306,7 +310,11 @@ test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   mkdirSync(shots, { recursive: true });
   await page.locator("#charts").screenshot({ path: path.join(shots, `serve-charts-${lang}.png`) });
 
-  // Stored for real: the same percentages in the database.
+  // Stored for real after a confirmation that says how many percentages it
+  // stores; the demo stored this semester already, so the page asks again.
+  const asked = [];
+  const answer = (d) => { asked.push(d.message()); d.accept(); };
+  page.on("dialog", answer);
   await page.click("#store");
   await page.locator("#stored-note", { hasText: say.stored }).waitFor({ timeout: 60000 });
   // The run has ended (its report drawn after its results): it is in the history.
@@ -314,6 +322,9 @@ test(`${lang}: simulate, look at the charts, store, undo`, async () => {
   assert.ok(await page.locator("#simulation-note").isHidden());
   for (const code of codes)
     assert.equal(localField(storedPercent(db, code), say.locale), simulated[code], code + " stored");
+  page.off("dialog", answer);
+  assert.match(asked[0], say.storeQuestion);
+  assert.match(asked[1], say.storedAlready);
   await page.screenshot({ path: path.join(shots, `serve-stored-${lang}.png`), fullPage: true });
 
   // The newest real run of the list is undone after a confirmation.
@@ -511,4 +522,101 @@ test("a page of another origin cannot start a run", async () => {
   });
   assert.equal(res.status, 403);
   assert.match((await res.json()).error, /own page/);
+});
+
+// The semester's cycle with roles from the token file: a preparer simulates
+// and submits, cannot approve her own simulation (neither a button nor the
+// server lets her), an approver approves with a comment, the simulated
+// percentages are stored, and a second real run of the semester is refused.
+test("roles: prepared by one, approved by another, the semester closed", async () => {
+  const db = path.join(work, "roles.db");
+  execFileSync(binary, ["demo", "--db", db, "--out", path.join(work, "roles-demo")], { stdio: "pipe" });
+  // The demo stored the semester: undone, so that the approval opens it again.
+  execFileSync(binary, ["undo", "--db", db, "--run", "1", "--user", "setup"], { stdio: "pipe" });
+  execFileSync("sqlite3", [db, "UPDATE EMP SET PORC_RET = 0.5 WHERE EMPLEADO IN ('E0001', 'E0002')"]);
+  const tokens = { ana: "preparer-token-0123456789", luis: "approver-token-0123456789",
+                   root: "admin-token-0123456789abc" };
+  const tokenFile = path.join(work, "roles-tokens.txt");
+  writeFileSync(tokenFile, `# the payroll team\nana ${tokens.ana} preparer\nluis ${tokens.luis} approver\n` +
+                           `root ${tokens.root} admin\n`);
+  mkdirSync(path.join(work, "roles-web"));
+  const { child, url: rolesUrl } = await startServer(db, path.join(work, "roles-web"),
+                                                     ["--token-file", tokenFile]);
+  try {
+    const open = async (person) => {
+      const context = await browser.newContext({ locale: "en-US", viewport: { width: 1500, height: 1000 } });
+      const page = await context.newPage();
+      const problems = [];
+      page.on("pageerror", (e) => problems.push(e.message));
+      await page.goto(rolesUrl + "?token=" + tokens[person]);
+      await page.locator("#who", { hasText: person }).waitFor();
+      await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
+      return { context, page, problems };
+    };
+
+    // The preparer simulates; she may submit, not store.
+    const ana = await open("ana");
+    await ana.page.selectOption("#concept", CONCEPT);
+    await ana.page.click("#start");
+    await ana.page.locator("#progress-text", { hasText: "Done:" }).waitFor({ timeout: 60000 });
+    assert.ok(await ana.page.locator("#store").isHidden(), "a preparer does not store");
+    const simulated = {};
+    for (const code of ["E0001", "E0002"])
+      simulated[code] = (await ana.page.locator(`#body-rows tr[data-employee="${code}"] td`).allTextContents())[5];
+    assert.notEqual(simulated.E0001, localField("0.50", "en-US"));
+    await ana.page.click("#submit");
+    await ana.page.locator("#history-message", { hasText: "was submitted for approval" }).waitFor();
+    const row = ana.page.locator('#history-rows tr[data-state="submitted"]').first();
+    await row.waitFor();
+    const simId = await row.getAttribute("data-run");
+    assert.equal(await row.locator("button.approve").count(), 0, "no approve button for the one who submitted");
+    // The server refuses her approval whatever the page shows.
+    const refused = await ana.page.evaluate(async (id) => {
+      const res = await fetch("/api/history/" + id + "/approve", { method: "POST", body: new URLSearchParams() });
+      return { status: res.status, error: (await res.json()).error };
+    }, simId);
+    assert.equal(refused.status, 403);
+    assert.match(refused.error, /ana \(preparer\) may not approve or reject/);
+    assert.equal(storedPercent(db, "E0001"), "0.50", "nothing stored yet");
+    await ana.page.screenshot({ path: path.join(shots, "serve-roles-submitted.png"), fullPage: true });
+
+    // The approver approves it with a comment: the simulated percentages are stored.
+    const luis = await open("luis");
+    assert.ok(await luis.page.locator("#start").isDisabled(), "an approver does not simulate");
+    const toApprove = luis.page.locator(`#history-rows tr[data-run="${simId}"]`);
+    await toApprove.locator("button.approve").waitFor();
+    luis.page.once("dialog", (d) => d.accept("figures checked against the payroll"));
+    await toApprove.locator("button.approve").click();
+    await luis.page.locator("#stored-note", { hasText: `Approved and stored: the percentages of simulation ${simId}` })
+      .waitFor({ timeout: 60000 });
+    for (const code of ["E0001", "E0002"])
+      assert.equal(localField(storedPercent(db, code), "en-US"), simulated[code], code + " stored");
+    const approvedRow = luis.page.locator(`#history-rows tr[data-run="${simId}"]`);
+    await approvedRow.filter({ hasText: "approved by luis" }).waitFor();
+    assert.match(await approvedRow.textContent(), /figures checked against the payroll/);
+    await luis.page.screenshot({ path: path.join(shots, "serve-roles-approved.png"), fullPage: true });
+
+    // A second real run of the semester is refused when its confirmation is declined.
+    const root = await open("root");
+    await root.page.selectOption("#concept", CONCEPT);
+    await root.page.click("#start");
+    await root.page.locator("#progress-text", { hasText: "Done:" }).waitFor({ timeout: 60000 });
+    const dialogs = [];
+    root.page.on("dialog", (d) => {
+      dialogs.push(d.message());
+      if (dialogs.length === 1) d.accept(); else d.dismiss();
+    });
+    await root.page.click("#store");
+    await root.page.locator("#message", { hasText: "was stored already by run" }).waitFor({ timeout: 60000 });
+    assert.equal(dialogs.length, 2);
+    assert.match(dialogs[1], /\(luis, .*Store it again all the same\?$/);
+    for (const code of ["E0001", "E0002"])
+      assert.equal(localField(storedPercent(db, code), "en-US"), simulated[code]);
+    for (const p of [ana, luis, root]) {
+      assert.deepEqual(p.problems, []);
+      await p.context.close();
+    }
+  } finally {
+    child.kill("SIGTERM");
+  }
 });

@@ -1,0 +1,120 @@
+// srfs4 approve / srfs4 reject --db DB --run ID: the decision on a
+// simulation. Approving makes the simulation's run for real and stores its
+// results only if every one of them is found again; rejecting records the
+// decision and its comment. The person is the --user given (the command
+// line is trusted, as for every command).
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/run_command.h"
+#include "core/daynum.h"
+#include "core/figure_text.h"
+#include "history/review.h"
+#include "history/summary_text.h"
+#include "host/connection.h"
+#include "run/launcher.h"
+
+namespace srfs4::app {
+
+namespace {
+
+struct ReviewOptions {
+  std::string db;
+  long long run = 0;
+  std::string comment;
+  std::string user;
+  std::string out;
+  bool again = false;
+};
+
+int approveCommand(const ReviewOptions& o, const Lang& lang) {
+  if (o.run <= 0)
+    return fail(tr(lang, "--run must be the id of a run (srfs4 history --runs lists them)"));
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
+  if (!db) return kExitUsage;
+  const std::string person = o.user.empty() ? loginName() : o.user;
+  Status st;
+  std::optional<history::RunRecord> sim = history::approvable(*db, o.run, person, lang, st);
+  if (!sim) return fail(st.text);
+
+  // The simulation's own settings, made for real.
+  RunSettings s;
+  s.conceptCode = sim->conceptCode;
+  s.from = parseIsoDate(sim->periodFrom).value_or(0);
+  s.to = parseIsoDate(sim->periodTo).value_or(0);
+  s.year = sim->taxYear;
+  s.filter = sim->filter;
+  s.user = person;
+  s.outDir = o.out;
+  s.web = true;  // nobody is asked anything: the approval is the answer
+  s.reportAfterRun = true;
+  s.lang = lang;
+  s.record = true;
+  s.dbName = o.db;
+  s.origin = "cli";
+  s.again = o.again;
+  s.approves = o.run;
+  s.approvalComment = o.comment;
+  const RunOutcome out = launchRun(*db, s);
+  if (out.runId != 0) std::cout << trf(lang, "approval of simulation {}: run {}", o.run, out.runId) << "\n";
+  if (!out.ok()) return fail(out.failure());
+  for (const std::string& line : history::summaryLines(out.summary, false, lang))
+    std::cout << line << "\n";
+  std::cout << trf(lang, "simulation {} approved by {}; its percentages are stored", o.run, person)
+            << "\n";
+  if (std::string path = out.file("export"); !path.empty())
+    std::cout << trf(lang, "export file: {}", path) << "\n";
+  if (std::string path = out.file("report"); !path.empty())
+    std::cout << trf(lang, "report: {}", path) << "\n";
+  return kExitOk;
+}
+
+int rejectCommand(const ReviewOptions& o, const Lang& lang) {
+  if (o.run <= 0)
+    return fail(tr(lang, "--run must be the id of a run (srfs4 history --runs lists them)"));
+  std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
+  if (!db) return kExitUsage;
+  const history::Who who{o.user.empty() ? loginName() : o.user, "cli"};
+  Status st = history::rejectSimulation(*db, o.run, who, o.comment, lang);
+  if (!st.ok()) return fail(st.text);
+  std::cout << trf(lang, "simulation {} rejected by {}; nothing was stored", o.run, who.user)
+            << "\n";
+  return kExitOk;
+}
+
+void addCommon(CLI::App& cmd, ReviewOptions& o, const Lang& lang) {
+  cmd.add_option("--db", o.db, tr(lang, "SQLite file or PostgreSQL connection string"))
+      ->required();
+  cmd.add_option("--run", o.run, tr(lang, "the id of the simulation (srfs4 history --runs)"))
+      ->required();
+  cmd.add_option("--comment", o.comment, tr(lang, "the reviewer's comment, kept in the history"));
+  cmd.add_option("--user", o.user,
+                 tr(lang,
+                    "who decides, recorded as given (default: the login name; the command line "
+                    "is trusted: whoever runs it may name anyone, but never the person who "
+                    "prepared or submitted the simulation)"));
+}
+
+}  // namespace
+
+void addReviewCommands(CLI::App& app, Action& action, const Lang& lang) {
+  auto a = std::make_shared<ReviewOptions>();
+  CLI::App* approve = app.add_subcommand(
+      "approve", tr(lang,
+                    "approve a simulation: its run made for real stores exactly its percentages, "
+                    "or nothing if any result differs"));
+  addCommon(*approve, *a, lang);
+  approve->add_option("--out", a->out, tr(lang, "output folder (default: the current folder)"));
+  approve->add_flag("--again", a->again,
+                    tr(lang, "store a concept and period that a stored run covers already"));
+  approve->callback([a, lang, &action] { action = [a, lang] { return approveCommand(*a, lang); }; });
+
+  auto r = std::make_shared<ReviewOptions>();
+  CLI::App* reject = app.add_subcommand(
+      "reject", tr(lang, "reject a simulation with a comment: nothing is stored"));
+  addCommon(*reject, *r, lang);
+  reject->callback([r, lang, &action] { action = [r, lang] { return rejectCommand(*r, lang); }; });
+}
+
+}  // namespace srfs4::app

@@ -1,0 +1,231 @@
+// The semester's cycle through the launcher, on every backend: a simulation
+// approved by another person stores exactly its results, whole; an approval
+// that finds other results stores nothing and names the employees; two
+// approvals at once store once; a stored semester refuses a second real run
+// until asked again or undone; a confirmation answered no stores nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "core/daynum.h"
+#include "core/text.h"
+#include "history/review.h"
+#include "history/run_record.h"
+#include "history/undo.h"
+#include "run/launcher.h"
+#include "tests/fixture.h"
+
+namespace srfs4 {
+namespace {
+
+using testing::Backend;
+using testing::Fixture;
+
+void company(Fixture& fx, int count) {
+  fx.basicPolicy();
+  for (int i = 1; i <= count; ++i) {
+    Fixture::Employee e;
+    e.code = "E" + std::to_string(i);
+    e.percent = 99.5;
+    fx.employee(e);
+    for (const char* month : {"01", "02", "03", "04", "05", "06"})
+      fx.acu(e.code, "001", std::string("2026-") + month + "-15", 4'000'000.0 + 1'750'000.0 * i);
+  }
+}
+
+class SemesterCycleRun : public ::testing::TestWithParam<Backend> {
+ protected:
+  RunSettings settings(Fixture& fx, const std::string& user, bool simulate = false) {
+    RunSettings s;
+    s.conceptCode = "RT01";
+    s.from = *parseIsoDate("2026-01-01");
+    s.to = *parseIsoDate("2026-06-30");
+    s.user = user;
+    s.outDir = fx.dir();
+    s.web = true;
+    s.simulate = simulate;
+    s.record = true;
+    s.dbName = fx.dbPath();
+    return s;
+  }
+  std::string stored(Fixture& fx) {
+    return fx.scalar("SELECT COUNT(*) FROM EMP WHERE PORC_RET <> 99.5");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, SemesterCycleRun, ::testing::ValuesIn(testing::allBackends()),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return testing::backendName(info.param);
+                         });
+
+TEST_P(SemesterCycleRun, AnApprovalStoresExactlyTheSimulationOnce) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 5);
+  const RunOutcome sim = launchRun(fx.db(), settings(fx, "ana", true));
+  ASSERT_TRUE(sim.ok()) << sim.failure();
+  EXPECT_EQ(stored(fx), "0");
+
+  // Whoever prepared it cannot approve it; another person can.
+  Status st;
+  EXPECT_FALSE(history::approvable(fx.db(), sim.runId, "ana", Lang::english(), st));
+  EXPECT_EQ(st.number, history::kSamePerson);
+  EXPECT_NE(st.text.find("another person"), std::string::npos) << st.text;
+  ASSERT_TRUE(history::approvable(fx.db(), sim.runId, "luis", Lang::english(), st)) << st.text;
+
+  RunSettings a = settings(fx, "luis");
+  a.approves = sim.runId;
+  a.approvalComment = "revisado con nómina";
+  const RunOutcome approved = launchRun(fx.db(), a);
+  ASSERT_TRUE(approved.ok()) << approved.failure();
+  EXPECT_EQ(stored(fx), "5");
+  for (const history::PercentChange& c : history::simulatedResults(fx.db(), sim.runId, st)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", fx.percentOf(c.employee));
+    EXPECT_EQ(text, c.after.text()) << c.employee;
+  }
+  std::vector<history::Review> reviews = history::reviewsOf(fx.db(), sim.runId, st);
+  ASSERT_EQ(reviews.size(), 1u) << st.text;
+  EXPECT_EQ(reviews[0].action, history::ReviewAction::Approved);
+  EXPECT_EQ(reviews[0].who.user, "luis");
+  EXPECT_EQ(reviews[0].comment, "revisado con nómina");
+  EXPECT_EQ(reviews[0].storedRun, approved.runId);
+
+  // Approved once: a second approver is told who did it, and nothing runs.
+  EXPECT_FALSE(history::approvable(fx.db(), sim.runId, "pedro", Lang::english(), st));
+  EXPECT_NE(st.text.find("approved already by luis"), std::string::npos) << st.text;
+  EXPECT_FALSE(history::rejectSimulation(fx.db(), sim.runId, {"pedro", "cli"}, "", Lang::english())
+                   .ok());
+}
+
+TEST_P(SemesterCycleRun, AnApprovalThatFindsOtherResultsStoresNothing) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 4);
+  const RunOutcome sim = launchRun(fx.db(), settings(fx, "ana", true));
+  ASSERT_TRUE(sim.ok()) << sim.failure();
+  // The payroll of E2 changed after the simulation; E4 leaves the selection.
+  fx.sql("UPDATE ACU SET VALOR = VALOR * 3 WHERE EMPLEADO = 'E2'");
+  fx.sql("UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = 'E4'");
+  RunSettings a = settings(fx, "luis");
+  a.approves = sim.runId;
+  const RunOutcome out = launchRun(fx.db(), a);
+  EXPECT_FALSE(out.ok());
+  EXPECT_EQ(out.differing, (std::vector<std::string>{"E2", "E4"}));
+  EXPECT_NE(out.failure().find("stored nothing: 2 employees' results differ from simulation " +
+                               std::to_string(sim.runId)),
+            std::string::npos)
+      << out.failure();
+  EXPECT_NE(out.failure().find("E2, E4"), std::string::npos) << out.failure();
+  EXPECT_EQ(stored(fx), "0") << "nothing half-stored";
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE"), "0");
+  Status st;
+  EXPECT_EQ(history::reviewsOf(fx.db(), sim.runId, st).size(), 0u) << "still only submitted";
+  EXPECT_EQ(history::readRun(fx.db(), out.runId, st)->outcome, history::kFailed);
+  // The semester stays open: nothing was stored.
+  EXPECT_FALSE(history::storedSemester(fx.db(), "RT01", "2026-01-01", "2026-06-30", st));
+}
+
+TEST_P(SemesterCycleRun, TwoApprovalsAtOnceStoreOnce) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 30);
+  const RunOutcome sim = launchRun(fx.db(), settings(fx, "ana", true));
+  ASSERT_TRUE(sim.ok()) << sim.failure();
+  std::unique_ptr<Connection> other = fx.connect();
+  ASSERT_TRUE(other);
+  RunSettings first = settings(fx, "luis"), second = settings(fx, "pedro");
+  first.approves = second.approves = sim.runId;
+  // Both are past the semester's check before either stores.
+  first.again = second.again = true;
+  std::filesystem::create_directories(fx.dir() + "/second");
+  second.outDir = fx.dir() + "/second";
+  RunOutcome a, b;
+  std::thread t([&] { a = launchRun(fx.db(), first); });
+  b = launchRun(*other, second);
+  t.join();
+  EXPECT_NE(a.ok(), b.ok()) << a.failure() << " | " << b.failure();
+  const RunOutcome& refused = a.ok() ? b : a;
+  EXPECT_NE(refused.failure().find("approved already"), std::string::npos) << refused.failure();
+  Status st;
+  std::vector<history::Review> reviews = history::reviewsOf(fx.db(), sim.runId, st);
+  ASSERT_EQ(reviews.size(), 1u);
+  EXPECT_EQ(reviews[0].storedRun, (a.ok() ? a : b).runId);
+  EXPECT_EQ(fx.scalar("SELECT COUNT(DISTINCT RUN_ID) FROM SRFS4_CHANGE"), "1");
+}
+
+TEST_P(SemesterCycleRun, AStoredSemesterRefusesASecondRealRun) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 3);
+  const RunOutcome first = launchRun(fx.db(), settings(fx, "ana"));
+  ASSERT_TRUE(first.ok()) << first.failure();
+
+  struct Case {
+    const char* id;
+    const char* from;
+    const char* to;
+    bool simulate, again, refused;
+  } cases[] = {
+      {"the same semester", "2026-01-01", "2026-06-30", false, false, true},
+      {"an overlapping period", "2026-04-01", "2026-09-30", false, false, true},
+      {"a simulation", "2026-01-01", "2026-06-30", true, false, false},
+      {"asked again", "2026-01-01", "2026-06-30", false, true, false},
+      {"the next semester", "2026-07-01", "2026-12-31", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    RunSettings s = settings(fx, "luis", c.simulate);
+    s.from = *parseIsoDate(c.from);
+    s.to = *parseIsoDate(c.to);
+    s.again = c.again;
+    const RunOutcome out = launchRun(fx.db(), s);
+    EXPECT_EQ(out.semesterClosed, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(out.runId, 0) << "nothing recorded";
+      EXPECT_NE(out.failure().find("was stored already by run"), std::string::npos)
+          << out.failure();
+      EXPECT_NE(out.failure().find("(ana, "), std::string::npos) << out.failure();
+    } else {
+      EXPECT_TRUE(out.ok()) << out.failure();
+    }
+  }
+  // Undone, the semester is open again (the last real run of it too).
+  Status st;
+  std::vector<history::RunRecord> runs = history::listRuns(fx.db(), st);
+  // The newest first: an undo leaves no later run of the same employees behind.
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    const history::RunRecord& r = *it;
+    if (r.kind != history::RunKind::Real || r.periodFrom != "2026-01-01") continue;
+    history::UndoOutcome undone;
+    ASSERT_TRUE(
+        history::undoRun(fx.db(), fx.dbPath(), r.id, {"luis", "cli"}, false, Lang::english(),
+                         undone)
+            .ok());
+  }
+  EXPECT_TRUE(launchRun(fx.db(), settings(fx, "luis")).ok());
+}
+
+TEST_P(SemesterCycleRun, AConfirmationAnsweredNoStoresNothing) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 3);
+  long asked = -1;
+  RunSettings s = settings(fx, "ana");
+  s.confirmStore = [&asked](long updated) {
+    asked = updated;
+    return false;
+  };
+  const RunOutcome no = launchRun(fx.db(), s);
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(no.declined);
+  EXPECT_EQ(no.failure(), "nothing was stored: the answer was no");
+  EXPECT_EQ(stored(fx), "0");
+  s.confirmStore = [](long) { return true; };
+  const RunOutcome yes = launchRun(fx.db(), s);
+  EXPECT_TRUE(yes.ok()) << yes.failure() << " (a refused run does not close the semester)";
+  EXPECT_EQ(stored(fx), "3");
+}
+
+}  // namespace
+}  // namespace srfs4
