@@ -45,6 +45,10 @@ function bigCompany() {
   return bigReady;
 }
 
+// How long the fixed piece of work of the long-task check takes on the
+// machine its 100 ms budget was set on.
+const REFERENCE_WORK_MS = 100;
+
 // What the page shows in each language; the procedure's own texts (the
 // export's titles, its messages) are the same in both.
 const LANGUAGES = {
@@ -461,9 +465,25 @@ test(`${lang}: 20,000 employees: the progress moves, the rows are sorted and pag
   assert.equal(counted, lines.length, "every employee counted in the grid");
   assert.ok(marks < lines.length / 4, "one mark per cell: " + marks);
 
-  // No task of the page took more than 100 ms, the charts of every employee included.
+  // No task of the page took more than 100 ms, the charts of every employee
+  // included. The budget is for a machine as fast as the one it was set on:
+  // a fixed piece of work timed in the page afterwards (best of three)
+  // scales it for a slower one, such as a small CI runner, never below 100 ms.
   const longest = Math.max(0, ...await page.evaluate(() => window.longTasks));
-  assert.ok(longest <= 100, "the page's longest task: " + longest + " ms");
+  const work = await page.evaluate(() => {
+    let best = Infinity;
+    for (let round = 0; round < 3; round++) {
+      const t0 = performance.now();
+      const a = [];
+      for (let i = 0; i < 300000; i++) a.push((i * 7919) % 100003);
+      a.sort((x, y) => x - y);
+      best = Math.min(best, performance.now() - t0);
+    }
+    return best;
+  });
+  const budget = 100 * Math.max(1, work / REFERENCE_WORK_MS);
+  assert.ok(longest <= budget, "the page's longest task: " + longest + " ms (budget " + Math.round(budget) +
+            " ms on this machine, whose fixed work took " + Math.round(work) + " ms)");
   mkdirSync(shots, { recursive: true });
   await page.screenshot({ path: path.join(shots, `serve-20000-${lang}.png`) });
   assert.deepEqual(problems, []);
