@@ -200,8 +200,9 @@ TEST(CmdRunNobody, CalculatedBecauseOfTheSetUpIsAFailure) {
 // A code holding a terminal escape sequence is shown escaped in the run's
 // summary and in the history, never sent to the terminal as it is.
 TEST_F(CmdRun, ControlCharactersOfTheDataAreShownNotObeyed) {
-  f.sql("UPDATE EMP SET EMPLEADO = 'E1' || char(27) || '[2J' WHERE EMPLEADO = 'E1'");
-  f.sql("UPDATE ACU SET EMPLEADO = 'E1' || char(27) || '[2J' WHERE EMPLEADO = 'E1'");
+  // The escape byte written into the literal itself, as both backends take it.
+  f.sql("UPDATE EMP SET EMPLEADO = 'E1\x1b[2J' WHERE EMPLEADO = 'E1'");
+  f.sql("UPDATE ACU SET EMPLEADO = 'E1\x1b[2J' WHERE EMPLEADO = 'E1'");
   Ran ran = program(f.dir(), base + "--web --out '" + out + "' --user ana");
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_NE(ran.out.find("E1\\x1B[2J"), std::string::npos) << ran.out;
