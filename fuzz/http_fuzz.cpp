@@ -115,6 +115,14 @@ void checkResponses(std::string_view reply, const std::string& what) {
     const std::size_t length = head.find("\r\nContent-Length: ");
     FUZZ_CHECK(length != std::string_view::npos, what + " -> " + shown(head));
     const std::size_t n = std::stoul(std::string(head.substr(length + 18, 12)));
+    // The answer to a HEAD has its length but not its body: the next answer
+    // (or the end) follows its headers at once. The server's bodies here
+    // never begin like a status line.
+    const std::string_view after = reply.substr(end + 4);
+    if (after.empty() || after.starts_with("HTTP/1.1 ")) {
+      reply = after;
+      continue;
+    }
     FUZZ_CHECK(reply.size() >= end + 4 + n, what + " -> " + shown(reply));
     reply.remove_prefix(end + 4 + n);
   }
