@@ -353,8 +353,7 @@ void SRFS4(Run& r, RunResults& kept) {
     std::unique_ptr<WorkbookStream> workbook = closeExportFile(r, files.exportFile);
     // The workbook is made from the export file: not when that is missing.
     if (!r.explainRun && r.outputFailure.empty())
-      writeRunWorkbook(r, std::move(workbook), kept.skipped, months ? months->close() : "",
-                       months ? months->leftOut() : 0);
+      writeRunWorkbook(r, std::move(workbook), kept.skipped, months ? months->close() : "");
   }
   if (!web) {
     reportSink.reset();

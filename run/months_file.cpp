@@ -29,11 +29,6 @@ void MonthsFile::calculated(const Run&) {
     if (c == '|' || c == '\n' || c == '\r') c = ' ';
   std::string line;
   for (const EmployeeMonth& month : m.months) {
-    if (rows_ >= kMaxMonthRows) {
-      ++leftOut_;
-      continue;
-    }
-    ++rows_;
     line = code + "|" + isoDate(month.first) + "|";
     for (std::size_t f = 0; f < kMonthFigures; ++f) {
       if (m.has(static_cast<MonthFigure>(f))) {

@@ -16,12 +16,6 @@
 
 namespace srfs4 {
 
-// The rows a run's sheet of months holds at most: twelve months of 5,000
-// employees. A sheet of every month of 100,000 employees would take the
-// workbook longer to write than the run takes to calculate them; past this
-// the sheet says where the others are.
-inline constexpr long kMaxMonthRows = 60000;
-
 class MonthsFile : public ResultSink {
  public:
   // `r` is the run the sink is one of (the months are summed from its
@@ -35,15 +29,12 @@ class MonthsFile : public ResultSink {
 
   // The file, flushed and closed; "" when it could not be written whole.
   std::string close();
-  // Months left out past kMaxMonthRows.
-  long leftOut() const { return leftOut_; }
 
  private:
   Run& run_;
   std::string path_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
-  long rows_ = 0, leftOut_ = 0;
 };
 
 // One line of the file: the employee, the month's first day, each figure

@@ -80,8 +80,7 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath) {
 }
 
 void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
-                      const std::vector<SkippedEmployee>& skipped, const std::string& monthsPath,
-                      long monthsLeftOut) {
+                      const std::vector<SkippedEmployee>& skipped, const std::string& monthsPath) {
   r.workbookPath.clear();
   r.workbookError.clear();
   if (r.exportPath.empty()) return;
@@ -100,7 +99,6 @@ void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
   }
   content.skipped = skipped;
   content.monthsPath = monthsPath;
-  content.monthsLeftOut = monthsLeftOut;
   if (r.watch != nullptr) {
     r.watch->enter(RunProgress::Phase::Workbook);
     const long rows = r.wb.employeeCounter;

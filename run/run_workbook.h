@@ -24,6 +24,6 @@ std::vector<LabelValue> changeSummaryRows(const std::string& exportPath);
 // `monthsPath` is the run's months file (run/months_file.h), "" when none.
 void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
                       const std::vector<SkippedEmployee>& skipped,
-                      const std::string& monthsPath = {}, long monthsLeftOut = 0);
+                      const std::string& monthsPath = {});
 
 }  // namespace srfs4

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -334,56 +335,100 @@ void writeSettings(lxw_workbook* wb, const Formats& fm, const WorkbookContent& c
   printOnLandscapePages(ws, check);
 }
 
-// One row an employee and month: the groups' sums as numbers, the month as
-// a date, days of service and absence.
+// The sheets of months: one row an employee and month, the groups' sums as
+// numbers, the month as a date, days of service and absence. Every month is
+// written: past a sheet's rows the next sheet takes them on, with the same
+// titles, "Meses por empleado (2)" and so on. Rows go straight to the
+// library's temporary file of their sheet (constant memory).
+class MonthSheets {
+ public:
+  MonthSheets(lxw_workbook* wb, const Formats& fm, Errors& check, long sheetRows)
+      : wb_(wb), fm_(fm), check_(check), sheetRows_(std::max(2L, sheetRows)) {}
+
+  void add(const MonthLine& m) {
+    if (failed_) return;
+    if (ws_ == nullptr || row_ + 1 >= static_cast<lxw_row_t>(sheetRows_)) next();
+    if (ws_ == nullptr) return;
+    ++row_;
+    writeText(ws_, row_, 0, m.employee, nullptr, check_);
+    lxw_datetime dt = {yearOf(m.first), monthOf(m.first), dayOf(m.first), 0, 0, 0};
+    check_(worksheet_write_datetime(ws_, row_, 1, &dt, fm_.date));
+    for (std::size_t f = 0; f < kMonthFigures; ++f)
+      if (m.amounts[f])
+        check_(worksheet_write_number(ws_, row_, static_cast<lxw_col_t>(2 + f), *m.amounts[f],
+                                      fm_.money));
+    check_(worksheet_write_number(ws_, row_, static_cast<lxw_col_t>(2 + kMonthFigures),
+                                  m.serviceDays, fm_.months));
+    check_(worksheet_write_number(ws_, row_, static_cast<lxw_col_t>(3 + kMonthFigures),
+                                  m.absenceDays, fm_.months));
+  }
+
+  // The last sheet closed (the first is there, with its titles, also
+  // without a month).
+  void finish() {
+    if (sheets_ == 0) next();
+    close();
+  }
+
+ private:
+  static constexpr const char* kTitles[] = {
+      "SALARIO",           "OTROS INGRESOS",    "DEVENGADO", "INTERESES", "BONO",
+      "PENSION OBLIGATORIA", "VOLUNTARIOS Y AFC", "SALUD OBLIGATORIA", "EXENTOS"};
+  static_assert(std::size(kTitles) == kMonthFigures);
+  static constexpr lxw_col_t kLastColumn = 3 + kMonthFigures;
+
+  void next() {
+    close();
+    ++sheets_;
+    const std::string name = sheets_ == 1 ? std::string("Meses por empleado")
+                                          : "Meses por empleado (" + std::to_string(sheets_) + ")";
+    ws_ = workbook_add_worksheet(wb_, name.c_str());
+    row_ = 0;
+    if (ws_ == nullptr) {
+      failed_ = true;
+      check_(LXW_ERROR_MEMORY_MALLOC_FAILED);
+      return;
+    }
+    check_(worksheet_set_column(ws_, 0, 0, 14, nullptr));
+    check_(worksheet_set_column(ws_, 1, 1, 11, nullptr));
+    check_(worksheet_set_column(ws_, 2, kLastColumn, 16, nullptr));
+    check_(worksheet_set_row(ws_, 0, 30, nullptr));
+    writeText(ws_, 0, 0, "EMPLEADO", fm_.title, check_);
+    writeText(ws_, 0, 1, "MES", fm_.title, check_);
+    for (std::size_t f = 0; f < kMonthFigures; ++f)
+      writeText(ws_, 0, static_cast<lxw_col_t>(2 + f), kTitles[f], fm_.title, check_);
+    writeText(ws_, 0, 2 + kMonthFigures, "DIAS", fm_.title, check_);
+    writeText(ws_, 0, kLastColumn, "AUSENCIAS", fm_.title, check_);
+  }
+
+  void close() {
+    if (ws_ == nullptr) return;
+    worksheet_freeze_panes(ws_, 1, 0);
+    check_(worksheet_autofilter(ws_, 0, 0, row_, kLastColumn));
+    printOnLandscapePages(ws_, check_);
+  }
+
+  lxw_workbook* wb_;
+  const Formats& fm_;
+  Errors& check_;
+  const long sheetRows_;
+  lxw_worksheet* ws_ = nullptr;
+  lxw_row_t row_ = 0;
+  int sheets_ = 0;
+  bool failed_ = false;  // a sheet could not be added: the workbook fails
+};
+
 void writeMonths(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,
                  Errors& check) {
   if (content.monthsPath.empty()) return;
   std::ifstream in(content.monthsPath, std::ios::binary);
   if (!in) return;
-  static constexpr const char* kTitles[] = {
-      "SALARIO",           "OTROS INGRESOS",    "DEVENGADO", "INTERESES", "BONO",
-      "PENSION OBLIGATORIA", "VOLUNTARIOS Y AFC", "SALUD OBLIGATORIA", "EXENTOS"};
-  static_assert(std::size(kTitles) == kMonthFigures);
-  lxw_worksheet* ws = workbook_add_worksheet(wb, "Meses por empleado");
-  check(worksheet_set_column(ws, 0, 0, 14, nullptr));
-  check(worksheet_set_column(ws, 1, 1, 11, nullptr));
-  check(worksheet_set_column(ws, 2, 2 + kMonthFigures + 1, 16, nullptr));
-  check(worksheet_set_row(ws, 0, 30, nullptr));
-  writeText(ws, 0, 0, "EMPLEADO", fm.title, check);
-  writeText(ws, 0, 1, "MES", fm.title, check);
-  for (std::size_t f = 0; f < kMonthFigures; ++f)
-    writeText(ws, 0, static_cast<lxw_col_t>(2 + f), kTitles[f], fm.title, check);
-  writeText(ws, 0, static_cast<lxw_col_t>(2 + kMonthFigures), "DIAS", fm.title, check);
-  writeText(ws, 0, static_cast<lxw_col_t>(3 + kMonthFigures), "AUSENCIAS", fm.title, check);
-  lxw_row_t row = 0;
+  MonthSheets sheets(wb, fm, check, std::min(content.sheetRows, kSheetRows));
   std::string text;
   MonthLine m;
-  while (std::getline(in, text)) {
-    if (!readMonthLine(text, m)) continue;
-    if (row + 2 >= LXW_ROW_MAX || row >= kMaxMonthRows) break;
-    ++row;
-    writeText(ws, row, 0, m.employee, nullptr, check);
-    lxw_datetime dt = {yearOf(m.first), monthOf(m.first), dayOf(m.first), 0, 0, 0};
-    check(worksheet_write_datetime(ws, row, 1, &dt, fm.date));
-    for (std::size_t f = 0; f < kMonthFigures; ++f)
-      if (m.amounts[f])
-        check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(2 + f), *m.amounts[f],
-                                     fm.money));
-    check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(2 + kMonthFigures),
-                                 m.serviceDays, fm.months));
-    check(worksheet_write_number(ws, row, static_cast<lxw_col_t>(3 + kMonthFigures),
-                                 m.absenceDays, fm.months));
-  }
-  worksheet_freeze_panes(ws, 1, 0);
-  check(worksheet_autofilter(ws, 0, 0, row, static_cast<lxw_col_t>(3 + kMonthFigures)));
-  if (content.monthsLeftOut > 0)
-    writeText(ws, row + 1, 0,
-              "Meses de " + std::to_string(content.monthsLeftOut) +
-                  " filas más no caben en esta hoja: srfs4 explain o srfs4 support dan los de "
-                  "cualquier empleado",
-              fm.label, check);
-  printOnLandscapePages(ws, check);
+  while (std::getline(in, text))
+    if (readMonthLine(text, m)) sheets.add(m);
+  sheets.finish();
 }
 
 void writeSkipped(lxw_workbook* wb, const Formats& fm, const WorkbookContent& content,

@@ -19,6 +19,9 @@
 
 namespace srfs4 {
 
+// The rows of a worksheet, as Excel and LibreOffice take them.
+inline constexpr long kSheetRows = 1048576;
+
 struct WorkbookContent {
   std::string exportPath;            // the export file whose lines become rows
   std::vector<LabelValue> settings;  // the run's settings, in order
@@ -27,7 +30,10 @@ struct WorkbookContent {
   // The run's months of its employees (run/months_file.h): a sheet with one
   // row an employee and month; "" for none.
   std::string monthsPath;
-  long monthsLeftOut = 0;  // months past the sheet's bound (run/months_file.h)
+  // The rows a sheet holds, its title row included (a spreadsheet's limit);
+  // the months past it continue on further sheets, "Meses por empleado (2)"
+  // and on. Smaller only in tests.
+  long sheetRows = kSheetRows;
   // Told the number of employee rows written so far, every few hundred
   // rows (the progress of a watched run); may be empty.
   std::function<void(long rows)> rowsWritten;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/daynum.h"
 #include "explain/explain.h"
@@ -13,6 +15,7 @@
 #include "run/workbook.h"
 #include "tests/fixture.h"
 #include "tests/reliability_support.h"
+#include "tests/temp_dir.h"
 #include "tests/xlsx_reader.h"
 
 namespace srfs4 {
@@ -40,6 +43,65 @@ TEST(MonthsFile, LinesReadBack) {
     EXPECT_EQ(m.first, dayNumber(2025, 6, 1));
     EXPECT_DOUBLE_EQ(m.amounts[0].value_or(0), c.salary) << c.line;
     EXPECT_EQ(m.amounts[static_cast<std::size_t>(MonthFigure::Bonus)].has_value(), c.bonus);
+  }
+}
+
+// Every month is written: past a sheet's rows (100 here, title row
+// included) the months continue on the next sheet, with its titles, in
+// order; no empty sheet follows a full one.
+TEST(MonthsSheet, ContinuesOnFurtherSheetsPastASheetsRows) {
+  const struct {
+    int months;
+    std::vector<std::string> sheets;
+  } cases[] = {
+      {0, {"Meses por empleado"}},
+      {99, {"Meses por empleado"}},
+      {100, {"Meses por empleado", "Meses por empleado (2)"}},
+      {250, {"Meses por empleado", "Meses por empleado (2)", "Meses por empleado (3)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.months);
+    testing::TempDir dir("srfs4-months-sheet");
+    WorkbookContent content;
+    content.exportPath = dir.path() + "/export.txt";
+    std::ofstream(content.exportPath) << "EMPLEADO|\r\n";
+    content.monthsPath = dir.path() + "/months.tmp";
+    {
+      std::ofstream months(content.monthsPath);
+      for (int i = 0; i < c.months; ++i)
+        months << "E" << 1000 + i / 12 << "|" << isoDate(dayNumber(2025, 6 + i % 12 % 7, 1))
+               << "|" << 1000000 + i << ".50|||||||||30.00|" << i % 3 << ".00\n";
+    }
+    content.sheetRows = 100;
+    const std::string xlsx = dir.path() + "/book.xlsx";
+    ASSERT_TRUE(writeWorkbook(content, xlsx).ok());
+    const testing::Xlsx book = testing::readXlsx(xlsx);
+    ASSERT_TRUE(book.ok);
+    std::vector<std::string> names;
+    for (const testing::XlsxSheet& s : book.sheets)
+      if (s.name.rfind("Meses por empleado", 0) == 0) names.push_back(s.name);
+    EXPECT_EQ(names, c.sheets);
+    // The months read back in order across the sheets, numbers as numbers.
+    int next = 0;
+    for (const std::string& name : names) {
+      const testing::XlsxSheet& sheet = *book.sheet(name);
+      EXPECT_EQ(sheet.cells.at("A1").value, "EMPLEADO") << name;
+      EXPECT_EQ(sheet.cells.at("M1").value, "AUSENCIAS") << name;
+      int rows = 0;
+      for (int row = 2; sheet.cells.count("A" + std::to_string(row)) != 0; ++row, ++next) {
+        ++rows;
+        const testing::XlsxCell& salary = sheet.cells.at("C" + std::to_string(row));
+        EXPECT_EQ(salary.type, "") << name << " row " << row;
+        EXPECT_EQ(salary.value, std::to_string(1000000 + next) + ".5") << name << " row " << row;
+        EXPECT_EQ(sheet.cells.at("A" + std::to_string(row)).value,
+                  "E" + std::to_string(1000 + next / 12));
+      }
+      EXPECT_LE(rows, 99) << name;
+      EXPECT_NE(sheet.xml.find("<autoFilter ref=\"A1:M" + std::to_string(rows + 1) + "\""),
+                std::string::npos)
+          << name;
+    }
+    EXPECT_EQ(next, c.months);
   }
 }
 
