@@ -371,6 +371,15 @@ struct Run {
   // The run's summary of changes so far, as (label, value) rows, when the
   // caller keeps one (the run's history); empty: the files make their own.
   std::function<std::vector<std::pair<std::string, std::string>>()> changeSummary;
+  // Who prepared, reviewed and approved the run and on which day (day
+  // numbers, 0: none), for the signatures of the report's last page and of
+  // the workbook, when the caller keeps a history (`known`); otherwise the
+  // run's user prepared it and nobody else has signed.
+  struct Signatures {
+    bool known = false;
+    std::string preparedBy, reviewedBy, approvedBy;
+    int32_t preparedOn = 0, reviewedOn = 0, approvedOn = 0;
+  } signatures;
 
   // ---- Run-scope values: parameters read once per run ----
   std::string RetDebugEmp;                               // 20

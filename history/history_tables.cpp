@@ -24,6 +24,12 @@ bool reviewTablesExist(Connection& db, Status& st) {
   return st.ok() && found == 2;
 }
 
+bool procedureChangesKept(Connection& db, Status& st) {
+  for (const std::string& t : db.tables(st))
+    if (t == "SRFS4_PROCEDURE_CHANGE") return st.ok();
+  return false;
+}
+
 Status ensureHistoryTables(Connection& db, const Lang& lang) {
   SchemaUpgrade done;
   return upgradeSchema(db, lang, MissingTables::Create, done);

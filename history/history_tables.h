@@ -32,4 +32,9 @@ bool historyTablesExist(Connection& db, Status& st);
 // database of an earlier version read without an upgrade lacks them.
 bool reviewTablesExist(Connection& db, Status& st);
 
+// True when the history keeps the runs' procedure changes (the counts on
+// SRFS4_RUN and the table SRFS4_PROCEDURE_CHANGE): an earlier version read
+// without an upgrade has neither.
+bool procedureChangesKept(Connection& db, Status& st);
+
 }  // namespace srfs4::history

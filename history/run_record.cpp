@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/text.h"
+#include "history/history_tables.h"
 
 namespace srfs4::history {
 
@@ -42,6 +43,13 @@ constexpr const char* kRunColumns =
     "R.READ_COUNT, R.CALCULATED, R.SKIPPED, R.UPDATED, R.WENT_UP, R.WENT_DOWN, R.STAYED, "
     "R.MEAN_BEFORE, R.MEAN_AFTER, R.MEDIAN_BEFORE, R.MEDIAN_AFTER, R.EXPORT_FILE";
 constexpr int kRunColumnCount = 26;
+// The counts of procedure changes, after the run's columns where the tables
+// have them (history_tables.h: procedureChangesKept).
+constexpr const char* kProcedureColumns = ", R.PROCEDURE_1_TO_2, R.PROCEDURE_2_TO_1";
+
+std::string runColumns(bool procedures) {
+  return std::string(kRunColumns) + (procedures ? kProcedureColumns : "");
+}
 
 long long whole(const Cursor& c, int i) { return static_cast<long long>(c.real(i)); }
 
@@ -81,6 +89,20 @@ RunRecord runOf(const Cursor& c) {
   return r;
 }
 
+// A run with its counts of procedure changes (nullopt when it has none: a
+// run recorded before they were kept).
+RunRecord runWithProcedures(const Cursor& c, bool procedures) {
+  RunRecord r = runOf(c);
+  r.summary.procedures.reset();
+  if (procedures && !c.isNull(kRunColumnCount) && !c.isNull(kRunColumnCount + 1)) {
+    ProcedureMoves moved;
+    moved.to2 = static_cast<long>(whole(c, kRunColumnCount));
+    moved.to1 = static_cast<long>(whole(c, kRunColumnCount + 1));
+    r.summary.procedures = std::move(moved);
+  }
+  return r;
+}
+
 constexpr const char* kChangeColumns =
     "C.RUN_ID, C.EMPLEADO, C.RECORD_WRITTEN, C.PERCENT_BEFORE, C.PERCENT_AFTER, "
     "C.PROCEDURE_BEFORE, C.PROCEDURE_AFTER, C.VARIABLE_WRITTEN, C.VARIABLE, C.VALUE_BEFORE, "
@@ -106,17 +128,21 @@ EmployeeChange changeOf(const Cursor& c, int at) {
 
 std::vector<RunRecord> listRuns(Connection& db, Status& st) {
   std::vector<RunRecord> out;
-  auto cur =
-      db.select(std::string("SELECT ") + kRunColumns + " FROM SRFS4_RUN R ORDER BY R.ID", {}, st);
-  while (cur && cur->next(st)) out.push_back(runOf(*cur));
+  const bool procedures = procedureChangesKept(db, st);
+  if (!st.ok()) return out;
+  auto cur = db.select("SELECT " + runColumns(procedures) + " FROM SRFS4_RUN R ORDER BY R.ID", {},
+                       st);
+  while (cur && cur->next(st)) out.push_back(runWithProcedures(*cur, procedures));
   return out;
 }
 
 std::optional<RunRecord> readRun(Connection& db, long long id, Status& st) {
-  auto cur = db.select(std::string("SELECT ") + kRunColumns + " FROM SRFS4_RUN R WHERE R.ID = ?",
+  const bool procedures = procedureChangesKept(db, st);
+  if (!st.ok()) return std::nullopt;
+  auto cur = db.select("SELECT " + runColumns(procedures) + " FROM SRFS4_RUN R WHERE R.ID = ?",
                        {Param::of(id)}, st);
   if (!cur || !cur->next(st)) return std::nullopt;
-  RunRecord run = runOf(*cur);
+  RunRecord run = runWithProcedures(*cur, procedures);
   cur.reset();
 
   auto skips = db.select(
@@ -143,6 +169,21 @@ std::optional<RunRecord> readRun(Connection& db, long long id, Status& st) {
     (extremes->text(0) == "rise" ? run.summary.rises : run.summary.falls).push_back(c);
   }
   if (!st.ok()) return std::nullopt;
+  extremes.reset();
+
+  if (run.summary.procedures) {
+    auto moved = db.select(
+        "SELECT DIRECTION, EMPLEADO, NOMBRE FROM SRFS4_PROCEDURE_CHANGE WHERE RUN_ID = ? "
+        "ORDER BY DIRECTION, PLACE",
+        {Param::of(id)}, st);
+    while (moved && moved->next(st)) {
+      ProcedureMoves::Moved m{clip(moved->text(1)), moved->text(2)};
+      (moved->text(0) == "2-1" ? run.summary.procedures->listedTo1
+                               : run.summary.procedures->listedTo2)
+          .push_back(std::move(m));
+    }
+    if (!st.ok()) return std::nullopt;
+  }
   return run;
 }
 

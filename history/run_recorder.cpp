@@ -63,6 +63,28 @@ long long insertRun(Connection& db, const RunRecord& run, Status& st) {
   return static_cast<long long>(cur->real(0));
 }
 
+// The counts of procedure changes on the run's row and the first employees of each.
+static Status storeProcedureMoves(Connection& db, long long id, const ProcedureMoves& moved) {
+  Status st = db.execute(
+      "UPDATE SRFS4_RUN SET PROCEDURE_1_TO_2 = ?, PROCEDURE_2_TO_1 = ? WHERE ID = ?",
+      {Param::of(static_cast<long long>(moved.to2)), Param::of(static_cast<long long>(moved.to1)),
+       Param::of(id)});
+  auto listed = [&](const char* direction, const std::vector<ProcedureMoves::Moved>& list) {
+    long long place = 0;
+    for (const ProcedureMoves::Moved& m : list) {
+      if (!st.ok()) return;
+      st = db.execute(
+          "INSERT INTO SRFS4_PROCEDURE_CHANGE (RUN_ID, DIRECTION, PLACE, EMPLEADO, NOMBRE) "
+          "VALUES (?, ?, ?, ?, ?)",
+          {Param::of(id), Param::of(direction), Param::of(++place), Param::of(m.employee),
+           optionalText(m.name)});
+    }
+  };
+  listed("1-2", moved.listedTo2);
+  listed("2-1", moved.listedTo1);
+  return st;
+}
+
 Status storeEnd(Connection& db, long long id, const std::string& outcome,
                 const std::string& message, const Summary& s, const std::string& exportFile) {
   Status st = db.execute(
@@ -96,6 +118,7 @@ Status storeEnd(Connection& db, long long id, const std::string& outcome,
   };
   extremes("rise", s.rises);
   extremes("fall", s.falls);
+  if (st.ok() && s.procedures) st = storeProcedureMoves(db, id, *s.procedures);
   return st;
 }
 
@@ -159,7 +182,11 @@ void RunRecorder::attach(Run& r) {
 }
 
 Status RunRecorder::written(Connection& db, const EmployeeWrites& w) {
-  if (w.recordWritten) builder_.updated();
+  if (w.recordWritten) {
+    builder_.updated();
+    builder_.procedureWritten(w.procedureBefore, w.procedureAfter, {w.employee, w.name});
+    if (w.procedureBefore != w.procedureAfter) movedNames_[w.employee] = w.name;
+  }
   // A simulation's writes were held back: there is nothing to undo.
   if (simulation_) return Status::success();
   return db.execute(
@@ -216,6 +243,22 @@ Summary RunRecorder::committedSummary(Status& st) {
   while (cur && cur->next(st))
     committed.calculated(clip(cur->text(0)), percent(cur->real(1)), percent(cur->real(2)));
   return committed.result();
+}
+
+ProcedureMoves RunRecorder::committedProcedureMoves(Status& st) {
+  ProcedureMoves moved;
+  auto cur = db_.selectFixed(
+      "SELECT C.EMPLEADO, C.PROCEDURE_BEFORE, C.PROCEDURE_AFTER FROM SRFS4_CHANGE C WHERE "
+      "C.RUN_ID = ? AND C.RECORD_WRITTEN = 1 AND C.PROCEDURE_BEFORE <> C.PROCEDURE_AFTER "
+      "ORDER BY " + changeOrder(db_),
+      {Param::of(id_)}, st);
+  while (cur && cur->next(st)) {
+    const std::string employee = clip(cur->text(0));
+    auto name = movedNames_.find(employee);
+    moved.add(clip(cur->text(1)), clip(cur->text(2)),
+              {employee, name == movedNames_.end() ? std::string() : name->second});
+  }
+  return moved;
 }
 
 Status RunRecorder::beforeLastCommit(Connection& db) {
@@ -277,6 +320,8 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
         s.medianBefore = changes.medianBefore;
         s.medianAfter = changes.medianAfter;
       }
+      ProcedureMoves moved = committedProcedureMoves(counted);
+      if (counted.ok()) s.procedures = std::move(moved);
     }
   }
   // A stored run keeps the export lines it wrote whole, for its supports (not

@@ -80,6 +80,20 @@ std::vector<std::string> reviewTables(const SqlTypes& t) {
   };
 }
 
+// Version 6: how many employees a run moved from procedure 1 to 2 and from
+// 2 to 1 (NULL for the runs recorded before: not counted), and the first of
+// them by direction, in the order of the run.
+std::vector<std::string> procedureChanges(const SqlTypes& t) {
+  return {
+      "ALTER TABLE SRFS4_RUN ADD COLUMN PROCEDURE_1_TO_2 " + t.integer,
+      "ALTER TABLE SRFS4_RUN ADD COLUMN PROCEDURE_2_TO_1 " + t.integer,
+      "CREATE TABLE IF NOT EXISTS SRFS4_PROCEDURE_CHANGE (RUN_ID " + t.integer +
+          " NOT NULL, DIRECTION TEXT NOT NULL, PLACE " + t.integer +
+          " NOT NULL, EMPLEADO TEXT NOT NULL, NOMBRE TEXT)",
+      "CREATE INDEX IF NOT EXISTS SRFS4_PROCEDURE_CHANGE_RUN ON SRFS4_PROCEDURE_CHANGE (RUN_ID)",
+  };
+}
+
 // The list of versions. A new step goes at the end, with the next number.
 constexpr SchemaStep kSteps[] = {
     {1, "runs, changes, skips and extremes (srfs4 1.0.0)", runTables},
@@ -88,6 +102,8 @@ constexpr SchemaStep kSteps[] = {
     {4, "the order of an employee's changes (SRFS4_CHANGE.CHANGE_ID)", changeOrderColumn},
     {5, "reviews of simulations and their results (SRFS4_REVIEW, SRFS4_SIMULATED)",
      reviewTables},
+    {6, "procedure changes of a run (SRFS4_RUN.PROCEDURE_1_TO_2, SRFS4_PROCEDURE_CHANGE)",
+     procedureChanges},
 };
 
 }  // namespace

@@ -143,6 +143,16 @@ Percent medianOf(std::vector<int64_t> hundredths) {
       divideRounded(static_cast<__int128>(hundredths[n / 2 - 1]) + hundredths[n / 2], 2)};
 }
 
+void ProcedureMoves::add(const std::string& before, const std::string& after, Moved who) {
+  if (before == "1" && after == "2") {
+    ++to2;
+    if (listedTo2.size() < kListed) listedTo2.push_back(std::move(who));
+  } else if (before == "2" && after == "1") {
+    ++to1;
+    if (listedTo1.size() < kListed) listedTo1.push_back(std::move(who));
+  }
+}
+
 void SummaryBuilder::calculated(const std::string& employee, Percent before, Percent after) {
   ++summary_.read;
   ++summary_.calculated;

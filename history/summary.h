@@ -47,6 +47,25 @@ std::optional<Omission> omissionOfCode(std::string_view code);
 std::string omissionText(Omission o, const Lang& lang);
 Omission omissionOf(SkipRule rule);
 
+// The employees whose withholding procedure a run changed (in a simulation:
+// would change), by direction: from 1 to 2 and from 2 to 1. The counts are
+// whole; the employees are listed, in the order of the run, up to kListed.
+struct ProcedureMoves {
+  struct Moved {
+    std::string employee;  // code
+    std::string name;      // surnames and names ("" when not known)
+    bool operator==(const Moved&) const = default;
+  };
+  long to2 = 0, to1 = 0;
+  std::vector<Moved> listedTo2, listedTo1;
+
+  static constexpr std::size_t kListed = 20;
+  // Counts a change of the procedure from `before` to `after` (clipped
+  // codes); any other change ("" or "0" to 2, say) is not one of the two.
+  void add(const std::string& before, const std::string& after, Moved who);
+  bool operator==(const ProcedureMoves&) const = default;
+};
+
 struct PercentChange {
   std::string employee;
   Percent before, after;
@@ -63,6 +82,8 @@ struct Summary {
   std::vector<PercentChange> rises, falls;  // the largest first, at most kExtremes each
   // Over the calculated employees; empty when nobody was calculated.
   std::optional<Percent> meanBefore, meanAfter, medianBefore, medianAfter;
+  // Procedure changes; nullopt for a run recorded before the history kept them.
+  std::optional<ProcedureMoves> procedures = ProcedureMoves{};
 
   static constexpr std::size_t kExtremes = 5;
 };
@@ -73,6 +94,11 @@ class SummaryBuilder {
   void calculated(const std::string& employee, Percent before, Percent after);
   void skipped(const std::string& employee, Omission why);
   void updated() { ++summary_.updated; }
+  // An employee record written with a procedure `after` over `before`.
+  void procedureWritten(const std::string& before, const std::string& after,
+                        ProcedureMoves::Moved who) {
+    summary_.procedures->add(before, after, std::move(who));
+  }
   // The summary of everything seen so far.
   Summary result() const;
 

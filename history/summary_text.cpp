@@ -29,6 +29,20 @@ std::string changesList(const std::vector<PercentChange>& list, const Lang& lang
   return out;
 }
 
+// The employees of one direction of procedure changes: "2" or "2 (E0003
+// PÉREZ ANA, E0007 GÓMEZ LUIS, and 5 more)".
+std::string movedText(long count, const std::vector<ProcedureMoves::Moved>& listed,
+                      std::size_t shown, const Lang& lang) {
+  std::string names;
+  std::size_t n = 0;
+  for (; n < listed.size() && n < shown; ++n)
+    names += (n ? ", " : "") + listed[n].employee +
+             (listed[n].name.empty() ? "" : " " + listed[n].name);
+  if (n > 0 && static_cast<long>(n) < count)
+    names += trf(lang, ", and {} more", localCount(lang, count - static_cast<long>(n)));
+  return names.empty() ? localCount(lang, count) : localCount(lang, count) + " (" + names + ")";
+}
+
 // Codes and values come from the tables as they are: bytes that are not
 // UTF-8 are shown as U+FFFD, never sent raw to the terminal.
 std::vector<std::string> shown(std::vector<std::string> lines) {
@@ -105,6 +119,10 @@ std::vector<std::string> summaryLines(const Summary& s, bool simulation, const L
   }
   out.push_back(trf(lang, "percentages up: {}, down: {}, unchanged: {}", localCount(lang, s.up),
                     localCount(lang, s.down), localCount(lang, s.same)));
+  if (s.procedures)
+    out.push_back(trf(lang, "procedure changed from 1 to 2: {}; from 2 to 1: {}",
+                      movedText(s.procedures->to2, s.procedures->listedTo2, codesShown, lang),
+                      movedText(s.procedures->to1, s.procedures->listedTo1, codesShown, lang)));
   if (!s.rises.empty())
     out.push_back(trf(lang, "  largest rises in points: {}", changesList(s.rises, lang)));
   if (!s.falls.empty())
@@ -127,11 +145,17 @@ std::string runLine(const RunRecord& r, const Lang& lang, const TimeZone& zone) 
   if (r.kind == RunKind::Undo) {
     line += "  " + trf(lang, "restored {}, left alone {}", localCount(lang, r.summary.updated),
                        localCount(lang, r.summary.skipped));
+    if (r.summary.procedures)
+      line += "; " + trf(lang, "procedure 2 to 1: {}", localCount(lang, r.summary.procedures->to1));
   } else {
     line += "  " + trf(lang, "read {}, calculated {}, updated {}; up {}, down {}, same {}",
                        localCount(lang, r.summary.read), localCount(lang, r.summary.calculated),
                        localCount(lang, r.summary.updated), localCount(lang, r.summary.up),
                        localCount(lang, r.summary.down), localCount(lang, r.summary.same));
+    if (r.summary.procedures)
+      line += "; " + trf(lang, "procedure 1 to 2: {}, 2 to 1: {}",
+                         localCount(lang, r.summary.procedures->to2),
+                         localCount(lang, r.summary.procedures->to1));
     if (r.holding && r.kind == RunKind::Real)
       line += "; " + trf(lang, "still held by {}", localCount(lang, *r.holding));
   }

@@ -190,6 +190,14 @@ Status undoInTransaction(Connection& db, const RunRecord& run, const Who& who, b
   if (!st.ok()) return st;
 
   Summary s;
+  // The names the run listed for its procedure changes.
+  auto nameOf = [&run](const std::string& employee) {
+    if (!run.summary.procedures) return std::string();
+    for (const auto* list : {&run.summary.procedures->listedTo2, &run.summary.procedures->listedTo1})
+      for (const ProcedureMoves::Moved& m : *list)
+        if (m.employee == employee) return m.name;
+    return std::string();
+  };
   auto leave = [&](const std::string& employee, const std::string& why) {
     out.leftAlone.emplace_back(employee, why);
     ++s.skipped;
@@ -219,6 +227,9 @@ Status undoInTransaction(Connection& db, const RunRecord& run, const Who& who, b
     if (!st.ok()) return st;
     out.restored.push_back(c.employee);
     ++s.updated;
+    // Put back, the employee's procedure goes the other way (2 to 1).
+    if (c.recordWritten)
+      s.procedures->add(c.procedureAfter, c.procedureBefore, {c.employee, nameOf(c.employee)});
   }
   std::sort(out.leftAlone.begin(), out.leftAlone.end());
   return detail::storeEnd(db, out.undoId, kDone, "", s, "");

@@ -373,6 +373,8 @@ bool getEMP(Run& r) {
   HostSession& s = session(r);
   s.pending = EmployeeWrites{};
   s.pending.employee = clip(e.EMPLEADO);
+  s.pending.name = e.Apellidos.empty() || e.Nombres.empty() ? e.Apellidos + e.Nombres
+                                                             : e.Apellidos + " " + e.Nombres;
   s.pending.percentBefore = e.Porc_Ret;
   s.pending.procedureBefore = clip(e.Procedimto);
   s.variableRead.reset();

@@ -13,6 +13,7 @@ namespace srfs4 {
 
 struct EmployeeWrites {
   std::string employee;        // clipped code
+  std::string name;            // surnames and names as read, for the history's lists
   bool recordWritten = false;  // EMP: PORC_RET and PROCEDIMTO were written
   double percentBefore = 0, percentAfter = 0;
   std::string procedureBefore, procedureAfter;  // clipped

@@ -20,6 +20,18 @@ std::string beforeAfter(const std::optional<history::Percent>& before,
   return before->text() + " antes, " + after->text() + " después";
 }
 
+// The employees moved in one direction, as many as the history lists, then
+// how many more.
+std::string moved(long count, const std::vector<history::ProcedureMoves::Moved>& listed,
+                  const Lang& es) {
+  std::string out;
+  for (const history::ProcedureMoves::Moved& m : listed)
+    out += (out.empty() ? "" : ", ") + m.employee + (m.name.empty() ? "" : " " + m.name);
+  const long more = count - static_cast<long>(listed.size());
+  if (!out.empty() && more > 0) out += trf(es, ", and {} more", countText(more));
+  return out;
+}
+
 }  // namespace
 
 std::vector<LabelValue> summaryRows(const history::Summary& s, bool simulation) {
@@ -37,6 +49,13 @@ std::vector<LabelValue> summaryRows(const history::Summary& s, bool simulation) 
   }
   rows.push_back({simulation ? "Empleados que se actualizarían" : "Empleados actualizados",
                   countText(s.updated)});
+  if (s.procedures) {
+    const history::ProcedureMoves& p = *s.procedures;
+    rows.push_back({tr(es, "Procedure changed from 1 to 2"), countText(p.to2)});
+    if (p.to2 > 0) rows.push_back({"    " + tr(es, "Employees"), moved(p.to2, p.listedTo2, es)});
+    rows.push_back({tr(es, "Procedure changed from 2 to 1"), countText(p.to1)});
+    if (p.to1 > 0) rows.push_back({"    " + tr(es, "Employees"), moved(p.to1, p.listedTo1, es)});
+  }
   rows.push_back({"Porcentaje mayor que el anterior", countText(s.up)});
   rows.push_back({"Porcentaje menor que el anterior", countText(s.down)});
   rows.push_back({"Porcentaje igual al anterior", countText(s.same)});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace srfs4 {
 namespace {
 
@@ -26,6 +28,10 @@ TEST(HistorySummaryRows, EveryFigureOfTheSummaryInSpanish) {
   s.meanAfter = pct("1.65");
   s.medianBefore = pct("0.00");
   s.medianAfter = pct("0.00");
+  // Three moved from 1 to 2, the history listing two of them (its bound);
+  // nobody from 2 to 1.
+  s.procedures->to2 = 3;
+  s.procedures->listedTo2 = {{"P1", "ROJAS ANA"}, {"P2", ""}};
   std::vector<LabelValue> want = {
       {"Empleados leídos", "12,000"},
       {"Empleados calculados", "11,990"},
@@ -33,6 +39,9 @@ TEST(HistorySummaryRows, EveryFigureOfTheSummaryInSpanish) {
       {"    ingresó después del período", "2"},
       {"    sin ingresos", "8"},
       {"Empleados actualizados", "11,980"},
+      {"Cambio de procedimiento de 1 a 2", "3"},
+      {"    Empleados", "P1 ROJAS ANA, P2, y 1 más"},
+      {"Cambio de procedimiento de 2 a 1", "0"},
       {"Porcentaje mayor que el anterior", "5"},
       {"Porcentaje menor que el anterior", "3"},
       {"Porcentaje igual al anterior", "11,982"},
@@ -55,6 +64,21 @@ TEST(HistorySummaryRows, EveryFigureOfTheSummaryInSpanish) {
   none.skipped = 3;
   std::vector<LabelValue> rows = summaryRows(none, false);
   EXPECT_EQ(rows.back(), (LabelValue{"Porcentaje igual al anterior", "0"}));
+
+  // Both directions listed; a run recorded before procedure changes were
+  // counted shows no such rows.
+  history::Summary both = none;
+  both.procedures->to2 = 1;
+  both.procedures->listedTo2 = {{"P1", "ROJAS ANA"}};
+  both.procedures->to1 = 1;
+  both.procedures->listedTo1 = {{"P3", "DIAZ LUIS"}};
+  rows = summaryRows(both, false);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), LabelValue{"    Empleados", "P3 DIAZ LUIS"}),
+            rows.end());
+  history::Summary older = none;
+  older.procedures.reset();
+  for (const LabelValue& row : summaryRows(older, false))
+    EXPECT_EQ(row.first.find("procedimiento"), std::string::npos) << row.first;
 }
 
 }  // namespace

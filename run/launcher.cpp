@@ -17,6 +17,7 @@
 #include "run/output_names.h"
 #include "run/report.h"
 #include "run/run_results.h"
+#include "run/signatures.h"
 
 namespace srfs4 {
 
@@ -302,6 +303,8 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
         r.changeSummary = [rec = recorder.get(), simulation = settings.simulate]() {
           return summaryRows(rec->summary(), simulation);
         };
+        // Who signs the report and the workbook, from the history.
+        r.signatures = signaturesOf(db, r, settings, who.user);
       }
     }
     if (!out.setup.ok()) {

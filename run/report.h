@@ -18,6 +18,7 @@
 #include "run/report_content.h"
 #include "run/report_layout.h"
 #include "run/run_summary.h"
+#include "run/signatures.h"
 
 namespace srfs4 {
 
@@ -53,6 +54,7 @@ struct ReportInput {
   std::vector<LabelValue> changes;  // the summary of changes
   std::vector<SkippedEmployee> skipped;
   long skippedCount = 0;  // read and not calculated
+  std::vector<SignatureLine> signatures;  // at the foot of the last page
   Font font, titleFont;
   double bodyHeight = 6208;
   // Told after each page drawn (the progress of a watched run); may be empty.

@@ -134,6 +134,7 @@ class Drawer {
     if (in.details != nullptr) s.newPercents = in.details->newPercents();
     s.skipped = in.skipped;
     s.skippedCount = in.skippedCount;
+    s.signatures = in.signatures;
     summary_ = summaryPages(s, kBodyWidth, kFooterY - kSummaryY);
     plan_ = planPages(in, summary_.size());
   }
@@ -427,6 +428,7 @@ ReportInput reportInput(const Run& r, const ReportDetails& details,
     in.changes.insert(in.changes.begin() + 2,
                       {"Empleados no calculados", countText(in.skippedCount)});
   }
+  in.signatures = signatureLines(r);
   fontsOf(r, in.font, in.titleFont);
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;

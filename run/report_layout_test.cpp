@@ -8,9 +8,12 @@
 #include "run/report_layout_check.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/daynum.h"
 #include "core/picture.h"
 #include "run/report_bands.h"
 #include "run/report_content.h"
@@ -170,6 +173,11 @@ TEST(ReportLayout, SummaryPagesStayApart) {
     in.skipped.push_back({std::string(20, 'W'), std::string(30, 'W'),
                           "Ingresó el último día del período o después, sin un período anterior; " +
                               std::string(60, 'W')});
+  // The signatures: names longer than the block shows (cut at 30), a blank
+  // line, days.
+  in.signatures = {{"Elaboró", std::string(60, 'W'), dayNumber(2026, 12, 31)},
+                   {"Revisó", "", 0},
+                   {"Aprobó", std::string(60, 'W'), dayNumber(2026, 12, 31)}};
   for (const Fonts& f : fontCases()) {
     BandLayout layout;
     std::vector<SummaryPage> pages = summaryPages(in, kBodyWidth, 7100);
@@ -182,6 +190,53 @@ TEST(ReportLayout, SummaryPagesStayApart) {
         EXPECT_LE(s.x + s.w, kBodyWidth) << band;
         EXPECT_LE(s.y + s.h, 7100) << band;
       }
+    }
+  }
+}
+
+// The signatures close the last page, at its foot, clear of what is above
+// them; on a page of their own only when the page is full down to there.
+TEST(ReportLayout, SignaturesAtTheFootOfTheLastPageOrOnTheirOwn) {
+  constexpr double kHeight = 7100;
+  for (int leftOut : {0, 1, 10, 14, 15, 16, 17, 18, 19, 20, 25, 40, 60, 61, 62, 63, 64, 65, 70}) {
+    SummaryInput in;
+    in.changes = {{"Empleados calculados", "3"}};
+    for (int i = 0; i < leftOut; ++i) in.skipped.push_back({"S" + std::to_string(i), "N", "R"});
+    in.signatures = {{"Elaboró", "ana", dayNumber(2026, 12, 1)},
+                     {"Revisó", "", 0},
+                     {"Aprobó", "", 0}};
+    const std::vector<SummaryPage> pages = summaryPages(in, kBodyWidth, kHeight);
+    SummaryInput unsigned_ = in;
+    unsigned_.signatures.clear();
+    const std::size_t without = summaryPages(unsigned_, kBodyWidth, kHeight).size();
+    const std::string at = std::to_string(leftOut) + " left out";
+    ASSERT_TRUE(pages.size() == without || pages.size() == without + 1) << at;
+    const SummaryPage& last = pages.back();
+    auto title = std::find_if(last.texts.begin(), last.texts.end(),
+                              [](const Text& t) { return t.text == "Firmas"; });
+    ASSERT_NE(title, last.texts.end()) << at;
+    const double top = title->y;
+    for (const Text& t : last.texts)
+      EXPECT_TRUE(t.y >= top || t.y + 170 <= top) << at << ": '" << t.text << "' under the block";
+    for (const Shape& sh : last.shapes)
+      EXPECT_TRUE(sh.y >= top || sh.y + sh.h <= top) << at << ": a shape under the block";
+    for (const char* role : {"Elaboró", "Revisó", "Aprobó", "ana", "01/12/2026"})
+      EXPECT_TRUE(std::any_of(last.texts.begin(), last.texts.end(),
+                              [&](const Text& t) { return t.text == role; }))
+          << at << ": " << role;
+    // Four lines for the blanks (a name and a day each), three to sign on.
+    long lines = 0;
+    for (const Shape& sh : last.shapes) lines += sh.y >= top && sh.kind == Shape::Kind::Line;
+    EXPECT_EQ(lines, 7) << at;
+    if (pages.size() == without) {
+      EXPECT_DOUBLE_EQ(top, kHeight - kSignatureBlockHeight) << at << ": at the foot";
+    } else {
+      // A page of its own: the page before had no room left for the block.
+      EXPECT_EQ(top, 0) << at;
+      EXPECT_EQ(last.texts.front().text, "Firmas") << at;
+      double end = 0;
+      for (const Text& t : pages[pages.size() - 2].texts) end = std::max(end, t.y);
+      EXPECT_GT(end + 170, kHeight - kSignatureBlockHeight) << at;
     }
   }
 }

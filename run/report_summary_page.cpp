@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+#include "i18n/lang.h"
+#include "i18n/local_format.h"
+
 namespace srfs4 {
 
 namespace {
@@ -97,6 +101,46 @@ double histogram(SummaryPage& page, const std::vector<Decimal>& percents, double
   return used;
 }
 
+// The signature block with its top at `top`: for each signature, the line
+// to sign on, its role, the person and the day; a blank person or day is a
+// line to write on by hand.
+void signatureBlock(SummaryPage& page, const std::vector<SignatureLine>& lines, double width,
+                    double top) {
+  const Lang es = Lang::spanish();
+  constexpr double kSignSpace = 480;  // above the line: room to sign
+  constexpr double kLabelWidth = 800, kValueX = 850;
+  page.texts.push_back(text(kLabelX, top, tr(es, "Signatures"), 1.1, true));
+  const double column = (width - kLabelX) / static_cast<double>(std::max<std::size_t>(lines.size(), 1));
+  const double ruled = column - 300;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const SignatureLine& l = lines[i];
+    const double x = kLabelX + column * static_cast<double>(i);
+    const double line = top + 1.4 * kLine + kSignSpace;
+    page.shapes.push_back({Shape::Kind::Line, x, line, ruled, 0});
+    Text role = text(x, line + 40, l.role, 1, true);
+    role.clipWidth = ruled;
+    page.texts.push_back(role);
+    const std::string date = l.day ? localDate(es, l.day) : std::string();
+    const std::pair<std::string, std::string> fields[] = {{tr(es, "Name:"), l.name},
+                                                          {tr(es, "Date:"), date}};
+    double y = line + 40 + kLine;
+    for (const auto& [label, value] : fields) {
+      Text t = text(x, y, label);
+      t.clipWidth = kLabelWidth;
+      page.texts.push_back(t);
+      if (value.empty()) {
+        page.shapes.push_back({Shape::Kind::Line, x + kValueX, y + kLine - 25, ruled - kValueX, 0});
+      } else {
+        // A person's name as long as the report's names ("s30").
+        Text v = text(x + kValueX, y, cutText(value, 30));
+        v.clipWidth = ruled - kValueX;
+        page.texts.push_back(v);
+      }
+      y += kLine;
+    }
+  }
+}
+
 void skippedTitles(SummaryPage& page, double y) {
   page.texts.push_back(text(kCodeX, y, "Empleado", 1, true));
   page.texts.push_back(text(kNameX, y, "Nombre", 1, true));
@@ -151,10 +195,16 @@ std::vector<PercentBin> percentBins(const std::vector<Decimal>& percents) {
   return bins;
 }
 
-std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, double height) {
+namespace {
+
+// The summary's pages without the signatures; `end` gets where the next
+// line of the last page would stand.
+std::vector<SummaryPage> summaryBody(const SummaryInput& in, double width, double height,
+                                     double& end) {
   std::vector<SummaryPage> pages(1);
   SummaryPage* page = &pages.back();
-  double y = 0;
+  double& y = end;
+  y = 0;
   page->texts.push_back(text(kLabelX, y, "Resumen de la ejecución", 1.25, true));
   y += 1.6 * kLine;
   for (const LabelValue& lv : in.changes) {
@@ -176,6 +226,7 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
                                skipped == 0 ? "Ninguno."
                                             : "El registro de la ejecución (tabla RRU) dice el "
                                               "motivo de cada uno."));
+    y += kLine;
     return pages;
   }
   skippedTitles(*page, y);
@@ -199,6 +250,7 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
           text(kCodeX, y,
                "... y " + countText(static_cast<long>(in.skipped.size() - listed)) +
                    " más: la hoja \"Empleados omitidos\" del libro los lista todos."));
+      y += kLine;
       break;
     }
     const SkippedEmployee& s = in.skipped[i];
@@ -207,6 +259,23 @@ std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, doub
     page->texts.push_back(text(kReasonX, y, s.reason));
     y += kLine;
   }
+  return pages;
+}
+
+}  // namespace
+
+std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, double height) {
+  double end = 0;
+  std::vector<SummaryPage> pages = summaryBody(in, width, height, end);
+  if (in.signatures.empty()) return pages;
+  // At the foot of the last page; on a page of their own when the page is
+  // full down to there.
+  double top = height - kSignatureBlockHeight;
+  if (end > top) {
+    pages.emplace_back();
+    top = 0;
+  }
+  signatureBlock(pages.back(), in.signatures, width, top);
   return pages;
 }
 

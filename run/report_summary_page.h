@@ -9,6 +9,7 @@
 #include "core/decimal.h"
 #include "run/report_layout.h"
 #include "run/run_summary.h"
+#include "run/signatures.h"
 
 namespace srfs4 {
 
@@ -17,6 +18,8 @@ struct SummaryInput {
   std::vector<Decimal> newPercents;
   std::vector<SkippedEmployee> skipped;
   long skippedCount = 0;  // employees read and not calculated (the list may be empty)
+  // The signatures at the foot of the last page (none: no block).
+  std::vector<SignatureLine> signatures;
 };
 
 // A filled rectangle (a bar), a white band across a bar (the break of a
@@ -46,7 +49,12 @@ struct PercentBin {
 // new percentages, after a bar of its own for zero; empty without values.
 std::vector<PercentBin> percentBins(const std::vector<Decimal>& percents);
 
-// The summary pages for a body `width` wide and `height` high.
+// The height the signature block takes at the foot of the last page.
+constexpr double kSignatureBlockHeight = 1300;
+
+// The summary pages for a body `width` wide and `height` high; the
+// signatures at the foot of the last one, or on a page of their own when
+// they do not fit under what it holds.
 std::vector<SummaryPage> summaryPages(const SummaryInput& in, double width, double height);
 
 }  // namespace srfs4

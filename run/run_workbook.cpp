@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "i18n/local_format.h"
 #include "run/export_columns.h"
+#include "run/signatures.h"
 #include "step/trace_log.h"
 
 namespace srfs4 {
@@ -97,6 +98,7 @@ void writeRunWorkbook(Run& r, std::unique_ptr<WorkbookStream> stream,
     content.summary.insert(content.summary.begin() + 2,
                            {"Empleados no calculados", countText(skipped)});
   }
+  content.signatures = signatureRows(signatureLines(r));
   content.skipped = skipped;
   content.monthsPath = monthsPath;
   if (r.watch != nullptr) {

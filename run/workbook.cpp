@@ -25,6 +25,7 @@
 #include "core/decimal.h"
 #include "core/export_line.h"
 #include "core/text.h"
+#include "i18n/lang.h"
 #include "run/export_columns.h"
 #include "run/months_file.h"
 #include "run/output_file.h"
@@ -332,6 +333,10 @@ void writeSettings(lxw_workbook* wb, const Formats& fm, const WorkbookContent& c
   writeLabelValues(ws, row, fm, "Parámetros de la ejecución", content.settings, check);
   ++row;
   writeLabelValues(ws, row, fm, "Resumen de cambios", content.summary, check);
+  if (!content.signatures.empty()) {
+    ++row;
+    writeLabelValues(ws, row, fm, tr(Lang::spanish(), "Signatures"), content.signatures, check);
+  }
   printOnLandscapePages(ws, check);
 }
 

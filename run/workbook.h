@@ -26,6 +26,7 @@ struct WorkbookContent {
   std::string exportPath;            // the export file whose lines become rows
   std::vector<LabelValue> settings;  // the run's settings, in order
   std::vector<LabelValue> summary;   // the summary of changes, in order
+  std::vector<LabelValue> signatures;  // who prepared, reviewed and approved it (run/signatures.h)
   std::vector<SkippedEmployee> skipped;
   // The run's months of its employees (run/months_file.h): a sheet with one
   // row an employee and month; "" for none.

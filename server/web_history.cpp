@@ -26,6 +26,28 @@ std::string changesJson(const std::vector<history::PercentChange>& list) {
   return jsonArray(out);
 }
 
+std::string movedJson(const std::vector<history::ProcedureMoves::Moved>& list) {
+  std::vector<std::string> out;
+  for (const history::ProcedureMoves::Moved& m : list) {
+    JsonObject o;
+    o.add("employee", jsonString(m.employee));
+    o.add("name", jsonString(m.name));
+    out.push_back(o.text());
+  }
+  return jsonArray(out);
+}
+
+// The procedure changes (null for a run recorded before they were kept).
+std::string proceduresJson(const std::optional<history::ProcedureMoves>& p) {
+  if (!p) return "null";
+  JsonObject o;
+  o.add("oneToTwo", std::to_string(p->to2));
+  o.add("twoToOne", std::to_string(p->to1));
+  o.add("listedOneToTwo", movedJson(p->listedTo2));
+  o.add("listedTwoToOne", movedJson(p->listedTo1));
+  return o.text();
+}
+
 }  // namespace
 
 std::string summaryJson(const history::Summary& s, const Lang& lang) {
@@ -56,6 +78,7 @@ std::string summaryJson(const history::Summary& s, const Lang& lang) {
   o.add("meanAfter", percentJson(s.meanAfter));
   o.add("medianBefore", percentJson(s.medianBefore));
   o.add("medianAfter", percentJson(s.medianAfter));
+  o.add("procedures", proceduresJson(s.procedures));
   return o.text();
 }
 

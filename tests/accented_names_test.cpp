@@ -206,7 +206,9 @@ TEST_F(AccentedNames, EveryCutWidthKeepsEveryPageAndEveryEmployee) {
     EXPECT_NE(page.find(company40), std::string::npos) << page;
     EXPECT_EQ(page.find(company40 + "O"), std::string::npos);
     EXPECT_NE(page.find("analista_peñ"), std::string::npos) << page;
-    EXPECT_EQ(page.find("analista_peña"), std::string::npos);
+    // The header's user is cut at 12; the signatures of the last page name
+    // the person whole.
+    EXPECT_EQ(page.substr(0, page.find("Firmas")).find("analista_peña"), std::string::npos);
   }
 
   // The page pictures are whole: the header, and the last detail of each page.
