@@ -46,6 +46,9 @@ Status addStanding(Connection& db, std::vector<history::RunRecord*> runs, bool g
       run->outcome = "interrupted";
       run->summary.updated = history::committedChanges(db, run->id, st);
       if (!st.ok()) return st;
+      if (history::procedureChangesKept(db, st))
+        run->summary.procedures = history::committedProcedureMoves(db, run->id, {}, st);
+      if (!st.ok()) return st;
     }
   }
   return st;

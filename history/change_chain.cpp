@@ -87,4 +87,23 @@ long long committedChanges(Connection& db, long long runId, Status& st) {
   return static_cast<long long>(cur->real(0));
 }
 
+ProcedureMoves committedProcedureMoves(Connection& db, long long runId,
+                                       const std::map<std::string, std::string>& names,
+                                       Status& st) {
+  ProcedureMoves moved;
+  auto cur = db.selectFixed(
+      "SELECT C.EMPLEADO, C.PROCEDURE_BEFORE, C.PROCEDURE_AFTER FROM SRFS4_CHANGE C WHERE "
+      "C.RUN_ID = ? AND C.RECORD_WRITTEN = 1 AND C.PROCEDURE_BEFORE <> C.PROCEDURE_AFTER "
+      "ORDER BY " +
+          changeOrder(db),
+      {Param::of(runId)}, st);
+  while (cur && cur->next(st)) {
+    const std::string employee = clip(cur->text(0));
+    auto name = names.find(employee);
+    moved.add(clip(cur->text(1)), clip(cur->text(2)),
+              {employee, name == names.end() ? std::string() : name->second});
+  }
+  return moved;
+}
+
 }  // namespace srfs4::history

@@ -38,4 +38,11 @@ std::map<long long, long long> stillHolding(Connection& db, Status& st);
 // How many changes a run committed: its rows that wrote the employee record.
 long long committedChanges(Connection& db, long long runId, Status& st);
 
+// The procedure changes a run committed, from its rows that wrote the
+// employee record, in the order they were committed; the names from `names`
+// (by code) where it holds them.
+ProcedureMoves committedProcedureMoves(Connection& db, long long runId,
+                                       const std::map<std::string, std::string>& names,
+                                       Status& st);
+
 }  // namespace srfs4::history

@@ -276,6 +276,9 @@ TEST_P(HistoryRun, AnUpdateWhoseHistoryCannotBeStoredIsNotKept) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());
   company(fx, 6);
+  // E01 and E04 move from procedure 1 to 2: only E01's move is committed.
+  fx.param("RetSemPm1Ps4", "A");
+  fx.sql("UPDATE EMP SET PROCEDIMTO = '1' WHERE EMPLEADO IN ('E01', 'E04')");
   std::unique_ptr<Connection> own = fx.connect();
   FailingHistory failing(*own, "E03");
   Fixture::Options o = recorded();
@@ -298,6 +301,11 @@ TEST_P(HistoryRun, AnUpdateWhoseHistoryCannotBeStoredIsNotKept) {
   ASSERT_TRUE(run) << st.text;
   EXPECT_EQ(run->outcome, kFailed);
   EXPECT_NE(run->message.find("E03"), std::string::npos);
+  ASSERT_TRUE(run->summary.procedures);
+  EXPECT_EQ(run->summary.procedures->to2, 1);
+  EXPECT_EQ(run->summary.procedures->listedTo2,
+            (std::vector<ProcedureMoves::Moved>{{"E01", "PEREZ GOMEZ ANA"}}));
+  EXPECT_EQ(fx.procedureOf("E04"), "1");
 }
 
 TEST_P(HistoryRun, TwoRunsAtOnceEachKeepItsOwnEmployees) {

@@ -245,22 +245,6 @@ Summary RunRecorder::committedSummary(Status& st) {
   return committed.result();
 }
 
-ProcedureMoves RunRecorder::committedProcedureMoves(Status& st) {
-  ProcedureMoves moved;
-  auto cur = db_.selectFixed(
-      "SELECT C.EMPLEADO, C.PROCEDURE_BEFORE, C.PROCEDURE_AFTER FROM SRFS4_CHANGE C WHERE "
-      "C.RUN_ID = ? AND C.RECORD_WRITTEN = 1 AND C.PROCEDURE_BEFORE <> C.PROCEDURE_AFTER "
-      "ORDER BY " + changeOrder(db_),
-      {Param::of(id_)}, st);
-  while (cur && cur->next(st)) {
-    const std::string employee = clip(cur->text(0));
-    auto name = movedNames_.find(employee);
-    moved.add(clip(cur->text(1)), clip(cur->text(2)),
-              {employee, name == movedNames_.end() ? std::string() : name->second});
-  }
-  return moved;
-}
-
 Status RunRecorder::beforeLastCommit(Connection& db) {
   if (approves_ != 0) {
     // The simulated employees this run did not calculate differ too.
@@ -320,7 +304,7 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
         s.medianBefore = changes.medianBefore;
         s.medianAfter = changes.medianAfter;
       }
-      ProcedureMoves moved = committedProcedureMoves(counted);
+      ProcedureMoves moved = history::committedProcedureMoves(db_, id_, movedNames_, counted);
       if (counted.ok()) s.procedures = std::move(moved);
     }
   }

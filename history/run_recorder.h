@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,8 +87,6 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   // The changes of the employees the run committed (up, down, extremes,
   // means), from its change lines.
   Summary committedSummary(Status& st);
-  // The procedure changes of the employees the run committed.
-  ProcedureMoves committedProcedureMoves(Status& st);
 
   Connection& db_;
   std::unique_ptr<RunLock> lock_;
@@ -97,7 +96,7 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   SummaryBuilder builder_;
   std::vector<PercentChange> results_;  // a simulation: every calculated employee
   // The names of the employees whose procedure the run changed, by code.
-  std::unordered_map<std::string, std::string> movedNames_;
+  std::map<std::string, std::string> movedNames_;
 
   // An approval: the simulated new percentage of each employee not yet met.
   long long approves_ = 0;
