@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/picture.h"
+#include "core/text.h"
 #include "i18n/lang.h"
 
 namespace srfs4 {
@@ -104,6 +105,13 @@ std::size_t columnOf(std::string_view title) {
   for (std::size_t i = 0; i < kColumns.size(); ++i)
     if (withoutTrailingBlanks(kColumns[i].title) == wanted) return i;
   return kColumns.size();
+}
+
+std::string employeeFullName(const Run& r) {
+  std::string name = clip(r.EMP.Apellidos) + " " + clip(r.EMP.Nombres);
+  const std::size_t first = name.find_first_not_of(' ');
+  name.erase(0, first == std::string::npos ? name.size() : first);
+  return clip(name);
 }
 
 }  // namespace srfs4

@@ -48,6 +48,11 @@ std::span<const ExportColumn> exportColumns();
 // "BASE" finds "BASE "); exportColumns().size() when there is none.
 std::size_t columnOf(std::string_view title);
 
+// The employee's surnames and names in full, left-aligned (a blank surname
+// does not push the names right): the name NOMBRE keeps the first 30
+// characters of, for the outputs that show it whole (the workbook).
+std::string employeeFullName(const Run& r);
+
 // A column whose field is a number in the file (percentages, money, months).
 inline bool numericColumn(ColumnKind kind) {
   return kind == ColumnKind::Percent || kind == ColumnKind::Money || kind == ColumnKind::Months;

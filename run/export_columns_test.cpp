@@ -44,5 +44,26 @@ TEST(ExportColumns, FoundByTitleWithoutItsTrailingBlanks) {
     EXPECT_EQ(columnOf(k.title), k.column) << "'" << k.title << "'";
 }
 
+// The name in full, as the record holds it, left-aligned: the workbook's
+// NOMBRE, of which the export keeps 30 characters.
+TEST(ExportColumns, FullNameOfTheEmployeeRecord) {
+  struct Case {
+    const char* surnames;
+    const char* names;
+    const char* full;
+  };
+  for (const Case& k : std::vector<Case>{
+           {"HERNÁNDEZ OROZCO    ", "JUAN SEBASTIÁN  ", "HERNÁNDEZ OROZCO JUAN SEBASTIÁN"},
+           {"", "MARÍA", "MARÍA"},
+           {"   ", "  ANA", "ANA"},
+           {"GÓMEZ", "", "GÓMEZ"},
+           {"", "", ""}}) {
+    srfs4::Run r;
+    r.EMP.Apellidos = k.surnames;
+    r.EMP.Nombres = k.names;
+    EXPECT_EQ(employeeFullName(r), k.full) << k.surnames << "/" << k.names;
+  }
+}
+
 }  // namespace
 }  // namespace srfs4

@@ -47,6 +47,14 @@ void writeRecord(ExportFile& ef, const Record& rec) {
   if (ef.workbook) ef.workbook->write(line);
 }
 
+// An employee's line: the file's, and the workbook's, which holds the name in
+// full where the file keeps its first 30 characters.
+void writeEmployeeRecord(ExportFile& ef, const Record& rec, const Record& forWorkbook) {
+  if (!ef.file) return;
+  ef.file->write(rec.line());
+  if (ef.workbook) ef.workbook->write(forWorkbook.line());
+}
+
 // A text column: a "|" or a line break inside it would split the column or
 // the line for every reader of the file, so each becomes a blank; bytes that
 // are not UTF-8 (a name another program stored) are written as U+FFFD.
@@ -127,11 +135,20 @@ void writeExportHeader(ExportFile& ef) {
 
 void writeExportLine(ExportFile& ef, const Run& r) {
   if (r.endRequested) return;
-  Record rec;
-  for (const ExportColumn& column : exportColumns()) {
-    rec.append(field(r, column) + "|");
+  if (!ef.workbook) {
+    Record rec;
+    for (const ExportColumn& column : exportColumns()) rec.append(field(r, column) + "|");
+    writeRecord(ef, rec);
+    return;
   }
-  writeRecord(ef, rec);
+  const std::size_t kName = columnOf("NOMBRE");
+  Record rec, forWorkbook;
+  for (std::size_t c = 0; c < exportColumns().size(); ++c) {
+    const std::string f = field(r, exportColumns()[c]) + "|";
+    rec.append(f);
+    forWorkbook.append(c == kName ? textColumn(employeeFullName(r)) + "|" : f);
+  }
+  writeEmployeeRecord(ef, rec, forWorkbook);
 }
 
 }  // namespace srfs4

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -257,6 +258,16 @@ TEST_F(AccentedNames, LongAccentedNamesAreCutInCharacters) {
   EXPECT_NE(exported.find("\r\nE1|" + cutText(ennes, 30) + "|2|2|"), std::string::npos) << exported;
   EXPECT_NE(exported.find("\r\nE2|ÑÑ " + cutText(ennes, 27) + "|2|2|"), std::string::npos);
   EXPECT_EQ(checkWorkbookAgainstExport(out + "/SRFS4web.xlsx", out + "/SRFS4web.txt"), 2u);
+  // The workbook is ours: its names are the employee record's in full.
+  const srfs4::testing::Xlsx book = srfs4::testing::readXlsx(out + "/SRFS4web.xlsx");
+  const srfs4::testing::XlsxSheet* sheet = book.sheet("Empleados calculados");
+  ASSERT_NE(sheet, nullptr);
+  std::map<std::string, std::string> names;
+  for (int row = 1; row <= 2; ++row)
+    names[sheet->cells.at(srfs4::testing::cellRef(row, 0)).value] =
+        sheet->cells.at(srfs4::testing::cellRef(row, 1)).value;
+  EXPECT_EQ(names["E1"], ennes);
+  EXPECT_EQ(names["E2"], "ÑÑ " + ennes);
   EXPECT_EQ(f.scalar("SELECT APELLIDOS FROM EMP WHERE EMPLEADO = 'E1'"), ennes);
   EXPECT_EQ(f.scalar("SELECT NOMBRES FROM EMP WHERE EMPLEADO = 'E2'"), ennes);
 }

@@ -82,6 +82,12 @@ inline std::size_t checkWorkbookAgainstExport(const std::string& xlsxPath,
       const XlsxCell& c = it->second;
       if (row == 0 || expectedFormat(col).empty()) {
         EXPECT_NE(c.type, "") << ref << " should be text";
+        if (row > 0 && col == exportColumn("NOMBRE")) {
+          // The workbook holds the name in full, the export its first 30 characters.
+          EXPECT_EQ(c.value.rfind(workbookText(field), 0), 0u)
+              << ref << ": '" << c.value << "' does not begin with '" << field << "'";
+          continue;
+        }
         EXPECT_EQ(c.value, workbookText(field)) << ref;
         continue;
       }
