@@ -118,6 +118,32 @@ std::string localDate(const Lang& lang, int32_t day) {
   return text;
 }
 
+std::string localMonth(const Lang& lang, int year, int month) {
+  char text[32];
+  if (spanish(lang))
+    std::snprintf(text, sizeof text, "%02d/%04d", month, year);
+  else
+    std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+  return text;
+}
+
+std::string localMonthOfIso(const Lang& lang, std::string_view iso) {
+  std::string day(iso.substr(0, 7));
+  day += "-01";
+  std::optional<int32_t> d = iso.size() >= 7 ? parseIsoDate(day) : std::nullopt;
+  if (!d || *d == 0) return std::string(iso);
+  const CivilDate c = civilDate(*d);
+  return localMonth(lang, c.year, c.month);
+}
+
+std::string localMonthName(const Lang& lang, int year, int month) {
+  static constexpr const char* kMonths[] = {
+      N_("January"), N_("February"), N_("March"),     N_("April"),   N_("May"),      N_("June"),
+      N_("July"),    N_("August"),   N_("September"), N_("October"), N_("November"), N_("December")};
+  if (month < 1 || month > 12) return std::to_string(year);
+  return tr(lang, kMonths[month - 1]) + " " + std::to_string(year);
+}
+
 std::string localDateOfIso(const Lang& lang, std::string_view iso) {
   std::optional<int32_t> day = iso.size() >= 10 ? parseIsoDate(iso.substr(0, 10)) : std::nullopt;
   return day && *day != 0 ? localDate(lang, *day) : std::string(iso);

@@ -57,6 +57,13 @@ std::string localDate(const Lang& lang, int32_t day);
 // or the text itself when it is no date.
 std::string localDateOfIso(const Lang& lang, std::string_view iso);
 
+// A month: "06/2025" / "2025-06"; of "YYYY-MM" (or a date "YYYY-MM-DD"),
+// or the text itself when it is no month.
+std::string localMonth(const Lang& lang, int year, int month);
+std::string localMonthOfIso(const Lang& lang, std::string_view iso);
+// A month by its name: "junio 2026" / "June 2026".
+std::string localMonthName(const Lang& lang, int year, int month);
+
 // An instant: seconds since 1970-01-01 00:00 UTC.
 using UtcSeconds = int64_t;
 

@@ -20,7 +20,8 @@ Status eachRow(Connection& db, const std::string& sql, const std::vector<Param>&
   return st;
 }
 
-void remember(std::vector<std::string>& shown, long& count, const std::string& code) {
+template <class T>
+void remember(std::vector<T>& shown, long& count, const T& code) {
   if (shown.size() < CompanyFacts::kExamples) shown.push_back(code);
   ++count;
 }
@@ -197,8 +198,9 @@ Status readPeriodConcepts(Connection& db, const CheckRequest& rq, CompanyFacts& 
                    notAmounts + ") ORDER BY EMPLEADO, CONCEPTO, FECHA",
                range, "ACU", [&](Cursor& c) {
                  remember(f.refusedAmounts, f.refusedAmountCount,
-                          clip(c.text(0)) + ", " + clip(c.text(1)) + ", " +
-                              c.text(2).substr(0, 10) + ": " + validUtf8(c.text(3)));
+                          CompanyFacts::PayrollRow{clip(c.text(0)), clip(c.text(1)),
+                                                   c.text(2).substr(0, 10),
+                                                   ": " + validUtf8(c.text(3))});
                });
   if (!st.ok()) return st;
   return eachRow(db,
@@ -207,9 +209,9 @@ Status readPeriodConcepts(Connection& db, const CheckRequest& rq, CompanyFacts& 
                  "CONCEPTO, FECHA",
                  range, "ACU", [&](Cursor& c) {
                    remember(f.sharedPayrollKeys, f.sharedPayrollKeyCount,
-                            clip(c.text(0)) + ", " + clip(c.text(1)) + ", " +
-                                c.text(2).substr(0, 10) + " (" +
-                                std::to_string(static_cast<long>(c.real(3))) + ")");
+                            CompanyFacts::PayrollRow{
+                                clip(c.text(0)), clip(c.text(1)), c.text(2).substr(0, 10),
+                                " (" + std::to_string(static_cast<long>(c.real(3))) + ")"});
                  });
 }
 

@@ -61,12 +61,18 @@ struct CompanyFacts {
   };
   std::map<std::string, ConceptPayroll> periodConcepts;
   bool periodConceptsRead = false;
+  // A payroll row by its key, with what is said of it: the date stays
+  // YYYY-MM-DD here, the check writes it in its reader's form.
+  struct PayrollRow {
+    std::string employee, conceptCode, date;
+    std::string detail;  // " (2)": rows of the key; ": NaN": the amount
+  };
   // Payroll rows of the period that share a key (employee, concept, date).
-  std::vector<std::string> sharedPayrollKeys;  // "E1, 001, 2026-01-15 (2 rows)"
+  std::vector<PayrollRow> sharedPayrollKeys;  // E1, 001, 2026-01-15 (2)
   long sharedPayrollKeyCount = 0;
   // Payroll rows of the period whose amount is not a number (NaN, an
-  // infinity, a text) or is beyond the exact range: "E1, 001, 2026-01-15: NaN".
-  std::vector<std::string> refusedAmounts;
+  // infinity, a text) or is beyond the exact range: E1, 001, 2026-01-15: NaN.
+  std::vector<PayrollRow> refusedAmounts;
   long refusedAmountCount = 0;
   // PostgreSQL: the extensions the session's role may use to write outside
   // a filter's read-only transaction ("dblink", "postgres_fdw").

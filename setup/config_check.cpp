@@ -36,6 +36,17 @@ std::string quotedList(const std::vector<std::string>& shown, long total, const 
   return s;
 }
 
+// Payroll rows by their keys, the dates in the reader's form:
+// "1001, 001, 15/01/2026 (2)".
+std::vector<std::string> payrollRows(const std::vector<CompanyFacts::PayrollRow>& rows,
+                                     const Lang& lang) {
+  std::vector<std::string> out;
+  for (const CompanyFacts::PayrollRow& r : rows)
+    out.push_back(r.employee + ", " + r.conceptCode + ", " + localDateOfIso(lang, r.date) +
+                  r.detail);
+  return out;
+}
+
 // "the employee "1002"" or "3 employees ("1002", "1003", "1004")".
 std::string employeesOf(const std::vector<std::string>& shown, long total, const Lang& lang) {
   if (total == 1) return trf(lang, "the employee {}", quotedList(shown, total, lang));
@@ -174,8 +185,8 @@ class Checker {
     if (rq_.from <= 0 || rq_.to <= 0) return;
     if (rq_.from > rq_.to) {
       add(Severity::Error, "period-reversed",
-          trf(lang_, "the period starts ({}) after it ends ({}).", isoDate(rq_.from),
-              isoDate(rq_.to)),
+          trf(lang_, "the period starts ({}) after it ends ({}).", localDate(lang_, rq_.from),
+              localDate(lang_, rq_.to)),
           tr(lang_, "give --from the first day and --to the last day of the period."));
       return;
     }
@@ -185,11 +196,11 @@ class Checker {
         months > 0 ? trf(lang_,
                          "the period {} to {} is {} months; the recalculation is made over the "
                          "12 months before June or December (or 6).",
-                         isoDate(rq_.from), isoDate(rq_.to), months)
+                         localDate(lang_, rq_.from), localDate(lang_, rq_.to), months)
                    : trf(lang_,
                          "the period {} to {} is not a run of whole months; the recalculation is "
                          "made over the 12 months before June or December (or 6).",
-                         isoDate(rq_.from), isoDate(rq_.to));
+                         localDate(lang_, rq_.from), localDate(lang_, rq_.to));
     add(Severity::Warning, "period-length", problem,
         tr(lang_,
            "for June 2026 use --from 2025-06-01 --to 2026-05-31; for December 2026 use "
@@ -446,7 +457,7 @@ class Checker {
       const std::size_t total = static_cast<std::size_t>(f_.monthsInWindow);
       std::string list;
       for (std::size_t i = 0; i < months && i < 12; ++i)
-        list += (i ? ", " : "") + f_.monthsWithoutPayroll[i];
+        list += (i ? ", " : "") + localMonthOfIso(lang_, f_.monthsWithoutPayroll[i]);
       std::string problem =
           months == total
               ? trf(lang_,
@@ -458,13 +469,14 @@ class Checker {
                     "({}).",
                     months, total, list);
       if (f_.lastPayrollDay > 0)
-        problem += " " + trf(lang_, "The last payroll rows are of {}.", isoDate(f_.lastPayrollDay));
+        problem += " " + trf(lang_, "The last payroll rows are of {}.",
+                             localDate(lang_, f_.lastPayrollDay));
       add(months == total ? Severity::Error : Severity::Warning, "months-without-payroll", problem,
           f_.lastPayrollDay > 0
               ? trf(lang_,
                     "choose the period that holds the payroll (the 12 months up to {}), or "
                     "import the missing months into ACU.",
-                    isoDate(f_.lastPayrollDay))
+                    localDate(lang_, f_.lastPayrollDay))
               : tr(lang_,
                    "import the payroll of the period into ACU (columns "
                    "EMPLEADO,CONCEPTO,FECHA,VALOR)."));
@@ -480,7 +492,7 @@ class Checker {
                "one row: {}; the run adds the rows up, so a correction stored beside the first "
                "figure counts both.",
                f_.sharedPayrollKeyCount, f_.sharedPayrollKeyCount,
-               quotedList(f_.sharedPayrollKeys, f_.sharedPayrollKeyCount, lang_)),
+               quotedList(payrollRows(f_.sharedPayrollKeys, lang_), f_.sharedPayrollKeyCount, lang_)),
           tr(lang_,
              "keep one row of each key: import the right figures with srfs4 import --table "
              "ACU --mode update FILE (it replaces the stored rows of the file's keys); a "
@@ -505,7 +517,7 @@ class Checker {
                "range (NaN, an infinity, a text, 10^30 or more): {}; the run leaves those "
                "employees out as errors.",
                f_.refusedAmountCount, f_.refusedAmountCount,
-               quotedList(f_.refusedAmounts, f_.refusedAmountCount, lang_)),
+               quotedList(payrollRows(f_.refusedAmounts, lang_), f_.refusedAmountCount, lang_)),
           tr(lang_,
              "correct the amounts in the payroll application, or import the right figures "
              "with srfs4 import --table ACU --mode update FILE."));

@@ -316,6 +316,48 @@ TEST(SetupCheckRun, PayrollOfOneUnknownEmployeeReadsRightInSpanish) {
             "EMP: nunca se calcula.");
 }
 
+// The dates of the findings are the reader's: dd/mm/aaaa and months mm/aaaa
+// in Spanish, ISO in English.
+TEST(SetupCheckRun, FindingsWriteDatesInTheReadersForm) {
+  Fixture fx;
+  soundCompany(fx);
+  fx.acu("1001", "001", "2026-01-15", 100000);  // a second row of a key
+  fx.sql("UPDATE ACU SET VALOR = 'Infinity' WHERE CONCEPTO = '001' AND FECHA = '2026-02-15'");
+  struct Case {
+    const char* id;
+    const char* from;
+    const char* to;
+    const char* english;
+    const char* spanish;
+  } cases[] = {
+      {"period-reversed", "2026-06-30", "2026-01-01", "starts (2026-06-30) after it ends (2026-01-01)",
+       "empieza (30/06/2026) después de terminar (01/01/2026)"},
+      {"period-length", "2026-03-01", "2026-06-30", "2026-03-01 to 2026-06-30",
+       "del 01/03/2026 al 30/06/2026"},
+      {"months-without-payroll", "2025-07-01", "2026-06-30", "(2025-07, 2025-08,",
+       "(07/2025, 08/2025,"},
+      {"months-without-payroll", "2025-07-01", "2026-06-30", "are of 2026-06-15.",
+       "son del 15/06/2026."},
+      {"payroll-key-shared", "2026-01-01", "2026-06-30", "\"1001, 001, 2026-01-15 (2)\"",
+       "\"1001, 001, 15/01/2026 (2)\""},
+      {"payroll-amount-not-a-number", "2026-01-01", "2026-06-30", "\"1001, 001, 2026-02-15: ",
+       "\"1001, 001, 15/02/2026: "},
+  };
+  for (const Case& c : cases) {
+    CheckRequest rq;
+    rq.conceptCode = "RT01";
+    rq.from = *parseIsoDate(c.from);
+    rq.to = *parseIsoDate(c.to);
+    for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+      CheckResult r = checkConfiguration(fx.db(), rq, lang);
+      const Finding* f = findingOf(r, c.id);
+      ASSERT_NE(f, nullptr) << c.id;
+      const char* want = lang.code() == "es" ? c.spanish : c.english;
+      EXPECT_NE(f->problem.find(want), std::string::npos) << c.id << ": " << f->problem;
+    }
+  }
+}
+
 TEST(NearestName, OnlyForSlips) {
   const std::vector<std::string> known = {"RetSemBas", "RetSemDenB", "TopDed"};
   EXPECT_EQ(nearestName("RetSemBaz", known), "RetSemBas");
