@@ -1,18 +1,25 @@
 // srfs4 history --db DB [--runs | --run ID | --employee CODE]: the runs one a
 // line (their id first), one run with its summary of changes, or one
-// employee's semesters side by side.
+// employee's semesters a row each; the runs and an employee's semesters also
+// as a CSV file or a workbook (--format csv|xlsx, --out FILE).
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/history_export.h"
 #include "cli/terminal_text.h"
 #include "core/text.h"
 #include "history/change_chain.h"
+#include "history/employee_semesters.h"
 #include "history/history_tables.h"
 #include "history/run_lock.h"
 #include "history/run_record.h"
+#include "history/semester_text.h"
 #include "history/summary_text.h"
 #include "host/connection.h"
+#include "host/employee_names.h"
+#include "run/export_columns.h"
+#include "run/table_file.h"
 
 namespace srfs4::app {
 
@@ -23,7 +30,27 @@ struct HistoryOptions {
   std::string employee;
   long long run = 0;
   bool runs = false;
+  std::string format = "text";  // text, csv, xlsx
+  std::string out;              // the file of csv or xlsx ("" for csv: standard output)
 };
+
+// The table written as asked: a CSV file (or standard output), or a workbook.
+int writeTable(const Table& table, const HistoryOptions& o, const Lang& lang) {
+  Status st;
+  if (o.format == "xlsx") {
+    st = writeTableWorkbook(table, lang, o.out);
+  } else if (o.out.empty()) {
+    std::cout << tableCsv(table, lang);
+    std::cout.flush();
+    if (!std::cout) return fail(tr(lang, "the CSV file could not be written to standard output"));
+    return kExitOk;
+  } else {
+    st = writeTableCsv(table, lang, o.out);
+  }
+  if (!st.ok()) return fail(st.text);
+  std::cout << trf(lang, "written: {}", o.out) << "\n";
+  return kExitOk;
+}
 
 // A run still marked "running" when no run holds the run lock was killed
 // part way: its history holds the employees it committed.
@@ -72,10 +99,15 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
   }
 
   if (!o.employee.empty()) {
-    auto rows = history::employeeHistory(*db, o.employee, st);
+    const history::EmployeeRecord record = history::readEmployeeRecord(*db, o.employee, st);
     if (!st.ok())
       return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
-    for (const std::string& line : history::employeeTable(o.employee, rows, lang, zone))
+    const auto rows = history::employeeSemesters(record, columnOf("BASE UVT"));
+    const std::string code = clip(o.employee);
+    const auto names = fullNames(*db, {code});
+    const std::string name = names.count(code) ? names.at(code) : "";
+    if (o.format != "text") return writeTable(employeeTable(code, name, rows, lang, zone), o, lang);
+    for (const std::string& line : history::employeeLines(code, name, rows, lang, zone))
       std::cout << escapeControls(line) << "\n";
     return kExitOk;
   }
@@ -123,6 +155,7 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
   const auto reviews = history::allReviews(*db, st);
   if (!st.ok())
     return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_REVIEW", st.text));
+  if (o.format != "text") return writeTable(runsTable(runs, reviews, lang, zone), o, lang);
   const auto undone = history::undoneRuns(runs);
   static const std::vector<history::Review> kNone;
   if (!runs.empty()) {
@@ -156,11 +189,32 @@ void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const Ti
                              tr(lang, "every run, one a line, its id first (the default)"));
   auto* run = cmd->add_option("--run", o->run, tr(lang, "one run with its summary of changes"));
   auto* employee =
-      cmd->add_option("--employee", o->employee, tr(lang, "one employee's semesters side by side"));
+      cmd->add_option("--employee", o->employee, tr(lang, "one employee's semesters, a row each, with its full name"));
   runs->excludes(run)->excludes(employee);
   run->excludes(employee);
+  cmd->add_option("--format", o->format,
+                  tr(lang,
+                     "text (the default), csv or xlsx: the runs or the employee's semesters as a "
+                     "file for a spreadsheet. The CSV file is written as Excel opens it in the "
+                     "language of --lang: in Spanish ';' between fields, a decimal comma and dates "
+                     "dd/mm/aaaa; in English ',' with a decimal point and dates YYYY-MM-DD; UTF-8 "
+                     "with its mark, numbers not grouped, codes of digits as =\"001\". The "
+                     "workbook holds numbers and dates as such"));
+  cmd->add_option("--out", o->out,
+                  tr(lang, "the file to write with --format csv (else standard output) or xlsx "
+                           "(required)"));
   cmd->callback([o, lang, &zone, &action] {
-    action = [o, lang, &zone] { return historyCommand(*o, lang, zone); };
+    action = [o, lang, &zone] {
+      if (o->format != "text" && o->format != "csv" && o->format != "xlsx")
+        return fail(trf(lang, "--format {}: use text, csv or xlsx", o->format));
+      if (o->format == "text" && !o->out.empty())
+        return fail(tr(lang, "--out needs --format csv or --format xlsx"));
+      if (o->format == "xlsx" && o->out.empty())
+        return fail(tr(lang, "--format xlsx needs a file: give --out FILE.xlsx"));
+      if (o->format != "text" && o->run != 0)
+        return fail(tr(lang, "--format csv and xlsx export --runs or --employee, not --run"));
+      return historyCommand(*o, lang, zone);
+    };
   });
 }
 

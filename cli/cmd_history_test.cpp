@@ -4,9 +4,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "core/export_line.h"
 #include "i18n/local_format.h"
+#include "importing/import.h"
+#include "run/export_columns.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
+#include "tests/xlsx_reader.h"
 
 namespace srfs4::app {
 namespace {
@@ -24,10 +28,17 @@ class CmdHistoryRun : public ::testing::Test {
       srfs4::testing::Fixture::Employee e;
       e.code = code;
       e.percent = 12.34;
+      if (code[1] == '2') {
+        e.surnames = "HERNÁNDEZ OROZCO";
+        e.names = "JUAN SEBASTIÁN";
+      }
       f.employee(e);
-      for (int m = 1; m <= 6; ++m)
-        f.acu(code, "001", "2026-0" + std::to_string(m) + "-15",
-              code[1] == '1' ? 9'000'000 : 30'000'000);
+      // A year of payroll: two semesters to run.
+      for (int m = 1; m <= 12; ++m) {
+        char day[16];
+        std::snprintf(day, sizeof day, "2026-%02d-15", m);
+        f.acu(code, "001", day, code[1] == '1' ? 9'000'000 : (m <= 6 ? 30'000'000 : 45'000'000));
+      }
     }
     srfs4::testing::Fixture::Employee late;
     late.code = "L1";
@@ -81,11 +92,19 @@ TEST_F(CmdHistoryRun, SimulateStoreUndo) {
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "run 2 was already undone by run 3; nothing was changed\n");
 
+  // One row for the semester: its run, undone, and the simulation beside it.
   Ran employee = program(f.dir(), "history" + db + " --employee E2");
   ASSERT_EQ(employee.status, 0) << employee.err;
-  EXPECT_NE(employee.out.find("2 run"), std::string::npos) << employee.out;
-  EXPECT_NE(employee.out.find("3 undo of run 2"), std::string::npos) << employee.out;
-  EXPECT_NE(employee.out.find("luis"), std::string::npos);
+  EXPECT_EQ(employee.out.rfind("employee E2 HERNÁNDEZ OROZCO JUAN SEBASTIÁN\nsemester  ", 0), 0u)
+      << employee.out;
+  EXPECT_EQ(std::count(employee.out.begin(), employee.out.end(), '\n'), 4) << employee.out;
+  EXPECT_NE(employee.out.find("July 2026  RT01     2026-01-01 to 2026-06-30  2 run  ana"),
+            std::string::npos)
+      << employee.out;
+  EXPECT_NE(employee.out.find("undone by run 3 (luis, "), std::string::npos) << employee.out;
+  EXPECT_NE(employee.out.find("; also simulation 1 (simulated)"), std::string::npos)
+      << employee.out;
+  EXPECT_EQ(employee.out.find("732083.333"), std::string::npos);
 
   Ran one = program(f.dir(), "history" + db + " --run 2");
   ASSERT_EQ(one.status, 0) << one.err;
@@ -121,8 +140,13 @@ TEST_F(CmdHistoryRun, SpanishHistoryShowsColombianFiguresAndTheZonesTime) {
   Ran one = program(f.dir(), "history --lang es --run 1" + db);
   EXPECT_NE(one.out.find("mayores alzas en puntos: E2 12,34 % -> "), std::string::npos) << one.out;
   Ran employee = program(f.dir(), "history --lang es --employee E2 --tz America/Bogota" + db);
-  EXPECT_NE(employee.out.find("12,34 % -> "), std::string::npos) << employee.out;
-  EXPECT_NE(employee.out.find("(hora de Bogotá, UTC\u22125)"), std::string::npos) << employee.out;
+  EXPECT_NE(employee.out.find("julio 2026  RT01      01/01/2026 a 30/06/2026  1 cálculo  ana"),
+            std::string::npos)
+      << employee.out;
+  EXPECT_NE(employee.out.find("  12,34 %  "), std::string::npos) << employee.out;
+  EXPECT_NE(employee.out.find("vigente"), std::string::npos) << employee.out;
+  EXPECT_NE(employee.out.find("horas en hora de Bogotá, UTC\u22125"), std::string::npos)
+      << employee.out;
 
   Ran bad = program(f.dir(), "history --lang es --tz Marte/Olimpo" + db);
   EXPECT_EQ(bad.status, 2);
@@ -152,6 +176,12 @@ TEST_F(CmdHistoryRun, RefusalsAreOneLine) {
       {"undo" + db + " --run 7", "no run 7"},
       {"undo" + db + " --run 0", "--run must be"},
       {"history" + db + " --run 7", "no run 7"},
+      {"history" + db + " --employee E1 --format xlsx", "needs a file"},
+      {"history" + db + " --format pdf --out x.pdf", "--format pdf: use text, csv or xlsx"},
+      {"history" + db + " --out x.csv", "--out needs --format csv"},
+      {"history" + db + " --run 1 --format csv", "not --run"},
+      {"history" + db + " --runs --format xlsx --out '" + f.dir() + "/none/x.xlsx'",
+       "none/x.xlsx could not be written"},
   };
   for (const Case& c : cases) {
     Ran ran = program(f.dir(), c.args);
@@ -159,6 +189,146 @@ TEST_F(CmdHistoryRun, RefusalsAreOneLine) {
     EXPECT_NE(ran.err.find(c.words), std::string::npos) << c.args << ": " << ran.err;
     EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
   }
+}
+
+// The CSV file's records, its mark taken off.
+std::vector<std::vector<std::string>> csvRecords(std::string text, char separator) {
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 with its mark";
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  EXPECT_NE(text.find("\r\n"), std::string::npos);
+  std::vector<CsvRecord> records;
+  std::string error;
+  EXPECT_TRUE(parseCsv(text, records, error, separator)) << error;
+  std::vector<std::vector<std::string>> out;
+  for (const CsvRecord& r : records) out.push_back(r.fields);
+  return out;
+}
+
+std::string baseUvtOf(srfs4::testing::Fixture& f, int run, const char* employee) {
+  const std::string line = f.scalar("SELECT EXPORT_LINE FROM SRFS4_FIGURES WHERE RUN_ID = " +
+                                    std::to_string(run) + " AND EMPLEADO = '" + employee + "'");
+  std::string field(trimmedField(exportField(line, columnOf("BASE UVT"))));
+  std::erase(field, ',');
+  return field;
+}
+
+// Two semesters, the second simulated, run and undone: a row a semester, in
+// the terminal and in the exports, read back from the CSV file (both
+// languages) and the workbook (numbers as numbers, dates as dates).
+TEST_F(CmdHistoryRun, TwoSemestersReadBackFromCsvAndWorkbook) {
+  const std::string second = "run --db '" + f.dbPath() +
+                             "' --concept RT01 --from 2026-07-01 --to 2026-12-31 --web "
+                             "--user luis --out '" + out + "'";
+  ASSERT_EQ(program(f.dir(), run).status, 0);                    // run 1
+  ASSERT_EQ(program(f.dir(), second + " --simulate").status, 0);  // simulation 2
+  ASSERT_EQ(program(f.dir(), second).status, 0);                 // run 3
+  const std::string uvt1 = baseUvtOf(f, 1, "E2"), uvt3 = baseUvtOf(f, 3, "E2");
+  ASSERT_FALSE(uvt1.empty());
+  ASSERT_NE(uvt1, uvt3);
+  const double after1 =
+      std::stod(f.scalar("SELECT PERCENT_AFTER FROM SRFS4_CHANGE WHERE RUN_ID = 1 AND EMPLEADO = 'E2'"));
+  ASSERT_EQ(program(f.dir(), "undo" + db + " --run 3 --user eva").status, 0);  // undo 4
+  EXPECT_EQ(f.percentOf("E2"), after1);
+
+  Ran text = program(f.dir(), "history" + db + " --employee E2");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 5) << text.out;
+  EXPECT_NE(text.out.find("  1 run  ana  "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("in effect\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("undone by run 4 (eva, "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("also simulation 2 (simulated)"), std::string::npos) << text.out;
+
+  // English: ',' and a decimal point, ISO dates.
+  Ran csv = program(f.dir(), "history" + db + " --employee E2 --format csv");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  auto rows = csvRecords(csv.out, ',');
+  ASSERT_EQ(rows.size(), 3u) << csv.out;
+  const std::vector<std::string>& titles = rows[0];
+  auto at = [&](const std::vector<std::string>& row, const std::string& title) {
+    auto it = std::find(titles.begin(), titles.end(), title);
+    EXPECT_NE(it, titles.end()) << title;
+    return it == titles.end() ? std::string() : row[it - titles.begin()];
+  };
+  EXPECT_EQ(at(rows[1], "name"), "HERNÁNDEZ OROZCO JUAN SEBASTIÁN");
+  EXPECT_EQ(at(rows[1], "semester"), "July 2026");
+  EXPECT_EQ(at(rows[1], "period from"), "2026-01-01");
+  EXPECT_EQ(at(rows[1], "run"), "1");
+  EXPECT_EQ(at(rows[1], "base UVT"), uvt1);
+  EXPECT_EQ(at(rows[1], "percentage before"), "12.34");
+  EXPECT_EQ(at(rows[1], "state"), "in effect");
+  EXPECT_EQ(at(rows[2], "semester"), "January 2027");
+  EXPECT_EQ(at(rows[2], "run"), "3");
+  EXPECT_EQ(at(rows[2], "by"), "luis");
+  EXPECT_EQ(at(rows[2], "base UVT"), uvt3);
+  EXPECT_EQ(at(rows[2], "state").rfind("undone by run 4 (eva, ", 0), 0u);
+  EXPECT_EQ(at(rows[2], "other runs of the semester"), "simulation 2 (simulated)");
+  EXPECT_EQ(at(rows[2], "on (UTC)").size(), 19u);  // 2027-01-04 13:09:11
+
+  // Spanish, into a file: ';', a decimal comma, dd/mm/aaaa.
+  const std::string es = f.dir() + "/semestres.csv";
+  Ran spanish =
+      program(f.dir(), "history --lang es" + db + " --employee E2 --format csv --out '" + es + "'");
+  ASSERT_EQ(spanish.status, 0) << spanish.err;
+  EXPECT_EQ(spanish.out, "escrito: " + es + "\n");
+  auto esRows = csvRecords(srfs4::testing::readFile(es), ';');
+  ASSERT_EQ(esRows.size(), 3u);
+  EXPECT_EQ(esRows[0][0], "empleado");
+  EXPECT_EQ(esRows[1][2], "julio 2026");
+  EXPECT_EQ(esRows[1][4], "01/01/2026");
+  EXPECT_EQ(esRows[1][11], "12,34");
+  EXPECT_EQ(esRows[2][18].rfind("revertido por el cálculo 4 (eva, ", 0), 0u) << esRows[2][18];
+
+  // The workbook: numbers and dates as such, the title row frozen.
+  const std::string book = f.dir() + "/semestres.xlsx";
+  Ran xlsx = program(f.dir(),
+                     "history --lang es" + db + " --employee E2 --format xlsx --out '" + book + "'");
+  ASSERT_EQ(xlsx.status, 0) << xlsx.err;
+  const srfs4::testing::Xlsx x = srfs4::testing::readXlsx(book);
+  ASSERT_TRUE(x.ok);
+  const srfs4::testing::XlsxSheet* sheet = x.sheet("Semestres");
+  ASSERT_NE(sheet, nullptr);
+  auto cell = [&](int row, int col) { return sheet->cells.at(srfs4::testing::cellRef(row, col)); };
+  EXPECT_EQ(cell(1, 1).value, "HERNÁNDEZ OROZCO JUAN SEBASTIÁN");
+  EXPECT_EQ(cell(1, 4).type, "");  // a date: a number with a date's format
+  EXPECT_EQ(x.numberFormats.at(cell(1, 4).style), "dd/mm/yyyy");
+  EXPECT_EQ(cell(1, 4).value, "46023");  // 2026-01-01
+  EXPECT_EQ(cell(1, 9).type, "");
+  EXPECT_EQ(x.numberFormats.at(cell(1, 9).style), "dd/mm/yyyy hh:mm");
+  EXPECT_EQ(cell(1, 10).type, "");
+  EXPECT_EQ(cell(1, 10).value, uvt1);
+  EXPECT_EQ(cell(1, 11).type, "");
+  EXPECT_EQ(cell(1, 11).value, "12.34");
+  EXPECT_EQ(x.numberFormats.at(cell(1, 11).style), "0.00");
+  EXPECT_EQ(cell(2, 6).value, "3");
+  EXPECT_EQ(sheet->cells.count(srfs4::testing::cellRef(3, 0)), 0u);
+  EXPECT_NE(sheet->xml.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos);
+  EXPECT_NE(sheet->xml.find("orientation=\"landscape\""), std::string::npos);
+
+  // Every run a row, with its state.
+  Ran runs = program(f.dir(), "history" + db + " --runs --format csv");
+  ASSERT_EQ(runs.status, 0) << runs.err;
+  auto runRows = csvRecords(runs.out, ',');
+  ASSERT_EQ(runRows.size(), 5u) << runs.out;
+  EXPECT_EQ(runRows[0][0], "run");
+  EXPECT_EQ(runRows[0][13], "state");
+  EXPECT_EQ(runRows[1][13], "stored");
+  EXPECT_EQ(runRows[2][1], "simulation");
+  EXPECT_EQ(runRows[3][13], "undone");
+  EXPECT_EQ(runRows[4][1], "undo");
+  EXPECT_EQ(runRows[4][2], "3");
+  EXPECT_EQ(runRows[1][15], "3");  // read
+  const std::string runsBook = f.dir() + "/ejecuciones.xlsx";
+  ASSERT_EQ(program(f.dir(), "history --lang es" + db + " --runs --format xlsx --out '" +
+                                 runsBook + "'")
+                .status,
+            0);
+  const srfs4::testing::Xlsx rx = srfs4::testing::readXlsx(runsBook);
+  const srfs4::testing::XlsxSheet* runSheet = rx.sheet("Cálculos");
+  ASSERT_NE(runSheet, nullptr);
+  const auto& read = runSheet->cells.at(srfs4::testing::cellRef(1, 15));
+  EXPECT_EQ(read.type, "");
+  EXPECT_EQ(read.value, "3");
+  EXPECT_EQ(runSheet->cells.at(srfs4::testing::cellRef(3, 13)).value, "deshecho");
 }
 
 }  // namespace

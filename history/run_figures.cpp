@@ -60,4 +60,13 @@ std::vector<RecordedFigures> runFigures(Connection& db, long long runId, Status&
   return out;
 }
 
+std::map<long long, std::string> employeeFigures(Connection& db, const std::string& employee,
+                                                 Status& st) {
+  std::map<long long, std::string> out;
+  auto cur = db.selectFixed("SELECT RUN_ID, EXPORT_LINE FROM SRFS4_FIGURES WHERE EMPLEADO = ?",
+                            {Param::of(clip(employee))}, st);
+  while (cur && cur->next(st)) out[static_cast<long long>(cur->real(0))] = cur->text(1);
+  return out;
+}
+
 }  // namespace srfs4::history

@@ -5,6 +5,7 @@
 // has been replaced by the next run's.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,9 @@ struct RecordedFigures {
 // recorded none (a simulation, a run without an export file, a run made
 // before srfs4 kept them).
 std::vector<RecordedFigures> runFigures(Connection& db, long long runId, Status& st);
+
+// One employee's recorded lines, by the run that wrote them.
+std::map<long long, std::string> employeeFigures(Connection& db, const std::string& employee,
+                                                 Status& st);
 
 }  // namespace srfs4::history

@@ -202,9 +202,27 @@ std::vector<std::pair<RunRecord, EmployeeChange>> employeeHistory(Connection& db
   std::vector<std::pair<RunRecord, EmployeeChange>> out;
   auto cur = db.select(std::string("SELECT ") + kRunColumns + ", " + kChangeColumns +
                            " FROM SRFS4_CHANGE C JOIN SRFS4_RUN R ON R.ID = C.RUN_ID "
-                           "WHERE C.EMPLEADO = ? ORDER BY R.ID",
+                           "WHERE C.EMPLEADO = ? ORDER BY " +
+                           changeOrder(db),
                        {Param::of(clip(employee))}, st);
   while (cur && cur->next(st)) out.emplace_back(runOf(*cur), changeOf(*cur, kRunColumnCount));
+  return out;
+}
+
+std::vector<std::pair<RunRecord, PercentChange>> employeeSimulated(Connection& db,
+                                                                   const std::string& employee,
+                                                                   Status& st) {
+  std::vector<std::pair<RunRecord, PercentChange>> out;
+  auto cur = db.select(std::string("SELECT ") + kRunColumns +
+                           ", S.PERCENT_BEFORE, S.PERCENT_AFTER FROM SRFS4_SIMULATED S "
+                           "JOIN SRFS4_RUN R ON R.ID = S.RUN_ID WHERE S.EMPLEADO = ? ORDER BY R.ID",
+                       {Param::of(clip(employee))}, st);
+  while (cur && cur->next(st)) {
+    PercentChange c{clip(employee),
+                    Percent::parse(cur->text(kRunColumnCount)).value_or(Percent{}),
+                    Percent::parse(cur->text(kRunColumnCount + 1)).value_or(Percent{})};
+    out.emplace_back(runOf(*cur), std::move(c));
+  }
   return out;
 }
 

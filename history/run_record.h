@@ -67,10 +67,17 @@ std::vector<RunRecord> listRuns(Connection& db, Status& st);
 std::optional<RunRecord> readRun(Connection& db, long long id, Status& st);
 // What a run changed, employee by employee, in the order it stored them.
 std::vector<EmployeeChange> runChanges(Connection& db, long long id, Status& st);
-// Every change of one employee, the oldest run first, with its run.
+// Every change of one employee, in the order they were made (the chain's,
+// change_chain.h), with its run.
 std::vector<std::pair<RunRecord, EmployeeChange>> employeeHistory(Connection& db,
                                                                   const std::string& employee,
                                                                   Status& st);
+// What each simulation found for one employee (its percentages before and
+// after), the oldest first; the tables of simulated results must be there
+// (history_tables.h: reviewTablesExist).
+std::vector<std::pair<RunRecord, PercentChange>> employeeSimulated(Connection& db,
+                                                                   const std::string& employee,
+                                                                   Status& st);
 
 // The current UTC time as the history writes it.
 std::string utcNow();

@@ -94,6 +94,14 @@ std::vector<std::string> procedureChanges(const SqlTypes& t) {
   };
 }
 
+// Version 7: one employee's stored figures and simulated results found by
+// its code, so that the employee's history reads its own rows, not every
+// employee's of each run.
+std::vector<std::string> employeeIndexes(const SqlTypes&) {
+  return {"CREATE INDEX IF NOT EXISTS SRFS4_FIGURES_EMPLEADO ON SRFS4_FIGURES (EMPLEADO)",
+          "CREATE INDEX IF NOT EXISTS SRFS4_SIMULATED_EMPLEADO ON SRFS4_SIMULATED (EMPLEADO)"};
+}
+
 // The list of versions. A new step goes at the end, with the next number.
 constexpr SchemaStep kSteps[] = {
     {1, "runs, changes, skips and extremes (srfs4 1.0.0)", runTables},
@@ -104,6 +112,7 @@ constexpr SchemaStep kSteps[] = {
      reviewTables},
     {6, "procedure changes of a run (SRFS4_RUN.PROCEDURE_1_TO_2, SRFS4_PROCEDURE_CHANGE)",
      procedureChanges},
+    {7, "an employee's figures and simulated results by its code (indexes)", employeeIndexes},
 };
 
 }  // namespace

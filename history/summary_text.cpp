@@ -54,29 +54,6 @@ std::string percentOr(const std::optional<Percent>& p, const Lang& lang) {
   return p ? localPercentHundredths(lang, p->hundredths) : "-";
 }
 
-// A stored percentage (a REAL of the employee record) to two decimals.
-std::string percentOf(double v, const Lang& lang) { return localPercent(lang, v); }
-
-// A value the history stored as text: a number is money a person reads
-// (whole pesos), anything else as it is.
-std::string storedValue(const std::string& value, const Lang& lang) {
-  std::optional<Decimal> d = Decimal::parse(value);
-  return d ? localMoney(lang, *d) : clip(value);
-}
-
-std::size_t characters(const std::string& s) {
-  std::size_t chars = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++chars;
-  return chars;
-}
-
-std::string padRight(std::string s, std::size_t width) {
-  std::size_t chars = characters(s);
-  if (chars < width) s.append(width - chars, ' ');
-  return s;
-}
-
 }  // namespace
 
 std::string kindText(RunKind kind, const Lang& lang) {
@@ -162,52 +139,6 @@ std::string runLine(const RunRecord& r, const Lang& lang, const TimeZone& zone) 
   line += "  " + outcomeText(r.outcome, lang);
   if (!r.message.empty()) line += ": " + r.message;
   return validUtf8(line);
-}
-
-std::vector<std::string> employeeTable(
-    const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
-    const Lang& lang, const TimeZone& zone) {
-  std::vector<std::string> out;
-  if (rows.empty()) {
-    out.push_back(trf(lang, "employee {}: no run of the history changed it", employee));
-    return shown(std::move(out));
-  }
-  // Row titles, then one column per run.
-  std::vector<std::vector<std::string>> columns;
-  columns.push_back({tr(lang, "run"), tr(lang, "period"), tr(lang, "stored on"), tr(lang, "by"),
-                     tr(lang, "percentage"), tr(lang, "procedure"), tr(lang, "health variable")});
-  for (const auto& [run, c] : rows) {
-    std::string title = std::to_string(run.id) + " " + kindText(run.kind, lang);
-    if (run.kind == RunKind::Undo) title += trf(lang, " of run {}", run.undoes);
-    std::string percentage = c.recordWritten
-                                 ? percentOf(c.percentBefore, lang) + " -> " +
-                                       percentOf(c.percentAfter, lang)
-                                 : trf(lang, "{} (kept)", percentOf(c.percentBefore, lang));
-    std::string procedure =
-        c.recordWritten ? c.procedureBefore + " -> " + c.procedureAfter : c.procedureBefore;
-    std::string variable = "-";
-    if (c.variableWritten)
-      variable = c.variable + " " + (c.valueBefore ? storedValue(*c.valueBefore, lang) : tr(lang, "(none)")) +
-                 " -> " + (c.valueAfter ? storedValue(*c.valueAfter, lang) : tr(lang, "(none)"));
-    columns.push_back({title, trf(lang, "{} to {}", localDateOfIso(lang, run.periodFrom), localDateOfIso(lang, run.periodTo)),
-                       localStampOfUtc(lang, zone, run.ended.empty() ? run.started : run.ended),
-                       run.who.user, percentage,
-                       procedure, variable});
-  }
-  std::vector<std::size_t> widths;
-  for (const auto& col : columns) {
-    std::size_t w = 0;
-    for (const std::string& cell : col) w = std::max(w, characters(cell));
-    widths.push_back(w);
-  }
-  out.push_back(trf(lang, "employee {}", employee));
-  for (std::size_t row = 0; row < columns[0].size(); ++row) {
-    std::string line;
-    for (std::size_t c = 0; c < columns.size(); ++c)
-      line += (c ? "  " : "") + padRight(columns[c][row], widths[c]);
-    out.push_back(clip(line));
-  }
-  return shown(std::move(out));
 }
 
 std::map<long long, long long> undoneRuns(const std::vector<RunRecord>& runs) {

@@ -26,12 +26,6 @@ std::vector<std::string> summaryLines(const Summary& s, bool simulation, const L
 // One run on one line, its id first.
 std::string runLine(const RunRecord& run, const Lang& lang, const TimeZone& zone);
 
-// An employee's runs side by side: one column per run (period, date, who,
-// percentage, procedure and health variable before and after).
-std::vector<std::string> employeeTable(
-    const std::string& employee, const std::vector<std::pair<RunRecord, EmployeeChange>>& rows,
-    const Lang& lang, const TimeZone& zone);
-
 // The state of a run (review.h: runState) in the reader's language, with
 // who took it there: "submitted by ana on ...", "approved by luis on ...
 // (stored by run 7): comment".

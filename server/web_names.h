@@ -1,20 +1,15 @@
-// The employees' names in full, for the page's table: the export file cuts
+// The employees' names in full in the page's table: the export file cuts
 // NOMBRE at 30 characters (its column's width), the page shows the
-// surnames and names of the employee record.
+// surnames and names of the employee record (host/employee_names.h).
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "host/connection.h"
+#include "host/employee_names.h"
 
 namespace srfs4::app {
-
-// Code -> "SURNAMES NAMES" from EMP for the given codes (blanks around them
-// ignored); a code EMP does not hold, or a read that fails, is left out, and
-// the caller keeps the name it has.
-std::map<std::string, std::string> fullNames(Connection& db, const std::vector<std::string>& codes);
 
 // Puts the full names into rows of the export's fields: the column `name`
 // of each row whose column `code` has one.

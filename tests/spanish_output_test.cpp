@@ -109,6 +109,11 @@ TEST(SpanishOutput, EveryCommandSpeaksSpanishOnly) {
       {"preset --db " + db + " --concept RTF2 --law 2026 --year 2026"},
       {"support --db " + db + " --run 1 --out " + dir + "/sim"},
       {"undo --db " + db + " --run 1 --user ana"},
+      // The employee's semester once its run is undone, beside the simulation.
+      {"history --db " + db + " --employee E0004"},
+      {"history --db " + db + " --employee E0004 --format csv"},
+      {"history --db " + db + " --runs --format csv"},
+      {"history --db " + db + " --runs --format xlsx", 2},
       {"upgrade --db " + db},
       {"concepts --db " + db},
       {"run --db " + db, 2},
