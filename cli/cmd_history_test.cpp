@@ -317,6 +317,9 @@ TEST_F(CmdHistoryRun, TwoSemestersReadBackFromCsvAndWorkbook) {
   EXPECT_EQ(runRows[4][1], "undo");
   EXPECT_EQ(runRows[4][2], "3");
   EXPECT_EQ(runRows[1][15], "3");  // read
+  EXPECT_EQ(runRows[0][22], "procedure 1 to 2");
+  EXPECT_EQ(runRows[1][22], "0");
+  EXPECT_EQ(runRows[1][23], "0");
   const std::string runsBook = f.dir() + "/ejecuciones.xlsx";
   ASSERT_EQ(program(f.dir(), "history --lang es" + db + " --runs --format xlsx --out '" +
                                  runsBook + "'")

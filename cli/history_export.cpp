@@ -76,6 +76,8 @@ Table runsTable(const std::vector<RunRecord>& runs,
               tr(lang, "up"),
               tr(lang, "down"),
               tr(lang, "unchanged"),
+              tr(lang, "procedure 1 to 2"),
+              tr(lang, "procedure 2 to 1"),
               tr(lang, "mean before"),
               tr(lang, "mean after"),
               tr(lang, "median before"),
@@ -83,7 +85,7 @@ Table runsTable(const std::vector<RunRecord>& runs,
               tr(lang, "still held by"),
               tr(lang, "export file")};
   t.widths = {7, 12, 9, 10, 12, 12, 7, 24, 12, 8, 18, 18, 12, 14, 40, 9, 10, 9, 10,
-              8, 8, 10, 9, 9, 9, 9, 10, 40};
+              8, 8, 10, 12, 12, 9, 9, 9, 9, 10, 40};
   static const std::vector<history::Review> kNone;
   const std::map<long long, long long> undone = history::undoneRuns(runs);
   for (const RunRecord& r : runs) {
@@ -115,6 +117,9 @@ Table runsTable(const std::vector<RunRecord>& runs,
         undo ? TableCell::empty() : TableCell::whole(s.up),
         undo ? TableCell::empty() : TableCell::whole(s.down),
         undo ? TableCell::empty() : TableCell::whole(s.same),
+        // Runs recorded before the history counted them have none.
+        s.procedures ? TableCell::whole(s.procedures->to2) : TableCell::empty(),
+        s.procedures ? TableCell::whole(s.procedures->to1) : TableCell::empty(),
         percentCell(s.meanBefore),
         percentCell(s.meanAfter),
         percentCell(s.medianBefore),
