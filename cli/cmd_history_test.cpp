@@ -139,6 +139,12 @@ TEST_F(CmdHistoryRun, SpanishHistoryShowsColombianFiguresAndTheZonesTime) {
 
   Ran one = program(f.dir(), "history --lang es --run 1" + db);
   EXPECT_NE(one.out.find("mayores alzas en puntos: E2 12,34 % -> "), std::string::npos) << one.out;
+  // Nobody changed procedure: said with its 0s, in the run's line and its summary.
+  EXPECT_NE(one.out.find("; procedimiento de 1 a 2: 0, de 2 a 1: 0;"), std::string::npos)
+      << one.out;
+  EXPECT_NE(one.out.find("\ncambio de procedimiento de 1 a 2: 0; de 2 a 1: 0\n"),
+            std::string::npos)
+      << one.out;
   Ran employee = program(f.dir(), "history --lang es --employee E2 --tz America/Bogota" + db);
   EXPECT_NE(employee.out.find("julio 2026  RT01      01/01/2026 a 30/06/2026  1 cálculo  ana"),
             std::string::npos)
