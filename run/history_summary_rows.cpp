@@ -1,5 +1,6 @@
 #include "run/history_summary_rows.h"
 
+#include "core/text.h"
 #include "i18n/lang.h"
 
 namespace srfs4 {
@@ -21,15 +22,26 @@ std::string beforeAfter(const std::optional<history::Percent>& before,
 }
 
 // The employees moved in one direction, as many as the history lists, then
-// how many more.
-std::string moved(long count, const std::vector<history::ProcedureMoves::Moved>& listed,
-                  const Lang& es) {
-  std::string out;
+// how many more: rows of at most kListChars characters, so that each is a
+// line of the report (the first under `label`, the others under none).
+constexpr std::size_t kListChars = 90;
+void addMoved(std::vector<LabelValue>& rows, const std::string& label, long count,
+              const std::vector<history::ProcedureMoves::Moved>& listed, const Lang& es) {
+  std::vector<std::string> pieces;
   for (const history::ProcedureMoves::Moved& m : listed)
-    out += (out.empty() ? "" : ", ") + m.employee + (m.name.empty() ? "" : " " + m.name);
+    pieces.push_back(m.employee + (m.name.empty() ? "" : " " + cutText(m.name, 40)));
   const long more = count - static_cast<long>(listed.size());
-  if (!out.empty() && more > 0) out += trf(es, ", and {} more", countText(more));
-  return out;
+  if (pieces.empty()) return;
+  if (more > 0) pieces.back() += trf(es, ", and {} more", countText(more));
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string piece = pieces[i] + (i + 1 < pieces.size() ? "," : "");
+    if (!lines.back().empty() &&
+        characterCount(lines.back()) + 1 + characterCount(piece) > kListChars)
+      lines.emplace_back();
+    lines.back() += (lines.back().empty() ? "" : " ") + piece;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) rows.push_back({i == 0 ? label : "", lines[i]});
 }
 
 }  // namespace
@@ -52,9 +64,9 @@ std::vector<LabelValue> summaryRows(const history::Summary& s, bool simulation) 
   if (s.procedures) {
     const history::ProcedureMoves& p = *s.procedures;
     rows.push_back({tr(es, "Procedure changed from 1 to 2"), countText(p.to2)});
-    if (p.to2 > 0) rows.push_back({"    " + tr(es, "Employees"), moved(p.to2, p.listedTo2, es)});
+    addMoved(rows, "    " + tr(es, "Employees"), p.to2, p.listedTo2, es);
     rows.push_back({tr(es, "Procedure changed from 2 to 1"), countText(p.to1)});
-    if (p.to1 > 0) rows.push_back({"    " + tr(es, "Employees"), moved(p.to1, p.listedTo1, es)});
+    addMoved(rows, "    " + tr(es, "Employees"), p.to1, p.listedTo1, es);
   }
   rows.push_back({"Porcentaje mayor que el anterior", countText(s.up)});
   rows.push_back({"Porcentaje menor que el anterior", countText(s.down)});

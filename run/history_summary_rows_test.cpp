@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
+
 #include <algorithm>
 
 namespace srfs4 {
@@ -75,6 +77,27 @@ TEST(HistorySummaryRows, EveryFigureOfTheSummaryInSpanish) {
   rows = summaryRows(both, false);
   EXPECT_NE(std::find(rows.begin(), rows.end(), LabelValue{"    Empleados", "P3 DIAZ LUIS"}),
             rows.end());
+  // A long list: lines of at most 90 characters, the label on the first,
+  // names cut at 40 characters.
+  history::Summary many = none;
+  many.procedures->to2 = 25;
+  for (int i = 0; i < 20; ++i)
+    many.procedures->listedTo2.push_back({"E" + std::to_string(100 + i), std::string(50, 'N')});
+  rows = summaryRows(many, false);
+  auto first = std::find(rows.begin(), rows.end(),
+                         LabelValue{"Cambio de procedimiento de 1 a 2", "25"});
+  ASSERT_NE(first, rows.end());
+  std::string joined;
+  for (auto row = first + 1; row != rows.end() && row->first.rfind("Cambio", 0) != 0; ++row) {
+    EXPECT_EQ(row->first, row == first + 1 ? "    Empleados" : "") << row->second;
+    EXPECT_LE(characterCount(row->second), 90u) << row->second;
+    joined += (joined.empty() ? "" : " ") + row->second;
+  }
+  std::string wanted;
+  for (int i = 0; i < 20; ++i)
+    wanted += (i ? ", E" : "E") + std::to_string(100 + i) + " " + std::string(40, 'N');
+  EXPECT_EQ(joined, wanted + ", y 5 más");
+
   history::Summary older = none;
   older.procedures.reset();
   for (const LabelValue& row : summaryRows(older, false))

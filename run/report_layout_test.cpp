@@ -15,6 +15,8 @@
 
 #include "core/daynum.h"
 #include "core/picture.h"
+#include "core/text.h"
+#include "run/history_summary_rows.h"
 #include "run/report_bands.h"
 #include "run/report_content.h"
 #include "run/report_summary_page.h"
@@ -191,6 +193,56 @@ TEST(ReportLayout, SummaryPagesStayApart) {
         EXPECT_LE(s.y + s.h, 7100) << band;
       }
     }
+  }
+}
+
+// The longest summary the history makes (every rule of omission, procedure
+// changes with twenty employees listed each way with long names, a
+// simulation): its lists in lines that fit, the histogram and what follows
+// on the next page when the first is full, nothing past a page's foot.
+TEST(ReportLayout, ALongSummaryGoesOnOnTheNextPage) {
+  constexpr double kHeight = 7100;
+  history::Summary sum;
+  for (history::Omission o : history::kOmissions) sum.skippedBy[o] = {"S1"};
+  sum.procedures->to2 = sum.procedures->to1 = 28;
+  for (int i = 0; i < 20; ++i) {
+    const history::ProcedureMoves::Moved m{"E" + std::to_string(1000 + i), std::string(60, 'W')};
+    sum.procedures->listedTo2.push_back(m);
+    sum.procedures->listedTo1.push_back(m);
+  }
+  sum.rises = sum.falls = std::vector<history::PercentChange>(5, {std::string(20, 'W'), {}, {}});
+  sum.meanBefore = sum.meanAfter = sum.medianBefore = sum.medianAfter = history::Percent{};
+  SummaryInput in;
+  in.changes = summaryRows(sum, true);
+  for (int i = 0; i <= 400; ++i)
+    in.newPercents.push_back(*Decimal::parse(std::to_string(i / 10.0)));
+  in.newPercents.resize(2000, Decimal());  // the bar of zero broken: the tallest histogram
+  for (int i = 0; i < 30; ++i) in.skipped.push_back({"S" + std::to_string(i), "N", "R"});
+  in.signatures = {{"Elaboró", "ana", 1}, {"Revisó", "", 0}, {"Aprobó", "", 0}};
+  for (const Fonts& f : fontCases()) {
+    BandLayout layout;
+    const std::vector<SummaryPage> pages = summaryPages(in, kBodyWidth, kHeight);
+    ASSERT_GE(pages.size(), 2u);
+    std::string all;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      const std::string band = "summary page " + std::to_string(i + 1) + ", " + f.name;
+      expectClear(band, layout.place(pages[i].texts, kBodyWidth, f.font, f.title), kBodyWidth);
+      for (const Text& t : pages[i].texts) {
+        EXPECT_LE(t.y + 170, kHeight) << band << ": '" << t.text << "' past the foot";
+        all += t.text + "\n";
+      }
+      for (const Shape& sh : pages[i].shapes) EXPECT_LE(sh.y + sh.h, kHeight) << band;
+    }
+    // Every employee of the lists is there, twice, and the last of everything.
+    for (int i = 0; i < 20; ++i) {
+      const std::string who = "E" + std::to_string(1000 + i) + " " + std::string(40, 'W');
+      const std::size_t first = all.find(who);
+      EXPECT_NE(first, std::string::npos) << who;
+      EXPECT_NE(all.find(who, first + 1), std::string::npos) << who;
+    }
+    EXPECT_NE(all.find("y 8 más"), std::string::npos);
+    EXPECT_NE(all.find("S29"), std::string::npos);
+    EXPECT_NE(all.find("Firmas"), std::string::npos);
   }
 }
 

@@ -47,6 +47,10 @@ std::string wholeText(Decimal d) {
   return s;
 }
 
+// The most the histogram takes with its heading (a broken bar of zero,
+// its note included).
+constexpr double kHistogramMost = 1.4 * kLine + kLine + kChartHeight + 40 + 3 * kLine;
+
 // The histogram at `top`; returns the height it took.
 double histogram(SummaryPage& page, const std::vector<Decimal>& percents, double width,
                  double top) {
@@ -207,18 +211,28 @@ std::vector<SummaryPage> summaryBody(const SummaryInput& in, double width, doubl
   y = 0;
   page->texts.push_back(text(kLabelX, y, "Resumen de la ejecución", 1.25, true));
   y += 1.6 * kLine;
+  // The next part on a new page when it would reach past this one.
+  auto roomFor = [&](double needed) {
+    if (y + needed <= height) return;
+    pages.emplace_back();
+    page = &pages.back();
+    y = 0;
+  };
   for (const LabelValue& lv : in.changes) {
+    roomFor(kLine);
     page->texts.push_back(text(kLabelX, y, lv.first));
     page->texts.push_back(text(kValueX, y, lv.second));
     y += kLine;
   }
   y += kLine;
+  roomFor(kHistogramMost);
   page->texts.push_back(text(kLabelX, y, "Distribución del nuevo porcentaje", 1.1, true));
   y += 1.4 * kLine;
   y += histogram(*page, in.newPercents, width, y) + kLine;
 
   const long skipped = std::max(in.skippedCount, static_cast<long>(in.skipped.size()));
   std::string title = "Empleados no calculados (" + countText(skipped) + ")";
+  roomFor(2.4 * kLine);
   page->texts.push_back(text(kLabelX, y, title, 1.1, true));
   y += 1.4 * kLine;
   if (in.skipped.empty()) {
