@@ -23,6 +23,7 @@ int checkCommand(const CheckOptions& o, const Lang& lang) {
   CheckRequest rq;
   std::string error;
   if (!readPeriodOptions(o.from, o.to, o.year, rq.from, rq.to, error, lang)) return fail(error);
+  if (refuseNotUtf8Code("--concept", o.conceptCode, lang) != kExitOk) return kExitUsage;
   rq.conceptCode = o.conceptCode;
   rq.year = o.year;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);

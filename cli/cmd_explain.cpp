@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "explain/explain.h"
 #include "explain/explain_capture.h"
 #include "explain/support_pdf.h"
@@ -78,7 +79,9 @@ int explainCommand(const ExplainOptions& o) {
   req.lang = lang;
   std::string error;
   if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error, lang)) return fail(error);
+  if (refuseNotUtf8Code("--concept", o.conceptCode, lang) != kExitOk) return kExitUsage;
   if (blank(o.employee)) return fail(tr(lang, "--employee names no employee"));
+  if (refuseNotUtf8Code("--employee", o.employee, lang) != kExitOk) return kExitUsage;
 
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
@@ -91,7 +94,9 @@ int explainCommand(const ExplainOptions& o) {
   req.technical = o.technical;
   Explanation e = explainEmployeeRun(*db, req);
   if (!e.status.ok()) return fail(e.status.text);
-  std::cout << e.text;
+  // Names, codes and the trace lines are texts of the database: their
+  // control characters are shown, not obeyed by the terminal.
+  std::cout << escapeControlsByLine(e.text);
   if (!o.pdf.empty()) {
     Status st = writeSupportPdf(o.pdf, {&e.support}, lang);
     if (!st.ok()) return fail(st.text);

@@ -75,4 +75,27 @@ TEST(ExplainCommand, ExplainsOnTheTerminalAndRefusesUnusableOptions) {
   EXPECT_DOUBLE_EQ(fx.percentOf("E1"), 0);
 }
 
+// A name holding terminal escapes is shown escaped in the explanation, in
+// plain words and with the trace lines, never sent to the terminal as it is.
+TEST(ExplainCommand, ControlCharactersOfTheDataAreShownNotObeyed) {
+  srfs4::testing::Fixture fx;
+  fx.basicPolicy();
+  srfs4::testing::Fixture::Employee e;
+  e.code = "E1";
+  e.names = "ANA\x1b]0;pwned\x07\x1b[2J";
+  fx.employee(e);
+  for (const char* date : {"2026-01-30", "2026-02-27", "2026-03-30"})
+    fx.acu("E1", "001", date, 20000000);
+  const std::string args = "explain --db " + fx.dbPath() +
+                           " --concept RT01 --from 2026-01-01 --to 2026-06-30 --employee E1";
+  for (const char* mode : {"", " --technical", " --raw"}) {
+    Output o = runProgram(args + mode);
+    EXPECT_EQ(o.status, 0) << mode << "\n" << o.out;
+    EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << mode << "\n" << o.out;
+    EXPECT_EQ(o.out.find('\x07'), std::string::npos) << mode;
+    EXPECT_NE(o.out.find("ANA\\x1B]0;pwned\\x07\\x1B[2J"), std::string::npos) << mode << "\n"
+                                                                              << o.out;
+  }
+}
+
 }  // namespace

@@ -82,6 +82,7 @@ Status addStanding(Connection& db, std::vector<history::RunRecord*> runs, bool g
 }
 
 int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zone) {
+  if (refuseNotUtf8Code("--employee", o.employee, lang) != kExitOk) return kExitUsage;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   // Reading creates nothing: a database no run has recorded has no history.

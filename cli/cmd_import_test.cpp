@@ -3,10 +3,13 @@
 // decimal commas, day-first dates, Windows-1252 and UTF-16 files), and the
 // one transaction that stores a file whole or not at all, on both backends.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "importing/import.h"
 #include "tests/fixture.h"
+#include "tests/program.h"
 
 namespace srfs4::app {
 namespace {
@@ -191,6 +194,22 @@ TEST_P(Import, RefusesABadFileWholeNamingLineColumnValueAndWhatWasExpected) {
        "EMPLEADO,APELLIDOS\nE1,A\xC2\x85"
        "B\n",
        "holds U+0085"},
+      // Marks that do not show: refused where they are, never stored.
+      {"two files put together, the second with its byte-order mark", "EMP",
+       "\xEF\xBB\xBF" "EMPLEADO,APELLIDOS\nE1,RUIZ\n\xEF\xBB\xBF" "EMPLEADO,APELLIDOS\nE2,PEREZ\n",
+       "line 3, column EMPLEADO: '<U+FEFF>EMPLEADO' holds U+FEFF (a byte-order mark) (character "
+       "1); texts may not hold byte-order marks or direction controls, which do not show"},
+      {"a byte-order mark inside a key", "ACU",
+       acu + "E1,001,2026-01-15,1\nE\xEF\xBB\xBF" "1,001,2026-01-15,1\n",
+       "line 3, column EMPLEADO: 'E<U+FEFF>1' holds U+FEFF (a byte-order mark) (character 2)"},
+      {"a right-to-left override in a name", "EMP",
+       "EMPLEADO,APELLIDOS\nE1,\xE2\x80\xAE" "ZEREP\n",
+       "line 2, column APELLIDOS: '<U+202E>ZEREP' holds U+202E (a right-to-left override) "
+       "(character 1)"},
+      {"an isolate in a code", "EMP", "EMPLEADO\nE\xE2\x81\xA7" "1\xE2\x81\xA9\n",
+       "holds U+2067 (a right-to-left isolate) (character 2)"},
+      {"a right-to-left mark in a name", "EMP", "EMPLEADO,NOMBRES\nE1,ANA\xE2\x80\x8F\n",
+       "holds U+200F (a right-to-left mark) (character 4)"},
       {"Windows-1252 file", "EMP",
        "EMPLEADO,APELLIDOS\nE1,RUIZ\nE2,PE\xD1"
        "A\n",
@@ -682,6 +701,39 @@ TEST_P(Import, ParameterValuesThatTheRunCannotReadAreStoredWithAWarning) {
   }
   EXPECT_EQ(text.find("RetSemDenP"), std::string::npos) << "a good value gets no warning";
   EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM PAR"), std::to_string(std::size(cases) + 2));
+}
+
+// A name that is not a file to read is said for what it is, in one line,
+// and nothing is imported: a folder (or a link to one) is not "an empty
+// file".
+TEST(ImportCommand, AFolderOrAMissingFileIsSaidForWhatItIs) {
+  Fixture fx;
+  const std::string folder = fx.dir() + "/nominas";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directory_symlink(folder, fx.dir() + "/enlace");
+  const struct {
+    const char* id;
+    std::string file, lang, says;
+  } cases[] = {
+      {"a folder", folder, "en",
+       "srfs4: cannot read the file " + folder + ": it is a folder; name the file to import\n"},
+      {"a folder, in Spanish", folder + "/", "es",
+       "srfs4: no se puede leer el archivo " + folder +
+           "/: es una carpeta; nombre el archivo que se importa\n"},
+      {"a link to a folder", fx.dir() + "/enlace", "en",
+       "srfs4: cannot read the file " + fx.dir() + "/enlace: it is a folder; name the file to import\n"},
+      {"no such file", folder + "/emp.csv", "en",
+       "srfs4: cannot read the file " + folder +
+           "/emp.csv: there is no such file (check the name and the folder)\n"},
+  };
+  for (const auto& c : cases) {
+    testing::Ran ran = testing::program(fx.dir(), "import --db '" + fx.dbPath() +
+                                                     "' --table EMP --lang " + c.lang + " '" +
+                                                     c.file + "'");
+    EXPECT_EQ(ran.status, 2) << c.id;
+    EXPECT_EQ(ran.err, c.says) << c.id;
+  }
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP"), "0");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ int runCommand(const RunOptions& o) {
   RunSettings s;
   std::string error;
   if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error, lang)) return fail(error);
+  if (refuseNotUtf8Code("--concept", o.conceptCode, lang) != kExitOk) return kExitUsage;
   std::string dest;
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
@@ -61,6 +62,7 @@ int runCommand(const RunOptions& o) {
   }
   std::vector<std::string> codes;
   if (!o.employees.empty()) {
+    if (refuseNotUtf8Code("--employees", o.employees, lang) != kExitOk) return kExitUsage;
     codes = splitEmployees(o.employees);
     if (codes.empty()) return fail(tr(lang, "--employees names no employee"));
   }

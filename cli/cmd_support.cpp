@@ -20,6 +20,7 @@ struct SupportOptions {
 };
 
 int supportCommand(const SupportOptions& o, const Lang& lang) {
+  if (refuseNotUtf8Code("--employee", o.employee, lang) != kExitOk) return kExitUsage;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   RunSupportsRequest q;

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/daynum.h"
+#include "core/text.h"
 #include "history/schema_version.h"
 #include "host/pg_connection.h"
 #include "i18n/local_format.h"
@@ -46,6 +47,14 @@ bool readPeriodOptions(const std::string& from, const std::string& to, const std
     return false;
   }
   return true;
+}
+
+int refuseNotUtf8Code(const char* option, const std::string& text, const Lang& lang) {
+  if (validUtf8(text) == text) return kExitOk;
+  return fail(trf(lang,
+                  "{} '{}' is not UTF-8 text, so no code of the database matches it: type it again in "
+                  "a terminal set to UTF-8",
+                  option, validUtf8(text)));
 }
 
 int refuseMissingPeriod(const std::string& from, const std::string& to, Connection& db,

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/text.h"
+
 namespace srfs4::app {
 
 std::string escapeControls(std::string_view text) {
@@ -23,6 +25,21 @@ std::string escapeControls(std::string_view text) {
     } else {
       out.push_back(text[i]);
     }
+  }
+  return out;
+}
+
+std::string escapeControlsByLine(std::string_view text) {
+  const std::string valid = validUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  std::size_t start = 0;
+  while (start < valid.size()) {
+    std::size_t end = valid.find('\n', start);
+    if (end == std::string::npos) end = valid.size();
+    out += escapeControls(std::string_view(valid).substr(start, end - start));
+    if (end < valid.size()) out.push_back('\n');
+    start = end + 1;
   }
   return out;
 }

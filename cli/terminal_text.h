@@ -14,4 +14,9 @@ namespace srfs4::app {
 // \xNN or \u00NN. The text must be valid UTF-8 (validUtf8).
 std::string escapeControls(std::string_view text);
 
+// A text of several lines (an explanation) as escapeControls shows each of
+// its lines: the line ends stay line ends, everything else is escaped. Bytes
+// that are not UTF-8 are shown as U+FFFD first (validUtf8).
+std::string escapeControlsByLine(std::string_view text);
+
 }  // namespace srfs4::app

@@ -31,6 +31,23 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
   for (const auto& c : cases) EXPECT_EQ(escapeControls(c.in), c.out) << c.id;
 }
 
+// An explanation's lines escaped one by one: its line ends stay, a carriage
+// return or an escape inside a line does not.
+TEST(TerminalText, LinesOfATextKeepTheirEndsAndLoseTheirControls) {
+  const struct {
+    const char* id;
+    std::string in, out;
+  } cases[] = {
+      {"empty", "", ""},
+      {"line ends only", "\n\n", "\n\n"},
+      {"an escape in the second line", "Explicación\nANA\x1b[2J\n", "Explicación\nANA\\x1B[2J\n"},
+      {"a carriage return before the line end", "A\r\nB", "A\\x0D\nB"},
+      {"no line end at the end", "A\nB\x07", "A\nB\\x07"},
+      {"a byte that is not UTF-8", "A\xFF\nB", "A\xEF\xBF\xBD\nB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeControlsByLine(c.in), c.out) << c.id;
+}
+
 // srfs4 log over a line whose name clears the screen: the terminal gets the
 // escaped text, not the sequence.
 TEST(TerminalText, LogShowsTerminalEscapesAsText) {

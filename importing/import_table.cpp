@@ -488,6 +488,21 @@ bool Importer::stageRows(RecordReader& reader) {
         good = false;
         continue;
       }
+      // Refused, not taken out: a mark inside a key makes another employee
+      // of the same code, one in a name shows it otherwise than it is
+      // stored, and a byte-order mark inside the file says it was put
+      // together from several files (whose other header lines came in as
+      // rows). The user sees where and puts the file right.
+      std::string mark;
+      if (std::size_t pos = invisibleMarkAt(raw, mark, lang_); pos > 0) {
+        rowProblem("mark " + c.name, rec.line,
+                   where + trf(lang_,
+                               "{} holds {} (character {}); texts may not hold byte-order marks "
+                               "or direction controls, which do not show",
+                               quoted(invisibleMarksShown(raw)), mark, pos));
+        good = false;
+        continue;
+      }
       Param p;
       std::string expected;
       bool trimmed = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "importing/importing_internal.h"
 #include "core/daynum.h"
@@ -299,6 +300,68 @@ std::size_t controlAt(const std::string& s, std::string& name, const Lang& lang)
     return chars;
   }
   return 0;
+}
+
+namespace {
+
+// The marks that do not show and change what is shown or compared, by their
+// UTF-8 bytes (all of two or three bytes).
+struct InvisibleMark {
+  std::string_view bytes;
+  const char* code;
+  const char* what;
+};
+constexpr InvisibleMark kInvisibleMarks[] = {
+    {"\xEF\xBB\xBF", "U+FEFF", N_("a byte-order mark")},
+    {"\xE2\x80\xAA", "U+202A", N_("a left-to-right embedding")},
+    {"\xE2\x80\xAB", "U+202B", N_("a right-to-left embedding")},
+    {"\xE2\x80\xAC", "U+202C", N_("the end of a direction embedding or override")},
+    {"\xE2\x80\xAD", "U+202D", N_("a left-to-right override")},
+    {"\xE2\x80\xAE", "U+202E", N_("a right-to-left override")},
+    {"\xE2\x81\xA6", "U+2066", N_("a left-to-right isolate")},
+    {"\xE2\x81\xA7", "U+2067", N_("a right-to-left isolate")},
+    {"\xE2\x81\xA8", "U+2068", N_("a first-strong isolate")},
+    {"\xE2\x81\xA9", "U+2069", N_("the end of a direction isolate")},
+    {"\xE2\x80\x8E", "U+200E", N_("a left-to-right mark")},
+    {"\xE2\x80\x8F", "U+200F", N_("a right-to-left mark")},
+    {"\xD8\x9C", "U+061C", N_("an Arabic letter mark")},
+};
+
+// The mark that starts at byte i of s, or null.
+const InvisibleMark* invisibleMarkStarting(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c != 0xEF && c != 0xE2 && c != 0xD8) return nullptr;
+  for (const InvisibleMark& m : kInvisibleMarks)
+    if (s.substr(i, m.bytes.size()) == m.bytes) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
+std::size_t invisibleMarkAt(const std::string& s, std::string& name, const Lang& lang) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++chars;
+    if (const InvisibleMark* m = invisibleMarkStarting(s, i)) {
+      name = std::string(m->code) + " (" + std::string(lang.text(m->what)) + ")";
+      return chars;
+    }
+  }
+  return 0;
+}
+
+std::string invisibleMarksShown(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (const InvisibleMark* m = invisibleMarkStarting(s, i)) {
+      out += std::string("<") + m->code + ">";
+      i += m->bytes.size();
+    } else {
+      out.push_back(s[i++]);
+    }
+  }
+  return out;
 }
 
 bool convertField(const ColumnDef& c, bool required, const FieldRules& rules,

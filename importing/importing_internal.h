@@ -122,4 +122,16 @@ std::size_t invalidUtf8At(const std::string& text, unsigned char& byte);
 // UTF-8 text (C0, DEL or C1), or 0; `name` gets a readable name ("NUL", "U+0085").
 std::size_t controlAt(const std::string& text, std::string& name, const Lang& lang);
 
+// The position (1-based, in characters) of the first mark of a UTF-8 text
+// that does not show and changes what is shown or compared: a byte-order
+// mark (U+FEFF, which the start of a file may hold, never a field) or a
+// direction control (the embeddings, overrides and isolates U+202A..U+202E
+// and U+2066..U+2069, the marks U+200E, U+200F and U+061C); 0 when none.
+// `name` gets its code and what it is ("U+202E (a right-to-left override)").
+std::size_t invisibleMarkAt(const std::string& text, std::string& name, const Lang& lang);
+
+// The text with each of those marks written as its code ("<U+202E>"), so
+// that a message quoting it shows where it is and is not turned around by it.
+std::string invisibleMarksShown(const std::string& text);
+
 }  // namespace srfs4::app

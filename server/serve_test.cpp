@@ -378,6 +378,12 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   auto nobody = c.Get(("/api/runs/" + id + "/support?employee=NOBODY").c_str());
   ASSERT_TRUE(nobody);
   EXPECT_EQ(nobody->status, 404);
+  // A code that is not UTF-8 is refused before the database is asked.
+  auto notUtf8 = c.Get(("/api/runs/" + id + "/support?employee=E%FF01").c_str());
+  ASSERT_TRUE(notUtf8);
+  EXPECT_EQ(notUtf8->status, 400);
+  EXPECT_NE(notUtf8->body.find("is refused: it is not UTF-8 text"), std::string::npos)
+      << notUtf8->body;
   EXPECT_EQ(
       f.percentOf(first),
       std::stod(t.rows.front()[exportColumn("PORC ACTUAL")]));  // the explanation updated nothing
@@ -536,6 +542,12 @@ TEST_F(ServeApiRun, RefusesBadInputWithoutRunning) {
       {"double quote", "employees", "E\"1", "holds a quote"},
       {"SQL in a code", "employees", "E1;DROP", "holds a '\\\\' or ';'"},
       {"long code", "employees", std::string(21, 'X'), "is longer than 20 characters"},
+      // Bytes that are not UTF-8: refused here, not by the database (PostgreSQL
+      // would answer with an error of its own).
+      {"code not UTF-8", "employees", "E0001,E\xFF" "02", "'E\xEF\xBF\xBD" "02' is refused: it is not UTF-8 text"},
+      {"code of a lone continuation byte", "employees", "E\x80", "is refused: it is not UTF-8 text"},
+      {"code in Latin-1", "employees", "PE\xD1" "A", "is refused: it is not UTF-8 text"},
+      {"concept not UTF-8", "concept", "RT\xFF", "The policy concept 'RT\xEF\xBF\xBD' is refused: it is not UTF-8 text."},
       {"unknown concept", "concept", "NOPE", "Unknown policy concept 'NOPE'"},
       {"no concept", "concept", "", "Choose the policy concept."},
   };

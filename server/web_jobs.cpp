@@ -47,6 +47,7 @@ bool isoDateText(const std::string& text, int32_t& day) {
 // through FNSQLFMT, but a code with quotes or control characters is no
 // employee's code and is refused outright.
 std::string codeProblem(const std::string& code, const Lang& lang) {
+  if (std::string problem = notUtf8CodeProblem(code, lang); !problem.empty()) return problem;
   if (characterCount(code) > kMaxCodeLength)
     return trf(lang, "The employee code '{}' is refused: it is longer than {} characters.", code,
                kMaxCodeLength);
@@ -124,6 +125,11 @@ std::string trimBlanks(const std::string& s) {
 
 }  // namespace
 
+std::string notUtf8CodeProblem(const std::string& code, const Lang& lang) {
+  if (validUtf8(code) == code) return {};
+  return trf(lang, "The employee code '{}' is refused: it is not UTF-8 text.", validUtf8(code));
+}
+
 std::string readableExport(const WebRun& run) {
   if (run.state == WebRun::State::Done) return run.exportPath;
   if (run.state == WebRun::State::Running) return run.progress.read().exportPath;
@@ -174,6 +180,9 @@ std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& 
   out.lang = lang;
   out.conceptCode = trimBlanks(in.conceptCode);
   if (out.conceptCode.empty()) return tr(lang, "Choose the policy concept.");
+  if (validUtf8(out.conceptCode) != out.conceptCode)
+    return trf(lang, "The policy concept '{}' is refused: it is not UTF-8 text.",
+               validUtf8(out.conceptCode));
   if (!isoDateText(in.from, out.from))
     return trf(lang, "The first day of the period '{}' is not a date YYYY-MM-DD.", in.from);
   if (!isoDateText(in.to, out.to))

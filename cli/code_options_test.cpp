@@ -1,0 +1,63 @@
+// Codes typed on the command line in a character set other than UTF-8 (a
+// terminal set to Latin-1, a script's bytes): refused in one line that
+// names the option, before the database is asked, on every backend.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/fixture.h"
+#include "tests/program.h"
+
+namespace srfs4::app {
+namespace {
+
+using testing::program;
+using testing::Ran;
+
+TEST(CodeOptionsRun, TextThatIsNotUtf8IsRefusedNamingTheOption) {
+  srfs4::testing::Fixture f;
+  f.basicPolicy();
+  srfs4::testing::Fixture::Employee e;
+  e.code = "E1";
+  e.percent = 4.5;
+  f.employee(e);
+  for (const char* day : {"2026-01-15", "2026-02-15", "2026-03-15"})
+    f.acu("E1", "001", day, 9000000);
+  const std::string out = f.dir() + "/salida";
+  std::filesystem::create_directories(out);
+  const std::string db = " --db '" + f.dbPath() + "'";
+  const std::string period = " --from 2026-01-01 --to 2026-06-30";
+  const std::string replaced = "\xEF\xBF\xBD";  // U+FFFD, as the message shows the byte
+  const struct {
+    const char* id;
+    std::string args;
+    std::string shown;  // the option and its text as the message names them
+  } cases[] = {
+      {"run --employees", "run" + db + " --concept RT01" + period + " --web --out '" + out +
+                              "' --employees 'E1,E\xFF'",
+       "--employees 'E1,E" + replaced + "'"},
+      {"run --concept", "run" + db + " --concept 'RT\xFF" "1'" + period + " --web --out '" + out + "'",
+       "--concept 'RT" + replaced + "1'"},
+      {"explain --employee, Latin-1", "explain" + db + " --concept RT01" + period +
+                                          " --employee 'PE\xD1" "A'",
+       "--employee 'PE" + replaced + "A'"},
+      {"check --concept", "check" + db + " --concept 'R\x80'" + period,
+       "--concept 'R" + replaced + "'"},
+      {"history --employee", "history" + db + " --employee 'E\xFF'",
+       "--employee 'E" + replaced + "'"},
+      {"support --employee", "support" + db + " --run 1 --out '" + out + "' --employee 'E\xC3'",
+       "--employee 'E" + replaced + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Ran ran = program(f.dir(), c.args);
+    EXPECT_EQ(ran.status, 2) << ran.out << ran.err;
+    EXPECT_EQ(ran.err, "srfs4: " + c.shown +
+                           " is not UTF-8 text, so no code of the database matches it: type it "
+                           "again in a terminal set to UTF-8\n");
+  }
+  EXPECT_DOUBLE_EQ(f.percentOf("E1"), 4.5);
+  EXPECT_TRUE(std::filesystem::is_empty(out)) << "no run was made";
+}
+
+}  // namespace
+}  // namespace srfs4::app
