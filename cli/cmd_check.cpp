@@ -23,11 +23,11 @@ int checkCommand(const CheckOptions& o, const Lang& lang) {
   CheckRequest rq;
   std::string error;
   if (!readPeriodOptions(o.from, o.to, o.year, rq.from, rq.to, error, lang)) return fail(error);
-  if (refuseNotUtf8Code("--concept", o.conceptCode, lang) != kExitOk) return kExitUsage;
   rq.conceptCode = o.conceptCode;
   rq.year = o.year;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Code("--concept", o.conceptCode, *db, lang) != kExitOk) return kExitUsage;
   if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
   const CheckResult result = checkConfiguration(*db, rq, lang);
   if (!result.failure.empty())

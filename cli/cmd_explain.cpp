@@ -79,12 +79,12 @@ int explainCommand(const ExplainOptions& o) {
   req.lang = lang;
   std::string error;
   if (!readPeriodOptions(o.from, o.to, o.year, req.from, req.to, error, lang)) return fail(error);
-  if (refuseNotUtf8Code("--concept", o.conceptCode, lang) != kExitOk) return kExitUsage;
   if (blank(o.employee)) return fail(tr(lang, "--employee names no employee"));
-  if (refuseNotUtf8Code("--employee", o.employee, lang) != kExitOk) return kExitUsage;
 
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Code("--concept", o.conceptCode, *db, lang) != kExitOk) return kExitUsage;
+  if (refuseNotUtf8Code("--employee", o.employee, *db, lang) != kExitOk) return kExitUsage;
   if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
 
   req.conceptCode = o.conceptCode;

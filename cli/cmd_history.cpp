@@ -82,9 +82,9 @@ Status addStanding(Connection& db, std::vector<history::RunRecord*> runs, bool g
 }
 
 int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zone) {
-  if (refuseNotUtf8Code("--employee", o.employee, lang) != kExitOk) return kExitUsage;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Code("--employee", o.employee, *db, lang) != kExitOk) return kExitUsage;
   // Reading creates nothing: a database no run has recorded has no history.
   Status st;
   if (!history::historyTablesExist(*db, st)) {

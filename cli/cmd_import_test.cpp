@@ -196,17 +196,23 @@ TEST_P(Import, RefusesABadFileWholeNamingLineColumnValueAndWhatWasExpected) {
        "holds U+0085"},
       // Marks that do not show: refused where they are, never stored.
       {"two files put together, the second with its byte-order mark", "EMP",
-       "\xEF\xBB\xBF" "EMPLEADO,APELLIDOS\nE1,RUIZ\n\xEF\xBB\xBF" "EMPLEADO,APELLIDOS\nE2,PEREZ\n",
+       "\xEF\xBB\xBF"
+       "EMPLEADO,APELLIDOS\nE1,RUIZ\n\xEF\xBB\xBF"
+       "EMPLEADO,APELLIDOS\nE2,PEREZ\n",
        "line 3, column EMPLEADO: '<U+FEFF>EMPLEADO' holds U+FEFF (a byte-order mark) (character "
        "1); texts may not hold byte-order marks or direction controls, which do not show"},
       {"a byte-order mark inside a key", "ACU",
-       acu + "E1,001,2026-01-15,1\nE\xEF\xBB\xBF" "1,001,2026-01-15,1\n",
+       acu + "E1,001,2026-01-15,1\nE\xEF\xBB\xBF"
+             "1,001,2026-01-15,1\n",
        "line 3, column EMPLEADO: 'E<U+FEFF>1' holds U+FEFF (a byte-order mark) (character 2)"},
       {"a right-to-left override in a name", "EMP",
-       "EMPLEADO,APELLIDOS\nE1,\xE2\x80\xAE" "ZEREP\n",
+       "EMPLEADO,APELLIDOS\nE1,\xE2\x80\xAE"
+       "ZEREP\n",
        "line 2, column APELLIDOS: '<U+202E>ZEREP' holds U+202E (a right-to-left override) "
        "(character 1)"},
-      {"an isolate in a code", "EMP", "EMPLEADO\nE\xE2\x81\xA7" "1\xE2\x81\xA9\n",
+      {"an isolate in a code", "EMP",
+       "EMPLEADO\nE\xE2\x81\xA7"
+       "1\xE2\x81\xA9\n",
        "holds U+2067 (a right-to-left isolate) (character 2)"},
       {"a right-to-left mark in a name", "EMP", "EMPLEADO,NOMBRES\nE1,ANA\xE2\x80\x8F\n",
        "holds U+200F (a right-to-left mark) (character 4)"},
@@ -721,15 +727,16 @@ TEST(ImportCommand, AFolderOrAMissingFileIsSaidForWhatItIs) {
        "srfs4: no se puede leer el archivo " + folder +
            "/: es una carpeta; nombre el archivo que se importa\n"},
       {"a link to a folder", fx.dir() + "/enlace", "en",
-       "srfs4: cannot read the file " + fx.dir() + "/enlace: it is a folder; name the file to import\n"},
+       "srfs4: cannot read the file " + fx.dir() +
+           "/enlace: it is a folder; name the file to import\n"},
       {"no such file", folder + "/emp.csv", "en",
        "srfs4: cannot read the file " + folder +
            "/emp.csv: there is no such file (check the name and the folder)\n"},
   };
   for (const auto& c : cases) {
-    testing::Ran ran = testing::program(fx.dir(), "import --db '" + fx.dbPath() +
-                                                     "' --table EMP --lang " + c.lang + " '" +
-                                                     c.file + "'");
+    testing::Ran ran =
+        testing::program(fx.dir(), "import --db '" + fx.dbPath() + "' --table EMP --lang " +
+                                       c.lang + " '" + c.file + "'");
     EXPECT_EQ(ran.status, 2) << c.id;
     EXPECT_EQ(ran.err, c.says) << c.id;
   }

@@ -52,7 +52,6 @@ int runCommand(const RunOptions& o) {
   RunSettings s;
   std::string error;
   if (!readPeriodOptions(o.from, o.to, o.year, s.from, s.to, error, lang)) return fail(error);
-  if (refuseNotUtf8Code("--concept", o.conceptCode, lang) != kExitOk) return kExitUsage;
   std::string dest;
   if (!o.dest.empty()) {
     dest = TerminalUi::destinationName(o.dest);
@@ -62,7 +61,6 @@ int runCommand(const RunOptions& o) {
   }
   std::vector<std::string> codes;
   if (!o.employees.empty()) {
-    if (refuseNotUtf8Code("--employees", o.employees, lang) != kExitOk) return kExitUsage;
     codes = splitEmployees(o.employees);
     if (codes.empty()) return fail(tr(lang, "--employees names no employee"));
   }
@@ -85,6 +83,8 @@ int runCommand(const RunOptions& o) {
     return fail(tr(lang, "--statement-timeout must be 0 or more seconds"));
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Code("--concept", o.conceptCode, *db, lang) != kExitOk) return kExitUsage;
+  if (refuseNotUtf8Code("--employees", o.employees, *db, lang) != kExitOk) return kExitUsage;
   if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
   // Another run writing the same database is waited for, and said.
   db->setLockWait(std::chrono::seconds(o.lockWait), [lang, &o](const std::string&) {

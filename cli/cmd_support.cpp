@@ -20,9 +20,9 @@ struct SupportOptions {
 };
 
 int supportCommand(const SupportOptions& o, const Lang& lang) {
-  if (refuseNotUtf8Code("--employee", o.employee, lang) != kExitOk) return kExitUsage;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Code("--employee", o.employee, *db, lang) != kExitOk) return kExitUsage;
   RunSupportsRequest q;
   q.runId = o.run;
   q.outDir = o.out;

@@ -1,6 +1,8 @@
 // Codes typed on the command line in a character set other than UTF-8 (a
-// terminal set to Latin-1, a script's bytes): refused in one line that
-// names the option, before the database is asked, on every backend.
+// terminal set to Latin-1, a script's bytes): on PostgreSQL, which holds
+// UTF-8 text only, refused in one line that names the option before the
+// database is asked; an SQLite file may hold such codes (written by another
+// program) and is asked as before.
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -10,11 +12,21 @@
 namespace srfs4::app {
 namespace {
 
+using testing::Backend;
 using testing::program;
 using testing::Ran;
 
-TEST(CodeOptionsRun, TextThatIsNotUtf8IsRefusedNamingTheOption) {
-  srfs4::testing::Fixture f;
+class CodeOptions : public ::testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, CodeOptions, ::testing::ValuesIn(testing::allBackends()),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return testing::backendName(info.param);
+                         });
+
+TEST_P(CodeOptions, TextThatIsNotUtf8IsRefusedWhereTheDatabaseCannotHoldIt) {
+  SRFS4_NEED_BACKEND(GetParam());
+  const bool refused = GetParam() == Backend::Postgres;
+  srfs4::testing::Fixture f(GetParam());
   f.basicPolicy();
   srfs4::testing::Fixture::Employee e;
   e.code = "E1";
@@ -32,13 +44,20 @@ TEST(CodeOptionsRun, TextThatIsNotUtf8IsRefusedNamingTheOption) {
     std::string args;
     std::string shown;  // the option and its text as the message names them
   } cases[] = {
-      {"run --employees", "run" + db + " --concept RT01" + period + " --web --out '" + out +
-                              "' --employees 'E1,E\xFF'",
+      {"run --employees",
+       "run" + db + " --concept RT01" + period + " --web --out '" + out +
+           "' --employees 'E1,E\xFF'",
        "--employees 'E1,E" + replaced + "'"},
-      {"run --concept", "run" + db + " --concept 'RT\xFF" "1'" + period + " --web --out '" + out + "'",
+      {"run --concept",
+       "run" + db +
+           " --concept 'RT\xFF"
+           "1'" +
+           period + " --web --out '" + out + "'",
        "--concept 'RT" + replaced + "1'"},
-      {"explain --employee, Latin-1", "explain" + db + " --concept RT01" + period +
-                                          " --employee 'PE\xD1" "A'",
+      {"explain --employee, Latin-1",
+       "explain" + db + " --concept RT01" + period +
+           " --employee 'PE\xD1"
+           "A'",
        "--employee 'PE" + replaced + "A'"},
       {"check --concept", "check" + db + " --concept 'R\x80'" + period,
        "--concept 'R" + replaced + "'"},
@@ -50,11 +69,16 @@ TEST(CodeOptionsRun, TextThatIsNotUtf8IsRefusedNamingTheOption) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     Ran ran = program(f.dir(), c.args);
+    if (!refused) {
+      EXPECT_EQ(ran.err.find("is not UTF-8 text"), std::string::npos) << ran.err;
+      continue;
+    }
     EXPECT_EQ(ran.status, 2) << ran.out << ran.err;
     EXPECT_EQ(ran.err, "srfs4: " + c.shown +
-                           " is not UTF-8 text, so no code of the database matches it: type it "
-                           "again in a terminal set to UTF-8\n");
+                           " is not UTF-8 text, so no code of the database matches it (PostgreSQL "
+                           "holds UTF-8 text only): type it again in a terminal set to UTF-8\n");
   }
+  if (!refused) return;
   EXPECT_DOUBLE_EQ(f.percentOf("E1"), 4.5);
   EXPECT_TRUE(std::filesystem::is_empty(out)) << "no run was made";
 }

@@ -49,11 +49,12 @@ bool readPeriodOptions(const std::string& from, const std::string& to, const std
   return true;
 }
 
-int refuseNotUtf8Code(const char* option, const std::string& text, const Lang& lang) {
-  if (validUtf8(text) == text) return kExitOk;
+int refuseNotUtf8Code(const char* option, const std::string& text, const Connection& db,
+                      const Lang& lang) {
+  if (db.backend() != "postgresql" || validUtf8(text) == text) return kExitOk;
   return fail(trf(lang,
-                  "{} '{}' is not UTF-8 text, so no code of the database matches it: type it again in "
-                  "a terminal set to UTF-8",
+                  "{} '{}' is not UTF-8 text, so no code of the database matches it (PostgreSQL "
+                  "holds UTF-8 text only): type it again in a terminal set to UTF-8",
                   option, validUtf8(text)));
 }
 

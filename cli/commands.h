@@ -67,11 +67,14 @@ bool readPeriodOptions(const std::string& from, const std::string& to, const std
                        int32_t& first, int32_t& last, std::string& error, const Lang& lang);
 
 // An option that names codes of the database (--concept, --employee,
-// --employees): kExitOk when its text is UTF-8; else prints the one line
-// that names the option (its bytes that are not UTF-8 shown as U+FFFD) and
-// returns kExitUsage. No code holds such bytes, and the database would
-// refuse them with an error of its own.
-int refuseNotUtf8Code(const char* option, const std::string& text, const Lang& lang);
+// --employees): kExitOk when its text is UTF-8 or `db` may hold such codes;
+// else prints the one line that names the option (its bytes that are not
+// UTF-8 shown as U+FFFD) and returns kExitUsage. PostgreSQL holds UTF-8
+// text only and refuses other bytes with an error of its own; an SQLite
+// file may hold codes another program wrote in another character set, and
+// these are still found as they are written.
+int refuseNotUtf8Code(const char* option, const std::string& text, const Connection& db,
+                      const Lang& lang);
 
 // When --from or --to is not given: prints the one line that proposes the
 // period of the company's payroll (the twelve months up to the latest date
