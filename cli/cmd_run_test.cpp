@@ -152,11 +152,17 @@ TEST(CmdRunNobody, CalculatedBecauseOfTheSetUpIsAFailure) {
   } cases[] = {
       {"no UVT: stopped by the check", "", "--year 2019", 2, "no UVT for 2019", ""},
       {"no UVT, --force", "", "--year 2019 --force", 2,
-       "Tabla ESSO ValorUVT No encontrado , para el AÑO 2019", "failed"},
-      {"a refused filter", "", "--filter \"0) OR (1\"", 2,
-       "nobody was calculated: the run stopped before its first employee", "failed"},
-      {"no policy record, --force", "DELETE FROM PRF", "--force", 2, "Politica PRF sin registro",
+       "nobody was calculated: the run stopped before its first employee (the table ESSO has no "
+       "UVT value for the year 2019); put that right and run it again",
        "failed"},
+      {"a refused filter", "", "--filter \"0) OR (1\"", 2,
+       "nobody was calculated: the run stopped before its first employee (the database refused "
+       "the selection of employees: ",
+       "failed"},
+      {"no policy record, --force", "DELETE FROM PRF", "--force", 2,
+       "(the policy table PRF has no record)", "failed"},
+      {"no row of the policy's tax class, --force", "DELETE FROM TIM", "--force", 2,
+       "(the withholding table TIM has no rows of the policy's class '", "failed"},
       {"every employee on the error path", "UPDATE ACU SET VALOR = 'NaN'", "--force", 2,
        "nobody was calculated: the 1 employee selected ended in an error", "failed"},
       {"an empty selection", "", "--filter \"EMP.EMPLEADO = 'NADIE'\"", 0,

@@ -154,6 +154,17 @@ enum class SkipRule {
   NoMonths      // income, but Denom_1$ 0 or less (ERR#): no months to divide it by
 };
 
+// Why the employee pass stopped before its first employee, as a figure of
+// the run (Run::setupFailure holds the log's words for it).
+enum class SetupStop : unsigned char {
+  None,              // it did not
+  NoPeriod,          // GLO:F_I or GLO:F_F empty or not positive
+  NoUvt,             // ESSO has no UVT value for SYF:ANO
+  NoPolicyRecord,    // PRF has no record
+  NoTaxClass,        // TIM has no rows of the class PRF:Clase_TImp
+  SelectionRefused,  // the host refused the selection (its error in setupFailure)
+};
+
 struct EmployeeDecisions {
   SkipRule skip = SkipRule::None;
   CapUse voluntaryPercent;       // calculaTopDeducObl: PRF:Prc_Obl percent of the earned income
@@ -353,8 +364,12 @@ struct Run {
   bool selectionRead = false;             // the employee selection was read (it may hold nobody)
   // Why the employee pass stopped before its first employee (the period or
   // the UVT, the policy record, the tax table's class, a refused selection),
-  // as the log says it; "" when it did not.
+  // as a figure and as the log says it ("" when it did not).
+  SetupStop setupStop = SetupStop::None;
   std::string setupFailure;
+  // The pass went through its whole selection (the log then says when
+  // nobody was calculated: "Calculos no realizados").
+  bool selectionDone = false;
   std::string exportPath;                 // the export file's name
   std::string reportPath;                 // the PDF of the report (interactive runs)
   std::string workbookPath;                     // the workbook beside the export file, once written

@@ -267,7 +267,11 @@ void employeeLoop(Run& r) {
   if (r.err.ok()) setSql(r, Table::EMP, selectionInOrder(r));
   bool selected = r.err.ok();
   r.selectionRead = selected;
-  if (!selected) r.setupFailure = clip(r.err.text);
+  r.selectionDone = false;
+  if (!selected) {
+    r.setupStop = SetupStop::SelectionRefused;
+    r.setupFailure = clip(r.err.text);
+  }
   if (!selected && !reportSelectionError(r, selection)) return;
 
   Ui* window = !isWebRun(r) ? r.ui : nullptr;
@@ -291,6 +295,7 @@ void employeeLoop(Run& r) {
   // A fetch that failed part-way must not pass for the end of the selection.
   if (selected && !r.err.ok() && !reportSelectionError(r, selection)) return;
 
+  r.selectionDone = true;
   if (r.wb.employeeCounter <= 0)
     always(r, "Calculos no realizados - Revise filtrado ", clip(r.sqlShared));
 }

@@ -56,7 +56,8 @@ void readRunParameters(Run& r) {
 
 // A run that cannot go on: the line in the log whatever the trace flag, and
 // in an interactive run the same words in a message box.
-void refuseRun(Run& r, const std::string& text) {
+void refuseRun(Run& r, SetupStop why, const std::string& text) {
+  r.setupStop = why;
   r.setupFailure = text;
   always(r, text);
   if (!isWebRun(r)) informUser(r, text, kNotContinued);
@@ -76,7 +77,8 @@ bool readPolicyRecord(Run& r) {
     }
   }
   if (!fetchNext(r, Table::PRF)) {
-    refuseRun(r, line("Politica PRF sin registro (", clip(r.sqlPolicy), "), ", kNotContinued));
+    refuseRun(r, SetupStop::NoPolicyRecord,
+              line("Politica PRF sin registro (", clip(r.sqlPolicy), "), ", kNotContinued));
     return false;
   }
   return true;
@@ -105,6 +107,7 @@ void employeePass(Run& r) {
   }
 
   if (r.wb.periodError == 1) {
+    r.setupStop = r.RetVlrUVT > 0 ? SetupStop::NoPeriod : SetupStop::NoUvt;
     r.setupFailure = r.RetVlrUVT > 0 ? std::string("Fechas para el recalculo MAL DEFINIDAS")
                                      : line("Tabla ESSO ValorUVT No encontrado , para el AÑO ",
                                             r.SYF.ANO);
@@ -133,8 +136,9 @@ void employeePass(Run& r) {
   // Without a row of its tax-table class no employee could get a percentage:
   // every employee would be stored with 0.
   if (!taxClassExists(r, clip(r.PRF.Clase_TImp))) {
-    refuseRun(r, line("Tabla de retencion TIM sin filas para la clase PRF:Clase_TImp '",
-                      clip(r.PRF.Clase_TImp), "', ", kNotContinued));
+    refuseRun(r, SetupStop::NoTaxClass,
+              line("Tabla de retencion TIM sin filas para la clase PRF:Clase_TImp '",
+                   clip(r.PRF.Clase_TImp), "', ", kNotContinued));
     return;
   }
 

@@ -84,7 +84,7 @@ void writeReportAfter(Run& r, const RunResults& kept) {
 // when it cannot be renamed.
 void renameUnfinished(Run& r, RunOutcome& out) {
   if (out.stopped.empty() && out.lostTransaction.empty() && out.failedResults == 0 &&
-      out.setupStop.empty() && out.allInError == 0)
+      out.setupStop == SetupStop::None && out.allInError == 0)
     return;
   namespace fs = std::filesystem;
   std::vector<RunFile> kept;
@@ -112,8 +112,21 @@ void judgeNobodyCalculated(const Run& r, const RunSettings& settings,
   if (settings.explain || !out.setup.ok() || !out.stopped.empty() || out.ended ||
       out.calculated > 0)
     return;
-  if (!r.setupFailure.empty() && r.employeesRead == 0) {
-    out.setupStop = clip(r.setupFailure);
+  if (r.setupStop != SetupStop::None && r.employeesRead == 0) {
+    out.setupStop = r.setupStop;
+    switch (r.setupStop) {
+      case SetupStop::NoUvt:
+        out.setupStopValue = clip(r.SYF.ANO);
+        break;
+      case SetupStop::NoTaxClass:
+        out.setupStopValue = clip(r.PRF.Clase_TImp);
+        break;
+      case SetupStop::SelectionRefused:
+        out.setupStopValue = clip(r.setupFailure);
+        break;
+      default:
+        break;
+    }
     return;
   }
   if (r.selectionRead && out.selected == 0) {
@@ -127,12 +140,28 @@ void judgeNobodyCalculated(const Run& r, const RunSettings& settings,
     out.allInError = out.selected;
 }
 
+// What the procedure told of the run, from the figures it left.
+ProcedureNotices noticesOf(const Run& r) {
+  ProcedureNotices n;
+  n.taxYear = clip(r.SYF.ANO);
+  if (r.wb.periodError == 1) {
+    n.periodMissing = r.GLO.F_I <= 0 || r.GLO.F_F <= 0;
+    n.uvtMissing = !(r.RetVlrUVT > 0);
+  }
+  // A refused selection is not an empty one: the failure says it.
+  n.nobodyCalculated =
+      r.selectionDone && r.selectionRead && !r.endRequested && r.wb.employeeCounter <= 0;
+  n.selected = r.employeesRead;
+  return n;
+}
+
 // What the run did, read from it: how far it got, its writes, its files.
 void judge(Run& r, const RunSettings& settings, const history::RunRecorder* recorder,
            RunOutcome& out) {
   out.ended = r.endRequested;
   out.stopMessage = r.endMessage;
   out.periodError = r.wb.periodError;
+  out.notices = noticesOf(r);
   out.selected = r.employeesRead;
   out.calculated = r.wb.employeeCounter;
   out.skipped = out.selected > out.calculated ? out.selected - out.calculated : 0;
@@ -163,6 +192,26 @@ std::string RunOutcome::file(std::string_view kind) const {
   return {};
 }
 
+std::string RunOutcome::setupStopText() const {
+  switch (setupStop) {
+    case SetupStop::None:
+      return {};
+    case SetupStop::NoPeriod:
+      return tr(lang, "the period has no first or no last day");
+    case SetupStop::NoUvt:
+      return trf(lang, "the table ESSO has no UVT value for the year {}", setupStopValue);
+    case SetupStop::NoPolicyRecord:
+      return tr(lang, "the policy table PRF has no record");
+    case SetupStop::NoTaxClass:
+      return trf(
+          lang, "the withholding table TIM has no rows of the policy's class '{}' (PRF.CLASE_TIMP)",
+          setupStopValue);
+    case SetupStop::SelectionRefused:
+      return trf(lang, "the database refused the selection of employees: {}", setupStopValue);
+  }
+  return {};
+}
+
 std::string RunOutcome::failure(std::string_view logHint) const {
   const std::string hint = logHint.empty() ? tr(lang, "srfs4 log") : std::string(logHint);
   auto first = [&](const Status& st) {
@@ -178,11 +227,11 @@ std::string RunOutcome::failure(std::string_view logHint) const {
                "saved, run it again",
                lostTransaction);
   if (ended) return trf(lang, "the run was ended at a stop message; see {}", hint);
-  if (!setupStop.empty())
+  if (setupStop != SetupStop::None)
     return trf(lang,
                "nobody was calculated: the run stopped before its first employee ({}); put that "
                "right and run it again",
-               setupStop);
+               setupStopText());
   if (allInError > 0)
     return trnf(lang,
                 "nobody was calculated: the {} employee selected ended in an error; see {}",

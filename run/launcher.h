@@ -48,6 +48,18 @@ struct RunFile {
   std::string path;
 };
 
+// What the procedure told of the run as a whole, as figures; its log says
+// it in its own words ("Fechas para el recalculo MAL DEFINIDAS", "Tabla
+// ESSO ValorUVT No encontrado", "Calculos no realizados"), a caller in the
+// reader's language.
+struct ProcedureNotices {
+  bool periodMissing = false;     // the period has no first or no last day
+  bool uvtMissing = false;        // ESSO has no UVT value for `taxYear`
+  std::string taxYear;            // SYF:ANO
+  bool nobodyCalculated = false;  // the selection was gone through and nobody was calculated
+  long selected = 0;              // ... of the employees it held
+};
+
 // What became of a run. Read failure() for the one line to show; ok() when
 // there is none. New kinds of failure are added as fields here and as a
 // case of failure(), so that every caller reports them alike.
@@ -59,12 +71,16 @@ struct RunOutcome {
   std::string stopMessage;  // ... this one
   int periodError = 0;      // the period or the UVT was unusable: nobody was processed
   // Nobody was calculated because of the run's set-up: why the pass stopped
-  // before its first employee (the log's text), or how many employees were
-  // selected when every one of them ended in an error. A failure.
-  std::string setupStop;
+  // before its first employee (with the year, the tax class or the
+  // database's error it names), or how many employees were selected when
+  // every one of them ended in an error. A failure.
+  SetupStop setupStop = SetupStop::None;
+  std::string setupStopValue;
   long allInError = 0;
   // The selection was read and holds nobody: not a failure, said apart.
   bool emptySelection = false;
+
+  ProcedureNotices notices;
 
   // ---- Employees ----
   long selected = 0;    // rows of the selection processed
@@ -101,6 +117,10 @@ struct RunOutcome {
   std::string file(std::string_view kind) const;
 
   Lang lang = Lang::english();  // of the settings: the language of failure()
+
+  // Why the pass stopped before its first employee, in `lang` ("" when it
+  // did not): the reason failure() gives.
+  std::string setupStopText() const;
 
   // The one line that says what failed and what to do ("" when nothing
   // did). `logHint` is where the user reads the run's log ("" names the

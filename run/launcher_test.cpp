@@ -366,6 +366,14 @@ TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
          o.fileFailures.push_back("the export file /x/y.txt could not be written");
        },
        "the export file /x/y.txt could not be written; see srfs4 log"},
+      {"the set-up stopped the pass",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.setupStop = SetupStop::NoTaxClass;
+         o.setupStopValue = "2020";
+       },
+       "nobody was calculated: the run stopped before its first employee (the withholding table "
+       "TIM has no rows of the policy's class '2020' (PRF.CLASE_TIMP)); put that right and run it "
+       "again"},
       {"the settings before everything",
        [](RunOutcome& o, const Status&, const Status&) {
          o.setup = Status::error("unknown policy concept 'X' (not in table CPT)");
@@ -379,6 +387,84 @@ TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
     c.make(o, refused, emp);
     EXPECT_EQ(o.failure(), c.line);
     EXPECT_EQ(o.ok(), std::string(c.line).empty());
+  }
+}
+
+// What the procedure told of the run (its period, the UVT of its year, a
+// selection through which nobody was calculated) comes as figures of the
+// outcome, and the reason a run stopped before its first employee as a
+// message of the catalog, never as the log's text.
+TEST(RunLauncher, WhatTheProcedureToldIsFiguresOfTheOutcome) {
+  struct Case {
+    const char* id;
+    void (*change)(RunSettings&);
+    SetupStop stop;
+    std::string stopValue;
+    bool periodMissing, uvtMissing, nobodyCalculated;
+    long selected;
+  } cases[] = {
+      {"calculated as asked", [](RunSettings&) {}, SetupStop::None, "", false, false, false, 1},
+      {"no first day", [](RunSettings& s) { s.from = 0; }, SetupStop::NoPeriod, "", true, false,
+       false, 0},
+      {"no UVT for the year", [](RunSettings& s) { s.year = "1990"; }, SetupStop::NoUvt, "1990",
+       false, true, false, 0},
+      {"neither",
+       [](RunSettings& s) {
+         s.to = 0;
+         s.year = "1990";
+       },
+       SetupStop::NoUvt, "1990", true, true, false, 0},
+      {"an empty selection", [](RunSettings& s) { s.employees = {"NADIE"}; }, SetupStop::None, "",
+       false, false, true, 0},
+      {"everybody left out by a rule", [](RunSettings& s) { s.employees = {"E2"}; },
+       SetupStop::None, "", false, false, true, 1},
+      {"a refused filter",
+       [](RunSettings& s) {
+         s.employees.clear();
+         s.filter = "0) OR (1";
+       },
+       SetupStop::SelectionRefused, "", false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx;
+    fx.basicPolicy();
+    Fixture::Employee e;
+    e.code = "E1";
+    fx.employee(e);
+    e.code = "E2";
+    e.hired = "2026-07-01";  // after the period: the rule passes it by
+    fx.employee(e);
+    for (const char* day : {"2026-01-15", "2026-02-15", "2026-03-15"})
+      fx.acu("E1", "001", day, 9000000);
+    const std::string out = fx.dir() + "/out";
+    fs::create_directories(out);
+    RunSettings s;
+    s.conceptCode = "RT01";
+    s.from = *parseIsoDate("2026-01-01");
+    s.to = *parseIsoDate("2026-06-30");
+    s.user = "tester";
+    s.outDir = out;
+    s.web = true;
+    s.employees = {"E1"};
+    c.change(s);
+    const RunOutcome o = launchRun(fx.db(), s);
+    EXPECT_EQ(o.setupStop, c.stop);
+    if (c.stop == SetupStop::SelectionRefused) {
+      EXPECT_NE(o.setupStopValue, "") << "the database's own error";
+    } else {
+      EXPECT_EQ(o.setupStopValue, c.stopValue);
+    }
+    EXPECT_EQ(o.notices.periodMissing, c.periodMissing);
+    EXPECT_EQ(o.notices.uvtMissing, c.uvtMissing);
+    EXPECT_EQ(o.notices.nobodyCalculated, c.nobodyCalculated);
+    EXPECT_EQ(o.notices.selected, c.selected);
+    EXPECT_EQ(o.ok(), c.stop == SetupStop::None) << o.failure();
+    if (c.stop != SetupStop::None) {
+      EXPECT_NE(o.failure().find("(" + o.setupStopText() + ")"), std::string::npos) << o.failure();
+    }
+    for (const char* logText : {"MAL DEFINIDAS", "ValorUVT", "Calculos no realizados"})
+      EXPECT_EQ(o.failure().find(logText), std::string::npos) << o.failure();
   }
 }
 

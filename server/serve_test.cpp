@@ -463,19 +463,24 @@ TEST_F(ServeApiRun, TwoRunsAtOnceOverDifferentEmployees) {
 }
 
 // A run that calculates nobody because of its period or its UVT is a failed
-// run, with the procedure's own message; without a UVT the check stops it
+// run, with what the procedure told of it in the reader's words, from the
+// run's figures (its log keeps its own); without a UVT the check stops it
 // before it starts, and asked to run all the same it fails the same way.
 TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
   TestServer s(f.dbPath(), out);
   ASSERT_EQ(s.error(), "");
-  const std::string dates =
-      " ZARN : Fechas para el recalculo MAL DEFINIDAS, ATENCION proceso no continuado";
 
   std::string noDate = wait(s, start(s, "", "", ""));  // no first day
   EXPECT_EQ(jsonText(noDate, "state"), "failed");
   EXPECT_EQ(jsonNumber(noDate, "periodError"), "true");
-  std::string datesJson = jsonString(dates);
-  EXPECT_NE(noDate.find(datesJson.substr(0, datesJson.size() - 1)), std::string::npos) << noDate;
+  EXPECT_EQ(jsonText(noDate, "failure"),
+            "Nobody was calculated: the run stopped before its first employee (the period has no "
+            "first or no last day); put that right and run it again.");
+  EXPECT_NE(noDate.find("\"messages\":[\"The period has no first or no last day: the procedure "
+                        "did not go on.\"]"),
+            std::string::npos)
+      << noDate;
+  EXPECT_EQ(noDate.find("MAL DEFINIDAS"), std::string::npos) << "no log text: " << noDate;
 
   std::string refused = wait(s, start(s, "", "1990"));
   EXPECT_EQ(jsonText(refused, "state"), "failed");
@@ -494,9 +499,28 @@ TEST_F(ServeApiRun, PeriodAndUvtErrorsShowTheProceduresMessage) {
   std::string noUvt = wait(s, jsonText(res->body, "id"));
   EXPECT_EQ(jsonText(noUvt, "state"), "failed") << "--force does not make it a success";
   EXPECT_EQ(jsonNumber(noUvt, "periodError"), "true");
-  std::string uvtJson = jsonString("Tabla ESSO ValorUVT No encontrado , para el AÑO 1990");
-  EXPECT_NE(noUvt.find(uvtJson.substr(0, uvtJson.size() - 1)), std::string::npos) << noUvt;
+  EXPECT_EQ(jsonText(noUvt, "failure"),
+            "Nobody was calculated: the run stopped before its first employee (the table ESSO has "
+            "no UVT value for the year 1990); put that right and run it again.");
+  EXPECT_NE(noUvt.find("\"messages\":[\"The table ESSO has no UVT value for the year 1990: the "
+                       "procedure did not go on.\"]"),
+            std::string::npos)
+      << noUvt;
+  EXPECT_EQ(noUvt.find("ValorUVT"), std::string::npos) << "no log text: " << noUvt;
   EXPECT_EQ(jsonNumber(noUvt, "calculated"), "0");
+
+  // A selection that holds nobody is a run done, whose message says so; a
+  // run that calculates its employees has none.
+  std::string nobody = wait(s, start(s, "NADIE"));
+  EXPECT_EQ(jsonText(nobody, "state"), "done") << nobody;
+  EXPECT_NE(nobody.find("\"messages\":[\"No employee matches the selection (the active "
+                        "employees, narrowed by the filter or the codes given): nobody was "
+                        "calculated.\"]"),
+            std::string::npos)
+      << nobody;
+  std::string some = wait(s, start(s, "E0001"));
+  EXPECT_EQ(jsonText(some, "state"), "done") << some;
+  EXPECT_NE(some.find("\"messages\":[]"), std::string::npos) << some;
 }
 
 // A set-up with errors: the page gets the findings and a failed run, and
@@ -544,10 +568,19 @@ TEST_F(ServeApiRun, RefusesBadInputWithoutRunning) {
       {"long code", "employees", std::string(21, 'X'), "is longer than 20 characters"},
       // Bytes that are not UTF-8: refused here, not by the database (PostgreSQL
       // would answer with an error of its own).
-      {"code not UTF-8", "employees", "E0001,E\xFF" "02", "'E\xEF\xBF\xBD" "02' is refused: it is not UTF-8 text"},
-      {"code of a lone continuation byte", "employees", "E\x80", "is refused: it is not UTF-8 text"},
-      {"code in Latin-1", "employees", "PE\xD1" "A", "is refused: it is not UTF-8 text"},
-      {"concept not UTF-8", "concept", "RT\xFF", "The policy concept 'RT\xEF\xBF\xBD' is refused: it is not UTF-8 text."},
+      {"code not UTF-8", "employees",
+       "E0001,E\xFF"
+       "02",
+       "'E\xEF\xBF\xBD"
+       "02' is refused: it is not UTF-8 text"},
+      {"code of a lone continuation byte", "employees", "E\x80",
+       "is refused: it is not UTF-8 text"},
+      {"code in Latin-1", "employees",
+       "PE\xD1"
+       "A",
+       "is refused: it is not UTF-8 text"},
+      {"concept not UTF-8", "concept", "RT\xFF",
+       "The policy concept 'RT\xEF\xBF\xBD' is refused: it is not UTF-8 text."},
       {"unknown concept", "concept", "NOPE", "Unknown policy concept 'NOPE'"},
       {"no concept", "concept", "", "Choose the policy concept."},
   };

@@ -544,6 +544,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       hooks.resultsReady = [&](const RunOutcome& sofar) {
         std::lock_guard<std::mutex> lock(run->mutex);
         run->periodError = sofar.periodError;
+        run->notices = sofar.notices;
         run->calculated = sofar.calculated;
         run->historyId = sofar.runId;
         run->summary = sofar.summary;
@@ -554,6 +555,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       const RunOutcome out = launchRun(db, s, nullptr, hooks);
       std::lock_guard<std::mutex> lock(run->mutex);
       run->periodError = out.periodError;
+      run->notices = out.notices;
       run->calculated = out.calculated;
       run->historyId = out.runId;
       run->semesterClosed = out.semesterClosed;

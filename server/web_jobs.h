@@ -20,6 +20,7 @@
 #include "core/run_progress.h"
 #include "history/summary.h"
 #include "i18n/lang.h"
+#include "run/launcher.h"
 #include "setup/config_check.h"
 
 namespace srfs4::app {
@@ -96,6 +97,7 @@ struct WebRun {
   std::vector<std::string> rru;  // the run's log lines, in order
   bool logCut = false;           // more log lines than are kept
   int periodError = 0;           // the period or the UVT was unusable
+  ProcedureNotices notices;      // what the procedure told of the run (the page's messages)
   long calculated = 0;           // employees written to the export file
   std::string exportPath;        // set when the run is done and the file exists
   std::string workbookPath;      // the workbook beside it, once written

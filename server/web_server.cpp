@@ -21,6 +21,7 @@
 
 #include "explain/explain.h"
 #include "explain/run_supports.h"
+#include "server/run_messages.h"
 #include "server/web_explain.h"
 #include "server/web_history.h"
 #include "server/web_jobs.h"
@@ -105,14 +106,6 @@ const char* stateName(WebRun::State s) {
   return "failed";
 }
 
-// The procedure's own messages among the run's log lines: the period and
-// UVT errors and the notice that nobody was calculated.
-bool procedureMessage(const std::string& line) {
-  return line.find("Fechas para el recalculo MAL DEFINIDAS") != std::string::npos ||
-         line.rfind("Tabla ESSO ValorUVT No encontrado", 0) == 0 ||
-         line.rfind("Calculos no realizados", 0) == 0;
-}
-
 // `waiting`: the runs to be made before this one starts.
 // `simulation`: for a real run that stores a simulation, the simulation's
 // result table (null otherwise).
@@ -168,9 +161,9 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
     findings.push_back(one.text());
   }
   o.add("check", jsonArray(findings));
+  // What the procedure told of the run, from its figures.
   std::vector<std::string> messages;
-  for (const std::string& l : run.rru)
-    if (procedureMessage(l)) messages.push_back(jsonString(l));
+  for (const std::string& m : runMessages(run.notices, lang)) messages.push_back(jsonString(m));
   o.add("messages", jsonArray(messages));
   o.add("periodError", run.periodError ? "true" : "false");
   o.add("logLines", std::to_string(run.rru.size()));

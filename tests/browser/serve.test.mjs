@@ -63,6 +63,7 @@ const LANGUAGES = {
     quote: "holds a quote",
     lastDay: "2026-05-31",
     nobodyCalculated: /nobody was calculated: the run stopped before its first employee/i,
+    noPeriod: "The period has no first or no last day: the procedure did not go on.",
     started: "Started",
     stored: "Stored: the results are the same as the simulation's.",
     restored: /employees restored: \d+/,
@@ -82,6 +83,7 @@ const LANGUAGES = {
     quote: "contiene una comilla",
     lastDay: "31/05/2026",
     nobodyCalculated: /no se calculó a nadie: el cálculo se detuvo antes de su primer empleado/i,
+    noPeriod: "El período no tiene primer o último día: el procedimiento no continuó.",
     started: "Inicio",
     stored: "Guardado: los resultados son los mismos de la simulación.",
     restored: /empleados restaurados: \d+/,
@@ -515,7 +517,7 @@ test(`${lang}: refused input is shown on the page and nothing runs`, async () =>
   await page.close();
 });
 
-test(`${lang}: a run without a period fails with the procedure's own message`, async () => {
+test(`${lang}: a run without a period fails with what the procedure told, in the page's language`, async () => {
   const page = await browser.newPage({ locale: say.locale });
   await page.goto(url);
   await page.locator(`#concept option[value="${CONCEPT}"]`).waitFor({ state: "attached" });
@@ -523,10 +525,10 @@ test(`${lang}: a run without a period fails with the procedure's own message`, a
   await page.fill("#from", "");
   await page.fill("#to", TO);
   await page.click("#start");
-  // Nobody can be calculated: the run failed, said so, and the procedure's
-  // own message stands under the failure; no rows are shown.
+  // Nobody can be calculated: the run failed, said so, and what the
+  // procedure told of it stands under the failure; no rows are shown.
   const message = page.locator("#message");
-  await message.filter({ hasText: "ZARN : Fechas para el recalculo MAL DEFINIDAS" }).waitFor({ timeout: 60000 });
+  await message.filter({ hasText: say.noPeriod }).waitFor({ timeout: 60000 });
   assert.match(await message.textContent(), say.nobodyCalculated);
   assert.ok(await page.locator("#result").isHidden());
   assert.equal(await page.locator("#body-rows tr").count(), 0);
