@@ -72,6 +72,11 @@ TEST(CmdUpgrade, AnUpgradedDatabaseOfOneZeroKeepsWorking) {
   r = fx.run("history --run 4 " + fx.dbArg());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(has(r.out, "calculated 4")) << r.out;
+  // The new run counts its procedure changes; those of 1.0.0 were never counted.
+  EXPECT_TRUE(has(r.out, "procedure changed from 1 to 2: 0; from 2 to 1: 0")) << r.out;
+  r = fx.run("history --run 1 " + fx.dbArg());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(has(r.out, "procedure")) << r.out;
   r = fx.run("undo --run 4 " + fx.dbArg());
   EXPECT_EQ(r.status, 0) << r.err;
 }

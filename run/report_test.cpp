@@ -321,8 +321,10 @@ TEST_F(ReportTest, ReportAfterTheRunFromKeptDetails) {
   Status st = writeReportAfterRun(r, kept, pdf_);
   ASSERT_TRUE(st.ok()) << st.text;
   std::string text = pdfText(pdf_);
+  // Without a history, the run's user prepared it: the others sign by hand.
   for (const char* expected : {"Página 1 de 2", "Página 2 de 2", "E001", "E002", "Totales",
-                               "2 empleados", "246,913,580", "Resumen de la ejecución"})
+                               "2 empleados", "246,913,580", "Resumen de la ejecución", "Firmas",
+                               "Elaboró", "Revisó", "Aprobó", "02/07/2026"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     EXPECT_NE(e.path().extension(), ".png") << e.path();  // no page pictures
