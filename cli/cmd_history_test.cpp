@@ -249,7 +249,7 @@ TEST_F(CmdHistoryRun, TwoSemestersReadBackFromCsvAndWorkbook) {
   ASSERT_EQ(csv.status, 0) << csv.err;
   auto rows = csvRecords(csv.out, ',');
   ASSERT_EQ(rows.size(), 3u) << csv.out;
-  const std::vector<std::string>& titles = rows[0];
+  const std::vector<std::string> titles = rows[0];
   auto at = [&](const std::vector<std::string>& row, const std::string& title) {
     auto it = std::find(titles.begin(), titles.end(), title);
     EXPECT_NE(it, titles.end()) << title;
@@ -338,6 +338,26 @@ TEST_F(CmdHistoryRun, TwoSemestersReadBackFromCsvAndWorkbook) {
   EXPECT_EQ(read.type, "");
   EXPECT_EQ(read.value, "3");
   EXPECT_EQ(runSheet->cells.at(srfs4::testing::cellRef(3, 13)).value, "deshecho");
+
+  // The simulation approved by another person: its run stores the semester
+  // again, the row shows it, and the runs name who approved and why.
+  Ran approved = program(f.dir(), "approve" + db + " --run 2 --user eva --comment revisado --out '" +
+                                      out + "'");
+  ASSERT_EQ(approved.status, 0) << approved.out << approved.err;
+  Ran after = program(f.dir(), "history" + db + " --employee E2 --format csv");
+  rows = csvRecords(after.out, ',');
+  ASSERT_EQ(rows.size(), 3u) << after.out;
+  EXPECT_EQ(at(rows[1], "state"), "replaced by run 5");
+  EXPECT_EQ(at(rows[2], "run"), "5");
+  EXPECT_EQ(at(rows[2], "by"), "eva");
+  EXPECT_EQ(at(rows[2], "state"), "in effect");
+  EXPECT_EQ(at(rows[2], "other runs of the semester"),
+            "simulation 2 (approved), run 3 undone by run 4");
+  runRows = csvRecords(program(f.dir(), "history" + db + " --runs --format csv").out, ',');
+  ASSERT_EQ(runRows.size(), 6u);
+  EXPECT_EQ(runRows[2][13].rfind("approved by eva on ", 0), 0u) << runRows[2][13];
+  EXPECT_NE(runRows[2][13].find("(stored by run 5): revisado"), std::string::npos)
+      << runRows[2][13];
 }
 
 }  // namespace

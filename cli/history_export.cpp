@@ -90,8 +90,8 @@ Table runsTable(const std::vector<RunRecord>& runs,
   const std::map<long long, long long> undone = history::undoneRuns(runs);
   for (const RunRecord& r : runs) {
     auto rv = reviews.find(r.id);
-    const std::string state =
-        history::runState(r, rv == reviews.end() ? kNone : rv->second, undone.count(r.id) != 0);
+    const std::vector<history::Review>& list = rv == reviews.end() ? kNone : rv->second;
+    const std::string state = history::runState(r, list, undone.count(r.id) != 0);
     const bool undo = r.kind == history::RunKind::Undo;
     const history::Summary& s = r.summary;
     t.rows.push_back({
@@ -108,7 +108,7 @@ Table runsTable(const std::vector<RunRecord>& runs,
         momentCell(r.started, zone),
         momentCell(r.ended, zone),
         TableCell::textOf(history::outcomeText(r.outcome, lang)),
-        TableCell::textOf(state.empty() ? "" : history::stateText(state, {}, lang, zone)),
+        TableCell::textOf(state.empty() ? "" : history::stateText(state, list, lang, zone)),
         TableCell::textOf(r.message),
         TableCell::whole(s.read),
         undo ? TableCell::empty() : TableCell::whole(s.calculated),
