@@ -157,6 +157,13 @@ TEST(EmployeeSemesters, TheUndoIsNamedWithWhoMadeItAndWhen) {
             "undone by run 2 (luis, 2026-07-02 13:00)");
   EXPECT_EQ(rowStateText(rows[0], Lang::spanish(), TimeZone::utc()),
             "revertido por el cálculo 2 (luis, 02/07/2026 13:00)");
+  // A run that failed part way committed this employee's change.
+  Record failed;
+  failed.real(1, 12.34, 15.2);
+  failed.r.changes[0].first.outcome = kFailed;
+  EXPECT_EQ(rowStateText(employeeSemesters(failed.r, kBaseColumn)[0], Lang::english(),
+                         TimeZone::utc()),
+            "in effect (the run failed part way)");
   EXPECT_EQ(semesterLabel(rows[0].periodTo, Lang::english()), "July 2026");
   EXPECT_EQ(semesterLabel("2026-05-31", Lang::spanish()), "junio 2026");
   EXPECT_EQ(semesterLabel("2026-11-30", Lang::spanish()), "diciembre 2026");

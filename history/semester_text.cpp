@@ -45,6 +45,12 @@ std::string semesterLabel(const std::string& periodTo, const Lang& lang) {
 }
 
 std::string rowStateText(const SemesterRow& row, const Lang& lang, const TimeZone& zone) {
+  // A run that failed part way stored the employees it committed: said with them.
+  if (row.state != SemesterState::Simulated && row.run.outcome == kFailed) {
+    SemesterRow done = row;
+    done.run.outcome = kDone;
+    return rowStateText(done, lang, zone) + " (" + tr(lang, "the run failed part way") + ")";
+  }
   switch (row.state) {
     case SemesterState::InEffect:
       return tr(lang, "in effect");
