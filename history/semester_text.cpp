@@ -98,7 +98,7 @@ std::vector<std::string> employeeLines(const std::string& employee, const std::s
     out.push_back(validUtf8(trf(lang, "employee {}: no run of the history changed it", who)));
     return out;
   }
-  out.push_back(validUtf8(trf(lang, "employee {}", who)));
+  out.push_back(validUtf8(tr(lang, "employee") + " " + who));
   // A title line, then a line a semester; the figures right-aligned.
   std::vector<std::vector<std::string>> table;
   table.push_back({tr(lang, "semester"), tr(lang, "concept"), tr(lang, "period"), tr(lang, "run"),
