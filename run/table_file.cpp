@@ -16,7 +16,7 @@ namespace srfs4 {
 
 namespace {
 
-bool spanishCsv(const Lang& lang) { return lang.code() == "es"; }
+bool spanish(const Lang& lang) { return lang.code() == "es"; }
 
 // A decimal with exactly `decimals` places, no grouping, the language's mark.
 std::string plainNumber(Decimal v, int decimals, char mark) {
@@ -74,7 +74,7 @@ std::string textField(const std::string& raw, char separator, bool code) {
 }
 
 std::string csvField(const TableCell& c, const Lang& lang) {
-  const bool es = spanishCsv(lang);
+  const bool es = spanish(lang);
   const char separator = es ? ';' : ',';
   const char mark = es ? ',' : '.';
   switch (c.kind) {
@@ -119,7 +119,7 @@ bool spreadsheetDate(int32_t day) {
 }  // namespace
 
 std::string tableCsv(const Table& table, const Lang& lang) {
-  const char separator = spanishCsv(lang) ? ';' : ',';
+  const char separator = spanish(lang) ? ';' : ',';
   std::string out = "\xEF\xBB\xBF";
   for (std::size_t i = 0; i < table.titles.size(); ++i)
     out += (i ? std::string(1, separator) : "") + textField(table.titles[i], separator, false);
@@ -152,7 +152,7 @@ Status writeTableWorkbook(const Table& table, const Lang& lang, const std::strin
   if (!out.ok()) return failed(out.reason());
   lxw_workbook* wb = workbook_new(out.temporaryPath().c_str());
   if (wb == nullptr) return failed(std::strerror(errno));
-  const bool es = spanishCsv(lang);
+  const bool es = spanish(lang);
   lxw_format* title = workbook_add_format(wb);
   format_set_bold(title);
   format_set_text_wrap(title);
