@@ -35,6 +35,7 @@ std::unique_ptr<CommandLine> makeCommandLine(const Lang& lang, const TimeZone& z
   addUndoCommand(app, action, lang);
   addUpgradeCommand(app, action, lang);
   addSupportCommand(app, action, lang);
+  addNoticesCommand(app, action, lang);
   addConceptsCommand(app, action, lang);
   addReviewCommands(app, action, lang);
   addLanguageOption(app, c->langOption, lang);

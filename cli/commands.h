@@ -48,6 +48,7 @@ void addHistoryCommand(CLI::App& app, Action& action, const Lang& lang, const Ti
 void addUndoCommand(CLI::App& app, Action& action, const Lang& lang);
 void addUpgradeCommand(CLI::App& app, Action& action, const Lang& lang);
 void addSupportCommand(CLI::App& app, Action& action, const Lang& lang);
+void addNoticesCommand(CLI::App& app, Action& action, const Lang& lang);
 void addConceptsCommand(CLI::App& app, Action& action, const Lang& lang);
 // srfs4 approve and srfs4 reject.
 void addReviewCommands(CLI::App& app, Action& action, const Lang& lang);

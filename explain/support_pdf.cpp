@@ -1,13 +1,10 @@
 // Supports as a PDF (see support_pdf.h).
 #include "explain/support_pdf.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
 
 #include "core/text.h"
-#include "run/output_file.h"
+#include "explain/band_pdf.h"
 
 namespace srfs4::app {
 
@@ -17,22 +14,6 @@ constexpr double kLine = 150;       // a line of the 8-point font
 constexpr double kSmallLine = 135;  // a row of the months
 constexpr double kIndent = 250;
 constexpr std::size_t kWrapChars = 125;  // characters of a line of running text
-
-// Running text cut at blanks into lines of at most kWrapChars characters
-// (fewer when indented).
-std::vector<std::string> wrapped(const std::string& text, std::size_t chars) {
-  std::vector<std::string> lines;
-  std::string rest = text;
-  while (characterCount(rest) > chars) {
-    std::string head = cutText(rest, chars);
-    std::size_t cut = head.rfind(' ');
-    if (cut == std::string::npos || cut < chars / 3) cut = head.size();
-    lines.push_back(rest.substr(0, cut));
-    rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ' ? 1 : 0)));
-  }
-  if (!rest.empty() || lines.empty()) lines.push_back(rest);
-  return lines;
-}
 
 Text at(double x, std::string text) {
   Text t;
@@ -49,7 +30,7 @@ class Bands {
   }
   void text(double x, const std::string& words, bool bold = false) {
     const std::size_t chars = kWrapChars - static_cast<std::size_t>(x / 55);
-    for (const std::string& l : wrapped(words, chars)) {
+    for (const std::string& l : wrappedLines(words, chars)) {
       Text t = at(x, l);
       t.bold = bold;
       line({t});
@@ -215,7 +196,7 @@ std::vector<SupportBand> supportBands(const Support& s) {
       Text value = at(1700, v);
       value.clipWidth = 1300;
       bool first = true;
-      for (const std::string& l : wrapped(p.meaning, 80)) {
+      for (const std::string& l : wrappedLines(p.meaning, 80)) {
         Text meaning = at(3100, l);
         if (first)
           b.small({name, value, meaning});
@@ -235,13 +216,6 @@ std::vector<SupportBand> supportBands(const Support& s) {
 
 namespace {
 
-cairo_status_t toFile(void* closure, const unsigned char* data, unsigned int length) {
-  auto* f = static_cast<OutputFile*>(closure);
-  return f->write(std::string_view(reinterpret_cast<const char*>(data), length))
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
-}
-
 struct PageBands {
   std::vector<std::pair<double, const SupportBand*>> bands;  // top, band
 };
@@ -260,40 +234,19 @@ std::vector<Text> pageHeader(const Support& s, std::size_t page, std::size_t pag
   return {head, number};
 }
 
-namespace {
-
-}  // namespace
-
 struct SupportPdfWriter::State {
   Lang lang;
-  OutputFile file;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  BandLayout layout;
-  State(std::string path, const Lang& l) : lang(l), file(std::move(path)) {}
+  BandPdf pdf;
+  State(std::string path, const Lang& l) : lang(l), pdf(std::move(path)) {}
 };
 
 SupportPdfWriter::SupportPdfWriter(std::string path, const Lang& lang)
-    : state_(std::make_unique<State>(std::move(path), lang)) {
-  State& s = *state_;
-  if (!s.file.ok()) return;
-  // Points: 72 an inch; the layout works in thousandths of an inch.
-  s.surface = cairo_pdf_surface_create_for_stream(toFile, &s.file, kSupportPageWidth * 72 / 1000,
-                                                  kSupportPageHeight * 72 / 1000);
-  s.cr = cairo_create(s.surface);
-  cairo_scale(s.cr, 72.0 / 1000, 72.0 / 1000);
-  setReportFontOptions(s.cr);
-}
+    : state_(std::make_unique<State>(std::move(path), lang)) {}
 
-SupportPdfWriter::~SupportPdfWriter() {
-  if (state_->cr != nullptr) cairo_destroy(state_->cr);
-  if (state_->surface != nullptr) cairo_surface_destroy(state_->surface);
-}
+SupportPdfWriter::~SupportPdfWriter() = default;
 
 void SupportPdfWriter::add(const Support& support) {
-  State& st = *state_;
-  if (st.cr == nullptr) return;
-  cairo_t* cr = st.cr;
+  BandPdf& pdf = state_->pdf;
   const double top = kSupportMargin + 300, bottom = kSupportPageHeight - kSupportMargin - 200;
   const std::vector<SupportBand> bands = supportBands(support);
   // Pages first, so that every page can say how many there are.
@@ -311,31 +264,20 @@ void SupportPdfWriter::add(const Support& support) {
   }
   const Font title = supportTitleFont();
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    drawPlaced(cr, kSupportMargin, kSupportMargin,
-               st.layout.place(pageHeader(support, p + 1, pages.size()), kSupportWidth,
-                               supportFont(true), title));
+    pdf.draw(kSupportMargin, kSupportMargin, pageHeader(support, p + 1, pages.size()),
+             kSupportWidth, supportFont(true), title);
     for (const auto& [at, band] : pages[p].bands)
-      drawPlaced(cr, kSupportMargin, at,
-                 st.layout.place(band->texts, kSupportWidth, supportFont(band->small), title));
-    cairo_show_page(cr);
+      pdf.draw(kSupportMargin, at, band->texts, kSupportWidth, supportFont(band->small), title);
+    pdf.endPage();
   }
 }
 
 Status SupportPdfWriter::finish() {
   State& s = *state_;
-  const std::string& path = s.file.path();
-  if (s.cr != nullptr) {
-    cairo_destroy(s.cr);
-    s.cr = nullptr;
-    cairo_surface_finish(s.surface);
-    const cairo_status_t status = cairo_surface_status(s.surface);
-    cairo_surface_destroy(s.surface);
-    s.surface = nullptr;
-    if (status != CAIRO_STATUS_SUCCESS) s.file.fail(cairo_status_to_string(status));
-  }
-  if (!s.file.ok() || !s.file.commit())
+  const std::string why = s.pdf.finish();
+  if (!why.empty())
     return Status::error(
-        trf(s.lang, "cannot write the support {}: {}", path, s.lang.text(s.file.reason())));
+        trf(s.lang, "cannot write the support {}: {}", s.pdf.path(), s.lang.text(why)));
   return Status::success();
 }
 

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "core/status.h"
+#include "explain/band_pdf.h"
 #include "explain/support.h"
 #include "run/report_layout.h"
 
 namespace srfs4::app {
 
-// Page geometry, in thousandths of an inch: letter paper, margins of 0.6 in.
-inline constexpr double kSupportPageWidth = 8500, kSupportPageHeight = 11000;
-inline constexpr double kSupportMargin = 600;
-inline constexpr double kSupportWidth = kSupportPageWidth - 2 * kSupportMargin;
+// Page geometry, in thousandths of an inch (explain/band_pdf.h).
+inline constexpr double kSupportPageWidth = kPdfPageWidth, kSupportPageHeight = kPdfPageHeight;
+inline constexpr double kSupportMargin = kPdfMargin;
+inline constexpr double kSupportWidth = kPdfWidth;
 
 // One line of a support: its texts at their positions and its height.
 struct SupportBand {
