@@ -127,6 +127,12 @@ std::pair<int, int> firstPayrollAfter(const std::string& periodTo) {
   return month <= 6 ? std::pair{7, year} : std::pair{1, year + 1};
 }
 
+Status noticesAllowed(Connection& db, long long runId, const Lang& L) {
+  Status st;
+  storedRun(db, runId, L, st);
+  return st;
+}
+
 std::vector<Notice> runNotices(Connection& db, long long runId, const Lang& L, Status& st) {
   std::vector<Notice> out;
   std::optional<history::RunRecord> run = storedRun(db, runId, L, st);

@@ -66,6 +66,10 @@ struct RunNoticesOutcome {
 // folder that cannot be made.
 std::vector<Notice> runNotices(Connection& db, long long runId, const Lang& lang, Status& st);
 
+// Whether the run has notices (the run's refusals above, without reading
+// its figures): a run undone after its notices were written has none.
+Status noticesAllowed(Connection& db, long long runId, const Lang& lang);
+
 RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& request);
 
 // The letters of `notices` (one page each) as one PDF at `path`.

@@ -384,6 +384,39 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   EXPECT_EQ(notUtf8->status, 400);
   EXPECT_NE(notUtf8->body.find("is refused: it is not UTF-8 text"), std::string::npos)
       << notUtf8->body;
+  // The notices: every letter in one PDF, one PDF each in a zip file (one
+  // entry an employee whose percentage the run stored), the workbook.
+  const std::string storedCount = f.scalar(
+      "SELECT COUNT(*) FROM SRFS4_CHANGE WHERE RECORD_WRITTEN = 1 AND RUN_ID = " +
+      jsonNumber(status, "historyId"));
+  for (const auto& [kind, start, type] :
+       {std::tuple{"pdf", "%PDF-", "application/pdf"}, std::tuple{"zip", "PK", "application/zip"},
+        std::tuple{"xlsx", "PK",
+                   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}}) {
+    auto notices = c.Get(("/api/runs/" + id + "/notices?file=" + kind).c_str());
+    ASSERT_TRUE(notices);
+    ASSERT_EQ(notices->status, 200) << kind << " " << notices->body;
+    EXPECT_EQ(notices->body.substr(0, std::string(start).size()), start) << kind;
+    EXPECT_EQ(notices->get_header_value("Content-Type"), type);
+    EXPECT_NE(notices->get_header_value("Content-Disposition")
+                  .find("notices-run-" + jsonNumber(status, "historyId") + "." + kind),
+              std::string::npos)
+        << kind;
+    if (std::string(kind) != "zip") continue;
+    const std::string zip = f.dir() + "/notices.zip";
+    std::ofstream(zip, std::ios::binary) << notices->body;
+    FILE* list = popen(("unzip -Z1 '" + zip + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(list, nullptr);
+    long entries = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, list) != nullptr)
+      entries += std::string(line).rfind("notice-", 0) == 0 ? 1 : 0;
+    pclose(list);
+    EXPECT_EQ(std::to_string(entries), storedCount);
+  }
+  auto badKind = c.Get(("/api/runs/" + id + "/notices?file=exe").c_str());
+  ASSERT_TRUE(badKind);
+  EXPECT_EQ(badKind->status, 404);
   EXPECT_EQ(
       f.percentOf(first),
       std::stod(t.rows.front()[exportColumn("PORC ACTUAL")]));  // the explanation updated nothing
@@ -1525,6 +1558,10 @@ TEST_F(ServeApiRun, SimulationIsStoredThenUndone) {
   ASSERT_TRUE(simSupport);
   EXPECT_EQ(simSupport->status, 409);
   EXPECT_NE(simSupport->body.find("only a stored run has supports"), std::string::npos);
+  auto simNotices = c.Get(("/api/runs/" + simId + "/notices?file=pdf").c_str());
+  ASSERT_TRUE(simNotices);
+  EXPECT_EQ(simNotices->status, 409);
+  EXPECT_NE(simNotices->body.find("only a stored run has notices"), std::string::npos);
 
   // Storing names a simulation this server holds; an unknown one is refused.
   auto unknown = post(c, "/api/runs",

@@ -125,6 +125,10 @@ struct WebRun {
   std::mutex explainMutex;
   std::map<std::string, std::string> explained;  // under explainMutex
   std::deque<std::string> explainedOrder;        // codes, oldest first
+
+  // Held while the notices of a stored run are written into its folder
+  // (server/web_notices.h), so that they are written once.
+  std::mutex noticesMutex;
 };
 
 // The log lines a run keeps in memory for the page (the database keeps all).

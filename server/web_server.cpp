@@ -28,6 +28,7 @@
 #include "server/web_json.h"
 #include "server/web_language.h"
 #include "server/web_names.h"
+#include "server/web_notices.h"
 #include "server/web_page_api.h"
 #include "server/web_table.h"
 #include "core/daynum.h"
@@ -371,6 +372,8 @@ struct WebServer::Impl {
                    const Lang& lang);
   void getSupport(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
                   const Lang& lang);
+  void getNotices(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
+                  const Lang& lang);
 };
 
 WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>()) {
@@ -677,6 +680,13 @@ const std::vector<WebServer::Impl::RouteRow>& WebServer::Impl::routes() {
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.withRun(at.run, res, lang,
                    [&](const std::shared_ptr<WebRun>& run) { m.getSupport(run, req, res, lang); });
+       }},
+      // The notices of a stored run: ?file=pdf|zip|xlsx, written on the
+      // first ask into the run's folder.
+      {"GET", "/api/runs/{run}/notices", false, nullptr, Permission::View,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang,
+                   [&](const std::shared_ptr<WebRun>& run) { m.getNotices(run, req, res, lang); });
        }},
       // An explanation is a run of its own (nothing stored): it costs the
       // server like one, so only the page may ask for it.
@@ -1050,6 +1060,32 @@ void WebServer::Impl::getSupport(const std::shared_ptr<WebRun>& run, const HttpR
   res.set("Content-Disposition", "attachment; filename=\"" + name + "\"");
   res.set("Cache-Control", "no-store");
   res.content(pdf, "application/pdf");
+}
+
+// The notices of a stored run: its letters in one PDF, one each in a zip
+// file, or the workbook for mail merge, in the request's language.
+void WebServer::Impl::getNotices(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
+                                 HttpResponse& res, const Lang& lang) {
+  long long historyId = 0;
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    done = run->state == WebRun::State::Done;
+    historyId = run->historyId;
+  }
+  if (!done) return sendError(res, 409, tr(lang, "The run has not ended."));
+  if (historyId <= 0 || run->request.simulate)
+    return sendError(res, 409,
+                     tr(lang, "The run stored nothing: only a stored run has notices."));
+  NoticesFile file;
+  std::string error;
+  const int status =
+      noticesFile(runs->database(), *run, historyId, req.param("file"), lang, file, error);
+  if (status != 200) return sendError(res, status, error);
+  if (!res.sendFile(file.path, file.contentType))
+    return sendError(res, 500, tr(lang, "The notices cannot be read."));
+  res.set("Content-Disposition", "attachment; filename=\"" + file.downloadName + "\"");
+  res.set("Cache-Control", "no-store");
 }
 
 }  // namespace srfs4::app

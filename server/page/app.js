@@ -358,7 +358,8 @@
                 finished: false };
     sortState = { column: -1, descending: false };
     for (const part of ["procedure-message", "simulation-note", "stored-note", "change-summary",
-                        "store-actions", "charts", "report-item", "workbook-item", "supports-item"])
+                        "store-actions", "charts", "report-item", "workbook-item", "supports-item",
+                        "notices-item"])
       $(part).hidden = true;
     while (charts.length) charts.pop().destroy();
     showSummary(data, current.total);
@@ -391,6 +392,11 @@
     const stored = data.historyId !== null && !data.simulation;
     $("supports-item").hidden = !stored;
     if (stored) $("supports-link").href = "/api/runs/" + data.id + "/support";
+    // And the notices of the employees whose percentage it stored.
+    $("notices-item").hidden = !stored;
+    if (stored)
+      for (const kind of ["pdf", "zip", "xlsx"])
+        $("notices-" + kind + "-link").href = "/api/runs/" + data.id + "/notices?file=" + kind;
     current.stored = stored;
     drawRows();  // the explanations may be asked now
     showChanges(data);
