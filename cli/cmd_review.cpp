@@ -14,10 +14,14 @@
 #include "history/summary_text.h"
 #include "host/connection.h"
 #include "run/launcher.h"
+#include "run/simulation_check.h"
 
 namespace srfs4::app {
 
 namespace {
+
+// An approval's check found results that differ.
+constexpr int kExitDifferences = 1;
 
 struct ReviewOptions {
   std::string db;
@@ -26,7 +30,18 @@ struct ReviewOptions {
   std::string user;
   std::string out;
   bool again = false;
+  bool check = false;
 };
+
+// What approving would find: the differences since the simulation, nothing
+// stored. 0 when there are none, 1 when an approval would stop.
+int checkCommand(const ReviewOptions& o, Connection& db, const std::string& person,
+                 const Lang& lang) {
+  const SimulationCheck check = checkSimulation(db, o.db, o.run, person, lang);
+  if (!check.status.ok()) return fail(check.status.text);
+  for (const std::string& line : checkLines(check, o.run, lang)) std::cout << line << "\n";
+  return check.differences.empty() ? kExitOk : kExitDifferences;
+}
 
 int approveCommand(const ReviewOptions& o, const Lang& lang) {
   if (o.run <= 0)
@@ -34,6 +49,7 @@ int approveCommand(const ReviewOptions& o, const Lang& lang) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
   const std::string person = o.user.empty() ? loginName() : o.user;
+  if (o.check) return checkCommand(o, *db, person, lang);
   Status st;
   std::optional<history::RunRecord> sim = history::approvable(*db, o.run, person, lang, st);
   if (!sim) return fail(st.text);
@@ -106,6 +122,11 @@ void addReviewCommands(CLI::App& app, Action& action, const Lang& lang) {
                     "or nothing if any result differs"));
   addCommon(*approve, *a, lang);
   approve->add_option("--out", a->out, tr(lang, "output folder (default: the current folder)"));
+  approve->add_flag("--check", a->check,
+                    tr(lang,
+                       "store nothing: make the simulation's run again as a simulation and list "
+                       "the employees whose result differs today from the simulated one, with "
+                       "both percentages (exit 1 when any does: an approval would stop)"));
   approve->add_flag("--again", a->again,
                     tr(lang, "store a concept and period that a stored run covers already"));
   approve->callback([a, lang, &action] { action = [a, lang] { return approveCommand(*a, lang); }; });
