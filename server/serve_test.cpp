@@ -915,6 +915,7 @@ TEST_F(ServeApiRun, RolesAreCheckedOnEveryRouteAndAnApprovalStoresTheSimulation)
       {"a preparer stores without approval", &ana, "/api/runs", runForm},
       {"a preparer approves", &ana, "/api/history/1/approve", ""},
       {"a preparer rejects", &ana, "/api/history/1/reject", ""},
+      {"a preparer asks what approving would find", &ana, "/api/history/1/differences", ""},
       {"a preparer undoes", &ana, "/api/history/1/undo", ""},
       {"an approver simulates", &luis, "/api/runs", simForm},
       {"an approver stores", &luis, "/api/runs", runForm},
@@ -949,6 +950,22 @@ TEST_F(ServeApiRun, RolesAreCheckedOnEveryRouteAndAnApprovalStoresTheSimulation)
   ASSERT_TRUE(history);
   EXPECT_NE(history->body.find("\"state\":\"submitted\""), std::string::npos);
   EXPECT_NE(history->body.find("\"mayDecide\":true"), std::string::npos);
+  EXPECT_EQ(storedPercentages(), before);
+  // Before approving, the approver sees the differences since the
+  // simulation: none, the data are as simulated; the check stores nothing.
+  auto [diffStatus, diffBody] = send(luis, review + "/differences", "");
+  ASSERT_EQ(diffStatus, 200) << diffBody;
+  EXPECT_EQ(jsonNumber(diffBody, "count"), "0") << diffBody;
+  EXPECT_NE(jsonText(diffBody, "message").find("no differences since simulation " + historyId),
+            std::string::npos)
+      << diffBody;
+  // One employee's payroll changed meanwhile: named with both percentages.
+  f.sql("UPDATE ACU SET VALOR = VALOR * 2 WHERE EMPLEADO = 'E0003'");
+  auto [changedStatus, changedBody] = send(luis, review + "/differences", "");
+  f.sql("UPDATE ACU SET VALOR = VALOR / 2 WHERE EMPLEADO = 'E0003'");
+  ASSERT_EQ(changedStatus, 200) << changedBody;
+  EXPECT_EQ(jsonNumber(changedBody, "count"), "1") << changedBody;
+  EXPECT_NE(changedBody.find("\"text\":\"E0003: simulated "), std::string::npos) << changedBody;
   EXPECT_EQ(storedPercentages(), before);
 
   // The approver approves with a comment: the run stores the simulation's percentages.

@@ -33,6 +33,8 @@
 #include "server/web_table.h"
 #include "core/daynum.h"
 #include "history/review.h"
+#include "i18n/local_format.h"
+#include "run/simulation_check.h"
 #include "host/connection.h"
 #include "web_assets.h"
 
@@ -374,6 +376,7 @@ struct WebServer::Impl {
                   const Lang& lang);
   void getNotices(const std::shared_ptr<WebRun>& run, const HttpRequest& req, HttpResponse& res,
                   const Lang& lang);
+  void postDifferences(const HttpRequest& req, HttpResponse& res, long long id, const Lang& lang);
 };
 
 WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>()) {
@@ -632,6 +635,14 @@ const std::vector<WebServer::Impl::RouteRow>& WebServer::Impl::routes() {
        Permission::Decide,
        [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.postReview(req, res, at.number, "approve", lang);
+       }},
+      // What approving would find: the simulation's run made again as a
+      // simulation (nothing stored); it costs the server a run.
+      {"POST", "/api/history/{number}/differences", true,
+       N_("Refused: the differences can only be asked from this server's own page."),
+       Permission::Decide,
+       [](I& m, const HttpRequest& req, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.postDifferences(req, res, at.number, lang);
        }},
       {"POST", "/api/history/{number}/reject", true,
        N_("Refused: the history can only be changed from this server's own page."),
@@ -1086,6 +1097,38 @@ void WebServer::Impl::getNotices(const std::shared_ptr<WebRun>& run, const HttpR
     return sendError(res, 500, tr(lang, "The notices cannot be read."));
   res.set("Content-Disposition", "attachment; filename=\"" + file.downloadName + "\"");
   res.set("Cache-Control", "no-store");
+}
+
+// The differences since a simulation, for its approver: how many employees'
+// results differ today, each with the simulated and today's percentage (the
+// first kMaxShown of them, and how many more).
+void WebServer::Impl::postDifferences(const HttpRequest& req, HttpResponse& res, long long id,
+                                      const Lang& lang) {
+  constexpr std::size_t kMaxShown = 1000;
+  Status st;
+  std::unique_ptr<Connection> db = openDatabase(options.db, false, st, lang);
+  if (!db) return sendError(res, 500, trf(lang, "Cannot open the database: {}", st.text));
+  const std::string person = requestHolder(req).value_or(kNoToken);
+  const SimulationCheck check = checkSimulation(*db, options.db, id, person, lang);
+  if (!check.status.ok()) return sendError(res, 409, trf(lang, "Refused: {}.", check.status.text));
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < check.differences.size() && i < kMaxShown; ++i) {
+    const ResultDifference& d = check.differences[i];
+    JsonObject o;
+    o.add("employee", jsonString(d.employee));
+    o.add("simulated", d.simulated ? jsonString(localPercentHundredths(lang, d.simulated->hundredths))
+                                   : "null");
+    o.add("today", d.today ? jsonString(localPercentHundredths(lang, d.today->hundredths)) : "null");
+    o.add("text", jsonString(differenceText(d, lang)));
+    items.push_back(o.text());
+  }
+  JsonObject o;
+  o.add("message", jsonString(checkLines(check, id, lang, 0).front()));
+  o.add("count", std::to_string(check.differences.size()));
+  o.add("today", std::to_string(check.today));
+  o.add("differences", jsonArray(items));
+  o.add("more", std::to_string(check.differences.size() - items.size()));
+  sendJson(res, 200, o.text());
 }
 
 }  // namespace srfs4::app

@@ -810,6 +810,7 @@
       if (r.maySubmit) button("submit", t("Submit for approval"),
                               () => historyAction(r.id, "submit", new URLSearchParams()));
       if (r.mayDecide) {
+        button("differences", t("Differences since the simulation"), () => showDifferences(r.id));
         button("approve", t("Approve"), () => approveRun(r));
         button("reject", t("Reject"), () => rejectRun(r.id));
       }
@@ -830,6 +831,44 @@
     if (comment === null) return;
     $("history-message").hidden = true;
     return postRun(new URLSearchParams({ comment }), false, "/api/history/" + r.id + "/approve");
+  }
+
+  // What approving would find, said in the history's box: the employees
+  // whose result differs today from the simulation, with both percentages.
+  async function showDifferences(id) {
+    const box = $("history-message");
+    box.textContent = t("Comparing run {} with today's data…", id);
+    box.className = "message";
+    box.hidden = false;
+    try {
+      const res = await fetch("/api/history/" + id + "/differences",
+                              { method: "POST", credentials: "same-origin" });
+      const data = await readJson(res);
+      if (!res.ok) throw new Error(data.error || "HTTP " + res.status);
+      box.textContent = "";
+      const head = document.createElement("div");
+      head.textContent = data.message;
+      box.appendChild(head);
+      if (data.differences.length) {
+        const list = document.createElement("ul");
+        list.id = "differences-list";
+        for (const d of data.differences) {
+          const li = document.createElement("li");
+          li.textContent = d.text;
+          list.appendChild(li);
+        }
+        box.appendChild(list);
+      }
+      if (data.more > 0) {
+        const more = document.createElement("div");
+        more.textContent = t("and {} more", count(data.more));
+        box.appendChild(more);
+      }
+      box.className = data.count > 0 ? "message" : "message done";
+    } catch (e) {
+      box.textContent = e.message;
+      box.className = "message";
+    }
   }
 
   function rejectRun(id) {
