@@ -552,7 +552,8 @@ test("a page of another origin cannot start a run", async () => {
 // The semester's cycle with roles from the token file: a preparer simulates
 // and submits, cannot approve her own simulation (neither a button nor the
 // server lets her), an approver approves with a comment, the simulated
-// percentages are stored, and a second real run of the semester is refused.
+// percentages are stored, the notices are downloaded and read back, and a
+// second real run of the semester is refused.
 test("roles: prepared by one, approved by another, the semester closed", async () => {
   const db = path.join(work, "roles.db");
   execFileSync(binary, ["demo", "--db", db, "--out", path.join(work, "roles-demo")], { stdio: "pipe" });
@@ -569,7 +570,7 @@ test("roles: prepared by one, approved by another, the semester closed", async (
                                                      ["--token-file", tokenFile]);
   try {
     const open = async (person) => {
-      const context = await browser.newContext({ locale: "en-US", viewport: { width: 1500, height: 1000 } });
+      const context = await browser.newContext({ acceptDownloads: true, locale: "en-US", viewport: { width: 1500, height: 1000 } });
       const page = await context.newPage();
       const problems = [];
       page.on("pageerror", (e) => problems.push(e.message));
@@ -610,6 +611,11 @@ test("roles: prepared by one, approved by another, the semester closed", async (
     assert.ok(await luis.page.locator("#start").isDisabled(), "an approver does not simulate");
     const toApprove = luis.page.locator(`#history-rows tr[data-run="${simId}"]`);
     await toApprove.locator("button.approve").waitFor();
+    // Before approving, the differences since the simulation: none.
+    await toApprove.locator("button.differences").click();
+    await luis.page.locator("#history-message", { hasText: `no differences since simulation ${simId}` })
+      .waitFor({ timeout: 60000 });
+    assert.equal(storedPercent(db, "E0001"), "0.50", "the check stored nothing");
     luis.page.once("dialog", (d) => d.accept("figures checked against the payroll"));
     await toApprove.locator("button.approve").click();
     await luis.page.locator("#stored-note", { hasText: `Approved and stored: the percentages of simulation ${simId}` })
@@ -620,6 +626,37 @@ test("roles: prepared by one, approved by another, the semester closed", async (
     await approvedRow.filter({ hasText: "approved by luis" }).waitFor();
     assert.match(await approvedRow.textContent(), /figures checked against the payroll/);
     await luis.page.screenshot({ path: path.join(shots, "serve-roles-approved.png"), fullPage: true });
+
+    // The notices of the stored run, downloaded through the page's links and
+    // read back: a letter (page) for each employee whose percentage it
+    // stored, one PDF each in the zip file, a row each in the workbook.
+    const storedRun = execFileSync("sqlite3", [db, `SELECT STORED_RUN FROM SRFS4_REVIEW WHERE RUN_ID = ${simId} ` +
+                                                   "AND ACTION = 'approved'"]).toString().trim();
+    const written = Number(execFileSync("sqlite3", [db, "SELECT COUNT(*) FROM SRFS4_CHANGE WHERE RECORD_WRITTEN = 1 " +
+                                                        `AND RUN_ID = ${storedRun}`]).toString().trim());
+    assert.ok(written > 0);
+    await luis.page.locator("#notices-item").waitFor();
+    const notices = {};
+    for (const kind of ["pdf", "zip", "xlsx"]) {
+      const [file] = await Promise.all([luis.page.waitForEvent("download"), luis.page.click(`#notices-${kind}-link`)]);
+      assert.equal(file.suggestedFilename(), `notices-run-${storedRun}.${kind}`);
+      notices[kind] = path.join(work, `roles-notices.${kind}`);
+      await file.saveAs(notices[kind]);
+    }
+    const pages = /Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [notices.pdf]).toString());
+    assert.equal(Number(pages[1]), written);
+    const letters = execFileSync("pdftotext", ["-layout", notices.pdf, "-"]).toString();
+    const name = execFileSync("sqlite3", [db, "SELECT APELLIDOS || ' ' || NOMBRES FROM EMP WHERE EMPLEADO = 'E0001'"])
+      .toString().trim();
+    assert.ok(letters.includes(`To: ${name} (employee E0001)`), letters.slice(0, 800));
+    assert.ok(letters.includes("July 2026"));
+    assert.ok(letters.includes(`${simulated.E0001} %`), "E0001's new percentage");
+    const each = execFileSync("unzip", ["-Z1", notices.zip]).toString().trim().split("\n");
+    assert.equal(each.length, written);
+    assert.ok(each.includes("notice-E0001.pdf"));
+    const sheet = execFileSync("unzip", ["-p", notices.xlsx, "xl/worksheets/sheet1.xml"]).toString();
+    assert.equal((sheet.match(/<row /g) || []).length, written + 1);
+    assert.ok(sheet.includes("E0001"));
 
     // A second real run of the semester is refused when its confirmation is declined.
     const root = await open("root");
