@@ -216,8 +216,11 @@ class HostSession {
   std::vector<QueuedWrite> queuedMeta;  // beside each of them
   std::size_t queuedBytes = 0;
   // What is queued is sent once it holds about this much memory (a traced
-  // run writes a hundred lines or more an employee).
-  std::size_t queueLimit = 1 << 20;
+  // run writes a hundred lines or more an employee). Each send has a cost
+  // of its own (on PostgreSQL its round trips and a COPY set up anew): at
+  // 1 MB a traced run sends every twenty employees or so, and 100,000 of
+  // them took a quarter longer on PostgreSQL than at 4 MB.
+  std::size_t queueLimit = 4 << 20;
   bool sending = false;  // a reaction to a failed write is running: it writes at once
   // The writes of the employees finished since the last send, for their
   // history; the current employee's are `pending`. doneWrites[0] is the

@@ -891,7 +891,10 @@ class PgConnection : public Connection {
            sendPipeline(writes, half, to, groupsOf(writes, half, to), results);
   }
 
-  // The rows of a group of plain inserts by COPY, in their order.
+  // The rows of a group of plain inserts by COPY, in their order. They go
+  // in pieces smaller than the socket's buffer, so that the server stores
+  // one piece while the next is made.
+  static constexpr std::size_t kCopyChunk = 64 * 1024;
   Status copyRows(const std::vector<Write>& writes, const WriteGroup& group) {
     const std::string& sql = writes[group.members.front()].sql;
     const std::size_t values = sql.rfind(" VALUES (");
@@ -902,28 +905,26 @@ class PgConnection : public Connection {
     PQclear(res);
     if (!st.ok()) return st;
     std::string data;
+    data.reserve(kCopyChunk + 4096);
     bool sent = true;
     auto escaped = [&data](std::string_view text) {
       // COPY's text form: a backslash and the characters that end a field
-      // or a row are written as escapes.
-      for (char ch : text) {
-        switch (ch) {
-          case '\\':
-            data += "\\\\";
-            break;
-          case '\t':
-            data += "\\t";
-            break;
-          case '\n':
-            data += "\\n";
-            break;
-          case '\r':
-            data += "\\r";
-            break;
-          default:
-            data.push_back(ch);
-        }
+      // or a row are written as escapes; the runs between them (nearly
+      // every line is one run) are copied whole.
+      std::size_t run = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const char* escape = ch == '\\' ? "\\\\"
+                             : ch == '\t' ? "\\t"
+                             : ch == '\n' ? "\\n"
+                             : ch == '\r' ? "\\r"
+                                          : nullptr;
+        if (escape == nullptr) continue;
+        data.append(text.data() + run, i - run);
+        data.append(escape, 2);
+        run = i + 1;
       }
+      data.append(text.data() + run, text.size() - run);
     };
     for (std::size_t m : group.members) {
       bool first = true;
@@ -946,7 +947,7 @@ class PgConnection : public Connection {
         }
       }
       data.push_back('\n');
-      if (data.size() >= (1u << 20)) {
+      if (data.size() >= kCopyChunk) {
         sent = sent && PQputCopyData(writer_, data.data(), static_cast<int>(data.size())) == 1;
         data.clear();
       }

@@ -280,19 +280,26 @@ TEST_P(WriteBatchRun, UpsertsOfManyRowsLeaveWhatOneByOneWould) {
 }
 
 // Many rows of one insert: the texts come back exactly as written, the
-// characters that end a field or a row and the backslash included.
+// characters that end a field or a row and the backslash included, also
+// first, last and one after another.
 TEST_P(WriteBatchRun, TextsOfManyRowsComeBackAsWritten) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());
   const std::vector<std::string> odd = {
       "tab\there", "new\nline",  "back\\slash \\N",      "carriage\rreturn",
-      "\\.",       "Ñandú ñame", std::string(1490, 'x'), "  blanks before"};
+      "\\.",       "Ñandú ñame", std::string(1490, 'x'), "  blanks before",
+      "\\",        "\t\r\n\\\\"};
   std::vector<Write> writes;
-  for (int i = 0; i < 300; ++i)
-    writes.push_back(
-        Write{"INSERT INTO RRU (LINEA) VALUES (?)",
-              {Param::of(odd[static_cast<std::size_t>(i) % odd.size()] + " " + std::to_string(i))},
-              false});
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const std::string& text = odd[at % odd.size()];
+    // The number after each text, then before it (the text ends the line).
+    const std::string n = std::to_string(i);
+    const bool numberAfter = at / odd.size() % 2 == 0;
+    writes.push_back(Write{"INSERT INTO RRU (LINEA) VALUES (?)",
+                           {Param::of(numberAfter ? text + " " + n : n + text)},
+                           false});
+  }
   ASSERT_TRUE(fx.db().begin().ok());
   std::vector<WriteResult> res = fx.db().executeBatch(writes);
   ASSERT_EQ(res.size(), writes.size());
