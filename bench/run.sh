@@ -2,7 +2,7 @@
 # Benchmark of srfs4 over generated companies.
 #
 #   bench/run.sh [--sizes 10000,100000] [--pg CONNINFO|auto] [--pg-size 10000]
-#                [--srfs4 PATH] [--dir DIR] [--keep]
+#                [--rounds 1] [--reuse] [--srfs4 PATH] [--dir DIR] [--keep]
 #
 # For every size on SQLite (and once on PostgreSQL when --pg is given) it
 # generates a company with `srfs4 gen`, then on that same database:
@@ -16,6 +16,12 @@
 #   2. `srfs4 run --web` over every employee with tracing off;
 #   3. the same run with the policy parameter RetDebug set to 1 (every
 #      employee traced into the log table).
+# With --rounds N, steps 2 and 3 are made N times one after the other (the
+# log tables emptied before each run), a row each, to see the noise of a
+# shared machine beside the ratio. Each run stores again (--again): the
+# first one closes the semester. With --reuse a database that holds a
+# company of the size already (kept by --dir DIR --keep, or the PostgreSQL
+# database of --pg) is used as it is, not generated again.
 # It prints one table: backend, employees, ACU rows, floor seconds, rows
 # seconds, run seconds, run/floor, run/rows, peak resident memory of the
 # run, trace-on seconds and trace-on/trace-off.
@@ -29,16 +35,20 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sizes="10000,100000"
 pg=""
 pg_size=10000
+rounds=1
+reuse=0
 srfs4="$root/build/srfs4"
 dir=""
 keep=0
 
-usage() { sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,33p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) sizes="${2:?}"; shift 2 ;;
     --pg) pg="${2:?}"; shift 2 ;;
     --pg-size) pg_size="${2:?}"; shift 2 ;;
+    --rounds) rounds="${2:?}"; shift 2 ;;
+    --reuse) reuse=1; shift ;;
     --srfs4) srfs4="${2:?}"; shift 2 ;;
     --dir) dir="${2:?}"; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -53,7 +63,7 @@ command -v sqlite3 >/dev/null || { echo "bench: the sqlite3 client is missing (D
 if [ -n "$pg" ]; then
   command -v psql >/dev/null || { echo "bench: the psql client is missing (Debian package postgresql-client)" >&2; exit 2; }
 fi
-for n in ${sizes//,/ } $pg_size; do
+for n in ${sizes//,/ } $pg_size $rounds; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "bench: $n is not a number of employees" >&2; exit 2; }
 done
 
@@ -97,20 +107,36 @@ query() {
 # file gets "seconds peak-kB".
 timed_run() {
   /usr/bin/time -f '%e %M' -o "$3" "$srfs4" run --db "$1" --concept "$concept" --from "$from" --to "$to" \
-    --web --out "$2" --user bench >"$2.log" 2>&1 || { echo "bench: the run failed:" >&2; cat "$2.log" >&2; exit 1; }
+    --web --again --out "$2" --user bench >"$2.log" 2>&1 || { echo "bench: the run failed:" >&2; cat "$2.log" >&2; exit 1; }
+}
+
+# empty_logs BACKEND DB: the log tables emptied, so that every run writes
+# into tables of the same size.
+empty_logs() {
+  if [ "$1" = sqlite ]; then
+    query "$1" "$2" "DELETE FROM RRU; DELETE FROM RRUI;" >/dev/null
+  else
+    query "$1" "$2" "TRUNCATE RRU, RRUI;" >/dev/null
+  fi
 }
 
 rows=()
 bench_one() {  # BACKEND DB EMPLOYEES
   local backend="$1" db="$2" n="$3" tag="$1-$3"
-  echo "bench: $backend, $n employees: generating" >&2
-  local t0 t1
-  t0=$(now)
-  "$srfs4" gen --db "$db" --employees "$n" --seed 1 >"$dir/$tag-gen.log" 2>&1 ||
-    { echo "bench: the generator failed:" >&2; cat "$dir/$tag-gen.log" >&2; exit 1; }
-  t1=$(now)
-  local gen_s acu
-  gen_s=$(elapsed "$t0" "$t1")
+  local t0 t1 gen_s=- acu held=0
+  if [ "$reuse" -eq 1 ] && { [ "$backend" != sqlite ] || [ -f "$db" ]; }; then
+    held=$(query "$backend" "$db" "SELECT COUNT(*) FROM EMP;" 2>/dev/null || echo 0)
+  fi
+  if [ "$held" = "$n" ]; then
+    echo "bench: $backend, $n employees: the company generated before" >&2
+  else
+    echo "bench: $backend, $n employees: generating" >&2
+    t0=$(now)
+    "$srfs4" gen --db "$db" --employees "$n" --seed 1 >"$dir/$tag-gen.log" 2>&1 ||
+      { echo "bench: the generator failed:" >&2; cat "$dir/$tag-gen.log" >&2; exit 1; }
+    t1=$(now)
+    gen_s=$(elapsed "$t0" "$t1")
+  fi
   acu=$(query "$backend" "$db" "SELECT COUNT(*) FROM ACU;")
 
   echo "bench: $backend, $n employees: floor" >&2
@@ -125,27 +151,33 @@ bench_one() {  # BACKEND DB EMPLOYEES
   local rows_s
   rows_s=$(elapsed "$t0" "$t1")
 
-  echo "bench: $backend, $n employees: run, tracing off" >&2
-  query "$backend" "$db" "UPDATE PAR SET VALOR = '0' WHERE NOMBRE = 'RetDebug';" >/dev/null
-  mkdir -p "$dir/$tag-off"
-  timed_run "$db" "$dir/$tag-off" "$dir/$tag-off.time"
-  local run_s peak_kb
-  read -r run_s peak_kb <"$dir/$tag-off.time"
+  local round
+  for round in $(seq "$rounds"); do
+    local out="$dir/$tag-$round"
+    echo "bench: $backend, $n employees, round $round: run, tracing off" >&2
+    empty_logs "$backend" "$db"
+    query "$backend" "$db" "UPDATE PAR SET VALOR = '0' WHERE NOMBRE = 'RetDebug';" >/dev/null
+    mkdir -p "$out-off"
+    timed_run "$db" "$out-off" "$out-off.time"
+    local run_s peak_kb
+    read -r run_s peak_kb <"$out-off.time"
 
-  echo "bench: $backend, $n employees: run, tracing every employee" >&2
-  query "$backend" "$db" "UPDATE PAR SET VALOR = '1' WHERE NOMBRE = 'RetDebug';" >/dev/null
-  mkdir -p "$dir/$tag-on"
-  timed_run "$db" "$dir/$tag-on" "$dir/$tag-on.time"
-  local trace_s trace_kb
-  read -r trace_s trace_kb <"$dir/$tag-on.time"
-  query "$backend" "$db" "UPDATE PAR SET VALOR = '0' WHERE NOMBRE = 'RetDebug';" >/dev/null
+    echo "bench: $backend, $n employees, round $round: run, tracing every employee" >&2
+    empty_logs "$backend" "$db"
+    query "$backend" "$db" "UPDATE PAR SET VALOR = '1' WHERE NOMBRE = 'RetDebug';" >/dev/null
+    mkdir -p "$out-on"
+    timed_run "$db" "$out-on" "$out-on.time"
+    local trace_s trace_kb
+    read -r trace_s trace_kb <"$out-on.time"
+    query "$backend" "$db" "UPDATE PAR SET VALOR = '0' WHERE NOMBRE = 'RetDebug';" >/dev/null
 
-  local calculated
-  calculated=$(($(wc -l <"$dir/$tag-off/SRFS4bench.txt") - 1))
-  rows+=("$(printf '%-10s %9s %11s %10s %8s %8s %8s %9s %9s %8s %8s %9s %10s %8s' "$backend" "$n" "$acu" \
-    "$calculated" "$gen_s" "$floor_s" "$rows_s" "$run_s" "$(ratio "$run_s" "$floor_s")" \
-    "$(ratio "$run_s" "$rows_s")" "$((peak_kb / 1024))" "$trace_s" "$(ratio "$trace_s" "$run_s")" \
-    "$((trace_kb / 1024))")")
+    local calculated
+    calculated=$(($(wc -l <"$out-off/SRFS4bench.txt") - 1))
+    rows+=("$(printf '%-10s %9s %11s %10s %8s %8s %8s %9s %9s %8s %8s %9s %10s %8s' "$backend" "$n" "$acu" \
+      "$calculated" "$gen_s" "$floor_s" "$rows_s" "$run_s" "$(ratio "$run_s" "$floor_s")" \
+      "$(ratio "$run_s" "$rows_s")" "$((peak_kb / 1024))" "$trace_s" "$(ratio "$trace_s" "$run_s")" \
+      "$((trace_kb / 1024))")")
+  done
 }
 
 for n in ${sizes//,/ }; do
