@@ -140,8 +140,26 @@ void TerminalUi::progressCount(long done, long total) {
   drawProgress();
 }
 
+void TerminalUi::reportProgress(int drawn, int pages) {
+  if (!options_.interactiveOutput || pages <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool last = drawn >= pages;
+  if (reportShown_ && !last && now - reportDrawnAt_ < std::chrono::milliseconds(100)) return;
+  // The employees' line stays as it ended; the report's goes below it.
+  if (!reportShown_) endProgressLine();
+  out_ << "\r"
+       << trf(options_.lang, "report: page {} of {}", localCount(options_.lang, drawn),
+              localCount(options_.lang, pages))
+       << "\x1b[K" << std::flush;
+  progressShown_ = true;
+  reportShown_ = !last;
+  reportDrawnAt_ = now;
+  if (last) endProgressLine();
+}
+
 void TerminalUi::drawProgress() {
   if (!options_.interactiveOutput) return;
+  if (reportShown_) endProgressLine();
   if (user_.empty() && total_ <= 0) return;
   out_ << "\r" << user_;
   if (total_ > 0) {
@@ -164,6 +182,7 @@ void TerminalUi::endProgressLine() {
     out_ << "\n";
     progressShown_ = false;
   }
+  reportShown_ = false;
 }
 
 }  // namespace srfs4::app

@@ -5,6 +5,7 @@
 // take their default answer and the preview does not print.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -45,6 +46,9 @@ class TerminalUi : public Ui {
   void progressTitle(const std::string& title) override;
   void progressUser(const std::string& text) override;
   void progressCount(long done, long total) override;
+  // "report: page 2,100 of 7,039" on a line of its own, redrawn at most every
+  // tenth of a second and at the last page, then the line ended.
+  void reportProgress(int drawn, int pages) override;
   void clipboard(const std::string& text) override;
 
   // A yes/no question of the program's own (not the procedure's): asked on
@@ -70,6 +74,8 @@ class TerminalUi : public Ui {
   std::string user_;
   long done_ = 0, total_ = 0;
   bool progressShown_ = false;
+  bool reportShown_ = false;  // the progress line shown is the report's
+  std::chrono::steady_clock::time_point reportDrawnAt_;
 };
 
 }  // namespace srfs4::app

@@ -2,6 +2,7 @@
 // --yes/--no, and the defaults when standard input is not a terminal.
 #include "cli/terminal_ui.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
@@ -109,6 +110,50 @@ TEST(TerminalUi, ProgressOnlyOnATerminal) {
     } else {
       EXPECT_EQ(out.str(), "");
     }
+  }
+}
+
+// The report's progress at the terminal: on a line of its own below the
+// employees', in the reader's figures, redrawn at most every tenth of a
+// second but always at its last page, then the line ended; nothing when
+// standard error is not a terminal.
+TEST(TerminalUi, ReportProgressOnALineOfItsOwn) {
+  struct Case {
+    Lang lang;
+    bool tty;
+    std::string first, last;  // the report's output begins and ends so
+  } cases[] = {
+      {Lang::spanish(), true, "\n\rreporte: página 1 de 7.039\x1b[K",
+       "\rreporte: página 7.039 de 7.039\x1b[K\n"},
+      {Lang::english(), true, "\n\rreport: page 1 of 7,039\x1b[K",
+       "\rreport: page 7,039 of 7,039\x1b[K\n"},
+      {Lang::spanish(), false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in;
+    std::ostringstream out;
+    TerminalUi::Options o;
+    o.interactiveOutput = c.tty;
+    o.lang = c.lang;
+    TerminalUi ui(o, in, out);
+    ui.progressCount(7039, 7039);
+    ui.progressUser("Procesando el Empleado");
+    const std::size_t employees = out.str().size();
+    // 7,039 pages drawn in far less than a second: the line is redrawn a
+    // few times, not once a page.
+    for (int page = 1; page <= 7039; ++page) ui.reportProgress(page, 7039);
+    const std::string report = out.str();
+    SCOPED_TRACE(std::string(c.lang.code()) + (c.tty ? " terminal" : " no terminal"));
+    if (!c.tty) {
+      EXPECT_EQ(report, "");
+      continue;
+    }
+    // The employees' line ended, the report's below it.
+    const std::string shown = report.substr(employees);
+    EXPECT_EQ(shown.substr(0, c.first.size()), c.first) << shown;
+    ASSERT_GE(shown.size(), c.last.size());
+    EXPECT_EQ(shown.substr(shown.size() - c.last.size()), c.last);
+    EXPECT_LT(std::count(report.begin(), report.end(), '\r'), 50);
   }
 }
 

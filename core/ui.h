@@ -32,6 +32,9 @@ class Ui {
   virtual void progressTitle(const std::string& title) {}
   virtual void progressUser(const std::string& text) {}
   virtual void progressCount(long done, long total) {}
+  // The report being drawn after the employees: `drawn` of `pages` pages
+  // (a long report takes a while; told after each page).
+  virtual void reportProgress(int drawn, int pages) {}
 
   // Places a text on the clipboard (the failed selection statement).
   virtual void clipboard(const std::string& text) {}

@@ -165,6 +165,25 @@ TEST_F(DriverRun, InteractiveDestinations) {
   EXPECT_TRUE(f.logLines("RRUI").empty());
 }
 
+// The report of a run at the terminal says how far it got: each page as it
+// is drawn, in order, up to the pages the preview shows.
+TEST_F(DriverRun, TheReportTellsTheTerminalEachPageDrawn) {
+  for (int i = 1; i <= 120; ++i) {
+    Fixture::Employee e;
+    e.code = "E" + std::to_string(1000 + i);
+    f.employee(e);
+    f.acu(e.code, "001", "2026-03-15", 3000000 + 10000 * i);
+  }
+  ScriptedUi ui;
+  ui.destination = "Disco";
+  runOnce(f, out("pages"), false, &ui);
+  ASSERT_EQ(ui.previews, 1);
+  ASSERT_GT(ui.previewPages, 1) << "enough employees for a report of several pages";
+  std::vector<std::pair<int, int>> expected;
+  for (int page = 1; page <= ui.previewPages; ++page) expected.emplace_back(page, ui.previewPages);
+  EXPECT_EQ(ui.reportPages, expected);
+}
+
 TEST_F(DriverRun, CancelledDeviceDialogLeavesNothingAndClosesEMR) {
   ScriptedUi ui;
   ui.destination = "";  // cancel

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/run_progress.h"
 #include "core/text.h"
+#include "core/ui.h"
 #include "run/output_file.h"
 #include "run/report.h"
 #include "run/report_bands.h"
@@ -204,6 +207,16 @@ void fontsOf(const Run& r, Font& font, Font& title) {
   }
 }
 
+// Who is told of each page drawn: the run's watcher (the page of srfs4
+// serve) and its terminal; nobody when neither is there.
+std::function<void(int, int)> pageProgress(const Run& r) {
+  if (r.watch == nullptr && r.ui == nullptr) return {};
+  return [watch = r.watch, ui = r.ui](int drawn, int pages) {
+    if (watch != nullptr) watch->step(drawn, pages);
+    if (ui != nullptr) ui->reportProgress(drawn, pages);
+  };
+}
+
 class CairoReport : public Report {
  public:
   CairoReport(const std::string& pdfPath) : pdfPath_(pdfPath) {
@@ -228,6 +241,7 @@ class CairoReport : public Report {
     finished_ = true;
     ReportInput in = reportInput(r, details_, skipped);
     if (headerTaken_) in.header = header_;
+    in.pageDrawn = pageProgress(r);
     std::string stem = pdfPath_;
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0)
       stem.resize(stem.size() - 4);
@@ -536,8 +550,7 @@ Status writeReportAfterRun(const Run& r, const RunResults& kept, const std::stri
                            FileMessage* failure) {
   if (!kept.keepDetails) return Status::error("the run kept no details for a report");
   ReportInput in = reportInput(r, kept.details, kept.skipped);
-  if (r.watch != nullptr)
-    in.pageDrawn = [watch = r.watch](int drawn, int pages) { watch->step(drawn, pages); };
+  in.pageDrawn = pageProgress(r);
   return drawReport(in, pdfPath, "", nullptr, nullptr, failure);
 }
 

@@ -262,6 +262,15 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   std::string status = wait(s, id);
   ASSERT_EQ(jsonText(status, "state"), "done") << status;
   EXPECT_EQ(jsonNumber(status, "periodError"), "false");
+  // The short answer of what changes, for the page's polling while the
+  // report is drawn; a run nobody knows is not found.
+  auto progress = c.Get(("/api/runs/" + id + "/progress").c_str());
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->status, 200);
+  EXPECT_EQ(progress->body, R"({"id":")" + id + R"(","state":"done","resultsReady":true})");
+  auto unknownRun = c.Get("/api/runs/0123456789abcdef/progress");
+  ASSERT_TRUE(unknownRun);
+  EXPECT_EQ(unknownRun->status, 404);
 
   // Every employee of the selection was processed, and the progress lines said so.
   std::string total = jsonNumber(status, "total");
@@ -1868,6 +1877,37 @@ TEST(ServeRequest, PhasesAfterTheEmployeesSayWhatTheRunMakes) {
     s.stepTotal = k.total;
     EXPECT_EQ(phaseText(s, Lang::english()), k.english);
     EXPECT_EQ(phaseText(s, Lang::spanish()), k.spanish);
+  }
+}
+
+// What the page polls while a report is drawn after the results: the
+// state and the report's page of pages, nothing of the employees' figures.
+TEST(ServeRequest, TheProgressOfAReportSaysOnlyWhatChanges) {
+  using State = WebRun::State;
+  struct Case {
+    const char* id;
+    State state;
+    bool resultsReady;
+    RunProgress::Phase phase;
+    std::string expected;
+  } cases[] = {
+      {"drawing the report", State::Running, true, RunProgress::Phase::Report,
+       R"({"id":"r","state":"running","resultsReady":true,"reportPage":2100,"reportPages":7039})"},
+      {"still on its employees", State::Running, false, RunProgress::Phase::Employees,
+       R"({"id":"r","state":"running","resultsReady":false})"},
+      {"done", State::Done, true, RunProgress::Phase::History,
+       R"({"id":"r","state":"done","resultsReady":true})"},
+      {"failed while drawing", State::Failed, true, RunProgress::Phase::Report,
+       R"({"id":"r","state":"failed","resultsReady":false})"},
+  };
+  for (const Case& c : cases) {
+    WebRun run;
+    run.id = "r";
+    run.state = c.state;
+    run.resultsReady = c.resultsReady;
+    run.progress.enter(c.phase);
+    run.progress.step(2100, 7039);
+    EXPECT_EQ(runProgressJson(run), c.expected) << c.id;
   }
 }
 

@@ -239,6 +239,21 @@ std::string runJson(const WebRun& run, int waiting, const Lang& lang,
 
 }  // namespace
 
+std::string runProgressJson(const WebRun& run) {
+  const RunProgress::Snapshot progress = run.progress.read();
+  std::lock_guard<std::mutex> lock(run.mutex);
+  JsonObject o;
+  o.add("id", jsonString(run.id));
+  o.add("state", jsonString(stateName(run.state)));
+  const bool results = run.state == WebRun::State::Done || resultsShown(run);
+  o.add("resultsReady", results ? "true" : "false");
+  if (run.state == WebRun::State::Running && progress.phase == RunProgress::Phase::Report) {
+    o.add("reportPage", std::to_string(progress.stepDone));
+    o.add("reportPages", std::to_string(progress.stepTotal));
+  }
+  return o.text();
+}
+
 std::string parseListen(const std::string& listen, std::string& host, int& port, const Lang& lang) {
   std::string portText;
   if (!listen.empty() && listen.front() == '[') {
@@ -658,6 +673,12 @@ const std::vector<WebServer::Impl::RouteRow>& WebServer::Impl::routes() {
       {"GET", "/api/runs/{run}", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
          m.getRun(at.run, res, lang);
+       }},
+      {"GET", "/api/runs/{run}/progress", false, nullptr, Permission::View,
+       [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {
+         m.withRun(at.run, res, lang, [&](const std::shared_ptr<WebRun>& run) {
+           sendJson(res, 200, runProgressJson(*run));
+         });
        }},
       {"GET", "/api/runs/{run}/export", false, nullptr, Permission::View,
        [](I& m, const HttpRequest&, HttpResponse& res, const Lang& lang, const RouteMatch& at) {

@@ -32,6 +32,13 @@ std::string parseListen(const std::string& listen, std::string& host, int& port,
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool isLoopback(const std::string& host);
 
+struct WebRun;
+// What changes while a run whose results are shown draws its report (GET
+// /api/runs/ID/progress): its state, whether its results are ready and the
+// report's page of pages, without the figures of every employee that the
+// full status carries (675 KB at 100,000 employees).
+std::string runProgressJson(const WebRun& run);
+
 class WebServer {
  public:
   explicit WebServer(ServeOptions options);

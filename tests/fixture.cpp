@@ -54,8 +54,9 @@ bool ScriptedUi::deviceDialog(SYF_Globals& syf) {
   return true;
 }
 
-bool ScriptedUi::preview(const std::string&, const std::string&, int) {
+bool ScriptedUi::preview(const std::string&, const std::string&, int pages) {
   ++previews;
+  previewPages = pages;
   return printAnswer;
 }
 

@@ -37,6 +37,9 @@ class ScriptedUi : public Ui {
 
   std::vector<std::pair<long, long>> counts;  // progress window: (done, total) of each update
   void progressCount(long done, long total) override { counts.emplace_back(done, total); }
+  std::vector<std::pair<int, int>> reportPages;  // (drawn, pages) of each page of the report
+  void reportProgress(int drawn, int pages) override { reportPages.emplace_back(drawn, pages); }
+  int previewPages = 0;  // the pages the preview was shown
 };
 
 // The database behind a fixture. PostgreSQL needs a server: the libpq

@@ -241,12 +241,8 @@
         await nextTask();
         showDone(data, done);
       }
-      const line = $("report-progress");
-      line.textContent = data.reportPages > 0
-        ? t("report: page {} of {}", count(data.reportPage), count(data.reportPages))
-        : t("report: starting");
-      line.hidden = false;
-      setTimeout(() => follow(id), POLL_MS);
+      showReportProgress(data);
+      setTimeout(() => followReport(id), POLL_MS);
       return;
     }
     if (data.state === "queued" || data.state === "running") {
@@ -295,6 +291,31 @@
     }
     if (current && current.id === data.id && current.finished) showReport(data);
     else showDone(data, done);
+  }
+
+  // While the report of a run whose results are shown is drawn, only what
+  // changes is asked for (its page of pages); the full status once it ends.
+  async function followReport(id) {
+    let data;
+    try {
+      const res = await fetch("/api/runs/" + id + "/progress", { credentials: "same-origin", cache: "no-store" });
+      data = await readJson(res);
+      if (!res.ok) throw new Error(data.error);
+    } catch (e) {
+      showMessage(t("The run cannot be followed: {}", e.message));
+      $("start").disabled = !me.may.simulate;
+      return;
+    }
+    if (data.state !== "running") return follow(id);
+    showReportProgress(data);
+    setTimeout(() => followReport(id), POLL_MS);
+  }
+  function showReportProgress(data) {
+    const line = $("report-progress");
+    line.textContent = data.reportPages > 0
+      ? t("report: page {} of {}", count(data.reportPage), count(data.reportPages))
+      : t("report: starting");
+    line.hidden = false;
   }
 
   // The run's results, shown once: its line of progress says done.
