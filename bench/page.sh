@@ -4,7 +4,8 @@
 #   bench/page.sh [--employees 100000] [--db DB] [--rounds 1]
 #                 [--srfs4 PATH] [--dir DIR] [--keep]
 #
-# On a generated company (SQLite; --db reuses one made by `srfs4 gen`), each
+# On a generated company (SQLite; --db reuses one made by `srfs4 gen`: an
+# SQLite file or a PostgreSQL connection string, "host=... dbname=..."), each
 # round alternates:
 #   1. `srfs4 run --web --simulate` over every employee, timed (the command
 #      line draws no report);
@@ -12,7 +13,8 @@
 #      seconds from the click to the first rows, to "Done", to the report's
 #      link; the page's longest task (its long-task observer); the slowest of
 #      a sort, next, last and first page, from the click to the rows painted.
-# It prints one table, a row a round, with done/cli and report/cli.
+# It prints one table, a row a round, with the backend, done/cli and
+# report/cli.
 #
 # Needs chromium, node, and playwright-core installed in tests/browser
 # (npm ci --no-audit --no-fund there).
@@ -26,7 +28,7 @@ srfs4="$root/build/srfs4"
 dir=""
 keep=0
 
-usage() { sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --employees) employees="${2:?}"; shift 2 ;;
@@ -73,6 +75,13 @@ if [ -z "$db" ]; then
     { echo "bench: the generator failed:" >&2; cat "$dir/gen.log" >&2; exit 1; }
 fi
 
+backend=sqlite
+case "$db" in
+  postgres://* | postgresql://* | host=* | dbname=* | user=* | port=* | service=* | hostaddr=* | \
+    *" host="* | *" dbname="* | *" user="* | *" port="* | *" service="* | *" hostaddr="*)
+    backend=postgresql ;;
+esac
+
 # The server on a free loopback port, its address read from what it prints.
 mkdir -p "$dir/web"
 SRFS4_TOKEN="" "$srfs4" serve --db "$db" --listen 127.0.0.1:0 --out "$dir/web" >"$dir/serve.log" 2>&1 &
@@ -88,7 +97,7 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(v === null || v === undefined ? "-" : typeof v === "number" && !Number.isInteger(v) ? v.toFixed(2) : v)' "$1" "$2"; }
 
-fmt='%-6s %9s %7s %7s %7s %9s %9s %10s %11s %9s\n'
+fmt='%-6s %-10s %9s %7s %7s %7s %9s %9s %10s %11s %9s\n'
 rows=()
 for round in $(seq "$rounds"); do
   echo "bench: round $round: the command line" >&2
@@ -101,10 +110,10 @@ for round in $(seq "$rounds"); do
   json="$(node "$root/bench/page.mjs" "$url" "$concept" "$from" "$to")"
   done_s="$(field "$json" done_s)"
   report_s="$(field "$json" report_s)"
-  rows+=("$(printf "$fmt" "$round" "$employees" "$cli_s" "$(field "$json" rows_s)" "$done_s" "$report_s" \
+  rows+=("$(printf "$fmt" "$round" "$backend" "$employees" "$cli_s" "$(field "$json" rows_s)" "$done_s" "$report_s" \
     "$(ratio "$done_s" "$cli_s")" "$(ratio "$report_s" "$cli_s")" "$(field "$json" longest_task_ms)" \
     "$(field "$json" slowest_click_ms)")")
 done
 
-printf "$fmt" round employees "cli s" "rows s" "done s" "report s" done/cli report/cli "longest ms" "click ms"
+printf "$fmt" round backend employees "cli s" "rows s" "done s" "report s" done/cli report/cli "longest ms" "click ms"
 printf '%s\n' "${rows[@]}"
