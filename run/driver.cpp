@@ -49,6 +49,7 @@ struct Printing {
 // The files a run writes while it goes on: the driver's, for the run's length.
 struct RunFiles {
   std::unique_ptr<ExportFile> exportFile;
+  std::unique_ptr<WorkbookStream> workbook;  // begun with the export file
   std::unique_ptr<Report> report;
 };
 
@@ -69,6 +70,7 @@ class Closing {
     // stop message: it holds the employees done); an explanation keeps none.
     // A workbook begun with it and not finished by now (the run was ended
     // or failed) is given up.
+    files_.workbook.reset();
     if (explain)
       discardExportFile(files_.exportFile);
     else
@@ -273,7 +275,10 @@ void SRFS4(Run& r, RunResults& kept) {
     }
   }
 
-  if (dest == Destination::Archivo && files.exportFile) writeExportHeader(*files.exportFile);
+  if (dest == Destination::Archivo && files.exportFile) {
+    writeExportHeader(*files.exportFile);
+    files.workbook = beginRunWorkbook(r, *files.exportFile);
+  }
 
   // The report of an interactive run (font and landscape: openReport).
   if (!web) {
@@ -281,12 +286,19 @@ void SRFS4(Run& r, RunResults& kept) {
     files.report = openReport(r, r.reportPath);
   }
 
-  // The outputs take the employees for as long as the run goes on.
+  // The outputs take the employees for as long as the run goes on; the
+  // export's fields of each are made once, for its line and its row.
+  ExportRow exportRow;
   std::optional<ExportLines> exportLines;
-  std::optional<SinkInRun> exportSink, reportSink;
+  std::optional<WorkbookRows> workbookRows;
+  std::optional<SinkInRun> exportSink, workbookSink, reportSink;
   if (dest == Destination::Archivo && files.exportFile) {
-    exportLines.emplace(*files.exportFile);
+    exportLines.emplace(*files.exportFile, exportRow);
     exportSink.emplace(r, *exportLines);
+  }
+  if (files.workbook) {
+    workbookRows.emplace(*files.workbook, exportRow);
+    workbookSink.emplace(r, *workbookRows);
   }
   if (files.report) reportSink.emplace(r, *files.report);
   SinkInRun keptSink(r, kept);
@@ -345,13 +357,16 @@ void SRFS4(Run& r, RunResults& kept) {
     }
   }
 
-  // Outputs closed, printer restored; the closed export file also becomes
-  // the run's workbook.
+  // Outputs closed, printer restored; the workbook is finished once the
+  // export file it shows is whole.
   if (dest == Destination::Archivo) {
     exportSink.reset();
+    workbookSink.reset();
     monthsSink.reset();
-    std::unique_ptr<WorkbookStream> workbook = closeExportFile(r, files.exportFile);
-    // The workbook is made from the export file: not when that is missing.
+    const bool whole = closeExportFile(r, files.exportFile);
+    std::unique_ptr<WorkbookStream> workbook = std::move(files.workbook);
+    if (!whole) workbook.reset();
+    // Not when the export file is missing.
     if (!r.explainRun && r.outputFailure.empty())
       writeRunWorkbook(r, std::move(workbook), kept.skipped, months ? months->close() : "");
   }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "core/export_line.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "host/host.h"
@@ -40,36 +41,15 @@ class Record {
   std::string text_;
 };
 
-void writeRecord(ExportFile& ef, const Record& rec) {
-  if (!ef.file) return;
-  const std::string line = rec.line();
-  ef.file->write(line);
-  if (ef.workbook) ef.workbook->write(line);
-}
-
-// An employee's line: the file's, and the workbook's, which holds the name in
-// full where the file keeps its first 30 characters.
-void writeEmployeeRecord(ExportFile& ef, const Record& rec, const Record& forWorkbook) {
-  if (!ef.file) return;
-  ef.file->write(rec.line());
-  if (ef.workbook) ef.workbook->write(forWorkbook.line());
-}
-
-// A text column: a "|" or a line break inside it would split the column or
-// the line for every reader of the file, so each becomes a blank; bytes that
-// are not UTF-8 (a name another program stored) are written as U+FFFD.
-std::string textColumn(std::string_view text) {
-  std::string out = validUtf8(clip(text));
-  for (char& c : out)
-    if (c == '|' || c == '\r' || c == '\n') c = ' ';
-  return out;
+void writeRecord(ExportFile& ef, const std::string& line) {
+  if (ef.file) ef.file->write(line);
 }
 
 // The field of a column for the current employee: a text clipped and made
 // safe, a date in its picture, a figure in the column's picture (leading
 // blanks kept: the numbers are right-aligned in their width).
 std::string field(const Run& r, const ExportColumn& column) {
-  if (column.text != nullptr) return textColumn(column.text(r));
+  if (column.text != nullptr) return exportText(column.text(r));
   const double figure = column.figure(r);
   if (column.kind == ColumnKind::Date)
     return pictureDate(static_cast<int32_t>(figure), column.picture);
@@ -89,27 +69,23 @@ std::unique_ptr<ExportFile> createExportFile(Run& r) {
   if (!ef->file->ok()) {
     // Said in the log too: a web run's log is what its user reads.
     direct(r, "No se pudo crear el archivo ", ef->path, " ", ef->file->reason());
-  } else if (!r.explainRun) {
-    // The workbook's rows are made while the run goes on, from the same lines.
-    ef->workbook = std::make_unique<WorkbookStream>(workbookPathFor(ef->path));
   }
   return ef;
 }
 
-std::unique_ptr<WorkbookStream> closeExportFile(Run& r, std::unique_ptr<ExportFile>& ef) {
-  std::unique_ptr<WorkbookStream> workbook;
+bool closeExportFile(Run& r, std::unique_ptr<ExportFile>& ef) {
   if (!ef || !ef->file) {
     ef.reset();
-    return workbook;
+    return false;
   }
   OutputFile& f = *ef->file;
   bool created = f.ok() || !f.temporaryPath().empty();
-  if (!f.commit()) {
+  const bool whole = f.commit();
+  if (!whole) {
     if (created) direct(r, "No se pudo escribir el archivo ", f.path(), " ", f.reason());
     noteOutputFailure(r,
                       {N_("the export file {} could not be written ({})"), {f.path(), f.reason()}});
   } else {
-    workbook = std::move(ef->workbook);
     if (r.watch != nullptr && r.outputFailure.empty() && commitFailure(r).empty()) {
       // Whole, and its employees' results saved: a watcher may show its rows
       // while the run makes its other files.
@@ -117,7 +93,7 @@ std::unique_ptr<WorkbookStream> closeExportFile(Run& r, std::unique_ptr<ExportFi
     }
   }
   ef.reset();
-  return workbook;
+  return whole;
 }
 
 void discardExportFile(std::unique_ptr<ExportFile>& ef) {
@@ -125,30 +101,54 @@ void discardExportFile(std::unique_ptr<ExportFile>& ef) {
   ef.reset();
 }
 
+std::string exportText(std::string_view text) {
+  std::string out = validUtf8(clip(text));
+  for (char& c : out)
+    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+std::vector<std::string> fieldsAsRecord(std::vector<std::string> fields) {
+  // Each piece is a field and its "|": the record only grows, and within
+  // 5,000 bytes it holds every piece as it is.
+  std::size_t bytes = 0;
+  for (const std::string& f : fields) bytes += f.size() + 1;
+  if (bytes <= kRecordChars) return fields;
+  Record rec;
+  for (const std::string& f : fields) rec.append(f + "|");
+  return exportFields(rec.line());
+}
+
+const ExportRow::Made& ExportRow::of(const Run& r) {
+  if (run_ == &r && employee_ == r.wb.employeeCounter) return made_;
+  run_ = &r;
+  employee_ = r.wb.employeeCounter;
+  made_.fields.clear();
+  Record rec;
+  for (const ExportColumn& column : exportColumns()) {
+    made_.fields.push_back(field(r, column));
+    rec.append(made_.fields.back() + "|");
+  }
+  made_.line = rec.line();
+  return made_;
+}
+
 void writeExportHeader(ExportFile& ef) {
   Record rec;
   for (const ExportColumn& column : exportColumns()) {
     rec.append(std::string(column.title) + "|");
   }
-  writeRecord(ef, rec);
+  writeRecord(ef, rec.line());
 }
 
 void writeExportLine(ExportFile& ef, const Run& r) {
+  ExportRow row;
+  writeExportLine(ef, r, row);
+}
+
+void writeExportLine(ExportFile& ef, const Run& r, ExportRow& row) {
   if (r.endRequested) return;
-  if (!ef.workbook) {
-    Record rec;
-    for (const ExportColumn& column : exportColumns()) rec.append(field(r, column) + "|");
-    writeRecord(ef, rec);
-    return;
-  }
-  const std::size_t kName = columnOf("NOMBRE");
-  Record rec, forWorkbook;
-  for (std::size_t c = 0; c < exportColumns().size(); ++c) {
-    const std::string f = field(r, exportColumns()[c]) + "|";
-    rec.append(f);
-    forWorkbook.append(c == kName ? textColumn(employeeFullName(r)) + "|" : f);
-  }
-  writeEmployeeRecord(ef, rec, forWorkbook);
+  writeRecord(ef, row.of(r).line);
 }
 
 }  // namespace srfs4

@@ -211,6 +211,43 @@ TEST_F(ExportFileTest, RecordOfMoreBytesThanCharactersKeepsEveryColumn) {
   EXPECT_EQ(text.substr(text.size() - 3), "|\r\n");
 }
 
+// The fields an employee's row is made of, as a record holds them, are the
+// fields of the line the file gets: what the workbook's row shows, without
+// the line being split again; also when the record is cut.
+TEST_F(ExportFileTest, TheRowsFieldsAsARecordHoldsThemAreTheLinesFields) {
+  std::string twoByteCode;
+  for (int i = 0; i < 2600; ++i) twoByteCode += "Ñ";
+  const struct {
+    const char* id;
+    std::string code;
+    std::size_t fields;  // in the line (0: some, not all)
+  } cases[] = {
+      {"an ordinary employee", padded("E1", 20), 25},
+      {"more bytes than characters, every column kept", twoByteCode, 25},
+      {"a code longer than the record", std::string(4990, 'X') + "ÑÑÑÑÑÑÑÑÑÑÑÑÑÑ", 1},
+      {"a code that leaves room for some columns", std::string(4900, 'X'), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    fillEmployee(r);
+    r.EMP.EMPLEADO = c.code;
+    file_ = createExportFile(r);
+    ExportRow row;
+    writeExportLine(*file_, r, row);
+    closeExportFile(r, file_);
+    const std::vector<std::string> written = exportFields(contents());
+    if (c.fields == 0) {
+      EXPECT_GT(written.size(), 1u);
+      EXPECT_LT(written.size(), 25u);
+    } else {
+      EXPECT_EQ(written.size(), c.fields);
+    }
+    EXPECT_EQ(row.of(r).line, contents()) << "the row is made once and kept";
+    EXPECT_EQ(fieldsAsRecord(row.of(r).fields), written);
+    EXPECT_EQ(row.of(r).fields.size(), 25u) << "each column's field, before the record's cut";
+  }
+}
+
 TEST_F(ExportFileTest, WithoutAnOpenFileNothingHappens) {
   fillEmployee(r);
   ExportFile unopened;

@@ -1,5 +1,6 @@
-// The workbook of a run: the settings sheet's rows from the run's globals,
-// the summary of changes from the export file, and the writing itself.
+// The workbook of a run: its rows as a sink of the run, the settings sheet's
+// rows from the run's globals, the summary of changes from the export file,
+// and the writing itself.
 #include "run/run_workbook.h"
 
 #include <algorithm>
@@ -38,6 +39,19 @@ std::string runTime(const Run& r) {
 }
 
 }  // namespace
+
+std::unique_ptr<WorkbookStream> beginRunWorkbook(const Run& r, const ExportFile& file) {
+  if (r.explainRun || !file.file || !file.file->ok()) return nullptr;
+  return std::make_unique<WorkbookStream>(workbookPathFor(file.path));
+}
+
+void WorkbookRows::calculated(const Run& r) {
+  // As the export: no row once the user chose to end the run.
+  if (r.endRequested) return;
+  std::vector<std::string> fields = row_.of(r).fields;
+  if (name_ < fields.size()) fields[name_] = exportText(employeeFullName(r));
+  workbook_.addRow(fieldsAsRecord(std::move(fields)));
+}
 
 std::vector<LabelValue> runSettingsRows(const Run& r) {
   std::string policy = clip(r.CPT.Concepto);

@@ -1,7 +1,8 @@
 // The run's workbook written with libxlsxwriter. The employee sheet is made
-// from the export file's own lines, so that the workbook shows exactly what
-// the export shows; rows are streamed (constant memory), whatever the size
-// of the run.
+// from the export's own fields (the run's rows as the export file holds
+// them, or the lines of a finished file), so that the workbook shows
+// exactly what the export shows; rows are streamed (constant memory),
+// whatever the size of the run.
 #include "run/workbook.h"
 
 #include <fcntl.h>
@@ -182,8 +183,8 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const CellValue&
   }
 }
 
-// The employee sheet, one export line after the other: the header line
-// gives the titles, every other line a row.
+// The employee sheet, one export row after the other: the header's fields
+// give the titles, every other row's a row.
 class EmployeeSheet {
  public:
   // `rowsWritten` (may be empty) is told the rows written every few hundred rows.
@@ -200,9 +201,11 @@ class EmployeeSheet {
   }
 
   // One line of the export file, without its "\n".
-  void add(std::string line) {
+  void add(std::string_view line) { add(exportFields(line)); }
+
+  // The fields of one row (the first: the titles), as the export's line holds them.
+  void add(const std::vector<std::string>& fields) {
     if (full_) return;
-    std::vector<std::string> fields = exportFields(line);
     if (header_) {
       for (std::size_t c = 0; c < fields.size() && c < columns_; ++c)
         writeText(ws_, 0, c, trimmed(fields[c]), fm_.title, check_);
@@ -588,14 +591,15 @@ struct WorkbookStream::State {
 
   std::mutex m;
   std::condition_variable more, room;
-  std::string pending;  // bytes handed over, not yet taken by the worker
+  std::vector<std::vector<std::string>> pending;  // rows handed over, not yet taken
+  std::size_t pendingBytes = 0;                   // ... the bytes of their fields
   bool ended = false;
   std::string broken;  // why the worker stopped early (out of memory)
   std::thread worker;
 
   void work() {
     try {
-      std::string taken, partial;
+      std::vector<std::vector<std::string>> taken;
       for (;;) {
         {
           std::unique_lock lock(m);
@@ -603,22 +607,17 @@ struct WorkbookStream::State {
           if (pending.empty()) break;  // ended, and nothing left
           taken.swap(pending);
           pending.clear();
+          pendingBytes = 0;
           room.notify_one();
         }
-        std::size_t start = 0;
-        for (std::size_t nl; (nl = taken.find('\n', start)) != std::string::npos; start = nl + 1) {
-          partial.append(taken, start, nl - start);
-          sheet->add(std::move(partial));
-          partial.clear();
-        }
-        partial.append(taken, start, std::string::npos);
+        for (const std::vector<std::string>& row : taken) sheet->add(row);
+        taken.clear();
       }
-      // The last line without its "\n", as a reader of the file gets it.
-      if (!partial.empty()) sheet->add(std::move(partial));
     } catch (const std::exception& e) {
       std::lock_guard lock(m);
       broken = e.what();
       pending.clear();
+      pendingBytes = 0;
       room.notify_all();
     }
   }
@@ -634,7 +633,7 @@ struct WorkbookStream::State {
 };
 
 namespace {
-constexpr std::size_t kHandOver = 64 * 1024;          // bytes handed over at once
+constexpr std::size_t kHandOver = 64 * 1024;          // bytes of rows handed over at once
 constexpr std::size_t kMaxPending = 8 * 1024 * 1024;  // the run waits beyond this
 }  // namespace
 
@@ -652,6 +651,10 @@ WorkbookStream::WorkbookStream(std::string xlsxPath)
   }
   s.fm.emplace(s.wb);
   s.sheet.emplace(s.wb, *s.fm, s.check);
+  // The titles, as the export file's header names the columns.
+  std::vector<std::string> titles;
+  for (const ExportColumn& column : exportColumns()) titles.emplace_back(column.title);
+  s.sheet->add(titles);
   s.worker = std::thread([&s] { s.work(); });
 }
 
@@ -667,16 +670,19 @@ WorkbookStream::~WorkbookStream() {
   s.out.discard();
 }
 
-void WorkbookStream::write(std::string_view bytes) {
+void WorkbookStream::addRow(std::vector<std::string> fields) {
   State& s = *s_;
   if (!s.worker.joinable()) return;
+  std::size_t bytes = 0;
+  for (const std::string& f : fields) bytes += f.size() + 1;
   std::unique_lock lock(s.m);
   if (!s.broken.empty()) return;
-  s.pending.append(bytes);
-  if (s.pending.size() >= kHandOver) s.more.notify_one();
+  s.pending.push_back(std::move(fields));
+  s.pendingBytes += bytes;
+  if (s.pendingBytes >= kHandOver) s.more.notify_one();
   // A worker that falls behind holds the run back rather than the memory growing.
-  if (s.pending.size() > kMaxPending)
-    s.room.wait(lock, [&] { return s.pending.size() <= kMaxPending || !s.broken.empty(); });
+  if (s.pendingBytes > kMaxPending)
+    s.room.wait(lock, [&] { return s.pendingBytes <= kMaxPending || !s.broken.empty(); });
 }
 
 Status WorkbookStream::finish(const WorkbookContent& content, FileMessage* failure) {

@@ -53,12 +53,13 @@ std::string workbookPathFor(const std::string& exportPath);
 Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath,
                      FileMessage* failure = nullptr);
 
-// The workbook of a run written while the run writes its export file: the
-// export file's bytes are handed over as they are written, and a thread of
-// its own turns the lines into the employee sheet's rows meanwhile. finish()
-// adds the other sheets and puts the file in place: the same workbook as
-// writeWorkbook() makes from the finished export file, with the same
-// failures. A stream destroyed unfinished leaves nothing behind.
+// The workbook of a run written while the run goes on: each calculated
+// employee's row is handed over as the export has its fields (the titles
+// of the export's columns head it), and a thread of its own writes them
+// into the employee sheet meanwhile. finish() adds the other sheets and
+// puts the file in place: the same workbook as writeWorkbook() makes from
+// the finished export file, with the same failures. A stream destroyed
+// unfinished leaves nothing behind.
 class WorkbookStream {
  public:
   explicit WorkbookStream(std::string xlsxPath);
@@ -66,8 +67,9 @@ class WorkbookStream {
   WorkbookStream(const WorkbookStream&) = delete;
   WorkbookStream& operator=(const WorkbookStream&) = delete;
 
-  // Bytes of the export file, in order (lines end in "\n").
-  void write(std::string_view bytes);
+  // One employee's row: the fields of the export's columns, as its line
+  // holds them (run/export_file.h: fieldsAsRecord).
+  void addRow(std::vector<std::string> fields);
   // Completes the workbook; `content.exportPath` is not read again.
   Status finish(const WorkbookContent& content, FileMessage* failure = nullptr);
   const std::string& path() const;

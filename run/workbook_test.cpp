@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "core/text.h"
 #include "tests/temp_dir.h"
@@ -195,10 +196,10 @@ std::vector<std::string> sheetsOf(const std::string& xlsx) {
   return out;
 }
 
-// A workbook streamed while the export file is written is the workbook
-// made from the finished file, however the bytes arrive: in lines, in
-// pieces that cut lines and characters, in one block; a last line without
-// its line end; more lines than one hand-over holds.
+// A workbook streamed while the run goes on, its rows handed over one by
+// one as the export holds their fields, is the workbook made from the
+// finished export file: a file whose last line has no line end, more rows
+// than one hand-over holds, no rows.
 TEST(WorkbookStream, GivesTheWorkbookOfTheFinishedExport) {
   TempDir dir("srfs4-workbook");
   std::string many;
@@ -209,13 +210,11 @@ TEST(WorkbookStream, GivesTheWorkbookOfTheFinishedExport) {
   const struct {
     const char* what;
     std::string bytes;
-    std::size_t piece;  // bytes handed over at once; 0: all at once
   } cases[] = {
-      {"lines", std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|\r\nE2|X|1|2|\r\n", 0},
-      {"no line end at the end", std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|", 0},
-      {"pieces of 7 bytes", std::string(kHeader) + "\r\n" + many, 7},
-      {"one block", std::string(kHeader) + "\r\n" + many, 0},
-      {"header only", std::string(kHeader) + "\r\n", 1},
+      {"lines", std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|\r\nE2|X|1|2|\r\n"},
+      {"no line end at the end", std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|"},
+      {"3,000 rows", std::string(kHeader) + "\r\n" + many},
+      {"header only", std::string(kHeader) + "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,9 +236,11 @@ TEST(WorkbookStream, GivesTheWorkbookOfTheFinishedExport) {
     const std::string streamed = dir.path() + "/stream.xlsx";
     WorkbookStream stream(streamed);
     EXPECT_EQ(stream.path(), streamed);
-    const std::size_t piece = c.piece == 0 ? c.bytes.size() : c.piece;
-    for (std::size_t i = 0; i < c.bytes.size(); i += piece)
-      stream.write(std::string_view(c.bytes).substr(i, piece));
+    // The rows after the header, each as the export's fields.
+    std::istringstream lines(c.bytes);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) stream.addRow(exportFields(line));
     content.exportPath = dir.path() + "/not-read.txt";
     Status st = stream.finish(content);
     ASSERT_TRUE(st.ok()) << st.text;
@@ -263,14 +264,13 @@ TEST(WorkbookStream, UnfinishedOrFailedLeavesNothingBehind) {
   const auto filesBefore = openFiles();
   {
     WorkbookStream stream(dir.path() + "/run.xlsx");
-    stream.write(std::string(kHeader) + "\r\nE1|MUÑOZ|1|2| 0.00|19.00|\r\n");
+    stream.addRow(exportFields("E1|MUÑOZ|1|2| 0.00|19.00|"));
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_EQ(openFiles(), filesBefore);  // the rows' temporary file too
 
   const std::string missing = dir.path() + "/no/such/run.xlsx";
   WorkbookStream stream(missing);
-  stream.write(std::string(kHeader) + "\r\n");
   FileMessage failure;
   Status st = stream.finish(WorkbookContent{}, &failure);
   EXPECT_FALSE(st.ok());
