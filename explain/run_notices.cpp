@@ -2,8 +2,11 @@
 // database, and the files written from it.
 #include "explain/run_notices.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +22,9 @@
 namespace srfs4::app {
 
 namespace {
+
+// Threads that draw the letters at most.
+constexpr unsigned kMostThreads = 8;
 
 // Whether an undo that went through undid the run.
 bool undone(Connection& db, long long id, Status& st) {
@@ -213,30 +219,51 @@ RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& q) {
   }
   const std::filesystem::path dir(q.outDir);
   const std::string run = std::to_string(q.runId);
-  std::vector<std::string> fileOf(notices.size());
+  std::vector<std::string> paths(notices.size());
   std::map<std::string, int> taken;
   for (std::size_t i = 0; i < notices.size(); ++i) {
     std::string name = "notice-" + supportFileName(notices[i].employee);
     if (int n = ++taken[name]; n > 1) name += "-" + std::to_string(n);
-    const std::string file = (dir / (name + ".pdf")).string();
-    Status st = writeNoticePdf(file, {&notices[i]}, L);
-    if (!st.ok()) {
-      // The first file that cannot be written says why for all: the folder.
-      if (out.files.empty() && i == 0) {
-        out.status = st;
-        return out;
-      }
-      out.failed.push_back(notices[i].employee + ": " + st.text);
+    paths[i] = (dir / (name + ".pdf")).string();
+  }
+  // The first letter alone: a folder that takes no file says so once.
+  std::vector<Status> written(notices.size());
+  written[0] = writeNoticePdf(paths[0], {&notices[0]}, L);
+  if (!written[0].ok()) {
+    out.status = written[0];
+    return out;
+  }
+  // Then the others on a few threads (each file is synced to the disk before
+  // it is renamed: the threads wait for the disk together), and the letters
+  // in one PDF beside them.
+  out.combined = (dir / ("notices-run-" + run + ".pdf")).string();
+  Status combined;
+  {
+    std::atomic<std::size_t> next{1};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < notices.size();)
+        written[i] = writeNoticePdf(paths[i], {&notices[i]}, L);
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostThreads);
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t + 1 < threads; ++t) workers.emplace_back(work);
+    workers.emplace_back([&] {
+      std::vector<const Notice*> all;
+      all.reserve(notices.size());
+      for (const Notice& n : notices) all.push_back(&n);
+      combined = writeNoticePdf(out.combined, all, L);
+    });
+  }
+  std::vector<std::string> fileOf(notices.size());
+  for (std::size_t i = 0; i < notices.size(); ++i) {
+    if (!written[i].ok()) {
+      out.failed.push_back(notices[i].employee + ": " + written[i].text);
       continue;
     }
-    out.files.push_back(file);
-    fileOf[i] = std::filesystem::path(file).filename().string();
+    out.files.push_back(paths[i]);
+    fileOf[i] = std::filesystem::path(paths[i]).filename().string();
   }
-  std::vector<const Notice*> all;
-  all.reserve(notices.size());
-  for (const Notice& n : notices) all.push_back(&n);
-  out.combined = (dir / ("notices-run-" + run + ".pdf")).string();
-  Status st = writeNoticePdf(out.combined, all, L);
+  Status st = combined;
   if (!st.ok()) {
     out.status = st;
     out.combined.clear();
