@@ -74,7 +74,16 @@ int approveCommand(const ReviewOptions& o, const Lang& lang) {
   s.approvalComment = o.comment;
   const RunOutcome out = launchRun(*db, s);
   if (out.runId != 0) std::cout << trf(lang, "approval of simulation {}: run {}", o.run, out.runId) << "\n";
-  if (!out.ok()) return fail(out.failure());
+  if (!out.ok()) {
+    const int code = fail(out.failure());
+    if (!out.differing.empty())
+      std::cerr << trf(lang,
+                       "srfs4: srfs4 approve --run {} --check lists them with the simulated and "
+                       "today's percentage",
+                       o.run)
+                << "\n";
+    return code;
+  }
   for (const std::string& line : history::summaryLines(out.summary, false, lang))
     std::cout << line << "\n";
   std::cout << trf(lang, "simulation {} approved by {}; its percentages are stored", o.run, person)

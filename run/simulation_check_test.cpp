@@ -97,6 +97,17 @@ TEST_P(SimulationCheckRun, ListsTheEmployeesWhoseResultDiffersTodayWithBothPerce
   EXPECT_NE(cli.out.find("3 employees' results differ today from simulation"), std::string::npos)
       << cli.out;
   EXPECT_NE(cli.out.find("E4: simulated not calculated, today "), std::string::npos) << cli.out;
+  // The approval itself stops, names them and points to the check.
+  const testing::Output approval = testing::runProgram(
+      "approve --db '" + fx.dbPath() + "' --run " + std::to_string(sim.runId) +
+      " --user luis --lang en --out '" + fx.dir() + "'");
+  EXPECT_EQ(approval.status, 2) << approval.out;
+  EXPECT_NE(approval.out.find("E2, E4, E3"), std::string::npos) << approval.out;
+  EXPECT_NE(approval.out.find("srfs4 approve --run " + std::to_string(sim.runId) +
+                              " --check lists them"),
+            std::string::npos)
+      << approval.out;
+  EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM EMP WHERE PORC_RET <> 99.5"), "0");
   const testing::Output unknown = testing::runProgram("approve --db '" + fx.dbPath() +
                                                       "' --run 999 --check --user luis");
   EXPECT_EQ(unknown.status, 2) << unknown.out;
