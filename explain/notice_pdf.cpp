@@ -1,11 +1,12 @@
 // The notice's letter as a PDF page (see run_notices.h): its texts are
 // messages of the catalog, so the letter reads in the language asked for,
 // its figures in that language's form.
+#include "explain/notice_pdf.h"
+
 #include <algorithm>
 
 #include "core/text.h"
 #include "explain/band_pdf.h"
-#include "explain/run_notices.h"
 #include "i18n/local_format.h"
 
 namespace srfs4::app {
@@ -16,25 +17,10 @@ constexpr double kLine = 190;            // a line of the letter's 10-point font
 constexpr std::size_t kWrapChars = 100;  // characters of a line of running text
 constexpr double kFigureLeft = 400, kFigureValue = 4800;
 
-Font letterFont() {
-  Font f;
-  f.points = 10;
-  return f;
-}
-
-Font headingFont() {
-  Font f;
-  f.points = 13;
-  f.bold = true;
-  return f;
-}
-
 class Letter {
  public:
-  Letter(BandPdf& pdf) : pdf_(pdf) {}
-
   void line(std::vector<Text> texts) {
-    pdf_.draw(kPdfMargin, y_, texts, kPdfWidth, letterFont(), headingFont());
+    bands_.push_back({y_, std::move(texts)});
     y_ += kLine;
   }
   void text(const std::string& words, bool bold = false) {
@@ -47,7 +33,7 @@ class Letter {
   void heading(const std::string& words) {
     Text t = at(0, words);
     t.title = true;
-    pdf_.draw(kPdfMargin, y_, {t}, kPdfWidth, letterFont(), headingFont());
+    bands_.push_back({y_, {t}});
     y_ += kLine * 1.5;
   }
   void space(double h = 120) { y_ += h; }
@@ -60,8 +46,10 @@ class Letter {
     return t;
   }
 
+  std::vector<NoticeBand> take() { return std::move(bands_); }
+
  private:
-  BandPdf& pdf_;
+  std::vector<NoticeBand> bands_;
   double y_ = kPdfMargin;
 };
 
@@ -87,9 +75,24 @@ void figureRow(Letter& letter, const std::string& label, const std::string& valu
   letter.line({l, v});
 }
 
-void drawNotice(BandPdf& pdf, const Notice& n) {
+}  // namespace
+
+Font letterFont() {
+  Font f;
+  f.points = 10;
+  return f;
+}
+
+Font letterHeadingFont() {
+  Font f;
+  f.points = 13;
+  f.bold = true;
+  return f;
+}
+
+std::vector<NoticeBand> noticeBands(const Notice& n) {
   const Lang& L = n.lang;
-  Letter letter(pdf);
+  Letter letter;
   const std::string from = localDateOfIso(L, n.periodFrom), to = localDateOfIso(L, n.periodTo);
   const std::string before = localPercentHundredths(L, n.before.hundredths);
   const std::string after = localPercentHundredths(L, n.after.hundredths);
@@ -142,15 +145,17 @@ void drawNotice(BandPdf& pdf, const Notice& n) {
   letter.space(400);
   letter.text(tr(L, "Payroll department"), true);
   if (!n.company.empty()) letter.text(n.company);
-  pdf.endPage();
+  return letter.take();
 }
-
-}  // namespace
 
 Status writeNoticePdf(const std::string& path, const std::vector<const Notice*>& notices,
                       const Lang& lang) {
   BandPdf pdf(path);
-  for (const Notice* n : notices) drawNotice(pdf, *n);
+  for (const Notice* n : notices) {
+    for (const NoticeBand& band : noticeBands(*n))
+      pdf.draw(kPdfMargin, band.top, band.texts, kPdfWidth, letterFont(), letterHeadingFont());
+    pdf.endPage();
+  }
   const std::string why = pdf.finish();
   if (!why.empty())
     return Status::error(trf(lang, "cannot write the notice {}: {}", path, lang.text(why)));

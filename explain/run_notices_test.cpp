@@ -9,7 +9,10 @@
 #include <string>
 
 #include "core/export_line.h"
+#include "explain/band_pdf.h"
+#include "explain/notice_pdf.h"
 #include "explain/run_notices.h"
+#include "run/report_layout_check.h"
 #include "run/export_columns.h"
 #include "tests/fixture.h"
 #include "tests/program.h"
@@ -223,6 +226,40 @@ TEST(NoticesRun, RefusesWhatHasNoNoticesAndLeavesNoFileHalfWritten) {
     EXPECT_FALSE(out.status.ok());
     EXPECT_NE(out.status.text.find(r.words), std::string::npos) << out.status.text;
     EXPECT_FALSE(fs::exists(q.outDir)) << "nothing written for a refusal";
+  }
+}
+
+// A letter whose every text is as wide as it gets stays on its one page,
+// every line apart and inside the page's width, in either language.
+TEST(NoticePdf, TheWidestLetterStaysOnOnePageWithEveryTextApart) {
+  for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+    Notice n;
+    n.lang = lang;
+    n.employee = std::string(20, 'W');
+    n.name = std::string(120, 'W');
+    n.company = std::string(80, 'W');
+    n.conceptCode = "WWWW";
+    n.periodFrom = n.periodTo = "2099-12-31";
+    n.runId = 999999999;
+    n.stored = "2099-12-31 23:59:59";
+    n.before = {-99999};
+    n.after = {99999};
+    n.appliesMonth = 1;
+    n.appliesYear = 2100;
+    const Decimal widest = *Decimal::parse("-999999999999999");
+    n.income = n.pension = n.health = n.deductionsBefore = n.exempt = n.deductionsAfter =
+        n.taxable = n.monthlyBase = n.baseUvt = widest;
+    n.months = *Decimal::parse("99.99");
+    BandLayout layout;
+    double bottom = 0;
+    int i = 0;
+    for (const NoticeBand& band : noticeBands(n)) {
+      const std::string name = std::string(lang.code()) + " line " + std::to_string(++i);
+      expectClear(name, layout.place(band.texts, kPdfWidth, letterFont(), letterHeadingFont()),
+                  kPdfWidth);
+      bottom = std::max(bottom, band.top);
+    }
+    EXPECT_LT(bottom + 250, kPdfPageHeight - kPdfMargin) << lang.code();
   }
 }
 
