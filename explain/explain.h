@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/run.h"
+#include "company/law_tables.h"
 #include "explain/support.h"
+#include "history/skip_detail.h"
 #include "host/connection.h"
 #include "i18n/lang.h"
 
@@ -104,6 +106,13 @@ enum class SkipReason {
   NoMonths,     // income, but no months to divide it by (Denom_1$ 0 or less)
   Unknown       // not calculated, and no rule says why (the record could not be read)
 };
+
+// The reason, the rule and the data that decided a skip, in a few lines,
+// from the data (the run's state, or what a stored run recorded) and the
+// rules in force (company/law_tables.h; nullptr: none for the year). Empty
+// for a reason that is not a skip rule of the employee's own.
+std::vector<std::string> skipReasonLines(SkipReason reason, const history::SkipData& data,
+                                         const LawRules* rules, const Lang& lang);
 
 // The skip rule of the run's one employee, from its record (Run::decisions),
 // the period check and the selection; `calculated` is whether the run got

@@ -44,18 +44,21 @@ Status ExplainConnection::execute(const std::string& sql, const std::vector<Para
   if (table.empty()) {
     // Anything but a log line is refused, and answered as done, so that the
     // run goes on exactly as a normal run would.
-    blocked.push_back(sql);
+    if (keepLines) blocked.push_back(sql);
+    ++blockedCount;
     lastBlocked_ = true;
     return Status::success();
   }
   lastBlocked_ = false;
   Status st = inner().execute(sql, params);
-  if (st.ok() && table == "RRU" && !params.empty()) rru.push_back(clip(params.back().text));
+  if (keepLines && st.ok() && table == "RRU" && !params.empty())
+    rru.push_back(clip(params.back().text));
   return st;
 }
 
 Status ExplainConnection::executeScript(const std::string& sql) {
-  blocked.push_back(sql);
+  if (keepLines) blocked.push_back(sql);
+  ++blockedCount;
   lastBlocked_ = true;
   return Status::success();
 }

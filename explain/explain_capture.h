@@ -18,6 +18,10 @@ class ExplainConnection : public ForwardingConnection {
 
   std::vector<std::string> rru;      // lines added to RRU, in order
   std::vector<std::string> blocked;  // write statements refused (text of the statement)
+  long long blockedCount = 0;        // write statements refused, kept or not
+  // False for a pass over many employees: the lines and the refused
+  // statements are not kept (only counted), so that memory stays flat.
+  bool keepLines = true;
 
   Status execute(const std::string& sql, const std::vector<Param>& params) override;
   Status executeScript(const std::string& sql) override;

@@ -1,6 +1,7 @@
-// The supports of every employee a stored run calculated: each employee's
-// calculation made again over today's data (an explanation run, nothing
-// updated) and set against the export line the run recorded
+// The supports of every employee a stored run calculated: the calculation
+// made again over today's data in one explanation pass over the run's
+// selection (explain/support_pass.h: nothing updated, no run per employee)
+// and each employee's set against the export line the run recorded
 // (history/run_figures.h). Where they agree, the support's steps and months
 // are the run's; where the company's data changed after the run so that
 // today's calculation gives other figures, the support says so, shows the
@@ -21,6 +22,7 @@ struct RunSupportsRequest {
   std::string outDir;
   std::string employee;  // "" = every employee the run recorded
   Lang lang = Lang::english();
+  bool combinedOnly = false;  // only the PDF with all of them (the page's)
 };
 
 struct RunSupportsOutcome {

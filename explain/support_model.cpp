@@ -13,6 +13,7 @@
 #include "explain/explain.h"
 #include "explain/legal_basis.h"
 #include "explain/support.h"
+#include "history/skip_detail.h"
 #include "host/host.h"
 #include "i18n/local_format.h"
 #include "run/export_columns.h"
@@ -403,6 +404,55 @@ void tableStep(Builder& b, const Explanation& e) {
   f.shown = supportPercent(L, e.newPercent);
 }
 
+}  // namespace
+
+std::vector<std::string> skipReasonLines(SkipReason reason, const history::SkipData& d,
+                                         const LawRules* rules, const Lang& L) {
+  auto rule = [&](std::string text) { return trf(L, "Rule: {}", text); };
+  auto procedure = [&] { return legalBasis(LegalTopic::Procedure, rules, L).front(); };
+  switch (reason) {
+    case SkipReason::HiredAfter:
+      return {tr(L, "Not calculated: the employee was hired on or after the last day of the period."),
+              rule(procedure()),
+              trf(L, "Data: hired on {}; the period ends on {}.", supportDate(L, d.hired),
+                  supportDate(L, d.periodEnd))};
+    case SkipReason::NotPaidHere:
+      return {tr(L, "Not calculated: the company's policy has this employee calculated "
+                    "elsewhere."),
+              rule(tr(L, "a setting of the company's policy")),
+              trf(L, "Data: policy concept {}.", d.conceptCode)};
+    case SkipReason::Procedure1:
+      return {tr(L, "Not calculated: the employee is withheld under procedure 1."),
+              rule(procedure()),
+              tr(L, "Data: the company's policy recalculates only procedure-2 employees.")};
+    case SkipReason::TooFewDays:
+      return {tr(L, "Not calculated: too few days of service in the period."),
+              rule(tr(L, "the minimum days of service the company's policy sets")),
+              trf(L, "Data: {} days from {} to {}; the minimum is {}.",
+                  supportNumber(L, d.days), supportDate(L, d.windowFirst),
+                  supportDate(L, d.periodEnd), supportNumber(L, d.minimumDays))};
+    case SkipReason::NoMonths:
+      return {tr(L, "Not calculated: no months to divide the income by; the stored "
+                    "percentage stays."),
+              rule(legalBasis(LegalTopic::Months, rules, L).front()),
+              trf(L, "Data: income {}, months {}.", supportMoney(L, d.income),
+                  supportNumber(L, d.months))};
+    case SkipReason::NoIncome:
+      return {tr(L, "Not calculated: no income in the period; the stored percentage stays."),
+              rule(legalBasis(LegalTopic::Income, rules, L).front()),
+              trf(L, "Data: income of the period {} from {} to {}.", supportMoney(L, d.income),
+                  supportDate(L, d.windowFirst), supportDate(L, d.periodEnd))};
+    case SkipReason::None:
+    case SkipReason::PeriodError:
+    case SkipReason::NotSelected:
+    case SkipReason::Unknown:
+      break;
+  }
+  return {};
+}
+
+namespace {
+
 // A skipped employee: the reason, the rule and the data that decided it.
 std::vector<std::string> skipLines(Run& r, const Explanation& e, const LawRules* rules,
                                    const Lang& L) {
@@ -426,36 +476,12 @@ std::vector<std::string> skipLines(Run& r, const Explanation& e, const LawRules*
               e.notSelectedWhy.empty() ? tr(L, "Data: the run's filter leaves the employee out.")
                                        : trf(L, "Data: {}.", e.notSelectedWhy)};
     case SkipReason::HiredAfter:
-      return {tr(L, "Not calculated: the employee was hired on or after the last day of the period."),
-              rule(procedure()),
-              trf(L, "Data: hired on {}; the period ends on {}.", supportDate(L, r.EMP.F_ANTIGUEDAD),
-                  supportDate(L, r.LOC.F_FIN))};
     case SkipReason::NotPaidHere:
-      return {tr(L, "Not calculated: the company's policy has this employee calculated "
-                    "elsewhere."),
-              rule(tr(L, "a setting of the company's policy")),
-              trf(L, "Data: policy concept {}.", clip(r.CPT.Concepto))};
     case SkipReason::Procedure1:
-      return {tr(L, "Not calculated: the employee is withheld under procedure 1."),
-              rule(procedure()),
-              tr(L, "Data: the company's policy recalculates only procedure-2 employees.")};
     case SkipReason::TooFewDays:
-      return {tr(L, "Not calculated: too few days of service in the period."),
-              rule(tr(L, "the minimum days of service the company's policy sets")),
-              trf(L, "Data: {} days from {} to {}; the minimum is {}.",
-                  supportNumber(L, r.wb.daysInWindow), supportDate(L, truncDay(r.wb.F_I)),
-                  supportDate(L, r.LOC.F_FIN), supportNumber(L, r.RteTopDias))};
     case SkipReason::NoMonths:
-      return {tr(L, "Not calculated: no months to divide the income by; the stored "
-                    "percentage stays."),
-              rule(legalBasis(LegalTopic::Months, rules, L).front()),
-              trf(L, "Data: income {}, months {}.", supportMoney(L, r.LOC.BASEVLR),
-                  supportNumber(L, r.wb.Denom_1))};
     case SkipReason::NoIncome:
-      return {tr(L, "Not calculated: no income in the period; the stored percentage stays."),
-              rule(legalBasis(LegalTopic::Income, rules, L).front()),
-              trf(L, "Data: income of the period {} from {} to {}.", supportMoney(L, r.LOC.BASEVLR),
-                  supportDate(L, truncDay(r.wb.F_I)), supportDate(L, r.LOC.F_FIN))};
+      return skipReasonLines(e.skip, history::skipDataOf(r, r.decisions.skip), rules, L);
     case SkipReason::Unknown:
       return {tr(L, "Not calculated: the employee's record could not be read by the run.")};
   }

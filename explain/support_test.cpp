@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "core/daynum.h"
 #include "core/export_line.h"
 #include "core/text.h"
 #include "explain/run_supports.h"
@@ -148,13 +149,107 @@ TEST(SupportRun, TheSupportsOfAStoredRunAreTheRunsFigures) {
     testing::expectPlainSupport(e, code);
     ++checked;
   }
-  EXPECT_EQ(checked, static_cast<long long>(out.files.size()));
+  // Each employee the run left out: the reason, the rule and the data, as
+  // an explanation of that employee gives them.
+  long long skipped = 0;
+  for (const auto& [rule, codes] : run.summary.skippedBy)
+    for (const std::string& code : codes) {
+      SCOPED_TRACE(code);
+      Status st;
+      Support s = runSupport(fx.db(), run.runId, code, Lang::spanish(), st);
+      ASSERT_TRUE(st.ok()) << st.text;
+      EXPECT_TRUE(s.run.differences.empty()) << s.run.differences.front();
+      EXPECT_TRUE(s.run.recorded);
+      EXPECT_FALSE(s.calculated);
+      ExplainRequest e;
+      e.conceptCode = o.conceptCode;
+      e.from = parseIsoDate(o.from).value_or(0);
+      e.to = parseIsoDate(o.to).value_or(0);
+      e.employee = code;
+      e.lang = Lang::spanish();
+      EXPECT_EQ(s.skip, explainEmployeeRun(fx.db(), e).support.skip);
+      ++skipped;
+    }
+  EXPECT_GT(skipped, 0);
+  EXPECT_EQ(checked + skipped, static_cast<long long>(out.files.size()));
 
   const std::string text = pdfText(out.files.front());
   if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
   for (const char* words : {"Soporte del cálculo de retención", "Base legal: Estatuto Tributario",
                             "Ingresos del período", "Meses del período", "Elaboró:"})
     EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text.substr(0, 2000);
+}
+
+// A skipped employee of a stored run: the support gives the rule and the
+// data the run recorded; where today's data decide otherwise it says so and
+// still shows the run's. A run that recorded no data (older runs) gives the
+// rule with today's data, marked as today's.
+TEST(SupportRun, ASkippedEmployeeGetsTheRuleAndTheDataTheRunRecorded) {
+  // The employee hired on the period's last day, hired a year before and paid.
+  std::vector<std::string> paid = {
+      "UPDATE EMP SET F_ANTIGUEDAD = '2025-01-01' WHERE EMPLEADO = 'E0033'"};
+  for (const char* day : {"2025-06-30", "2025-07-31", "2025-08-31", "2025-09-30", "2025-10-31",
+                          "2025-11-30", "2025-12-31", "2026-01-31", "2026-02-28", "2026-03-31",
+                          "2026-04-30", "2026-05-31"})
+    paid.push_back(std::string("INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) SELECT "
+                               "'E0033', MIN(CONCEPTO), '") +
+                   day + "', 5000000 FROM AGR WHERE AGRUPACION = 'BSAL'");
+  const struct {
+    const char* about;
+    const char* employee;
+    std::vector<std::string> change;  // SQL run after the run
+    const char* difference;           // the second line of the differences ("" none)
+  } cases[] = {
+      {"nothing changed", "E0033", {}, ""},
+      {"hired later still", "E0033",
+       {"UPDATE EMP SET F_ANTIGUEDAD = '2026-06-15' WHERE EMPLEADO = 'E0033'"},
+       "Today: Data: hired on "},
+      {"now inactive", "E0033", {"UPDATE EMP SET ESTADO = 'R' WHERE EMPLEADO = 'E0033'"},
+       "Today the employee is not in the run's selection."},
+      {"hired earlier, paid", "E0033", paid, "Today the employee is calculated; the run left it out."},
+      {"income added", "E0045",
+       {"INSERT INTO ACU (EMPLEADO, CONCEPTO, FECHA, VALOR) SELECT 'E0045', MIN(CONCEPTO), "
+        "'2026-03-31', 5000000 FROM AGR WHERE AGRUPACION = 'BSAL'"},
+       "Today: Not calculated: no months to divide the income by"},
+      {"no data recorded", "E0045", {"UPDATE SRFS4_SKIP SET DETAIL = NULL"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.about);
+    Fixture fx;
+    Fixture::Options o = testing::sampleRun(fx);
+    o.record = true;
+    Fixture::Result run = fx.run(o);
+    ASSERT_TRUE(run.setup.ok()) << run.setup.text;
+    ExplainRequest e;
+    e.conceptCode = o.conceptCode;
+    e.from = parseIsoDate(o.from).value_or(0);
+    e.to = parseIsoDate(o.to).value_or(0);
+    e.employee = c.employee;
+    const std::vector<std::string> atTheRun = explainEmployeeRun(fx.db(), e).support.skip;
+    ASSERT_EQ(atTheRun.size(), 3u);
+    for (const std::string& sql : c.change) fx.sql(sql);
+    Status st;
+    Support s = runSupport(fx.db(), run.runId, c.employee, Lang::english(), st);
+    ASSERT_TRUE(st.ok()) << st.text;
+    EXPECT_FALSE(s.calculated);
+    if (std::string(c.about) == "no data recorded") {
+      ASSERT_EQ(s.skip.size(), 3u);
+      EXPECT_EQ(s.skip[0], atTheRun[0]);
+      EXPECT_EQ(s.skip[2], atTheRun[2] + " (today's: the run did not record the data)");
+    } else {
+      EXPECT_EQ(s.skip, atTheRun);
+    }
+    if (!*c.difference) {
+      EXPECT_TRUE(s.run.differences.empty()) << s.run.differences.front();
+      continue;
+    }
+    ASSERT_EQ(s.run.differences.size(), 2u);
+    EXPECT_NE(s.run.differences[0].find("The company's data changed after the run"),
+              std::string::npos);
+    EXPECT_EQ(s.run.differences[1].rfind(c.difference, 0), 0u) << s.run.differences[1];
+    EXPECT_TRUE(s.steps.empty());
+    EXPECT_FALSE(s.monthsShown);
+  }
 }
 
 TEST(SupportRun, SaysSoWhenTodaysCalculationDiffersAndRefusesWhatHasNoSupport) {

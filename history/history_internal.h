@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+
+#include <string>
 
 #include "history/run_record.h"
 #include "host/connection.h"
@@ -13,8 +16,10 @@ namespace srfs4::history::detail {
 long long insertRun(Connection& db, const RunRecord& run, Status& st);
 
 // Stores the end of a run: when, the outcome and message, the counts and
-// figures of the summary, its skipped employees and its extremes.
+// figures of the summary, its skipped employees (each with the data that
+// decided it, `skipDetails` by employee, when given) and its extremes.
 Status storeEnd(Connection& db, long long id, const std::string& outcome,
-                const std::string& message, const Summary& summary, const std::string& exportFile);
+                const std::string& message, const Summary& summary, const std::string& exportFile,
+                const std::unordered_map<std::string, std::string>* skipDetails = nullptr);
 
 }  // namespace srfs4::history::detail

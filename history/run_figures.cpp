@@ -69,4 +69,19 @@ std::map<long long, std::string> employeeFigures(Connection& db, const std::stri
   return out;
 }
 
+std::vector<RecordedSkip> runSkips(Connection& db, long long runId, Status& st) {
+  std::vector<RecordedSkip> out;
+  auto cur = db.selectFixed(
+      "SELECT EMPLEADO, SKIP_RULE, DETAIL FROM SRFS4_SKIP WHERE RUN_ID = ? ORDER BY EMPLEADO",
+      {Param::of(runId)}, st);
+  while (cur && cur->next(st)) {
+    RecordedSkip s;
+    s.employee = clip(cur->text(0));
+    s.rule = omissionOfCode(clip(cur->text(1))).value_or(Omission::Error);
+    if (!cur->isNull(2)) s.data = skipDataOfText(cur->text(2));
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 }  // namespace srfs4::history

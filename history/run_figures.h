@@ -6,9 +6,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "history/skip_detail.h"
+#include "history/summary.h"
 #include "host/connection.h"
 
 namespace srfs4::history {
@@ -31,5 +34,15 @@ std::vector<RecordedFigures> runFigures(Connection& db, long long runId, Status&
 // One employee's recorded lines, by the run that wrote them.
 std::map<long long, std::string> employeeFigures(Connection& db, const std::string& employee,
                                                  Status& st);
+// An employee the run left out: the rule, and the data that decided it
+// when the run recorded them.
+struct RecordedSkip {
+  std::string employee;  // clipped code
+  Omission rule = Omission::Error;
+  std::optional<SkipData> data;
+};
+
+// The employees a run left out, by code; empty for a run that left nobody out.
+std::vector<RecordedSkip> runSkips(Connection& db, long long runId, Status& st);
 
 }  // namespace srfs4::history

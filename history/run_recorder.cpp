@@ -11,6 +11,7 @@
 #include "history/history_internal.h"
 #include "history/history_tables.h"
 #include "history/run_figures.h"
+#include "history/skip_detail.h"
 #include "history/review.h"
 
 namespace srfs4::history {
@@ -86,7 +87,8 @@ static Status storeProcedureMoves(Connection& db, long long id, const ProcedureM
 }
 
 Status storeEnd(Connection& db, long long id, const std::string& outcome,
-                const std::string& message, const Summary& s, const std::string& exportFile) {
+                const std::string& message, const Summary& s, const std::string& exportFile,
+                const std::unordered_map<std::string, std::string>* skipDetails) {
   Status st = db.execute(
       "UPDATE SRFS4_RUN SET ENDED = ?, OUTCOME = ?, MESSAGE = ?, READ_COUNT = ?, CALCULATED = ?, "
       "SKIPPED = ?, UPDATED = ?, WENT_UP = ?, WENT_DOWN = ?, STAYED = ?, MEAN_BEFORE = ?, "
@@ -101,8 +103,13 @@ Status storeEnd(Connection& db, long long id, const std::string& outcome,
   for (const auto& [why, codes] : s.skippedBy) {
     for (const std::string& code : codes) {
       if (!st.ok()) return st;
-      st = db.execute("INSERT INTO SRFS4_SKIP (RUN_ID, EMPLEADO, SKIP_RULE) VALUES (?, ?, ?)",
-                      {Param::of(id), Param::of(code), Param::of(omissionCode(why))});
+      const std::string* detail = nullptr;
+      if (skipDetails != nullptr)
+        if (auto it = skipDetails->find(code); it != skipDetails->end()) detail = &it->second;
+      st = db.execute(
+          "INSERT INTO SRFS4_SKIP (RUN_ID, EMPLEADO, SKIP_RULE, DETAIL) VALUES (?, ?, ?, ?)",
+          {Param::of(id), Param::of(code), Param::of(omissionCode(why)),
+           detail != nullptr ? Param::of(*detail) : Param::null()});
     }
   }
   auto extremes = [&](const char* direction, const std::vector<PercentChange>& list) {
@@ -230,6 +237,8 @@ void RunRecorder::finished(const EmployeeOutcome& outcome) {
     }
   } else {
     builder_.skipped(employee, omissionOf(outcome.skip));
+    // The data that decided it, for the support of this employee.
+    skipDetails_[employee] = skipDetailText(skipDataOf(r, outcome.skip));
   }
 }
 
@@ -313,7 +322,7 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
   const bool keepFigures =
       !simulation_ && refusal_.empty() && r.outputFailure.empty() && !r.exportPath.empty();
   st = inTransaction(db_, [&] {
-    Status end = detail::storeEnd(db_, id_, outcome, message, s, r.exportPath);
+    Status end = detail::storeEnd(db_, id_, outcome, message, s, r.exportPath, &skipDetails_);
     if (end.ok() && keepFigures) end = storeRunFigures(db_, id_, r.exportPath);
     // A simulation keeps its results for its approval.
     if (end.ok() && simulation_ && outcome == kDone) end = storeSimulated(db_, id_, results_);

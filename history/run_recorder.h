@@ -97,6 +97,8 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   std::vector<PercentChange> results_;  // a simulation: every calculated employee
   // The names of the employees whose procedure the run changed, by code.
   std::map<std::string, std::string> movedNames_;
+  // The data that decided each skipped employee (SRFS4_SKIP.DETAIL).
+  std::unordered_map<std::string, std::string> skipDetails_;
 
   // An approval: the simulated new percentage of each employee not yet met.
   long long approves_ = 0;

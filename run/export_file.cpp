@@ -141,6 +141,26 @@ void writeExportHeader(ExportFile& ef) {
   writeRecord(ef, rec.line());
 }
 
+namespace {
+
+std::string withoutLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::string exportHeaderLine() {
+  Record rec;
+  for (const ExportColumn& column : exportColumns()) rec.append(std::string(column.title) + "|");
+  return withoutLineEnd(rec.line());
+}
+
+std::string exportLineOf(const Run& r) {
+  ExportRow row;
+  return withoutLineEnd(row.of(r).line);
+}
+
 void writeExportLine(ExportFile& ef, const Run& r) {
   ExportRow row;
   writeExportLine(ef, r, row);

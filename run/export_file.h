@@ -61,6 +61,10 @@ std::string exportText(std::string_view text);
 std::vector<std::string> fieldsAsRecord(std::vector<std::string> fields);
 
 void writeExportHeader(ExportFile& file);
+// The header line and the current employee's line as the file holds them,
+// without their CR LF.
+std::string exportHeaderLine();
+std::string exportLineOf(const Run& r);
 // The current employee's line (none once the user chose to end the run).
 void writeExportLine(ExportFile& file, const Run& r);
 void writeExportLine(ExportFile& file, const Run& r, ExportRow& row);

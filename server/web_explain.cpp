@@ -106,6 +106,7 @@ int supportPdfBytes(const std::string& db, long long historyId, const std::strin
     q.runId = historyId;
     q.outDir = folder;
     q.lang = lang;
+    q.combinedOnly = true;
     RunSupportsOutcome out = writeRunSupports(*own, q);
     st = out.status;
     path = out.combined;

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "explain/explain.h"
+#include "explain/support_pass.h"
 #include "core/daynum.h"
 #include "core/text.h"
 #include "step/parameter_table.h"
@@ -88,6 +90,23 @@ inline void expectEveryEmployeeExplained(Fixture& fx, const std::string& about) 
     ASSERT_TRUE(st.ok()) << st.text;
   }
   ASSERT_FALSE(codes.empty()) << about;
+  // The supports of one pass over every employee, in both languages.
+  std::map<std::string, std::map<std::string, app::PassedEmployee>> passed;
+  for (const Lang& lang : {Lang::english(), Lang::spanish()}) {
+    app::SupportPassRequest q;
+    q.conceptCode = o.conceptCode;
+    q.from = parseIsoDate(o.from).value_or(0);
+    q.to = parseIsoDate(o.to).value_or(0);
+    q.year = o.year;
+    q.employees = codes;
+    q.lang = lang;
+    auto& byCode = passed[std::string(lang.code())];
+    const app::SupportPassOutcome out = app::supportPass(fx.db(), q, [&](app::PassedEmployee& p) {
+      p.run = nullptr;
+      EXPECT_TRUE(byCode.emplace(p.employee, std::move(p)).second) << p.employee;
+    });
+    ASSERT_TRUE(out.status.ok()) << about << ": " << out.status.text;
+  }
   for (const std::string& code : codes) {
     SCOPED_TRACE(about + ", employee " + code);
     app::ExplainRequest q;
@@ -116,6 +135,19 @@ inline void expectEveryEmployeeExplained(Fixture& fx, const std::string& about) 
       ASSERT_TRUE(plain.status.ok()) << plain.status.text;
       EXPECT_EQ(plain.exportLine, e.exportLine);
       expectPlainSupport(plain, std::string(lang.code()));
+      // The pass gives the same support, figure by figure; it reads only
+      // the employees of the selection.
+      const auto& byCode = passed[std::string(lang.code())];
+      auto found = byCode.find(code);
+      if (plain.skip == app::SkipReason::NotSelected || plain.skip == app::SkipReason::PeriodError) {
+        EXPECT_EQ(found, byCode.end()) << code;
+        continue;
+      }
+      ASSERT_NE(found, byCode.end()) << code;
+      EXPECT_EQ(found->second.calculated, plain.calculated);
+      EXPECT_EQ(found->second.skip, plain.skip);
+      EXPECT_EQ(found->second.exportLine, plain.exportLine);
+      expectSameSupport(found->second.support, plain.support);
     }
   }
 }

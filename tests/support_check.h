@@ -112,4 +112,55 @@ inline void expectPlainSupport(const app::Explanation& e, const std::string& abo
   }
 }
 
+// Two supports of the same employee alike, figure by figure: every text
+// they show and every value behind a figure, a month or a total.
+inline void expectSameSupport(const app::Support& got, const app::Support& want) {
+  EXPECT_EQ(app::supportText(got), app::supportText(want));
+  EXPECT_EQ(got.calculated, want.calculated);
+  EXPECT_EQ(got.law, want.law);
+  EXPECT_EQ(got.skip, want.skip);
+  ASSERT_EQ(got.steps.size(), want.steps.size());
+  for (std::size_t i = 0; i < got.steps.size(); ++i) {
+    const app::SupportStep &a = got.steps[i], &b = want.steps[i];
+    SCOPED_TRACE(b.title);
+    EXPECT_EQ(a.title, b.title);
+    EXPECT_EQ(a.basis, b.basis);
+    EXPECT_EQ(a.notes, b.notes);
+    ASSERT_EQ(a.figures.size(), b.figures.size());
+    for (std::size_t f = 0; f < a.figures.size(); ++f) {
+      const app::SupportFigure &x = a.figures[f], &y = b.figures[f];
+      EXPECT_EQ(x.label, y.label);
+      EXPECT_EQ(x.value, y.value) << y.label;
+      EXPECT_EQ(x.shown, y.shown) << y.label;
+      EXPECT_EQ(x.how, y.how) << y.label;
+      EXPECT_EQ(x.cap, y.cap) << y.label;
+      EXPECT_EQ(x.capOutcome, y.capOutcome) << y.label;
+      EXPECT_EQ(x.exportColumn, y.exportColumn) << y.label;
+    }
+  }
+  EXPECT_EQ(got.monthsShown, want.monthsShown);
+  EXPECT_EQ(got.monthNotes, want.monthNotes);
+  ASSERT_EQ(got.months.columns.size(), want.months.columns.size());
+  for (std::size_t c = 0; c < got.months.columns.size(); ++c) {
+    EXPECT_EQ(got.months.columns[c].group, want.months.columns[c].group);
+    EXPECT_EQ(got.months.columns[c].first, want.months.columns[c].first);
+    EXPECT_EQ(got.months.columns[c].last, want.months.columns[c].last);
+  }
+  ASSERT_EQ(got.months.months.size(), want.months.months.size());
+  for (std::size_t m = 0; m < got.months.months.size(); ++m) {
+    const EmployeeMonth &a = got.months.months[m], &b = want.months.months[m];
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.amounts, b.amounts) << "month " << m + 1;
+    EXPECT_EQ(a.serviceDays, b.serviceDays);
+    EXPECT_EQ(a.absenceDays, b.absenceDays);
+  }
+  EXPECT_EQ(got.months.totals, want.months.totals);
+  ASSERT_EQ(got.parameters.size(), want.parameters.size());
+  for (std::size_t p = 0; p < got.parameters.size(); ++p) {
+    EXPECT_EQ(got.parameters[p].name, want.parameters[p].name);
+    EXPECT_EQ(got.parameters[p].value, want.parameters[p].value) << want.parameters[p].name;
+  }
+  EXPECT_EQ(got.exportValues, want.exportValues);
+}
+
 }  // namespace srfs4::testing
