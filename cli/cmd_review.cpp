@@ -72,6 +72,8 @@ int approveCommand(const ReviewOptions& o, const Lang& lang) {
   s.again = o.again;
   s.approves = o.run;
   s.approvalComment = o.comment;
+  // Another real run of the semester going on is waited for, and said.
+  s.notice = [](const std::string& line) { std::cerr << "srfs4: " << line << std::endl; };
   const RunOutcome out = launchRun(*db, s);
   if (out.runId != 0) std::cout << trf(lang, "approval of simulation {}: run {}", o.run, out.runId) << "\n";
   if (!out.ok()) {

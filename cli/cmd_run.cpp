@@ -145,6 +145,8 @@ int runCommand(const RunOptions& o) {
   s.record = true;
   s.dbName = o.db;
   s.origin = "cli";
+  // Another real run of the semester going on is waited for, and said.
+  s.notice = [](const std::string& line) { std::cerr << "srfs4: " << line << std::endl; };
   const RunOutcome out = launchRun(*db, s, &ui, hooks);
   if (out.runId != 0)
     std::cout << (o.simulate ? trf(lang, "simulation {}", out.runId)

@@ -251,6 +251,41 @@ std::optional<RunRecord> storedSemester(Connection& db, const std::string& conce
   return readRun(db, id, st);
 }
 
+std::vector<RunRecord> runningSemester(Connection& db, const std::string& conceptCode,
+                                       const std::string& from, const std::string& to,
+                                       Status& st) {
+  std::vector<RunRecord> out;
+  if (conceptCode.empty() || from.empty() || to.empty()) return out;
+  std::vector<long long> ids;
+  auto cur = db.select(
+      "SELECT ID FROM SRFS4_RUN WHERE KIND = 'run' AND CONCEPT = ? AND PERIOD_FROM <= ? "
+      "AND PERIOD_TO >= ? AND OUTCOME = 'running' ORDER BY ID DESC",
+      {Param::of(conceptCode), Param::of(to), Param::of(from)}, st);
+  while (cur && cur->next(st)) ids.push_back(whole(*cur, 0));
+  cur.reset();
+  for (long long id : ids) {
+    if (!st.ok()) break;
+    if (std::optional<RunRecord> run = readRun(db, id, st)) out.push_back(std::move(*run));
+  }
+  return out;
+}
+
+std::string semesterGoingText(const RunRecord& going, const Lang& lang) {
+  return trf(lang,
+             "run {} ({}, started {} UTC) is storing the semester {} {} to {}; waiting for it "
+             "to end",
+             going.id, going.who.user, going.started, going.conceptCode,
+             localDateOfIso(lang, going.periodFrom), localDateOfIso(lang, going.periodTo));
+}
+
+Status stillUndecided(Connection& db, long long id, const Lang& lang) {
+  Status st;
+  std::vector<Review> now = reviewsOf(db, id, st);
+  if (!st.ok()) return Status::error(trf(lang, "cannot read the history: {}", st.text));
+  if (const Review* d = decisionOf(now)) return Status::error(decidedText(id, *d, lang));
+  return Status::success();
+}
+
 std::string semesterClosedText(const RunRecord& stored, const Lang& lang) {
   return trf(lang,
              "the semester {} {} to {} was stored already by run {} ({}, {} UTC); a simulation "

@@ -9,7 +9,9 @@
 //
 // Also here: the semester a real run closes. A stored real run of a concept
 // and period (not undone) closes that semester; another real run of the same
-// concept over an overlapping period is refused unless asked for again.
+// concept over an overlapping period is refused unless asked for again, and
+// waits for one that goes on (see RunRecorder::start, which decides it in
+// the transaction that records the run).
 #pragma once
 
 #include <map>
@@ -84,8 +86,22 @@ std::optional<RunRecord> storedSemester(Connection& db, const std::string& conce
                                         const std::string& from, const std::string& to,
                                         Status& st);
 
+// The real runs of the concept over a period that overlaps from..to still
+// marked "running" in the history: going, or killed part way (their marks
+// tell, see RunMark), the newest first.
+std::vector<RunRecord> runningSemester(Connection& db, const std::string& conceptCode,
+                                       const std::string& from, const std::string& to,
+                                       Status& st);
+
 // The refusal of a second real run of a closed semester.
 std::string semesterClosedText(const RunRecord& stored, const Lang& lang);
+// What a real run says while it waits for another real run of its semester
+// to end.
+std::string semesterGoingText(const RunRecord& going, const Lang& lang);
+
+// Refused (st) when simulation `id` was approved or rejected already,
+// saying by whom and, of an approval, which run stored it.
+Status stillUndecided(Connection& db, long long id, const Lang& lang);
 
 // The state of a run as the history lists it: "simulated", "submitted",
 // "approved", "rejected" (simulations), "stored", "undone" (real runs),

@@ -2,8 +2,12 @@
 // run rows shared with the undo.
 #include "history/run_recorder.h"
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "core/daynum.h"
 #include "core/text.h"
@@ -158,27 +162,96 @@ RunRecord describeRun(const Run& r, const Who& who) {
   return run;
 }
 
+namespace {
+
+// How often a run that waits for another of its semester looks again.
+constexpr auto kClaimPoll = std::chrono::milliseconds(100);
+
+// Decides the claim of `run` in the open transaction that would record it:
+// refused (st), to wait for the going run `waitFor`, or free (both unset).
+Status decideClaim(Connection& db, const std::string& dbName, const RunRecord& run,
+                   SemesterClaim& claim, const Lang& lang, std::optional<RunRecord>& waitFor) {
+  if (claim.approves != 0) {
+    Status decided = stillUndecided(db, claim.approves, lang);
+    if (!decided.ok()) return decided;
+  }
+  Status st;
+  std::optional<RunRecord> stored =
+      storedSemester(db, run.conceptCode, run.periodFrom, run.periodTo, st);
+  if (!st.ok()) return Status::error(trf(lang, "cannot read the history: {}", st.text));
+  if (stored) {
+    claim.closed = true;
+    return Status::error(semesterClosedText(*stored, lang));
+  }
+  std::vector<RunRecord> running =
+      runningSemester(db, run.conceptCode, run.periodFrom, run.periodTo, st);
+  std::vector<long long> ids;
+  for (const RunRecord& r : running) ids.push_back(r.id);
+  // A row still "running" that nobody marks was killed part way: it claims nothing.
+  const std::set<long long> going = markedRuns(db, dbName, ids, lang, st);
+  if (!st.ok()) return Status::error(trf(lang, "cannot read the history: {}", st.text));
+  for (const RunRecord& r : running)
+    if (going.count(r.id) != 0) {
+      waitFor = r;
+      break;
+    }
+  return Status::success();
+}
+
+}  // namespace
+
 std::unique_ptr<RunRecorder> RunRecorder::start(Connection& db, const std::string& dbName,
                                                 const RunRecord& run, const Lang& lang,
-                                                Status& st) {
+                                                Status& st, SemesterClaim* claim) {
   st = ensureHistoryTables(db, lang);
   if (!st.ok()) return nullptr;
   std::unique_ptr<RunLock> lock = RunLock::take(db, dbName, RunLock::Mode::Run, lang, st);
   if (!lock) return nullptr;
 
+  // The row is stored and marked in one transaction that holds the claims
+  // of semesters (one such transaction at a time): a run that checks its
+  // semester there sees every real run stored or going before it.
   long long id = 0;
-  st = inTransaction(db, [&] {
-    Status s;
-    id = detail::insertRun(db, run, s);
-    return s;
-  });
-  if (!st.ok()) {
-    st = Status::error(
-        trf(lang, "cannot record the run in the history (table SRFS4_RUN): {}", st.text));
-    return nullptr;
+  std::unique_ptr<RunMark> mark;
+  for (;;) {
+    std::optional<RunRecord> waitFor;
+    Status refused;
+    st = db.begin();
+    if (st.ok()) st = lockSemesterClaims(db);
+    if (st.ok() && claim != nullptr && claim->check) {
+      refused = decideClaim(db, dbName, run, *claim, lang, waitFor);
+    }
+    if (st.ok() && refused.ok() && !waitFor) {
+      id = detail::insertRun(db, run, st);
+      if (st.ok()) mark = RunMark::take(db, dbName, id, lang, st);
+      if (st.ok()) st = db.commit();
+    }
+    if (!st.ok() || !refused.ok() || waitFor) db.rollback();
+    if (!refused.ok()) {
+      st = refused;
+      return nullptr;
+    }
+    if (!st.ok()) {
+      mark.reset();
+      st = Status::error(
+          trf(lang, "cannot record the run in the history (table SRFS4_RUN): {}", st.text));
+      return nullptr;
+    }
+    if (!waitFor) break;
+    // Another real run of the semester goes on: its end decides this one.
+    if (claim->waiting) claim->waiting(semesterGoingText(*waitFor, lang));
+    for (;;) {
+      std::this_thread::sleep_for(kClaimPoll);
+      const std::set<long long> still = markedRuns(db, dbName, {waitFor->id}, lang, st);
+      if (!st.ok()) {
+        st = Status::error(trf(lang, "cannot read the history: {}", st.text));
+        return nullptr;
+      }
+      if (still.empty()) break;
+    }
   }
-  return std::unique_ptr<RunRecorder>(
-      new RunRecorder(db, std::move(lock), id, run.kind == RunKind::Simulation, lang));
+  return std::unique_ptr<RunRecorder>(new RunRecorder(
+      db, std::move(lock), std::move(mark), id, run.kind == RunKind::Simulation, lang));
 }
 
 RunRecorder::~RunRecorder() = default;
@@ -331,6 +404,8 @@ Summary RunRecorder::finish(Run& r, const std::string& outcome, const std::strin
   if (!st.ok())
     st = Status::error(
         trf(lang_, "the end of run {} could not be stored in the history: {}", id_, st.text));
+  // The end is stored: a run waiting for this one's semester may decide now.
+  mark_.reset();
   lock_.reset();
   return s;
 }

@@ -28,17 +28,36 @@ namespace srfs4::history {
 // the employee filter, and who started it.
 RunRecord describeRun(const Run& r, const Who& who);
 
+// What a real run that stores claims of its semester as it is recorded.
+struct SemesterClaim {
+  // Refuse the run when a stored real run covers its semester (the concept
+  // over an overlapping period); wait for one that goes on, then decide.
+  bool check = false;
+  // An approval: refuse it when the simulation was decided meanwhile.
+  long long approves = 0;
+  // Told (with the line to show) each time the run waits for another.
+  std::function<void(const std::string&)> waiting;
+  // Out: the run was refused because a stored run covers the semester.
+  bool closed = false;
+};
+
 // The recorder watches the run's writes (EmployeeObserver, in their
 // transaction) and is one of its sinks (ResultSink: the summary's figures).
 class RunRecorder : public EmployeeObserver, public ResultSink {
  public:
   // Creates the history tables when missing, takes the run lock (shared
   // with other runs; refused while an undo goes on), and stores the run's
-  // row. `db` is the run's real connection (not the simulation's guard);
-  // it must not be in a transaction. Null with `st` set when any of it fails:
-  // the run must not start.
+  // row, marked as going until its end is stored (RunMark). With a `claim`
+  // the semester is decided in the transaction that stores the row, one
+  // such transaction at a time on the database: of two real runs of one
+  // semester started at once, the second sees the first going, waits for
+  // its end, and is refused when it stored the semester. `db` is the run's
+  // real connection (not the simulation's guard); it must not be in a
+  // transaction. Null with `st` set when any of it fails: the run must not
+  // start.
   static std::unique_ptr<RunRecorder> start(Connection& db, const std::string& dbName,
-                                            const RunRecord& run, const Lang& lang, Status& st);
+                                            const RunRecord& run, const Lang& lang, Status& st,
+                                            SemesterClaim* claim = nullptr);
   ~RunRecorder() override;
 
   long long id() const { return id_; }
@@ -80,9 +99,14 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
   Status beforeLastCommit(Connection& db) override;
 
  private:
-  RunRecorder(Connection& db, std::unique_ptr<RunLock> lock, long long id, bool simulation,
-              const Lang& lang)
-      : db_(db), lock_(std::move(lock)), id_(id), simulation_(simulation), lang_(lang) {}
+  RunRecorder(Connection& db, std::unique_ptr<RunLock> lock, std::unique_ptr<RunMark> mark,
+              long long id, bool simulation, const Lang& lang)
+      : db_(db),
+        lock_(std::move(lock)),
+        mark_(std::move(mark)),
+        id_(id),
+        simulation_(simulation),
+        lang_(lang) {}
 
   // The changes of the employees the run committed (up, down, extremes,
   // means), from its change lines.
@@ -90,6 +114,7 @@ class RunRecorder : public EmployeeObserver, public ResultSink {
 
   Connection& db_;
   std::unique_ptr<RunLock> lock_;
+  std::unique_ptr<RunMark> mark_;  // the run goes on: held until its end is stored
   long long id_;
   bool simulation_;
   Lang lang_;

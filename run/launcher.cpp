@@ -280,10 +280,17 @@ std::string RunOutcome::failure(std::string_view logHint) const {
 namespace {
 
 // A real run of a semester a stored run covers is refused (the settings are
-// applied: the concept and the period are the run's).
-Status semesterOpen(Connection& db, const Run& r, const Lang& lang, bool& closed) {
+// applied: the concept and the period are the run's), before anything else
+// is asked of the database; the run's record decides it again at its start.
+Status semesterOpen(Connection& db, const Run& r, long long approves, const Lang& lang,
+                    bool& closed) {
   Status st;
   if (!history::historyTablesExist(db, st)) return Status::success();
+  // An approval of a simulation decided meanwhile is told so first.
+  if (approves != 0) {
+    Status decided = history::stillUndecided(db, approves, lang);
+    if (!decided.ok()) return decided;
+  }
   const history::RunRecord planned = history::describeRun(r, {});
   std::optional<history::RunRecord> stored = history::storedSemester(
       db, planned.conceptCode, planned.periodFrom, planned.periodTo, st);
@@ -331,7 +338,7 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     // An explanation run writes nothing but its log lines.
     if (out.setup.ok() && !settings.explain) out.setup = checkWritable(db, settings.lang);
     const bool stores = settings.record && !settings.explain && !settings.simulate;
-    if (out.setup.ok() && stores && !settings.again) out.setup = semesterOpen(db, r, settings.lang, out.semesterClosed);
+    if (out.setup.ok() && stores && !settings.again) out.setup = semesterOpen(db, r, settings.approves, settings.lang, out.semesterClosed);
     std::vector<history::PercentChange> simulated;
     if (out.setup.ok() && stores && settings.approves != 0) {
       Status st;
@@ -342,8 +349,19 @@ RunOutcome launchRun(Connection& db, const RunSettings& settings, Ui* ui, const 
     if (out.setup.ok() && settings.record && !settings.explain) {
       const history::Who who{settings.recordedUser.empty() ? settings.user : settings.recordedUser,
                              settings.origin};
+      // A real run that stores claims its semester as its row is recorded:
+      // the check above is the quick answer, this one decides against runs
+      // started at the same moment.
+      history::SemesterClaim claim;
+      claim.check = stores && !settings.again;
+      claim.approves = settings.approves;
+      claim.waiting = [&settings, watch = r.watch](const std::string& text) {
+        if (settings.notice) settings.notice(text);
+        if (watch != nullptr) watch->line(text);
+      };
       recorder = history::RunRecorder::start(db, settings.dbName, history::describeRun(r, who),
-                                             settings.lang, out.setup);
+                                             settings.lang, out.setup, &claim);
+      if (claim.closed) out.semesterClosed = true;
       if (recorder) {
         recorder->attach(r);
         out.runId = recorder->id();

@@ -57,6 +57,9 @@ struct RunSettings {
   long long approves = 0;
   std::string approvalComment;
   std::function<bool(long updated)> confirmStore;
+  // Told the lines a run says while it waits (another real run of its
+  // semester going on); none when empty.
+  std::function<void(const std::string&)> notice;
 };
 
 // The mark a simulated run's output names start with.

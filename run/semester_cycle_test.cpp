@@ -2,16 +2,21 @@
 // approved by another person stores exactly its results, whole; an approval
 // that finds other results stores nothing and names the employees; two
 // approvals at once store once; a stored semester refuses a second real run
-// until asked again or undone; a confirmation answered no stores nothing.
+// until asked again or undone, also when both start at the same moment (the
+// second waits for the first, and is refused only when the first stored);
+// a confirmation answered no stores nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
+#include <mutex>
 #include <thread>
 
 #include "core/daynum.h"
 #include "core/text.h"
 #include "history/review.h"
 #include "history/run_record.h"
+#include "history/run_recorder.h"
 #include "history/undo.h"
 #include "run/launcher.h"
 #include "tests/fixture.h"
@@ -204,6 +209,120 @@ TEST_P(SemesterCycleRun, AStoredSemesterRefusesASecondRealRun) {
             .ok());
   }
   EXPECT_TRUE(launchRun(fx.db(), settings(fx, "luis")).ok());
+}
+
+// Two real runs of one semester started at the same moment, again and
+// again: each time exactly one stores, and the other is refused with the
+// stored run's id, having recorded nothing.
+TEST_P(SemesterCycleRun, TwoRealRunsOfASemesterAtOnceStoreOnce) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 12);
+  std::unique_ptr<Connection> other = fx.connect();
+  ASSERT_TRUE(other);
+  std::filesystem::create_directories(fx.dir() + "/first");
+  std::filesystem::create_directories(fx.dir() + "/second");
+  for (int round = 1; round <= 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunSettings first = settings(fx, "ana"), second = settings(fx, "luis");
+    first.outDir = fx.dir() + "/first";
+    second.outDir = fx.dir() + "/second";
+    RunOutcome a, b;
+    std::latch go(2);
+    std::thread t([&] {
+      go.arrive_and_wait();
+      a = launchRun(fx.db(), first);
+    });
+    go.arrive_and_wait();
+    b = launchRun(*other, second);
+    t.join();
+    ASSERT_NE(a.ok(), b.ok()) << a.failure() << " | " << b.failure();
+    const RunOutcome& stored = a.ok() ? a : b;
+    const RunOutcome& refused = a.ok() ? b : a;
+    EXPECT_TRUE(refused.semesterClosed) << refused.failure();
+    EXPECT_EQ(refused.runId, 0) << "nothing recorded";
+    EXPECT_NE(refused.failure().find("was stored already by run " + std::to_string(stored.runId)),
+              std::string::npos)
+        << refused.failure();
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_RUN WHERE KIND = 'run' AND OUTCOME = 'done' "
+                        "AND NOT EXISTS (SELECT 1 FROM SRFS4_RUN U WHERE U.UNDOES = SRFS4_RUN.ID)"),
+              "1");
+    // Undone, the semester opens for the next round.
+    history::UndoOutcome undone;
+    ASSERT_TRUE(history::undoRun(fx.db(), fx.dbPath(), stored.runId, {"pedro", "cli"}, false,
+                                 Lang::english(), undone)
+                    .ok());
+  }
+}
+
+// A real run that finds another real run of its semester going waits for
+// its end: refused when that run stored the semester, made when it was
+// killed part way (its row still "running", nobody marking it).
+TEST_P(SemesterCycleRun, ARunWaitsForTheGoingRunOfItsSemester) {
+  SRFS4_NEED_BACKEND(GetParam());
+  struct Case {
+    const char* id;
+    bool goingRunStores;
+  } cases[] = {{"the going run stores the semester", true},
+               {"the going run is killed", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx(GetParam());
+    company(fx, 3);
+    // The going run: recorded and marked on a connection of its own.
+    std::unique_ptr<Connection> goingDb = fx.connect();
+    history::RunRecord planned;
+    planned.kind = history::RunKind::Real;
+    planned.conceptCode = "RT01";
+    planned.periodFrom = "2026-01-01";
+    planned.periodTo = "2026-06-30";
+    planned.who = {"ana", "cli"};
+    Status st;
+    std::unique_ptr<history::RunRecorder> going = history::RunRecorder::start(
+        *goingDb, fx.dbPath(), planned, Lang::english(), st);
+    ASSERT_TRUE(going) << st.text;
+    const long long goingId = going->id();
+
+    std::mutex m;
+    std::vector<std::string> told;
+    RunSettings s = settings(fx, "luis");
+    s.notice = [&](const std::string& line) {
+      std::lock_guard<std::mutex> lock(m);
+      told.push_back(line);
+    };
+    RunOutcome out;
+    std::thread t([&] { out = launchRun(fx.db(), s); });
+    for (int i = 0; i < 600; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (!told.empty()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find("run " + std::to_string(goingId) + " (ana, started "),
+                std::string::npos)
+          << told[0];
+      EXPECT_NE(told[0].find("waiting for it to end"), std::string::npos) << told[0];
+    }
+    if (c.goingRunStores)
+      goingDb->execute("UPDATE SRFS4_RUN SET OUTCOME = 'done', ENDED = STARTED WHERE ID = ?",
+                       {Param::of(goingId)});
+    going.reset();  // its end, or its process killed: the mark is let go
+    t.join();
+    if (c.goingRunStores) {
+      EXPECT_TRUE(out.semesterClosed);
+      EXPECT_NE(out.failure().find("was stored already by run " + std::to_string(goingId)),
+                std::string::npos)
+          << out.failure();
+      EXPECT_EQ(stored(fx), "0");
+    } else {
+      EXPECT_TRUE(out.ok()) << out.failure();
+      EXPECT_EQ(stored(fx), "3");
+    }
+  }
 }
 
 TEST_P(SemesterCycleRun, AConfirmationAnsweredNoStoresNothing) {
