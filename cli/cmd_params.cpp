@@ -85,7 +85,8 @@ void addParamsCommand(CLI::App& app, Action& action, const Lang& lang) {
       "params", tr(lang, "list the policy parameters the recalculation reads, and their values"));
   cmd->add_option("--db", o->db, tr(lang, "database: SQLite file or PostgreSQL connection string"));
   cmd->add_option("--concept", o->conceptCode, tr(lang, "policy concept whose values are shown"));
-  cmd->add_option("names", o->names, tr(lang, "only these parameters"));
+  // TRANSLATORS: the name of the parameters argument in the usage line; one word, no blanks.
+  cmd->add_option(tr(lang, "names"), o->names, tr(lang, "only these parameters"));
   cmd->callback([o, lang, &action] { action = [o, lang] { return paramsCommand(*o, lang); }; });
 }
 

@@ -118,7 +118,8 @@ void addSchemaCommand(CLI::App& app, Action& action, const Lang& lang) {
   auto table = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand(
       "schema", tr(lang, "list the columns of the host tables: kind, width, key and meaning"));
-  cmd->add_option("table", *table, tr(lang, "one table (EMP, ACU, PAR, ...); all when left out"));
+  // TRANSLATORS: the name of the table argument in the usage line; one word, no blanks.
+  cmd->add_option(tr(lang, "table"), *table, tr(lang, "one table (EMP, ACU, PAR, ...); all when left out"));
   cmd->callback(
       [table, lang, &action] { action = [table, lang] { return schemaCommand(*table, lang); }; });
 

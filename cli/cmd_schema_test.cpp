@@ -137,8 +137,11 @@ TEST_P(CmdTemplate, ExcelFilesAndTheWorkbookGiveTheSameFirstRun) {
       EXPECT_NE(emp.find(";01/03/2019;2;10,50;MEN;1;52123456;O;0\r\n"), std::string::npos) << emp;
       EXPECT_NE(testing::readFile(dir + "/AGR.csv").find("BSAL;\"=\"\"001\"\"\";1\r\n"),
                 std::string::npos);
-      EXPECT_NE(testing::readFile(dir + "/README.txt").find("--date-format dd/mm/yyyy ACU.csv"),
-                std::string::npos);
+      const std::string readme = testing::readFile(dir + "/README.txt");
+      EXPECT_NE(readme.find("--date-format dd/mm/yyyy ACU.csv"), std::string::npos);
+      // The commands name the database in the reader's words.
+      EXPECT_NE(readme.find("  srfs4 init   --db empresa.db\n"), std::string::npos) << readme;
+      EXPECT_EQ(readme.find("company.db"), std::string::npos) << readme;
     }
     ASSERT_EQ(program(fx.dir(), "init" + db).status, 0);
     ASSERT_EQ(program(fx.dir(), "preset" + db + " --concept RS26 --law 2026 --year 2026").status,

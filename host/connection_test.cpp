@@ -181,6 +181,38 @@ TEST(HostOpen, FileThatIsNotADatabase) {
   EXPECT_NE(st.text.find("is not an SQLite database"), std::string::npos) << st.text;
 }
 
+// A file cut short (a copy stopped half way, a full disk): said as damaged,
+// with the way out in the command's language, and the file left as it was.
+TEST(HostOpen, DamagedFileIsSaidWithTheWayOut) {
+  Fixture fx;
+  const std::string path = fx.dir() + "/cut.db";
+  {
+    Status st;
+    auto db = openDatabase(path, true, st);
+    ASSERT_NE(db, nullptr) << st.text;
+    ASSERT_TRUE(db->execute("CREATE TABLE T (X TEXT)").ok());
+    for (int i = 0; i < 2000; ++i)
+      ASSERT_TRUE(db->execute("INSERT INTO T VALUES (?)", {Param::of(std::string(100, 'x'))}).ok());
+  }
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 4);
+  const auto size = std::filesystem::file_size(path);
+  const struct {
+    Lang lang;
+    const char* said;
+  } cases[] = {
+      {Lang::english(), "cut.db is damaged (SQLite: database disk image is malformed); nothing "
+                        "was changed: put its latest backup copy in its place"},
+      {Lang::spanish(), "cut.db está dañado (SQLite: database disk image is malformed); no se "
+                        "cambió nada: ponga en su lugar su última copia de seguridad"},
+  };
+  for (const auto& c : cases) {
+    Status st;
+    EXPECT_EQ(openDatabase(path, false, st, c.lang), nullptr);
+    EXPECT_NE(st.text.find(c.said), std::string::npos) << st.text;
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+}
+
 TEST(HostOpen, MissingFileOnlyWithCreate) {
   Fixture fx;
   const std::string path = fx.dir() + "/new.db";

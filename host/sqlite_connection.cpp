@@ -711,10 +711,18 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     int code = sqlite3_errcode(db);
-    st = Status::error(code == SQLITE_NOTADB ? trf(lang, "{} is not an SQLite database", path)
-                                             : trf(lang, "cannot read the database file {}: {}",
-                                                   path, sqlite3_errmsg(db)),
-                       code);
+    std::string why;
+    if (code == SQLITE_NOTADB)
+      why = trf(lang, "{} is not an SQLite database", path);
+    else if ((code & 0xff) == SQLITE_CORRUPT)
+      // Damaged pages are not mended by running again: the way out is the copy.
+      why = trf(lang,
+                "the database file {} is damaged (SQLite: {}); nothing was changed: put its "
+                "latest backup copy in its place (docs/admin.md, backups)",
+                path, sqlite3_errmsg(db));
+    else
+      why = trf(lang, "cannot read the database file {}: {}", path, sqlite3_errmsg(db));
+    st = Status::error(why, code);
     sqlite3_close_v2(db);
     return nullptr;
   }

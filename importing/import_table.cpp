@@ -171,6 +171,7 @@ class Importer {
   std::size_t headerWidth_ = 0;          // fields the header names, left out ones too
   bool workbook_ = false;
   bool date1904_ = false;  // the workbook's day 0 is 1904-01-01
+  std::string sheetHint_;  // a workbook read without --sheet that has the table's own sheet
   long numberCodes_ = 0;                 // codes that were number cells of a workbook
   std::string firstNumberCode_;
   std::vector<Param> batch_;
@@ -321,7 +322,8 @@ bool Importer::readHeader(RecordReader& reader) {
                        "line {}: unknown column {} for table {}; its columns are {} (srfs4 schema "
                        "{} says what each holds; --ignore-columns leaves out the columns the "
                        "table does not have)",
-                       at, quoted(name), table_->name, joinNames(*table_), table_->name));
+                       at, quoted(name), table_->name, joinNames(*table_), table_->name) +
+                   sheetHint_);
     if (c->kind == ColumnKind::Serial)
       return fatal(trf(lang_,
                        "line {}: column {} is assigned by the database and cannot be imported: "
@@ -340,7 +342,8 @@ bool Importer::readHeader(RecordReader& reader) {
   }
   if (cols_.empty())
     return fatal(trf(lang_, "line {}: no column of the file is one of table {}; its columns are {}",
-                     at, table_->name, joinNames(*table_)));
+                     at, table_->name, joinNames(*table_)) +
+                 sheetHint_);
   for (const std::string& k : table_->required)
     if (!inFile(findColumn(*table_, k)))
       return fatal(trf(lang_,
@@ -1028,6 +1031,15 @@ ImportReport Importer::run() {
     }
     reader = &book;
     r_.sheet = book.sheetName();
+    // A workbook of one sheet per table (srfs4 template --xlsx) read without
+    // --sheet: its first sheet is seldom the table's.
+    if (o_.sheet.empty()) {
+      const std::string own = book.sheetNamed(table_->name);
+      if (!own.empty() && own != book.sheetName())
+        sheetHint_ = trf(lang_, " (this is sheet {}, the first one; the workbook has a sheet {}: "
+                                "import it with --sheet {})",
+                         book.sheetName(), own, own);
+    }
     date1904_ = book.date1904();
     fields_.decimalMark = '.';
   } else {

@@ -174,6 +174,9 @@ std::string groupGuide(const Lang& lang) {
 
 std::string readme(const std::string& c, const Lang& lang, ReadmeFor how) {
   const std::string period = " --from 2025-06-01 --to 2026-05-31";
+  // The reader's own word for the database file the commands below create.
+  // TRANSLATORS: the file name of the example database in the README's commands; no blanks.
+  const std::string db = " --db " + tr(lang, "company.db");
   std::string s =
       trf(lang,
           "Starter files of srfs4: a company of four employees with a year of payroll (June 2025 "
@@ -181,22 +184,18 @@ std::string readme(const std::string& c, const Lang& lang, ReadmeFor how) {
           "example rows with your own and load them in this order:",
           c) +
       "\n\n"
-      "  srfs4 init   --db company.db\n"
-      "  srfs4 preset --db company.db --concept " +
-      c + " --law 2026 --year 2026\n";
+      "  srfs4 init  " + db + "\n"
+      "  srfs4 preset" + db + " --concept " + c + " --law 2026 --year 2026\n";
   auto source = [&](const std::string& t) {
     if (how == ReadmeFor::Workbook) return "--sheet " + t + " " + kTemplateWorkbook;
     if (how == ReadmeFor::Excel) return "--date-format dd/mm/yyyy " + t + ".csv";
     return t + ".csv";
   };
   for (const char* t : {"EMP", "ACU", "AGR", "PAR", "VTR", "VSY", "ESSO"})
-    s += std::string("  srfs4 import --db company.db --table ") + t + " " + source(t) + "\n";
-  s += "  srfs4 import --db company.db --table PRF --mode update " + source("PRF") + "\n"
-       "  srfs4 check  --db company.db --concept " +
-       c + period +
-       "\n"
-       "  srfs4 run    --db company.db --concept " +
-       c + period + " --web --out .\n\n";
+    s += "  srfs4 import" + db + " --table " + t + " " + source(t) + "\n";
+  s += "  srfs4 import" + db + " --table PRF --mode update " + source("PRF") + "\n" +
+       "  srfs4 check " + db + " --concept " + c + period + "\n" +
+       "  srfs4 run   " + db + " --concept " + c + period + " --web --out .\n\n";
   s += tr(lang,
           "The preset writes the policy record PRF with the law's tax-table class and "
           "percentages; PRF.csv then says which worker variables hold prepaid health and housing "

@@ -266,6 +266,12 @@ std::string otherFileKind(const std::string& head, const Lang& lang) {
 WorkbookReader::WorkbookReader(const Lang& lang) : s_(std::make_unique<State>()), lang_(lang) {}
 WorkbookReader::~WorkbookReader() = default;
 
+std::string WorkbookReader::sheetNamed(const std::string& name) const {
+  for (const std::string& sheet : sheetNames_)
+    if (upper(sheet) == upper(name)) return sheet;
+  return {};
+}
+
 bool WorkbookReader::open(std::string bytes, const std::string& wanted, std::string& error) {
   State& s = *s_;
   s.bytes = std::move(bytes);
@@ -328,6 +334,7 @@ bool WorkbookReader::open(std::string bytes, const std::string& wanted, std::str
     }
   }
   sheetName_ = sheets[chosen].first;
+  for (const auto& sheet : sheets) sheetNames_.push_back(sheet.first);
 
   // Shared strings: a text cell holds the index of its text here.
   std::string sst;

@@ -39,6 +39,9 @@ class WorkbookReader : public RecordReader {
   bool open(std::string bytes, const std::string& sheet, std::string& error);
   // The name of the sheet read.
   const std::string& sheetName() const { return sheetName_; }
+  // The sheet named `name` (case ignored) as the workbook writes it; "" when
+  // there is none.
+  std::string sheetNamed(const std::string& name) const;
   // The workbook counts its dates from 1904 (as Excel for the Mac did):
   // day 0 is 1904-01-01.
   bool date1904() const { return date1904_; }
@@ -56,6 +59,7 @@ class WorkbookReader : public RecordReader {
   std::unique_ptr<State> s_;
   Lang lang_;
   std::string sheetName_;
+  std::vector<std::string> sheetNames_;  // every sheet, in the workbook's order
   bool date1904_ = false;
 };
 

@@ -27,7 +27,8 @@ const std::set<std::string>& englishWords() {
       "missing", "found",  "should", "every",  "each",     "only",       "yet",       "run's",
       "default", "print",  "write",  "writes", "read",     "reads",      "shown",     "stored",
       "months",  "days",   "year",   "rows",   "file",     "files",      "folder",    "either",
-      "its",     "their",  "there",  "here",   "into",     "without",    "deduction", "cap"};
+      "its",     "their",  "there",  "here",   "into",     "without",    "deduction", "cap",
+      "table",   "names"};
   return words;
 }
 
@@ -94,6 +95,9 @@ TEST(SpanishOutput, EveryCommandSpeaksSpanishOnly) {
       {"upgrade --help"},
       {"concepts --help"},
       {"support --help"},
+      {"log --help"},
+      {"approve --help"},
+      {"reject --help"},
       {"check" + period},
       {"params --db " + db + " --concept RTF2"},
       {"explain" + period + " --employee E0001"},
