@@ -48,6 +48,9 @@ int approveCommand(const ReviewOptions& o, const Lang& lang) {
     return fail(tr(lang, "--run must be the id of a run (srfs4 history --runs lists them)"));
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Text("--user", o.user, *db, lang) != kExitOk ||
+      refuseNotUtf8Text("--comment", o.comment, *db, lang) != kExitOk)
+    return kExitUsage;
   const std::string person = o.user.empty() ? loginName() : o.user;
   if (o.check) return checkCommand(o, *db, person, lang);
   Status st;
@@ -102,6 +105,9 @@ int rejectCommand(const ReviewOptions& o, const Lang& lang) {
     return fail(tr(lang, "--run must be the id of a run (srfs4 history --runs lists them)"));
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Text("--user", o.user, *db, lang) != kExitOk ||
+      refuseNotUtf8Text("--comment", o.comment, *db, lang) != kExitOk)
+    return kExitUsage;
   const history::Who who{o.user.empty() ? loginName() : o.user, "cli"};
   Status st = history::rejectSimulation(*db, o.run, who, o.comment, lang);
   if (!st.ok()) return fail(st.text);

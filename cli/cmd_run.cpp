@@ -85,6 +85,7 @@ int runCommand(const RunOptions& o) {
   if (!db) return kExitUsage;
   if (refuseNotUtf8Code("--concept", o.conceptCode, *db, lang) != kExitOk) return kExitUsage;
   if (refuseNotUtf8Code("--employees", o.employees, *db, lang) != kExitOk) return kExitUsage;
+  if (refuseNotUtf8Text("--user", o.user, *db, lang) != kExitOk) return kExitUsage;
   if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
   // Another run writing the same database is waited for, and said.
   db->setLockWait(std::chrono::seconds(o.lockWait), [lang, &o](const std::string&) {

@@ -27,6 +27,7 @@ int undoCommand(const UndoOptions& o, const Lang& lang) {
     return fail(tr(lang, "--run must be the id of a run (srfs4 history --runs lists them)"));
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
+  if (refuseNotUtf8Text("--user", o.user, *db, lang) != kExitOk) return kExitUsage;
   history::UndoOutcome out;
   const history::Who who{o.user.empty() ? loginName() : o.user, "cli"};
   Status st = history::undoRun(*db, o.db, o.run, who, o.partial, lang, out);

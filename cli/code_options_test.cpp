@@ -1,8 +1,8 @@
-// Codes typed on the command line in a character set other than UTF-8 (a
-// terminal set to Latin-1, a script's bytes): on PostgreSQL, which holds
-// UTF-8 text only, refused in one line that names the option before the
-// database is asked; an SQLite file may hold such codes (written by another
-// program) and is asked as before.
+// Codes and texts typed on the command line in a character set other than
+// UTF-8 (a terminal set to Latin-1, a script's bytes): on PostgreSQL, which
+// holds UTF-8 text only, refused in one line that names the option before
+// anything is run or recorded; an SQLite file may hold such codes (written
+// by another program) and is asked as before.
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -43,6 +43,7 @@ TEST_P(CodeOptions, TextThatIsNotUtf8IsRefusedWhereTheDatabaseCannotHoldIt) {
     const char* id;
     std::string args;
     std::string shown;  // the option and its text as the message names them
+    bool code = true;   // a code of the database, else a text the history keeps
   } cases[] = {
       {"run --employees",
        "run" + db + " --concept RT01" + period + " --web --out '" + out +
@@ -65,6 +66,15 @@ TEST_P(CodeOptions, TextThatIsNotUtf8IsRefusedWhereTheDatabaseCannotHoldIt) {
        "--employee 'E" + replaced + "'"},
       {"support --employee", "support" + db + " --run 1 --out '" + out + "' --employee 'E\xC3'",
        "--employee 'E" + replaced + "'"},
+      {"run --user",
+       "run" + db + " --concept RT01" + period + " --web --out '" + out + "' --user 'ana\xFF'",
+       "--user 'ana" + replaced + "'", false},
+      {"undo --user", "undo" + db + " --run 1 --user 'ana\xFF'", "--user 'ana" + replaced + "'",
+       false},
+      {"approve --comment", "approve" + db + " --run 1 --user luis --comment 'visto\xFF'",
+       "--comment 'visto" + replaced + "'", false},
+      {"reject --user", "reject" + db + " --run 1 --user 'luis\xFF' --comment no",
+       "--user 'luis" + replaced + "'", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -75,8 +85,11 @@ TEST_P(CodeOptions, TextThatIsNotUtf8IsRefusedWhereTheDatabaseCannotHoldIt) {
     }
     EXPECT_EQ(ran.status, 2) << ran.out << ran.err;
     EXPECT_EQ(ran.err, "srfs4: " + c.shown +
-                           " is not UTF-8 text, so no code of the database matches it (PostgreSQL "
-                           "holds UTF-8 text only): type it again in a terminal set to UTF-8\n");
+                           (c.code ? " is not UTF-8 text, so no code of the database matches it "
+                                     "(PostgreSQL holds UTF-8 text only): type it again in a "
+                                     "terminal set to UTF-8\n"
+                                   : " is not UTF-8 text, which PostgreSQL does not hold: type it "
+                                     "again in a terminal set to UTF-8\n"));
   }
   if (!refused) return;
   EXPECT_DOUBLE_EQ(f.percentOf("E1"), 4.5);

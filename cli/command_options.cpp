@@ -58,6 +58,15 @@ int refuseNotUtf8Code(const char* option, const std::string& text, const Connect
                   option, validUtf8(text)));
 }
 
+int refuseNotUtf8Text(const char* option, const std::string& text, const Connection& db,
+                      const Lang& lang) {
+  if (db.backend() != "postgresql" || validUtf8(text) == text) return kExitOk;
+  return fail(trf(lang,
+                  "{} '{}' is not UTF-8 text, which PostgreSQL does not hold: type it again in a "
+                  "terminal set to UTF-8",
+                  option, validUtf8(text)));
+}
+
 int refuseMissingPeriod(const std::string& from, const std::string& to, Connection& db,
                         const Lang& lang) {
   if (!from.empty() && !to.empty()) return kExitOk;

@@ -76,6 +76,10 @@ bool readPeriodOptions(const std::string& from, const std::string& to, const std
 // these are still found as they are written.
 int refuseNotUtf8Code(const char* option, const std::string& text, const Connection& db,
                       const Lang& lang);
+// The same for a text the history keeps (--user, --comment): on PostgreSQL
+// refused before anything is run or recorded.
+int refuseNotUtf8Text(const char* option, const std::string& text, const Connection& db,
+                      const Lang& lang);
 
 // When --from or --to is not given: prints the one line that proposes the
 // period of the company's payroll (the twelve months up to the latest date

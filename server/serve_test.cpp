@@ -977,6 +977,14 @@ TEST_F(ServeApiRun, RolesAreCheckedOnEveryRouteAndAnApprovalStoresTheSimulation)
   EXPECT_NE(changedBody.find("\"text\":\"E0003: simulated "), std::string::npos) << changedBody;
   EXPECT_EQ(storedPercentages(), before);
 
+  // A comment that is not UTF-8 is refused before anything is run or recorded.
+  auto [badStatus, badBody] =
+      send(luis, review + "/approve", form({{"comment", "revisado\xFF"}, {"again", "1"}}));
+  EXPECT_EQ(badStatus, 400) << badBody;
+  EXPECT_NE(badBody.find("The comment is refused: it is not UTF-8 text."), std::string::npos)
+      << badBody;
+  EXPECT_EQ(storedPercentages(), before);
+
   // The approver approves with a comment: the run stores the simulation's percentages.
   auto [approveStatus, approveBody] =
       send(luis, review + "/approve", form({{"comment", "revisado"}, {"again", "1"}}));

@@ -32,6 +32,7 @@
 #include "server/web_page_api.h"
 #include "server/web_table.h"
 #include "core/daynum.h"
+#include "core/text.h"
 #include "history/review.h"
 #include "i18n/local_format.h"
 #include "run/simulation_check.h"
@@ -852,6 +853,10 @@ void WebServer::Impl::postReview(const HttpRequest& req, HttpResponse& res, long
   const std::string comment = field(f, "comment");
   if (comment.size() > 2000)
     return sendError(res, 400, tr(lang, "The comment is longer than 2,000 characters."));
+  // The history keeps it: PostgreSQL would refuse it with an error of its own.
+  if (validUtf8(comment) != comment)
+    return sendError(res, 400,
+                     tr(lang, "The comment is refused: it is not UTF-8 text. Type it again."));
   Status st;
   std::unique_ptr<Connection> db = openDatabase(options.db, false, st, lang);
   if (!db) return sendError(res, 500, trf(lang, "Cannot open the database: {}", st.text));
