@@ -15,6 +15,7 @@
 #include "explain/run_supports.h"
 #include "history/run_figures.h"
 #include "history/run_record.h"
+#include "host/employee_names.h"
 #include "run/export_columns.h"
 #include "run/output_file.h"
 #include "run/workbook.h"
@@ -89,20 +90,6 @@ std::unordered_set<std::string> writtenEmployees(Connection& db, long long id, S
   return out;
 }
 
-// Every employee's surnames and names, in one read of EMP.
-std::unordered_map<std::string, std::string> employeeNames(Connection& db, Status& st) {
-  std::unordered_map<std::string, std::string> out;
-  auto cur = db.selectFixed("SELECT EMPLEADO, APELLIDOS, NOMBRES FROM EMP", {}, st);
-  while (cur && cur->next(st)) {
-    std::string name = clip(cur->text(1)) + " " + clip(cur->text(2));
-    const std::size_t first = name.find_first_not_of(' ');
-    name.erase(0, first == std::string::npos ? name.size() : first);
-    name = validUtf8(clip(name));
-    if (!name.empty()) out.emplace(clip(cur->text(0)), std::move(name));
-  }
-  return out;
-}
-
 // The company's name: VSY's first row, as the run reads it.
 std::string companyName(Connection& db, Status& st) {
   auto cur = db.selectFixed("SELECT EMPRESA FROM VSY", {}, st);
@@ -158,7 +145,7 @@ std::vector<Notice> runNotices(Connection& db, long long runId, const Lang& L, S
   }
   std::vector<history::RecordedFigures> figures = history::runFigures(db, runId, st);
   if (!st.ok()) return readFailed("SRFS4_FIGURES");
-  const std::unordered_map<std::string, std::string> names = employeeNames(db, st);
+  const std::unordered_map<std::string, std::string> names = everyFullName(db, st);
   if (!st.ok()) return readFailed("EMP");
   const std::string company = companyName(db, st);
   if (!st.ok()) return readFailed("VSY");

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/connection.h"
@@ -17,5 +18,9 @@ namespace srfs4 {
 // right; bytes that are not UTF-8 shown as U+FFFD. A code EMP does not hold,
 // or a read that fails, is left out, and the caller keeps the name it has.
 std::map<std::string, std::string> fullNames(Connection& db, const std::vector<std::string>& codes);
+
+// The same of every employee of EMP, in one read (for the outputs of a whole
+// run, whatever its size); `st` says why the read failed.
+std::unordered_map<std::string, std::string> everyFullName(Connection& db, Status& st);
 
 }  // namespace srfs4
