@@ -4,6 +4,7 @@
 // as a CSV file or a workbook (--format csv|xlsx, --out FILE).
 #include <iostream>
 #include <memory>
+#include <set>
 
 #include "cli/commands.h"
 #include "cli/history_export.h"
@@ -52,24 +53,32 @@ int writeTable(const Table& table, const HistoryOptions& o, const Lang& lang) {
   return kExitOk;
 }
 
-// A run still marked "running" when no run holds the run lock was killed
-// part way: its history holds the employees it committed.
-bool someRunGoing(Connection& db, const std::string& dbName, const Lang& lang) {
-  Status st;
-  return history::RunLock::take(db, dbName, history::RunLock::Mode::Undo, lang, st) == nullptr;
+// The runs still marked "running" whose process goes on (each holds its
+// mark while it goes); the others were killed part way, and their history
+// holds the employees they committed.
+std::set<long long> goingRuns(Connection& db, const std::string& dbName,
+                              const std::vector<history::RunRecord*>& runs, const Lang& lang,
+                              Status& st) {
+  std::vector<long long> running;
+  for (const history::RunRecord* run : runs)
+    if (run->outcome == history::kRunning) running.push_back(run->id);
+  return history::markedRuns(db, dbName, running, lang, st);
 }
 
 // What is read of a run when the history is shown, not stored with it: how
 // many employees still hold its values, and for a run killed part way the
 // changes it committed (its row was never given its end).
-Status addStanding(Connection& db, std::vector<history::RunRecord*> runs, bool going) {
+Status addStanding(Connection& db, const std::string& dbName,
+                   std::vector<history::RunRecord*> runs, const Lang& lang) {
   Status st;
   std::map<long long, long long> holding = history::stillHolding(db, st);
+  if (!st.ok()) return st;
+  const std::set<long long> going = goingRuns(db, dbName, runs, lang, st);
   if (!st.ok()) return st;
   for (history::RunRecord* run : runs) {
     if (run->kind != history::RunKind::Real) continue;
     run->holding = holding.count(run->id) ? holding[run->id] : 0;
-    if (run->outcome == history::kRunning && !going) {
+    if (run->outcome == history::kRunning && going.count(run->id) == 0) {
       run->outcome = "interrupted";
       run->summary.updated = history::committedChanges(db, run->id, st);
       if (!st.ok()) return st;
@@ -120,8 +129,7 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
     if (!run)
       return fail(
           trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
-    const bool going = run->outcome == history::kRunning && someRunGoing(*db, o.db, lang);
-    st = addStanding(*db, {&*run}, going);
+    st = addStanding(*db, o.db, {&*run}, lang);
     if (!st.ok())
       return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
     std::cout << escapeControls(history::runLine(*run, lang, zone)) << "\n";
@@ -143,12 +151,9 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
   if (!st.ok())
     return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_RUN", st.text));
   if (runs.empty()) std::cout << tr(lang, "no run in the history yet") << "\n";
-  bool unfinished = false;
-  for (const auto& run : runs) unfinished = unfinished || run.outcome == history::kRunning;
-  const bool going = unfinished && someRunGoing(*db, o.db, lang);
   std::vector<history::RunRecord*> all;
   for (history::RunRecord& run : runs) all.push_back(&run);
-  st = addStanding(*db, all, going);
+  st = addStanding(*db, o.db, all, lang);
   if (!st.ok())
     return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
   // Codes, names, filters and messages are texts of the database: their

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/export_line.h"
+#include "history/run_recorder.h"
 #include "i18n/local_format.h"
 #include "importing/import.h"
 #include "run/export_columns.h"
@@ -113,6 +114,41 @@ TEST_F(CmdHistoryRun, SimulateStoreUndo) {
 
 // The history in Spanish: Colombian dates and figures, the times stored in
 // UTC shown in the zone of --tz (or TZ) with the zone named.
+// A run killed part way is shown interrupted also while another run goes
+// on; the one that goes on is shown running.
+TEST_F(CmdHistoryRun, AKilledRunIsInterruptedWhileAnotherGoesOn) {
+  ASSERT_EQ(program(f.dir(), run).status, 0);
+  // Run 1 as a run killed part way leaves it: its row never given its end.
+  f.sql("UPDATE SRFS4_RUN SET OUTCOME = 'running', ENDED = NULL WHERE ID = 1");
+  std::unique_ptr<Connection> other = f.connect();
+  history::RunRecord next;
+  next.kind = history::RunKind::Real;
+  next.conceptCode = "RT01";
+  next.periodFrom = "2026-07-01";
+  next.periodTo = "2026-12-31";
+  next.who = {"luis", "cli"};
+  Status st;
+  std::unique_ptr<history::RunRecorder> going =
+      history::RunRecorder::start(*other, f.dbPath(), next, Lang::english(), st);
+  ASSERT_TRUE(going) << st.text;
+  ASSERT_EQ(going->id(), 2);
+
+  Ran runs = program(f.dir(), "history --runs" + db);
+  ASSERT_EQ(runs.status, 0) << runs.err;
+  auto lineOf = [&](const std::string& text, const std::string& start) {
+    const std::size_t at = text.find("\n" + start);
+    return at == std::string::npos ? std::string()
+                                   : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_NE(lineOf(runs.out, "1 ").find("interrupted"), std::string::npos) << runs.out;
+  EXPECT_NE(lineOf(runs.out, "2 ").find("running"), std::string::npos) << runs.out;
+  Ran one = program(f.dir(), "history --run 1" + db);
+  EXPECT_NE(one.out.find("interrupted"), std::string::npos) << one.out;
+  going.reset();
+  // Its process gone, the second is interrupted too.
+  EXPECT_NE(program(f.dir(), "history --run 2" + db).out.find("interrupted"), std::string::npos);
+}
+
 TEST_F(CmdHistoryRun, SpanishHistoryShowsColombianFiguresAndTheZonesTime) {
   ASSERT_EQ(program(f.dir(), run).status, 0);
   const std::string started = f.scalar("SELECT STARTED FROM SRFS4_RUN WHERE ID = 1");

@@ -1195,6 +1195,101 @@ TEST_F(ServeApiRun, RunsAskedAtOnceAreMadeOneAtATime) {
   EXPECT_EQ(marks, "BEBEBEBE");
 }
 
+// An approval is a run of the queue: while another run holds the database
+// it waits its turn, says how many runs come before it, and then stores the
+// simulation. The same person cannot decide what they submitted, whatever
+// their role.
+TEST_F(ServeApiRun, AnApprovalWaitsInTheQueueBehindARun) {
+  const std::string ana = "token-of-ana-0123456789", luis = "token-of-luis-0123456789";
+  const std::string root = "token-of-root-0123456789";
+  TestServer s(f.dbPath(), out, "", "127.0.0.1:0", {}, Lang::english(),
+               {{"ana", ana, Role::Preparer},
+                {"luis", luis, Role::Approver},
+                {"root", root, Role::Admin}});
+  ASSERT_EQ(s.error(), "");
+  httplib::Client c = s.client();
+  auto as = [&](const std::string& token) {
+    return httplib::Headers{{"Origin", s.origin()}, {"Authorization", "Bearer " + token}};
+  };
+  auto send = [&](const std::string& token, const std::string& path, const std::string& body) {
+    auto res = c.Post(path.c_str(), as(token), body, "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res) << path;
+    return res ? std::make_pair(res->status, res->body) : std::make_pair(0, std::string());
+  };
+  auto stateOf = [&](const std::string& id, std::string& body) {
+    auto res = c.Get(("/api/runs/" + id).c_str(), as(luis));
+    body = res ? res->body : std::string();
+    return res && res->status == 200 ? jsonText(body, "state") : std::string("?");
+  };
+  auto waitFor = [&](const std::string& id) {
+    std::string body;
+    for (int i = 0; i < 1200; ++i) {
+      const std::string state = stateOf(id, body);
+      if (state != "running" && state != "queued") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return body;
+  };
+  const std::string simForm =
+      form({{"concept", kSampleConcept}, {"from", from}, {"to", to}, {"simulate", "1"}});
+  auto simulated = [&](const std::string& token) {
+    auto [status, body] = send(token, "/api/runs", simForm);
+    EXPECT_EQ(status, 202) << body;
+    return jsonNumber(waitFor(jsonText(body, "id")), "historyId");
+  };
+
+  // Four eyes: an admin who submitted a simulation may neither approve nor reject it.
+  const std::string own = "/api/history/" + simulated(root);
+  ASSERT_EQ(send(root, own + "/submit", "").first, 200);
+  for (const char* decision : {"/approve", "/reject"}) {
+    SCOPED_TRACE(decision);
+    auto [status, body] = send(root, own + decision, "");
+    EXPECT_EQ(status, 403) << body;
+    EXPECT_NE(body.find("another person must approve or reject it"), std::string::npos) << body;
+  }
+
+  const std::string simId = simulated(ana);
+  ASSERT_EQ(send(ana, "/api/history/" + simId + "/submit", "").first, 200);
+  const std::string before = storedPercentages();
+
+  // Another writer holds the log table, so that the next run cannot end.
+  std::unique_ptr<Connection> other = f.connect();
+  const bool pg = f.backend() == testing::Backend::Postgres;
+  ASSERT_TRUE(other->execute(pg ? "BEGIN" : "BEGIN IMMEDIATE").ok());
+  if (pg) {
+    ASSERT_TRUE(other->execute("LOCK TABLE RRU IN EXCLUSIVE MODE").ok());
+  }
+  auto [busyStatus, busyBody] = send(ana, "/api/runs", simForm);
+  ASSERT_EQ(busyStatus, 202) << busyBody;
+  const std::string busy = jsonText(busyBody, "id");
+  std::string body;
+  for (int i = 0; i < 500 && stateOf(busy, body) == "queued"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(stateOf(busy, body), "running") << body;
+
+  auto [approveStatus, approveBody] = send(luis, "/api/history/" + simId + "/approve", "");
+  ASSERT_EQ(approveStatus, 202) << approveBody;
+  const std::string approval = jsonText(approveBody, "id");
+  EXPECT_EQ(stateOf(approval, body), "queued") << body;
+  EXPECT_EQ(jsonNumber(body, "waiting"), "1") << body;
+  EXPECT_EQ(storedPercentages(), before) << "nothing stored while it waits";
+
+  ASSERT_TRUE(other->execute("COMMIT").ok());
+  EXPECT_EQ(jsonText(waitFor(busy), "state"), "done");
+  const std::string approved = waitFor(approval);
+  ASSERT_EQ(jsonText(approved, "state"), "done") << approved;
+  Status st;
+  std::vector<history::Review> reviews = history::reviewsOf(f.db(), std::stoll(simId), st);
+  ASSERT_EQ(reviews.size(), 2u) << st.text;
+  EXPECT_EQ(reviews[1].who.user, "luis");
+  EXPECT_EQ(std::to_string(reviews[1].storedRun), jsonNumber(approved, "historyId"));
+  for (const history::PercentChange& ch : history::simulatedResults(f.db(), std::stoll(simId), st)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", f.percentOf(ch.employee));
+    EXPECT_EQ(text, ch.after.text()) << ch.employee;
+  }
+}
+
 // A second explanation of the same run and employee is the first one again:
 // nothing is run or logged for it.
 TEST_F(ServeApiRun, ExplanationIsMadeOncePerRunAndEmployee) {
