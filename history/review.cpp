@@ -55,11 +55,20 @@ Status insertReview(Connection& db, long long id, ReviewAction action, const Who
        storedRun ? Param::of(storedRun) : Param::null()});
 }
 
+// A time the history stored (UTC) as the history shows it: the reader's
+// date and clock in the machine's zone (TZ, which --tz and the server's tz
+// set), the zone named.
+std::string shownStamp(const std::string& stored, const Lang& lang) {
+  std::string ignored;
+  return localStampOfUtc(lang, TimeZone::fromEnvironment(ignored), stored);
+}
+
 std::string decidedText(long long id, const Review& d, const Lang& lang) {
   if (d.action == ReviewAction::Approved)
-    return trf(lang, "run {} was approved already by {} on {} UTC (stored by run {})", id,
-               d.who.user, d.at, d.storedRun);
-  return trf(lang, "run {} was rejected by {} on {} UTC; simulate again", id, d.who.user, d.at);
+    return trf(lang, "run {} was approved already by {} on {} (stored by run {})", id,
+               d.who.user, shownStamp(d.at, lang), d.storedRun);
+  return trf(lang, "run {} was rejected by {} on {}; simulate again", id, d.who.user,
+             shownStamp(d.at, lang));
 }
 
 // The simulation `id` with its reviews, when it is one that ended.
@@ -139,8 +148,8 @@ Status submitSimulation(Connection& db, long long id, const Who& who, const Lang
   if (const Review* d = decisionOf(reviews)) return Status::error(decidedText(id, *d, lang));
   for (const Review& r : reviews)
     if (r.action == ReviewAction::Submitted)
-      return Status::error(trf(lang, "run {} was submitted already by {} on {} UTC", id,
-                               r.who.user, r.at));
+      return Status::error(trf(lang, "run {} was submitted already by {} on {}", id,
+                               r.who.user, shownStamp(r.at, lang)));
   st = insertReview(db, id, ReviewAction::Submitted, who, "", 0);
   if (!st.ok())
     return Status::error(
@@ -272,9 +281,8 @@ std::vector<RunRecord> runningSemester(Connection& db, const std::string& concep
 
 std::string semesterGoingText(const RunRecord& going, const Lang& lang) {
   return trf(lang,
-             "run {} ({}, started {} UTC) is storing the semester {} {} to {}; waiting for it "
-             "to end",
-             going.id, going.who.user, going.started, going.conceptCode,
+             "run {} ({}, started {}) is storing the semester {} {} to {}; waiting for it to end",
+             going.id, going.who.user, shownStamp(going.started, lang), going.conceptCode,
              localDateOfIso(lang, going.periodFrom), localDateOfIso(lang, going.periodTo));
 }
 
@@ -288,10 +296,11 @@ Status stillUndecided(Connection& db, long long id, const Lang& lang) {
 
 std::string semesterClosedText(const RunRecord& stored, const Lang& lang) {
   return trf(lang,
-             "the semester {} {} to {} was stored already by run {} ({}, {} UTC); a simulation "
-             "is always allowed; to store it again give --again (on the page: confirm)",
-             stored.conceptCode, localDateOfIso(lang, stored.periodFrom), localDateOfIso(lang, stored.periodTo), stored.id,
-             stored.who.user, stored.ended.empty() ? stored.started : stored.ended);
+             "the semester {} {} to {} was stored already by run {} ({}, {}); a simulation is "
+             "always allowed; to store it again give --again (on the page: confirm)",
+             stored.conceptCode, localDateOfIso(lang, stored.periodFrom),
+             localDateOfIso(lang, stored.periodTo), stored.id, stored.who.user,
+             shownStamp(stored.ended.empty() ? stored.started : stored.ended, lang));
 }
 
 std::string runState(const RunRecord& run, const std::vector<Review>& reviews, bool undone) {

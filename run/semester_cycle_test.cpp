@@ -18,6 +18,7 @@
 #include "history/run_record.h"
 #include "history/run_recorder.h"
 #include "history/undo.h"
+#include "i18n/local_format.h"
 #include "run/launcher.h"
 #include "tests/fixture.h"
 
@@ -344,6 +345,81 @@ TEST_P(SemesterCycleRun, AConfirmationAnsweredNoStoresNothing) {
   const RunOutcome yes = launchRun(fx.db(), s);
   EXPECT_TRUE(yes.ok()) << yes.failure() << " (a refused run does not close the semester)";
   EXPECT_EQ(stored(fx), "3");
+}
+
+// The refusals of the cycle name their times as the history shows them: the
+// reader's date and clock in the machine's zone with the zone named, never
+// the stored UTC text.
+TEST_P(SemesterCycleRun, RefusalsSayTheirTimesAsTheHistoryDoes) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 2);
+  const Lang es = Lang::spanish();
+  std::string ignored;
+  const TimeZone zone = TimeZone::fromEnvironment(ignored);
+  auto shown = [&](const std::string& stored) { return localStampOfUtc(es, zone, stored); };
+  Status st;
+
+  // Approved by luis, then asked of pedro.
+  const RunOutcome approvedSim = launchRun(fx.db(), settings(fx, "ana", true));
+  ASSERT_TRUE(approvedSim.ok()) << approvedSim.failure();
+  RunSettings approval = settings(fx, "luis");
+  approval.approves = approvedSim.runId;
+  const RunOutcome stored = launchRun(fx.db(), approval);
+  ASSERT_TRUE(stored.ok()) << stored.failure();
+  const std::string approvedAt = history::reviewsOf(fx.db(), approvedSim.runId, st).at(0).at;
+
+  // Rejected by luis, then asked of pedro.
+  const RunOutcome rejectedSim = launchRun(fx.db(), settings(fx, "ana", true));
+  ASSERT_TRUE(rejectedSim.ok()) << rejectedSim.failure();
+  ASSERT_TRUE(history::rejectSimulation(fx.db(), rejectedSim.runId, {"luis", "cli"}, "no", es).ok());
+  const std::string rejectedAt = history::reviewsOf(fx.db(), rejectedSim.runId, st).at(0).at;
+
+  // Made on the page and submitted by marta, then submitted again.
+  RunSettings web = settings(fx, "marta", true);
+  web.origin = "web";
+  const RunOutcome webSim = launchRun(fx.db(), web);
+  ASSERT_TRUE(webSim.ok()) << webSim.failure();
+  ASSERT_TRUE(history::submitSimulation(fx.db(), webSim.runId, {"marta", "web"}, es).ok());
+  const std::string submittedAt = history::reviewsOf(fx.db(), webSim.runId, st).at(0).at;
+
+  // A second real run of the stored semester.
+  RunSettings again = settings(fx, "pedro");
+  again.lang = es;
+  const RunOutcome refused = launchRun(fx.db(), again);
+  ASSERT_TRUE(refused.semesterClosed) << refused.failure();
+  const std::optional<history::RunRecord> storedRun = history::readRun(fx.db(), stored.runId, st);
+  ASSERT_TRUE(storedRun) << st.text;
+
+  Status approvedAgain, rejectedAgain;
+  history::approvable(fx.db(), approvedSim.runId, "pedro", es, approvedAgain);
+  history::approvable(fx.db(), rejectedSim.runId, "pedro", es, rejectedAgain);
+  const Status submittedAgain =
+      history::submitSimulation(fx.db(), webSim.runId, {"marta", "web"}, es);
+  const struct {
+    const char* id;
+    std::string said, expected, storedText;
+  } cases[] = {
+      {"approved", approvedAgain.text,
+       "ya fue aprobado por luis el " + shown(approvedAt) + " (guardado por el cálculo " +
+           std::to_string(stored.runId) + ")",
+       approvedAt},
+      {"rejected", rejectedAgain.text,
+       "fue rechazado por luis el " + shown(rejectedAt) + "; simule de nuevo", rejectedAt},
+      {"submitted", submittedAgain.text, "ya fue enviado por marta el " + shown(submittedAt),
+       submittedAt},
+      {"semester stored", refused.failure(),
+       "ya fue guardado por el cálculo " + std::to_string(stored.runId) + " (luis, " +
+           shown(storedRun->ended) + "); una simulación siempre se permite",
+       storedRun->ended},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_NE(c.said.find(c.expected), std::string::npos) << c.said;
+    EXPECT_NE(c.expected.find('/'), std::string::npos) << "a date of the reader: " << c.expected;
+    EXPECT_EQ(c.said.find(c.storedText), std::string::npos) << c.said;
+    EXPECT_EQ(c.said.find(" UTC)"), std::string::npos) << c.said;
+  }
 }
 
 }  // namespace
