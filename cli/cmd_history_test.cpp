@@ -1,6 +1,7 @@
 // srfs4 run --simulate, srfs4 history and srfs4 undo through the program
 // itself: the ids printed, the summary, the runs one a line, an employee's
 // semesters, an undo and its second time, and the refusals in one line.
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -380,6 +381,14 @@ TEST_F(CmdHistoryRun, TwoSemestersReadBackFromCsvAndWorkbook) {
   Ran approved = program(f.dir(), "approve" + db + " --run 2 --user eva --comment revisado --out '" +
                                       out + "'");
   ASSERT_EQ(approved.status, 0) << approved.out << approved.err;
+  // It names each file it wrote, as a run does.
+  for (const char* file : {"export file: ", "workbook: ", "report: "}) {
+    const std::size_t at = approved.out.find(file);
+    ASSERT_NE(at, std::string::npos) << file << approved.out;
+    const std::size_t from = at + std::strlen(file);
+    EXPECT_TRUE(std::filesystem::exists(approved.out.substr(from, approved.out.find('\n', from) - from)))
+        << approved.out;
+  }
   Ran after = program(f.dir(), "history" + db + " --employee E2 --format csv");
   rows = csvRecords(after.out, ',');
   ASSERT_EQ(rows.size(), 3u) << after.out;

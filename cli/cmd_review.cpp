@@ -95,6 +95,8 @@ int approveCommand(const ReviewOptions& o, const Lang& lang) {
             << "\n";
   if (std::string path = out.file("export"); !path.empty())
     std::cout << trf(lang, "export file: {}", path) << "\n";
+  if (std::string path = out.file("workbook"); !path.empty())
+    std::cout << trf(lang, "workbook: {}", path) << "\n";
   if (std::string path = out.file("report"); !path.empty())
     std::cout << trf(lang, "report: {}", path) << "\n";
   return kExitOk;
