@@ -3,6 +3,7 @@
 // results only if every one of them is found again; rejecting records the
 // decision and its comment. The person is the --user given (the command
 // line is trusted, as for every command).
+#include <chrono>
 #include <iostream>
 #include <memory>
 
@@ -56,6 +57,17 @@ int approveCommand(const ReviewOptions& o, const Lang& lang) {
   Status st;
   std::optional<history::RunRecord> sim = history::approvable(*db, o.run, person, lang, st);
   if (!sim) return fail(st.text);
+  // Another program writing the database is waited for as a run waits for
+  // it (run's --lock-wait by default), and said.
+  const int lockWait = RunOptions{}.lockWait;
+  db->setLockWait(std::chrono::seconds(lockWait), [lang, &o, lockWait](const std::string&) {
+    std::cerr
+        << "srfs4: "
+        << trf(lang,
+               "the database {} is being written by another program; waiting for it (up to {} s)",
+               o.db, lockWait)
+        << "\n";
+  });
 
   // The simulation's own settings, made for real.
   RunSettings s;

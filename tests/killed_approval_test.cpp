@@ -2,7 +2,8 @@
 // simulation stays submitted and the database holds nothing of the killed
 // approval but its row, still "running" (the history shows it interrupted);
 // the semester is not left claimed, and the next approval stores the
-// simulation whole.
+// simulation whole. An approval that finds another program writing the
+// database waits for it, says so, and then stores.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -180,6 +181,49 @@ TEST_P(KilledApproval, LeavesTheSimulationSubmittedAndNothingStored) {
     std::snprintf(text, sizeof text, "%.2f", fx.percentOf(c.employee));
     ASSERT_EQ(text, c.after.text()) << c.employee;
   }
+}
+
+// SQLite alone: PostgreSQL waits for rows on the server, without a word.
+TEST(ApprovalCommand, WaitsForAnotherWriterAndSaysSo) {
+  Fixture fx(Backend::Sqlite);
+  GeneratorOptions g;
+  g.employees = 40;
+  GeneratorSummary company;
+  ASSERT_TRUE(generateCompany(fx.db(), g, &company).ok());
+  RunSettings sim;
+  sim.conceptCode = "RTF2";
+  sim.from = company.periodFrom;
+  sim.to = company.periodTo;
+  sim.user = "ana";
+  sim.outDir = fx.dir();
+  sim.web = true;
+  sim.simulate = true;
+  sim.record = true;
+  sim.dbName = fx.dbPath();
+  const RunOutcome simulated = launchRun(fx.db(), sim);
+  ASSERT_TRUE(simulated.ok()) << simulated.failure();
+  const std::string before = storedFigures(fx);
+
+  std::unique_ptr<Connection> writer = fx.connect();
+  ASSERT_TRUE(writer->execute("BEGIN IMMEDIATE").ok());
+  const std::string out = fx.dir() + "/approval";
+  fs::create_directories(out);
+  const pid_t pid = startApproval(fx.dbPath(), simulated.runId, out, out + "/output.txt");
+  ASSERT_GT(pid, 0);
+  bool told = false;
+  for (int i = 0; i < 400 && !told; ++i) {
+    told = readFile(out + "/output.txt").find("is being written by another program; waiting") !=
+           std::string::npos;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(told) << readFile(out + "/output.txt");
+  EXPECT_TRUE(storedFigures(fx) == before);
+  ASSERT_TRUE(writer->execute("COMMIT").ok());
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(out + "/output.txt");
+  EXPECT_NE(readFile(out + "/output.txt").find("its percentages are stored"), std::string::npos);
+  EXPECT_FALSE(storedFigures(fx) == before);
 }
 
 }  // namespace
