@@ -27,7 +27,6 @@ int checkCommand(const CheckOptions& o, const Lang& lang) {
   rq.year = o.year;
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
-  if (refuseNotUtf8Code("--concept", o.conceptCode, *db, lang) != kExitOk) return kExitUsage;
   if (refuseMissingPeriod(o.from, o.to, *db, lang) != kExitOk) return kExitUsage;
   const CheckResult result = checkConfiguration(*db, rq, lang);
   if (!result.failure.empty())

@@ -22,7 +22,6 @@ struct SupportOptions {
 int supportCommand(const SupportOptions& o, const Lang& lang) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
-  if (refuseNotUtf8Code("--employee", o.employee, *db, lang) != kExitOk) return kExitUsage;
   RunSupportsRequest q;
   q.runId = o.run;
   q.outDir = o.out;

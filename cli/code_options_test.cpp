@@ -60,11 +60,9 @@ TEST_P(CodeOptions, TextThatIsNotUtf8IsRefusedWhereTheDatabaseCannotHoldIt) {
            " --employee 'PE\xD1"
            "A'",
        "--employee 'PE" + replaced + "A'"},
-      {"check --concept", "check" + db + " --concept 'R\x80'" + period,
+      {"explain --concept", "explain" + db + " --concept 'R\x80'" + period + " --employee E1",
        "--concept 'R" + replaced + "'"},
       {"history --employee", "history" + db + " --employee 'E\xFF'",
-       "--employee 'E" + replaced + "'"},
-      {"support --employee", "support" + db + " --run 1 --out '" + out + "' --employee 'E\xC3'",
        "--employee 'E" + replaced + "'"},
       {"run --user",
        "run" + db + " --concept RT01" + period + " --web --out '" + out + "' --user 'ana\xFF'",

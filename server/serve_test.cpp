@@ -387,12 +387,10 @@ TEST_F(ServeApiRun, RunIsStartedFollowedAndReadBack) {
   auto nobody = c.Get(("/api/runs/" + id + "/support?employee=NOBODY").c_str());
   ASSERT_TRUE(nobody);
   EXPECT_EQ(nobody->status, 404);
-  // A code that is not UTF-8 is refused before the database is asked.
+  // A code that is not UTF-8 names no employee of the run's figures.
   auto notUtf8 = c.Get(("/api/runs/" + id + "/support?employee=E%FF01").c_str());
   ASSERT_TRUE(notUtf8);
-  EXPECT_EQ(notUtf8->status, 400);
-  EXPECT_NE(notUtf8->body.find("is refused: it is not UTF-8 text"), std::string::npos)
-      << notUtf8->body;
+  EXPECT_EQ(notUtf8->status, 404) << notUtf8->body;
   // The notices: every letter in one PDF, one PDF each in a zip file (one
   // entry an employee whose percentage the run stored), the workbook.
   const std::string storedCount = f.scalar(

@@ -43,6 +43,15 @@ bool isoDateText(const std::string& text, int32_t& day) {
   return true;
 }
 
+// Why an employee code of a request is refused for bytes that are not
+// UTF-8 text ("" = it is UTF-8): a page sends UTF-8, and the database would
+// refuse them with an error of its own. The message shows the code with
+// U+FFFD in place of each such byte.
+std::string notUtf8CodeProblem(const std::string& code, const Lang& lang) {
+  if (validUtf8(code) == code) return {};
+  return trf(lang, "The employee code '{}' is refused: it is not UTF-8 text.", validUtf8(code));
+}
+
 // Why an employee code is refused ("" = usable). Codes become SQL literals
 // through FNSQLFMT, but a code with quotes or control characters is no
 // employee's code and is refused outright.
@@ -124,11 +133,6 @@ std::string trimBlanks(const std::string& s) {
 }
 
 }  // namespace
-
-std::string notUtf8CodeProblem(const std::string& code, const Lang& lang) {
-  if (validUtf8(code) == code) return {};
-  return trf(lang, "The employee code '{}' is refused: it is not UTF-8 text.", validUtf8(code));
-}
 
 std::string readableExport(const WebRun& run) {
   if (run.state == WebRun::State::Done) return run.exportPath;

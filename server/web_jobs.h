@@ -62,12 +62,6 @@ struct CheckedRequest {
 // fills `out`, or the message for the page.
 std::string checkRequest(const RunRequest& in, CheckedRequest& out, const Lang& lang);
 
-// Why an employee code of a request is refused for bytes that are not
-// UTF-8 text ("" = it is UTF-8): no employee's code holds them, and the
-// database would refuse them with an error of its own. The message shows
-// the code with U+FFFD in place of each such byte.
-std::string notUtf8CodeProblem(const std::string& code, const Lang& lang);
-
 // Employee codes of a list: separated by commas, blanks, tabs or line ends.
 std::vector<std::string> splitCodes(const std::string& list);
 

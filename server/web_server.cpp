@@ -1086,8 +1086,6 @@ void WebServer::Impl::getSupport(const std::shared_ptr<WebRun>& run, const HttpR
     return sendError(res, 409,
                      tr(lang, "The run stored nothing: only a stored run has supports."));
   const std::string employee = req.param("employee");
-  if (std::string problem = notUtf8CodeProblem(employee, lang); !problem.empty())
-    return sendError(res, 400, problem);
   std::string pdf, error;
   const int status = supportPdfBytes(runs->database(), historyId, employee, lang, pdf, error);
   if (status != 200) return sendError(res, status, error);
