@@ -22,7 +22,7 @@ constexpr std::size_t kWaiting = 32;
 // more draws the PDF with all of them).
 std::size_t ownThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
 }
 
 struct Item {

@@ -252,6 +252,30 @@ TEST(SupportRun, ASkippedEmployeeGetsTheRuleAndTheDataTheRunRecorded) {
   }
 }
 
+// A support's own file that cannot be written is named, and the others and
+// the PDF with all of them are written all the same.
+TEST(SupportRun, AnUnwritableFileIsNamedAndTheOthersAreWritten) {
+  Fixture fx;
+  Fixture::Options o = testing::sampleRun(fx);
+  o.record = true;
+  Fixture::Result run = fx.run(o);
+  ASSERT_TRUE(run.setup.ok()) << run.setup.text;
+  const std::filesystem::path dir = std::filesystem::path(fx.dir()) / "supports";
+  std::filesystem::create_directories(dir / "support-E0002.pdf");  // a folder in its place
+  RunSupportsRequest q;
+  q.runId = run.runId;
+  q.outDir = dir.string();
+  RunSupportsOutcome out = writeRunSupports(fx.db(), q);
+  ASSERT_TRUE(out.status.ok()) << out.status.text;
+  ASSERT_EQ(out.failed.size(), 1u);
+  EXPECT_EQ(out.failed.front().rfind("E0002: cannot write the support ", 0), 0u) << out.failed.front();
+  EXPECT_EQ(out.files.size(), static_cast<std::size_t>(run.calculated + run.summary.skipped - 1));
+  for (const std::string& f : out.files) EXPECT_TRUE(std::filesystem::is_regular_file(f)) << f;
+  EXPECT_EQ(out.files.front(), (dir / "support-E0001.pdf").string());
+  EXPECT_EQ(out.files[1], (dir / "support-E0003.pdf").string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(out.combined));
+}
+
 TEST(SupportRun, SaysSoWhenTodaysCalculationDiffersAndRefusesWhatHasNoSupport) {
   Fixture fx;
   Fixture::Options o = testing::sampleRun(fx);
