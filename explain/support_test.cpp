@@ -296,6 +296,17 @@ TEST(SupportRun, SaysSoWhenTodaysCalculationDiffersAndRefusesWhatHasNoSupport) {
   // The run's own line stays the support's.
   EXPECT_EQ(s.exportValues.front(), "E0002");
 
+  // An employee removed since: the run's figures, and the support says so.
+  fx.sql("DELETE FROM EMP WHERE EMPLEADO = 'E0003'");
+  Support gone = runSupport(fx.db(), run.runId, "E0003", Lang::english(), st);
+  ASSERT_TRUE(st.ok()) << st.text;
+  ASSERT_EQ(gone.run.differences.size(), 2u);
+  EXPECT_EQ(gone.run.differences[1], "Today the employee is not calculated; the run calculated it.");
+  EXPECT_EQ(gone.employee, "E0003");
+  EXPECT_EQ(gone.company, s.company);
+  EXPECT_EQ(gone.exportValues.front(), "E0003");
+  EXPECT_NE(gone.result.find("The run calculated a withholding percentage of"), std::string::npos);
+
   const struct {
     long long id;
     const char* employee;
