@@ -306,7 +306,7 @@ void SRFS4(Run& r, RunResults& kept) {
   std::optional<MonthsFile> months;
   std::optional<SinkInRun> monthsSink;
   if (dest == Destination::Archivo && files.exportFile && !r.explainRun) {
-    months.emplace(r, besideExport(r.exportPath, ".meses.tmp"));
+    months.emplace(r, besideExport(r.exportPath, ".meses.tmp"), files.workbook.get());
     monthsSink.emplace(r, *months);
   }
 

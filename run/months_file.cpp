@@ -7,17 +7,23 @@
 
 #include "core/daynum.h"
 #include "core/text.h"
+#include "run/workbook.h"
 
 namespace srfs4 {
 
-MonthsFile::MonthsFile(Run& r, std::string path) : run_(r), path_(std::move(path)) {
+MonthsFile::MonthsFile(Run& r, std::string path, WorkbookStream* stream)
+    : run_(r), path_(std::move(path)), stream_(stream) {
+  if (stream_ != nullptr) {
+    stream_->addMonths({});  // the workbook's months are these, also none
+    return;
+  }
   file_ = std::fopen(path_.c_str(), "wb");
   failed_ = file_ == nullptr;
 }
 
 MonthsFile::~MonthsFile() {
   if (file_ != nullptr) std::fclose(file_);
-  std::remove(path_.c_str());
+  if (stream_ == nullptr) std::remove(path_.c_str());
 }
 
 void MonthsFile::calculated(const Run&) {
@@ -27,7 +33,7 @@ void MonthsFile::calculated(const Run&) {
   std::string code = validUtf8(clip(run_.EMP.EMPLEADO));
   for (char& c : code)
     if (c == '|' || c == '\n' || c == '\r') c = ' ';
-  std::string line;
+  std::string line, lines;
   for (const EmployeeMonth& month : m.months) {
     line = code + "|" + isoDate(month.first) + "|";
     for (std::size_t f = 0; f < kMonthFigures; ++f) {
@@ -41,11 +47,16 @@ void MonthsFile::calculated(const Run&) {
     char days[64];
     std::snprintf(days, sizeof days, "%.2f|%.2f\n", month.serviceDays, month.absenceDays);
     line += days;
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
+    if (stream_ != nullptr)
+      lines += line;
+    else if (std::fwrite(line.data(), 1, line.size(), file_) != line.size())
+      failed_ = true;
   }
+  if (stream_ != nullptr) stream_->addMonths(lines);
 }
 
 std::string MonthsFile::close() {
+  if (stream_ != nullptr) return {};
   if (file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return failed_ ? std::string() : path_;

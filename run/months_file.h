@@ -16,11 +16,15 @@
 
 namespace srfs4 {
 
+class WorkbookStream;
+
 class MonthsFile : public ResultSink {
  public:
   // `r` is the run the sink is one of (the months are summed from its
-  // loaded accumulations).
-  MonthsFile(Run& r, std::string path);
+  // loaded accumulations). With `stream` (the run's workbook) the lines go
+  // to it, written into its sheets while the run goes on, and no file is
+  // made.
+  MonthsFile(Run& r, std::string path, WorkbookStream* stream = nullptr);
   ~MonthsFile() override;
   MonthsFile(const MonthsFile&) = delete;
   MonthsFile& operator=(const MonthsFile&) = delete;
@@ -33,6 +37,7 @@ class MonthsFile : public ResultSink {
  private:
   Run& run_;
   std::string path_;
+  WorkbookStream* stream_ = nullptr;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };

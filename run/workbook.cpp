@@ -378,6 +378,16 @@ class MonthSheets {
     close();
   }
 
+  // Gives up the rows written so far: their temporary files are closed (the
+  // library closes them only when it writes the workbook out).
+  void abandon() {
+    for (lxw_worksheet* ws : all_) {
+      if (ws->optimize_tmpfile != nullptr) std::fclose(ws->optimize_tmpfile);
+      ws->optimize_tmpfile = nullptr;
+      ws->file = nullptr;
+    }
+  }
+
  private:
   static constexpr const char* kTitles[] = {
       "SALARIO",           "OTROS INGRESOS",    "DEVENGADO", "INTERESES", "BONO",
@@ -397,6 +407,7 @@ class MonthSheets {
       check_(LXW_ERROR_MEMORY_MALLOC_FAILED);
       return;
     }
+    all_.push_back(ws_);
     check_(worksheet_set_column(ws_, 0, 0, 14, nullptr));
     check_(worksheet_set_column(ws_, 1, 1, 11, nullptr));
     check_(worksheet_set_column(ws_, 2, kLastColumn, 16, nullptr));
@@ -421,6 +432,7 @@ class MonthSheets {
   Errors& check_;
   const long sheetRows_;
   lxw_worksheet* ws_ = nullptr;
+  std::vector<lxw_worksheet*> all_;  // every sheet begun, the current one last
   lxw_row_t row_ = 0;
   int sheets_ = 0;
   bool failed_ = false;  // a sheet could not be added: the workbook fails
@@ -538,10 +550,16 @@ lxw_workbook* openWorkbook(const OutputFile& out) {
 }
 
 // The sheets after the employees', the file closed and put in place.
+// `months`: the sheets of months written while the run went on (nullptr:
+// they are read from content.monthsPath).
 Status completeWorkbook(lxw_workbook* wb, const Formats& fm, Errors& check, bool read,
                         const WorkbookContent& content, OutputFile& out,
-                        const std::string& xlsxPath, FileMessage* failure) {
-  writeMonths(wb, fm, content, check);
+                        const std::string& xlsxPath, FileMessage* failure,
+                        MonthSheets* months = nullptr) {
+  if (months != nullptr)
+    months->finish();
+  else
+    writeMonths(wb, fm, content, check);
   writeSettings(wb, fm, content, check);
   writeSkipped(wb, fm, content, check);
   lxw_error closed = workbook_close(wb);
@@ -587,12 +605,16 @@ struct WorkbookStream::State {
   std::optional<Formats> fm;
   Errors check;
   std::optional<EmployeeSheet> sheet;
+  long sheetRows = kSheetRows;
+  std::optional<MonthSheets> months;  // begun with the first month handed over
   bool closed = false;
 
   std::mutex m;
   std::condition_variable more, room;
   std::vector<std::vector<std::string>> pending;  // rows handed over, not yet taken
   std::size_t pendingBytes = 0;                   // ... the bytes of their fields
+  std::string pendingMonths;                      // lines of months handed over, not yet taken
+  bool monthsHanded = false;                      // the run hands its months over
   bool ended = false;
   std::string broken;  // why the worker stopped early (out of memory)
   std::thread worker;
@@ -600,23 +622,36 @@ struct WorkbookStream::State {
   void work() {
     try {
       std::vector<std::vector<std::string>> taken;
+      std::string takenMonths;
+      MonthLine month;
       for (;;) {
         {
           std::unique_lock lock(m);
-          more.wait(lock, [&] { return !pending.empty() || ended; });
-          if (pending.empty()) break;  // ended, and nothing left
+          more.wait(lock, [&] { return !pending.empty() || !pendingMonths.empty() || ended; });
+          if (pending.empty() && pendingMonths.empty()) break;  // ended, and nothing left
           taken.swap(pending);
+          takenMonths.swap(pendingMonths);
           pending.clear();
+          pendingMonths.clear();
           pendingBytes = 0;
           room.notify_one();
         }
         for (const std::vector<std::string>& row : taken) sheet->add(row);
         taken.clear();
+        // The months' sheets beside the employees', each in its own rows;
+        // the lines are whole ones (an employee's months are handed at once).
+        if (!takenMonths.empty() && !months) months.emplace(wb, *fm, check, sheetRows);
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = takenMonths.find('\n', start)) != std::string::npos;
+             start = nl + 1)
+          if (readMonthLine(takenMonths.substr(start, nl - start), month)) months->add(month);
+        takenMonths.clear();
       }
     } catch (const std::exception& e) {
       std::lock_guard lock(m);
       broken = e.what();
       pending.clear();
+      pendingMonths.clear();
       pendingBytes = 0;
       room.notify_all();
     }
@@ -637,9 +672,10 @@ constexpr std::size_t kHandOver = 64 * 1024;          // bytes of rows handed ov
 constexpr std::size_t kMaxPending = 8 * 1024 * 1024;  // the run waits beyond this
 }  // namespace
 
-WorkbookStream::WorkbookStream(std::string xlsxPath)
+WorkbookStream::WorkbookStream(std::string xlsxPath, long sheetRows)
     : s_(std::make_unique<State>(std::move(xlsxPath))) {
   State& s = *s_;
+  s.sheetRows = std::min(sheetRows, kSheetRows);
   if (!s.out.ok()) {
     s.openFailure = s.out.reason();
     return;
@@ -665,6 +701,7 @@ WorkbookStream::~WorkbookStream() {
   // comes from may have failed for a full disk): freed, its file removed.
   if (s.wb != nullptr && !s.closed) {
     if (s.sheet) s.sheet->abandon();
+    if (s.months) s.months->abandon();
     lxw_workbook_free(s.wb);
   }
   s.out.discard();
@@ -685,6 +722,20 @@ void WorkbookStream::addRow(std::vector<std::string> fields) {
     s.room.wait(lock, [&] { return s.pendingBytes <= kMaxPending || !s.broken.empty(); });
 }
 
+void WorkbookStream::addMonths(std::string_view lines) {
+  State& s = *s_;
+  if (!s.worker.joinable()) return;
+  std::unique_lock lock(s.m);
+  s.monthsHanded = true;
+  if (!s.broken.empty() || lines.empty()) return;
+  s.pendingMonths.append(lines);
+  s.pendingBytes += lines.size();
+  if (s.pendingBytes >= kHandOver) s.more.notify_one();
+  // A worker that falls behind holds the run back rather than the memory growing.
+  if (s.pendingBytes > kMaxPending)
+    s.room.wait(lock, [&] { return s.pendingBytes <= kMaxPending || !s.broken.empty(); });
+}
+
 Status WorkbookStream::finish(const WorkbookContent& content, FileMessage* failure) {
   State& s = *s_;
   s.endWorker();
@@ -698,7 +749,11 @@ Status WorkbookStream::finish(const WorkbookContent& content, FileMessage* failu
   if (content.rowsWritten) content.rowsWritten(s.sheet->rows());
   s.sheet->finish();
   s.closed = true;
-  return completeWorkbook(s.wb, *s.fm, s.check, true, content, s.out, s.xlsxPath, failure);
+  // Months handed over were written meanwhile (the first sheet of them is
+  // there also when none came); else they are read from the file.
+  if (s.monthsHanded && !s.months) s.months.emplace(s.wb, *s.fm, s.check, s.sheetRows);
+  return completeWorkbook(s.wb, *s.fm, s.check, true, content, s.out, s.xlsxPath, failure,
+                          s.monthsHanded ? &*s.months : nullptr);
 }
 
 const std::string& WorkbookStream::path() const { return s_->xlsxPath; }

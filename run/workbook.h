@@ -15,6 +15,7 @@
 #include "core/export_line.h"
 #include "host/connection.h"
 #include "run/file_message.h"
+#include "run/months_file.h"
 #include "run/run_summary.h"
 
 namespace srfs4 {
@@ -62,7 +63,8 @@ Status writeWorkbook(const WorkbookContent& content, const std::string& xlsxPath
 // unfinished leaves nothing behind.
 class WorkbookStream {
  public:
-  explicit WorkbookStream(std::string xlsxPath);
+  // `sheetRows`: the rows a sheet of months holds (WorkbookContent::sheetRows).
+  explicit WorkbookStream(std::string xlsxPath, long sheetRows = kSheetRows);
   ~WorkbookStream();
   WorkbookStream(const WorkbookStream&) = delete;
   WorkbookStream& operator=(const WorkbookStream&) = delete;
@@ -70,6 +72,11 @@ class WorkbookStream {
   // One employee's row: the fields of the export's columns, as its line
   // holds them (run/export_file.h: fieldsAsRecord).
   void addRow(std::vector<std::string> fields);
+  // One employee's months, whole lines of the file of months
+  // (run/months_file.h), written into the sheets of months meanwhile; once
+  // any are handed over (also none), finish() does not read
+  // content.monthsPath.
+  void addMonths(std::string_view lines);
   // Completes the workbook; `content.exportPath` is not read again.
   Status finish(const WorkbookContent& content, FileMessage* failure = nullptr);
   const std::string& path() const;

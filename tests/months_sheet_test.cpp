@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -46,6 +47,38 @@ TEST(MonthsFile, LinesReadBack) {
   }
 }
 
+// The sheets of months of a workbook: their names, the months in order
+// across them, numbers as numbers, each sheet's filter over its rows.
+void expectMonthSheets(const std::string& xlsx, const std::vector<std::string>& sheets, int months) {
+  const testing::Xlsx book = testing::readXlsx(xlsx);
+  ASSERT_TRUE(book.ok);
+  std::vector<std::string> names;
+  for (const testing::XlsxSheet& s : book.sheets)
+    if (s.name.rfind("Meses por empleado", 0) == 0) names.push_back(s.name);
+  EXPECT_EQ(names, sheets);
+  // The months read back in order across the sheets, numbers as numbers.
+  int next = 0;
+  for (const std::string& name : names) {
+    const testing::XlsxSheet& sheet = *book.sheet(name);
+    EXPECT_EQ(sheet.cells.at("A1").value, "EMPLEADO") << name;
+    EXPECT_EQ(sheet.cells.at("M1").value, "AUSENCIAS") << name;
+    int rows = 0;
+    for (int row = 2; sheet.cells.count("A" + std::to_string(row)) != 0; ++row, ++next) {
+      ++rows;
+      const testing::XlsxCell& salary = sheet.cells.at("C" + std::to_string(row));
+      EXPECT_EQ(salary.type, "") << name << " row " << row;
+      EXPECT_EQ(salary.value, std::to_string(1000000 + next) + ".5") << name << " row " << row;
+      EXPECT_EQ(sheet.cells.at("A" + std::to_string(row)).value,
+                "E" + std::to_string(1000 + next / 12));
+    }
+    EXPECT_LE(rows, 99) << name;
+    EXPECT_NE(sheet.xml.find("<autoFilter ref=\"A1:M" + std::to_string(rows + 1) + "\""),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(next, months);
+}
+
 // Every month is written: past a sheet's rows (100 here, title row
 // included) the months continue on the next sheet, with its titles, in
 // order; no empty sheet follows a full one.
@@ -73,37 +106,34 @@ TEST(MonthsSheet, ContinuesOnFurtherSheetsPastASheetsRows) {
                << "|" << 1000000 + i << ".50|||||||||30.00|" << i % 3 << ".00\n";
     }
     content.sheetRows = 100;
-    const std::string xlsx = dir.path() + "/book.xlsx";
-    ASSERT_TRUE(writeWorkbook(content, xlsx).ok());
-    const testing::Xlsx book = testing::readXlsx(xlsx);
-    ASSERT_TRUE(book.ok);
-    std::vector<std::string> names;
-    for (const testing::XlsxSheet& s : book.sheets)
-      if (s.name.rfind("Meses por empleado", 0) == 0) names.push_back(s.name);
-    EXPECT_EQ(names, c.sheets);
-    // The months read back in order across the sheets, numbers as numbers.
-    int next = 0;
-    for (const std::string& name : names) {
-      const testing::XlsxSheet& sheet = *book.sheet(name);
-      EXPECT_EQ(sheet.cells.at("A1").value, "EMPLEADO") << name;
-      EXPECT_EQ(sheet.cells.at("M1").value, "AUSENCIAS") << name;
-      int rows = 0;
-      for (int row = 2; sheet.cells.count("A" + std::to_string(row)) != 0; ++row, ++next) {
-        ++rows;
-        const testing::XlsxCell& salary = sheet.cells.at("C" + std::to_string(row));
-        EXPECT_EQ(salary.type, "") << name << " row " << row;
-        EXPECT_EQ(salary.value, std::to_string(1000000 + next) + ".5") << name << " row " << row;
-        EXPECT_EQ(sheet.cells.at("A" + std::to_string(row)).value,
-                  "E" + std::to_string(1000 + next / 12));
+    // The same sheets from the file, and from the lines handed to the
+    // workbook while a run goes on.
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(streamed ? "streamed" : "from the file");
+      const std::string xlsx = dir.path() + (streamed ? "/streamed.xlsx" : "/book.xlsx");
+      if (streamed) {
+        WorkbookStream stream(xlsx, content.sheetRows);
+        std::ifstream in(content.monthsPath);
+        stream.addMonths({});
+        for (std::string line; std::getline(in, line);) stream.addMonths(line + "\n");
+        WorkbookContent handed = content;
+        handed.monthsPath = dir.path() + "/not-read.tmp";
+        ASSERT_TRUE(stream.finish(handed).ok());
+      } else {
+        ASSERT_TRUE(writeWorkbook(content, xlsx).ok());
       }
-      EXPECT_LE(rows, 99) << name;
-      EXPECT_NE(sheet.xml.find("<autoFilter ref=\"A1:M" + std::to_string(rows + 1) + "\""),
-                std::string::npos)
-          << name;
+      expectMonthSheets(xlsx, c.sheets, c.months);
     }
-    EXPECT_EQ(next, c.months);
+    // A workbook given up before its end leaves nothing, its months neither.
+    {
+      WorkbookStream abandoned(dir.path() + "/given-up.xlsx", content.sheetRows);
+      std::ifstream in(content.monthsPath);
+      for (std::string line; std::getline(in, line);) abandoned.addMonths(line + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/given-up.xlsx"));
   }
 }
+
 
 // The demo company's run: every calculated employee has its twelve months
 // in the sheet, and their sums are its support's.
