@@ -160,6 +160,57 @@ TEST_P(SemesterCycleRun, TwoApprovalsAtOnceStoreOnce) {
   EXPECT_EQ(fx.scalar("SELECT COUNT(DISTINCT RUN_ID) FROM SRFS4_CHANGE"), "1");
 }
 
+// Two approvals of one simulation at once, as a page or a terminal asks
+// them (no --again): the second meets the first going, waits for its end and
+// is told who approved it and which run stored it, having recorded nothing.
+TEST_P(SemesterCycleRun, TwoApprovalsAtOnceWithoutAgainStoreOnce) {
+  SRFS4_NEED_BACKEND(GetParam());
+  Fixture fx(GetParam());
+  company(fx, 12);
+  std::unique_ptr<Connection> other = fx.connect();
+  ASSERT_TRUE(other);
+  std::filesystem::create_directories(fx.dir() + "/second");
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const RunOutcome sim = launchRun(fx.db(), settings(fx, "ana", true));
+    ASSERT_TRUE(sim.ok()) << sim.failure();
+    RunSettings first = settings(fx, "luis"), second = settings(fx, "pedro");
+    first.approves = second.approves = sim.runId;
+    second.outDir = fx.dir() + "/second";
+    RunOutcome a, b;
+    std::latch go(2);
+    std::thread t([&] {
+      go.arrive_and_wait();
+      a = launchRun(fx.db(), first);
+    });
+    go.arrive_and_wait();
+    b = launchRun(*other, second);
+    t.join();
+    ASSERT_NE(a.ok(), b.ok()) << a.failure() << " | " << b.failure();
+    const RunOutcome& approved = a.ok() ? a : b;
+    const RunOutcome& refused = a.ok() ? b : a;
+    const std::string by = a.ok() ? "luis" : "pedro";
+    EXPECT_NE(refused.failure().find("was approved already by " + by), std::string::npos)
+        << refused.failure();
+    EXPECT_NE(refused.failure().find("(stored by run " + std::to_string(approved.runId) + ")"),
+              std::string::npos)
+        << refused.failure();
+    EXPECT_EQ(refused.runId, 0) << "nothing recorded";
+    Status st;
+    std::vector<history::Review> reviews = history::reviewsOf(fx.db(), sim.runId, st);
+    ASSERT_EQ(reviews.size(), 1u);
+    EXPECT_EQ(reviews[0].storedRun, approved.runId);
+    EXPECT_EQ(fx.scalar("SELECT COUNT(*) FROM SRFS4_CHANGE WHERE RUN_ID = " +
+                        std::to_string(approved.runId) + " AND RECORD_WRITTEN = 1"),
+              "12");
+    // Undone, the semester opens for the next round's simulation.
+    history::UndoOutcome undone;
+    ASSERT_TRUE(history::undoRun(fx.db(), fx.dbPath(), approved.runId, {"pedro", "cli"}, false,
+                                 Lang::english(), undone)
+                    .ok());
+  }
+}
+
 TEST_P(SemesterCycleRun, AStoredSemesterRefusesASecondRealRun) {
   SRFS4_NEED_BACKEND(GetParam());
   Fixture fx(GetParam());
