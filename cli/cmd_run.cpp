@@ -22,6 +22,7 @@
 #include "host/pg_connection.h"
 #include "i18n/local_format.h"
 #include "run/launcher.h"
+#include "run/report.h"
 #include "setup/uvt_year.h"
 
 namespace srfs4::app {
@@ -65,6 +66,9 @@ int runCommand(const RunOptions& o) {
     if (codes.empty()) return fail(tr(lang, "--employees names no employee"));
   }
   if (o.copies < 1) return fail(tr(lang, "--copies must be at least 1"));
+  if (o.jobs < 0 || o.jobs > kMostReportJobs)
+    return fail(trf(lang, "--jobs must be a number of threads from 1 to {} (0: the machine's cores)",
+                    kMostReportJobs));
 
   TerminalUi::Options uo;
   uo.answers = o.yes  ? TerminalUi::Answers::Yes
@@ -120,6 +124,7 @@ int runCommand(const RunOptions& o) {
   s.fontSize = o.fontSize;
   s.landscape = o.landscape;
   s.printer = o.printer;
+  s.jobs = o.jobs;
   s.lang = o.lang;
   // The company's set-up is checked once the settings are found usable.
   RunHooks hooks;
@@ -228,6 +233,11 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--font-size", o->fontSize, tr(lang, "size in points of --font (default 8)"));
   cmd->add_flag("--landscape", o->landscape, tr(lang, "landscape report (taller page body)"));
   cmd->add_option("--printer", o->printer, tr(lang, "printer for lp (default: the system's)"));
+  cmd->add_option("--jobs", o->jobs,
+                  tr(lang,
+                     "threads that draw the report's page pictures (the report and its "
+                     "pictures are the same whatever the number; default: the machine's "
+                     "cores, at most 8; 0 = that default)"));
   cmd->add_option("--lock-wait", o->lockWait,
                   tr(lang,
                      "seconds to wait for another program writing the same SQLite database "

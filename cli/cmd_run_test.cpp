@@ -62,6 +62,8 @@ TEST_F(CmdRun, RefusedBeforeTheRunWithOneLine) {
       {"user with ../", base + "--web --out '" + out + "' --user ../x", "user name"},
       {"missing output folder", base + "--web --out '" + out + "/nada'", "does not exist"},
       {"bad year", base + "--web --year 20x6", "--year"},
+      {"too many jobs", base + "--web --jobs 65", "--jobs"},
+      {"jobs below 0", base + "--web --jobs -1", "--jobs"},
       {"no database", "run --db '" + f.dir() + "/nada.db' --concept RT01 --web", "database"},
   };
   for (const Case& c : cases) {

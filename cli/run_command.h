@@ -35,6 +35,7 @@ struct RunOptions {
   Lang lang = Lang::english();  // of the program's messages (--lang, the locale)
   int lockWait = 120;           // --lock-wait: seconds to wait for another writer (SQLite)
   int statementTimeout = 600;   // --statement-timeout: seconds a statement may run (PostgreSQL)
+  int jobs = 0;                 // --jobs: threads for the report's page pictures (0 = the cores)
 };
 
 // Runs the command: exit status 0 when the run went through, 2 (one line on

@@ -59,7 +59,17 @@ struct ReportInput {
   double bodyHeight = 6208;
   // Told after each page drawn (the progress of a watched run); may be empty.
   std::function<void(int drawn, int pages)> pageDrawn;
+  // Threads at work on the page pictures, the caller's own included
+  // (reportJobs); the pictures and the PDF are the same whatever the number.
+  int jobs = 0;
 };
+
+// The most threads a report's pictures may be given (--jobs).
+constexpr int kMostReportJobs = 32;
+// Threads for a report's page pictures: `asked` when it is 1 or more, else
+// as many as the machine has cores, at most 8 (each holds a page picture of
+// about 3.7 MB while it compresses it).
+int reportJobs(int asked);
 
 // The fonts and body of the run's print settings, its header values, the
 // details and the employees left out.

@@ -1,7 +1,14 @@
 // The printed report drawn with Cairo: a PDF for printing and one PNG picture
-// per page for the preview page list (drawn on a few threads meanwhile). Positions are in
-// thousandths of an inch, as the report layout gives them. The details are kept until the report is
-// finished, so that every page can say how many pages there are.
+// per page for the preview page list. Positions are in thousandths of an
+// inch, as the report layout gives them. The details are kept until the
+// report is finished, so that every page can say how many pages there are.
+//
+// Every text is drawn on one thread, the PDF's page and then its picture:
+// Cairo 1.16 keeps the glyphs of every font in one cache of the process (512
+// pages of 32 glyphs), and when it is full, a thread that adds a glyph takes
+// out another font's glyphs; if that font is being drawn on another thread at
+// that moment, both wait for each other for ever. The pictures' compression
+// (most of a page's time) goes to the threads of ReportInput::jobs.
 //
 // Cairo's status is checked after every page and when the PDF is closed: a
 // drawing that failed (a text Cairo refused, a full disk) ends the report,
@@ -307,9 +314,8 @@ struct PagePicture {
   }
 };
 
-// The page drawn as a picture. On the run's thread, as the PDF is: Cairo's
-// caches of glyphs are shared by every surface, and text drawn into them
-// from several threads at once can abort the program.
+// The page drawn as a picture, on the thread that draws the PDF (see the top
+// of this file: text drawn from several threads at once can hang or abort).
 PagePicture drawPicture(const PageDrawing& page) {
   int w = static_cast<int>(kPageWidth * kPixelsPerUnit);
   int h = static_cast<int>(kPageHeight * kPixelsPerUnit);
@@ -338,26 +344,49 @@ FileMessage writePicture(const PagePicture& picture, const std::string& pngPath)
   return {};
 }
 
-// The page pictures, compressed and written on a few threads of their own
-// while the PDF is drawn page after page: compressing a picture is most of
-// the time a page takes. The results are kept by page, so the run sees them
-// in page order whatever the order they end in.
+// A page's picture written, an exception said as its failure (the file
+// removed), so that a picture that fails never ends the drawing unsaid.
+FileMessage writePictureSaid(const PagePicture& picture, const std::string& pngPath) {
+  try {
+    return writePicture(picture, pngPath);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    std::filesystem::remove(pngPath, ec);
+    return {N_("the report's page picture {} could not be written ({})"), {pngPath, e.what()}};
+  }
+}
+
+// The page pictures, compressed and written while the PDF is drawn page
+// after page: compressing a picture is most of the time a page takes. With
+// `jobs` threads at work, `jobs - 1` writers of their own take the pictures
+// handed over, and the drawing thread writes one itself whenever one is
+// already waiting (one job: it writes each as it is drawn). The results are
+// kept by page, so the run sees them in page order whatever the order they
+// end in; each picture's bytes depend on its page alone.
 class PictureWriters {
  public:
-  PictureWriters(std::size_t pages, std::size_t threads) : results_(pages) {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  PictureWriters(std::size_t pages, std::size_t jobs) : results_(pages) {
+    for (std::size_t i = 1; i < jobs; ++i) threads_.emplace_back([this] { work(); });
   }
   ~PictureWriters() { finish(); }
   PictureWriters(const PictureWriters&) = delete;
   PictureWriters& operator=(const PictureWriters&) = delete;
 
-  // Hands over page `index`; waits while enough pages are waiting (a
-  // picture is held in memory until it is written).
+  // Hands over page `index`. At most one picture waits for a writer (each
+  // is held in memory until it is written): past that the caller writes the
+  // one that waited longest itself.
   void add(std::size_t index, PagePicture picture, std::string path) {
-    std::unique_lock lock(m_);
-    room_.wait(lock, [&] { return waiting_.size() < threads_.size(); });
-    waiting_.push_back({index, std::move(picture), std::move(path)});
+    Task own;
+    {
+      std::lock_guard lock(m_);
+      waiting_.push_back({index, std::move(picture), std::move(path)});
+      if (threads_.empty() || waiting_.size() > 1) {
+        own = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+    }
     more_.notify_one();
+    if (!own.path.empty()) write(own);
   }
 
   // True once a picture failed: no more pages need be drawn.
@@ -380,10 +409,17 @@ class PictureWriters {
 
  private:
   struct Task {
-    std::size_t index;
+    std::size_t index = 0;
     PagePicture picture;
     std::string path;
   };
+
+  void write(const Task& task) {
+    FileMessage result = writePictureSaid(task.picture, task.path);
+    std::lock_guard lock(m_);
+    if (!result.empty()) failed_ = true;
+    results_[task.index] = std::move(result);
+  }
 
   void work() {
     for (;;) {
@@ -394,38 +430,26 @@ class PictureWriters {
         if (waiting_.empty()) return;
         task = std::move(waiting_.front());
         waiting_.pop_front();
-        room_.notify_one();
       }
-      FileMessage result;
-      try {
-        result = writePicture(task.picture, task.path);
-      } catch (const std::exception& e) {
-        std::error_code ec;
-        std::filesystem::remove(task.path, ec);
-        result = {N_("the report's page picture {} could not be written ({})"),
-                  {task.path, e.what()}};
-      }
-      std::lock_guard lock(m_);
-      if (!result.empty()) failed_ = true;
-      results_[task.index] = std::move(result);
+      write(task);
     }
   }
 
   std::vector<FileMessage> results_;
   std::mutex m_;
-  std::condition_variable more_, room_;
+  std::condition_variable more_;
   std::deque<Task> waiting_;
   bool ended_ = false, failed_ = false;
   std::vector<std::thread> threads_;
 };
 
-// Threads for the page pictures: a few, as the machine has cores.
-std::size_t pictureThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores, 1, 4);
-}
-
 }  // namespace
+
+int reportJobs(int asked) {
+  if (asked >= 1) return std::min(asked, kMostReportJobs);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp<unsigned>(cores, 1, 8));
+}
 
 ReportInput reportInput(const Run& r, const ReportDetails& details,
                         const std::vector<SkippedEmployee>& skipped) {
@@ -444,6 +468,7 @@ ReportInput reportInput(const Run& r, const ReportDetails& details,
   }
   in.signatures = signatureLines(r);
   fontsOf(r, in.font, in.titleFont);
+  in.jobs = r.reportJobs;
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;
 }
@@ -496,7 +521,8 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
   std::vector<std::string>& pngPaths = png.paths;
   std::optional<PictureWriters> writers;
   if (!pictureStem.empty())
-    writers.emplace(static_cast<std::size_t>(drawer.pages()), pictureThreads());
+    writers.emplace(static_cast<std::size_t>(drawer.pages()),
+                    static_cast<std::size_t>(reportJobs(in.jobs)));
   FileMessage pdfFailure;
   for (int i = 0; i < drawer.pages(); ++i) {
     if (writers && writers->failed()) break;

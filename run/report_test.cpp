@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,40 @@ class ReportTest : public ::testing::Test {
     r.RPT.BASE = picture(286.41, "n-14.2b");
     r.RPT.DENOM_1 = picture(6, "n7.2");
     r.EMP.F_ANTIGUEDAD = dayNumber(2020, 3, 15);
+  }
+
+  // The report of `employees` details drawn with `jobs` threads at work on
+  // its pictures: the PDF's bytes (its creation time blanked), the bytes of
+  // each picture in the order listed, and the pages said.
+  struct Drawn {
+    std::string pdf;
+    std::vector<std::string> pictures;
+    int pages = 0;
+  };
+  Drawn drawWithJobs(int jobs, int employees) {
+    r.reportJobs = jobs;
+    auto report = openReport(r, pdf_);
+    for (int i = 0; i < employees; ++i) {
+      employee("E" + std::to_string(1000 + i));
+      r.RPT.RFTE_ACT = picture(i % 20, "n7.2");
+      r.LOC.APENMB = fixed("APELLIDO NUMERO " + std::to_string(i) + " NOMBRE", 30);
+      report->printDetail(r);
+    }
+    report->finish(r, {});
+    Drawn d;
+    EXPECT_TRUE(report->complete()) << "jobs " << jobs << ": " << r.outputFailure;
+    d.pages = report->pages();
+    for (const std::string& path : report->pagePictures()) d.pictures.push_back(readAll(path));
+    report.reset();
+    d.pdf = readAll(pdf_);
+    const std::size_t date = d.pdf.find("/CreationDate (D:");
+    if (date != std::string::npos)
+      for (std::size_t i = date + 17; i < d.pdf.size() && d.pdf[i] != ')'; ++i) d.pdf[i] = '0';
+    return d;
+  }
+  static std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   std::filesystem::path dir_;
@@ -227,31 +262,83 @@ TEST_F(ReportTest, PagePicturesAreListedInPageOrderAndTheSameEveryTime) {
   }
 }
 
+// Whatever the threads at work on the pictures (one: all on the run's
+// thread; the machine's cores; more than pages wait), the PDF and every
+// picture are byte for byte those of one thread, and the PDF reads the same.
+TEST_F(ReportTest, TheSameReportWhateverTheJobs) {
+  const Drawn one = drawWithJobs(1, 300);
+  ASSERT_GT(one.pages, 20);
+  ASSERT_EQ(one.pictures.size(), static_cast<std::size_t>(one.pages));
+  const std::string text = pdfText(pdf_);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int jobs : {0, 2, 4, std::min(cores, kMostReportJobs), kMostReportJobs}) {
+    const Drawn d = drawWithJobs(jobs, 300);
+    EXPECT_EQ(d.pages, one.pages) << "jobs " << jobs;
+    EXPECT_TRUE(d.pdf == one.pdf) << "jobs " << jobs << ": the PDF differs";
+    ASSERT_EQ(d.pictures.size(), one.pictures.size()) << "jobs " << jobs;
+    for (std::size_t i = 0; i < d.pictures.size(); ++i)
+      EXPECT_TRUE(d.pictures[i] == one.pictures[i]) << "jobs " << jobs << ": picture " << i + 1;
+    if (!havePdftotext()) continue;
+    EXPECT_EQ(pdfPages(pdf_), one.pages) << "jobs " << jobs << ": the count said is the PDF's own";
+    EXPECT_EQ(pdfText(pdf_), text) << "jobs " << jobs;
+  }
+}
+
+// The most threads at once over a long report, several rounds: every
+// picture written, in page order, the same as one thread's.
+TEST_F(ReportTest, ManyPictureThreadsAtOnce) {
+  const Drawn one = drawWithJobs(1, 900);
+  for (int round = 0; round < 3; ++round) {
+    const Drawn d = drawWithJobs(kMostReportJobs, 900);
+    ASSERT_EQ(d.pictures.size(), one.pictures.size()) << "round " << round;
+    for (std::size_t i = 0; i < d.pictures.size(); ++i)
+      ASSERT_TRUE(d.pictures[i] == one.pictures[i]) << "round " << round << ": picture " << i + 1;
+    EXPECT_TRUE(d.pdf == one.pdf) << "round " << round;
+  }
+}
+
+TEST(ReportJobs, AskedOrAsTheMachineHasCores) {
+  EXPECT_EQ(reportJobs(1), 1);
+  EXPECT_EQ(reportJobs(5), 5);
+  EXPECT_EQ(reportJobs(kMostReportJobs + 10), kMostReportJobs);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int asked : {0, -3}) EXPECT_EQ(reportJobs(asked), std::min(cores, 8)) << asked;
+}
+
 // A picture that cannot be written ends the report at its page: the
 // failure is said, the pictures before it are listed, none after it is
 // left, and the PDF is not kept.
 TEST_F(ReportTest, APagePictureThatCannotBeWrittenEndsTheReport) {
   const std::filesystem::path blocked = dir_ / "SRFS4tester.page003.png";
-  std::filesystem::create_directories(blocked);  // a folder where the picture goes
-  auto report = openReport(r, pdf_);
-  for (int i = 0; i < 100; ++i) {
-    employee("E" + std::to_string(100 + i));
-    report->printDetail(r);
+  for (int jobs : {1, 3, 8, 0}) {
+    std::filesystem::create_directories(blocked);  // a folder where the picture goes
+    r.outputFailure.clear();
+    r.reportJobs = jobs;
+    auto report = openReport(r, pdf_);
+    for (int i = 0; i < 100; ++i) {
+      employee("E" + std::to_string(100 + i));
+      report->printDetail(r);
+    }
+    report->finish(r, {});
+    EXPECT_FALSE(report->complete()) << "jobs " << jobs;
+    EXPECT_EQ(report->pages(), 0) << "jobs " << jobs;
+    EXPECT_NE(r.outputFailure.find("page picture " + blocked.string()), std::string::npos)
+        << "jobs " << jobs << ": " << r.outputFailure;
+    EXPECT_EQ(report->pagePictures(),
+              (std::vector<std::string>{(dir_ / "SRFS4tester.page001.png").string(),
+                                        (dir_ / "SRFS4tester.page002.png").string()}))
+        << "jobs " << jobs;
+    EXPECT_FALSE(std::filesystem::exists(pdf_)) << "jobs " << jobs;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"SRFS4tester.page001.png", "SRFS4tester.page002.png"}))
+        << "jobs " << jobs;
+    report.reset();  // its pictures go with it
+    std::filesystem::remove_all(blocked);
   }
-  report->finish(r, {});
-  EXPECT_FALSE(report->complete());
-  EXPECT_EQ(report->pages(), 0);
-  EXPECT_NE(r.outputFailure.find("page picture " + blocked.string()), std::string::npos)
-      << r.outputFailure;
-  EXPECT_EQ(report->pagePictures(),
-            (std::vector<std::string>{(dir_ / "SRFS4tester.page001.png").string(),
-                                      (dir_ / "SRFS4tester.page002.png").string()}));
-  EXPECT_FALSE(std::filesystem::exists(pdf_));
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(dir_))
-    if (e.is_regular_file()) left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"SRFS4tester.page001.png", "SRFS4tester.page002.png"}));
 }
 
 // The totals are the sums of the amounts as printed; the last page sums the

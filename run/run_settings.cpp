@@ -126,6 +126,7 @@ Status applySettings(Run& r, const RunSettings& s) {
   r.SYF.LANDSCAPE = s.landscape;
   r.SYF.PRINTER = s.printer;
   r.SYF.GENPRINT = "PDF";
+  r.reportJobs = s.jobs;
   r.SYF.CNFOPCION = fixed(std::string("srfs4 ") + SRFS4_VERSION, 60);
 
   r.GLO.FECHA = today();

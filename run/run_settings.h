@@ -31,6 +31,8 @@ struct RunSettings {
   int fontSize = 8;
   bool landscape = false;       // SYF:LANDSCAPE
   std::string printer;          // the printer ("" = system default)
+  int jobs = 0;                 // threads at work on the report's page pictures (0 = the
+                                // machine's cores, see run/report.h)
   bool explain = false;         // explanation run: nothing updated, no export left behind
   bool reportAfterRun = false;  // a web run: its report drawn from its results once it ended
   Lang lang = Lang::english();  // of the messages the run's caller shows (not the procedure's)

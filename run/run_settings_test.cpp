@@ -43,6 +43,7 @@ TEST_F(RunSettingsTest, SetsTheGlobalsOfTheRun) {
   s.fontSize = 9;
   s.landscape = true;
   s.printer = "oficina";
+  s.jobs = 3;
   Status st = applySettings(r, s);
   ASSERT_TRUE(st.ok()) << st.text;
   EXPECT_EQ(clip(r.CPT.Concepto), "RT01");
@@ -62,6 +63,7 @@ TEST_F(RunSettingsTest, SetsTheGlobalsOfTheRun) {
   EXPECT_EQ(r.SYF.FONTSIZE, 9);
   EXPECT_TRUE(r.SYF.LANDSCAPE);
   EXPECT_EQ(r.SYF.PRINTER, "oficina");
+  EXPECT_EQ(r.reportJobs, 3);
   EXPECT_NE(r.SYF.CNFOPCION.find(SRFS4_VERSION), std::string::npos);
   EXPECT_EQ(r.SYF.CNFOPCION.size(), 60u);
   EXPECT_NE(r.GLO.FECHA, 0);
