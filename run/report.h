@@ -67,8 +67,8 @@ struct ReportInput {
 // The most threads a report's pictures may be given (--jobs).
 constexpr int kMostReportJobs = 32;
 // Threads for a report's page pictures: `asked` when it is 1 or more, else
-// as many as the machine has cores, at most 8 (each holds a page picture of
-// about 3.7 MB while it compresses it).
+// as many as the machine has cores, at most 8 (a job holds up to two page
+// pictures of 3.7 MB each: the one it compresses and one waiting for it).
 int reportJobs(int asked);
 
 // The fonts and body of the run's print settings, its header values, the

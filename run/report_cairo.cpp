@@ -35,6 +35,7 @@
 #include "core/text.h"
 #include "core/ui.h"
 #include "run/output_file.h"
+#include "run/png_picture.h"
 #include "run/report.h"
 #include "run/report_bands.h"
 #include "run/report_summary_page.h"
@@ -334,11 +335,14 @@ PagePicture drawPicture(const PageDrawing& page) {
 
 // A page's picture compressed and written whole or not at all.
 FileMessage writePicture(const PagePicture& picture, const std::string& pngPath) {
-  cairo_status_t st = picture.status;
   OutputFile png(pngPath);
-  if (st == CAIRO_STATUS_SUCCESS && png.ok())
-    st = cairo_surface_write_to_png_stream(picture.image, writeToOutput, &png);
-  if (st != CAIRO_STATUS_SUCCESS) png.fail(cairoReason(st));
+  if (picture.status != CAIRO_STATUS_SUCCESS) {
+    png.fail(cairoReason(picture.status));
+  } else if (png.ok()) {
+    std::string why =
+        writePng(picture.image, [&png](std::string_view bytes) { return png.write(bytes); });
+    if (!why.empty() && png.ok()) png.fail(why);
+  }
   if (!png.commit())
     return {N_("the report's page picture {} could not be written ({})"), {pngPath, png.reason()}};
   return {};
@@ -359,8 +363,9 @@ FileMessage writePictureSaid(const PagePicture& picture, const std::string& pngP
 // The page pictures, compressed and written while the PDF is drawn page
 // after page: compressing a picture is most of the time a page takes. With
 // `jobs` threads at work, `jobs - 1` writers of their own take the pictures
-// handed over, and the drawing thread writes one itself whenever one is
-// already waiting (one job: it writes each as it is drawn). The results are
+// handed over, and the drawing thread writes one itself whenever as many
+// wait as there are writers (one job: it writes each as it is drawn), so
+// that no writer is left without a picture while it does. The results are
 // kept by page, so the run sees them in page order whatever the order they
 // end in; each picture's bytes depend on its page alone.
 class PictureWriters {
@@ -372,15 +377,15 @@ class PictureWriters {
   PictureWriters(const PictureWriters&) = delete;
   PictureWriters& operator=(const PictureWriters&) = delete;
 
-  // Hands over page `index`. At most one picture waits for a writer (each
-  // is held in memory until it is written): past that the caller writes the
-  // one that waited longest itself.
+  // Hands over page `index`. At most as many pictures wait as there are
+  // writers (each is held in memory, 3.7 MB, until it is written): past
+  // that the caller writes the one that waited longest itself.
   void add(std::size_t index, PagePicture picture, std::string path) {
     Task own;
     {
       std::lock_guard lock(m_);
       waiting_.push_back({index, std::move(picture), std::move(path)});
-      if (threads_.empty() || waiting_.size() > 1) {
+      if (waiting_.size() > threads_.size()) {
         own = std::move(waiting_.front());
         waiting_.pop_front();
       }

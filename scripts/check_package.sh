@@ -22,7 +22,7 @@ echo "package: $deb"
 # ---- Fields and files
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "its Version is not CMake's $version"
 depends="$(dpkg-deb --field "$deb" Depends)"
-for lib in libsqlite3-0 libpq5 libcairo2 libc6 adduser fonts-liberation2; do
+for lib in libsqlite3-0 libpq5 libcairo2 libpng16-16 libc6 adduser fonts-liberation2; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --contents "$deb" >"$work/contents"

@@ -4,7 +4,7 @@
 # Usage: scripts/packages.sh build|package|test
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config gettext libsqlite3-dev libpq-dev libcairo2-dev
+build_packages=(g++ cmake make pkg-config gettext libsqlite3-dev libpq-dev libcairo2-dev libpng-dev
                 fonts-liberation2 libcli11-dev libfmt-dev libxlsxwriter-dev libzip-dev libexpat1-dev
                 libjs-chart.js)
 # scripts/package.sh: dpkg-shlibdeps and dpkg-buildflags.
