@@ -235,9 +235,9 @@ void addRunCommand(CLI::App& app, Action& action, const Lang& lang) {
   cmd->add_option("--printer", o->printer, tr(lang, "printer for lp (default: the system's)"));
   cmd->add_option("--jobs", o->jobs,
                   tr(lang,
-                     "threads that draw the report's page pictures (the report and its "
-                     "pictures are the same whatever the number; default: the machine's "
-                     "cores, at most 8; 0 = that default)"));
+                     "threads that compress and write the report's page pictures while its "
+                     "pages are drawn (the report and its pictures are the same whatever the "
+                     "number; default: the machine's cores, at most 8; 0 = that default)"));
   cmd->add_option("--lock-wait", o->lockWait,
                   tr(lang,
                      "seconds to wait for another program writing the same SQLite database "

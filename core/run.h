@@ -328,8 +328,8 @@ struct Run {
   bool simulation = false;            // a simulated run: nothing is stored (host/write_guard.h);
                                       // the report header and the output names say so
   RunProgress* watch = nullptr;       // where the run says how far it got (null: nobody asks)
-  int reportJobs = 0;                 // threads at work on the report's page pictures, the
-                                      // run's own included (0 = as the machine has cores)
+  int reportJobs = 0;                 // threads that write the report's page pictures
+                                      // (0 = as the machine has cores)
 
   // ---- Records and globals ----
   EMP_Record EMP;

@@ -59,8 +59,9 @@ struct ReportInput {
   double bodyHeight = 6208;
   // Told after each page drawn (the progress of a watched run); may be empty.
   std::function<void(int drawn, int pages)> pageDrawn;
-  // Threads at work on the page pictures, the caller's own included
-  // (reportJobs); the pictures and the PDF are the same whatever the number.
+  // Threads that compress and write the page pictures while the pages are
+  // drawn (reportJobs); the pictures and the PDF are the same whatever the
+  // number.
   int jobs = 0;
 };
 
@@ -68,7 +69,7 @@ struct ReportInput {
 constexpr int kMostReportJobs = 32;
 // Threads for a report's page pictures: `asked` when it is 1 or more, else
 // as many as the machine has cores, at most 8 (a job holds up to two page
-// pictures of 3.7 MB each: the one it compresses and one waiting for it).
+// pictures of 3.7 MB each: the one it writes and one waiting for it).
 int reportJobs(int asked);
 
 // The fonts and body of the run's print settings, its header values, the

@@ -8,7 +8,7 @@
 // pages of 32 glyphs), and when it is full, a thread that adds a glyph takes
 // out another font's glyphs; if that font is being drawn on another thread at
 // that moment, both wait for each other for ever. The pictures' compression
-// (most of a page's time) goes to the threads of ReportInput::jobs.
+// and writing (most of a page's time) go to the threads of ReportInput::jobs.
 //
 // Cairo's status is checked after every page and when the PDF is closed: a
 // drawing that failed (a text Cairo refused, a full disk) ends the report,
@@ -360,38 +360,28 @@ FileMessage writePictureSaid(const PagePicture& picture, const std::string& pngP
   }
 }
 
-// The page pictures, compressed and written while the PDF is drawn page
-// after page: compressing a picture is most of the time a page takes. With
-// `jobs` threads at work, `jobs - 1` writers of their own take the pictures
-// handed over, and the drawing thread writes one itself whenever as many
-// wait as there are writers (one job: it writes each as it is drawn), so
-// that no writer is left without a picture while it does. The results are
-// kept by page, so the run sees them in page order whatever the order they
-// end in; each picture's bytes depend on its page alone.
+// The page pictures, compressed and written on threads of their own (`jobs`
+// of them) while the PDF is drawn page after page: compressing a picture
+// and syncing its file to the disk is most of the time a page takes. The
+// results are kept by page, so the run sees them in page order whatever the
+// order they end in; each picture's bytes depend on its page alone.
 class PictureWriters {
  public:
   PictureWriters(std::size_t pages, std::size_t jobs) : results_(pages) {
-    for (std::size_t i = 1; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < std::max<std::size_t>(jobs, 1); ++i)
+      threads_.emplace_back([this] { work(); });
   }
   ~PictureWriters() { finish(); }
   PictureWriters(const PictureWriters&) = delete;
   PictureWriters& operator=(const PictureWriters&) = delete;
 
-  // Hands over page `index`. At most as many pictures wait as there are
-  // writers (each is held in memory, 3.7 MB, until it is written): past
-  // that the caller writes the one that waited longest itself.
+  // Hands over page `index`; waits while as many pictures wait as there are
+  // writers (each is held in memory, 3.7 MB, until it is written).
   void add(std::size_t index, PagePicture picture, std::string path) {
-    Task own;
-    {
-      std::lock_guard lock(m_);
-      waiting_.push_back({index, std::move(picture), std::move(path)});
-      if (waiting_.size() > threads_.size()) {
-        own = std::move(waiting_.front());
-        waiting_.pop_front();
-      }
-    }
+    std::unique_lock lock(m_);
+    room_.wait(lock, [&] { return waiting_.size() < threads_.size(); });
+    waiting_.push_back({index, std::move(picture), std::move(path)});
     more_.notify_one();
-    if (!own.path.empty()) write(own);
   }
 
   // True once a picture failed: no more pages need be drawn.
@@ -419,13 +409,6 @@ class PictureWriters {
     std::string path;
   };
 
-  void write(const Task& task) {
-    FileMessage result = writePictureSaid(task.picture, task.path);
-    std::lock_guard lock(m_);
-    if (!result.empty()) failed_ = true;
-    results_[task.index] = std::move(result);
-  }
-
   void work() {
     for (;;) {
       Task task;
@@ -435,14 +418,18 @@ class PictureWriters {
         if (waiting_.empty()) return;
         task = std::move(waiting_.front());
         waiting_.pop_front();
+        room_.notify_one();
       }
-      write(task);
+      FileMessage result = writePictureSaid(task.picture, task.path);
+      std::lock_guard lock(m_);
+      if (!result.empty()) failed_ = true;
+      results_[task.index] = std::move(result);
     }
   }
 
   std::vector<FileMessage> results_;
   std::mutex m_;
-  std::condition_variable more_;
+  std::condition_variable more_, room_;
   std::deque<Task> waiting_;
   bool ended_ = false, failed_ = false;
   std::vector<std::thread> threads_;

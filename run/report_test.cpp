@@ -82,8 +82,8 @@ class ReportTest : public ::testing::Test {
     r.EMP.F_ANTIGUEDAD = dayNumber(2020, 3, 15);
   }
 
-  // The report of `employees` details drawn with `jobs` threads at work on
-  // its pictures: the PDF's bytes (its creation time blanked), the bytes of
+  // The report of `employees` details drawn with `jobs` threads writing its
+  // pictures: the PDF's bytes (its creation time blanked), the bytes of
   // each picture in the order listed, and the pages said.
   struct Drawn {
     std::string pdf;
@@ -262,9 +262,9 @@ TEST_F(ReportTest, PagePicturesAreListedInPageOrderAndTheSameEveryTime) {
   }
 }
 
-// Whatever the threads at work on the pictures (one: all on the run's
-// thread; the machine's cores; more than pages wait), the PDF and every
-// picture are byte for byte those of one thread, and the PDF reads the same.
+// Whatever the threads that write the pictures (one, the machine's cores,
+// the most allowed), the PDF and every picture are byte for byte those of
+// one thread, and the PDF reads the same.
 TEST_F(ReportTest, TheSameReportWhateverTheJobs) {
   const Drawn one = drawWithJobs(1, 300);
   ASSERT_GT(one.pages, 20);
