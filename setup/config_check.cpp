@@ -1,10 +1,12 @@
 #include "setup/config_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
 #include "core/daynum.h"
+#include "company/law_tables.h"
 #include "core/text.h"
 #include "i18n/lang.h"
 #include "i18n/local_format.h"
@@ -158,16 +160,29 @@ class Checker {
               rq_.conceptCode));
   }
 
+  // The preset writes only the UVT of a year whose value the program knows;
+  // for another year the way out is the published value, imported.
+  static bool presetKnowsUvt(const std::string& year) {
+    return year.size() == 4 && std::all_of(year.begin(), year.end(),
+                                               [](unsigned char c) { return std::isdigit(c) != 0; }) &&
+           publishedUvt(std::stoi(year)) > 0;
+  }
+
   void uvt() {
     if (f_.year.empty()) return;
     if (f_.uvtOfYear <= 0) {
       add(Severity::Error, "uvt-missing",
           trf(lang_, "table ESSO has no UVT for {}: the run stops without calculating anybody.",
               f_.year),
-          trf(lang_,
-              "run srfs4 preset --db DB --concept {0} --law {1} --year {1}, or import the "
-              "row UVT,{1},VALUE into ESSO.",
-              rq_.conceptCode, f_.year));
+          presetKnowsUvt(f_.year)
+              ? trf(lang_,
+                    "run srfs4 preset --db DB --concept {0} --law {1} --year {1}, or import the "
+                    "row UVT,{1},VALUE into ESSO.",
+                    rq_.conceptCode, f_.year)
+              : trf(lang_,
+                    "import the row UVT,{0},VALUE into ESSO with the UVT published for {0} "
+                    "(srfs4 preset does not know it).",
+                    f_.year));
     }
     if (f_.uvtOfYearBefore <= 0)
       add(Severity::Warning, "uvt-year-before-missing",
@@ -175,10 +190,15 @@ class Checker {
               "table ESSO has no UVT for {}, the year the period starts in: a run for "
               "that year, or caps worked out at its UVT, cannot be made.",
               f_.previousYear),
-          trf(lang_,
-              "import the row UVT,{0},VALUE into ESSO (srfs4 preset --year {0} writes it "
-              "when it is missing).",
-              f_.previousYear));
+          presetKnowsUvt(f_.previousYear)
+              ? trf(lang_,
+                    "import the row UVT,{0},VALUE into ESSO (srfs4 preset --year {0} writes it "
+                    "when it is missing).",
+                    f_.previousYear)
+              : trf(lang_,
+                    "import the row UVT,{0},VALUE into ESSO with the UVT published for {0} "
+                    "(srfs4 preset does not know it).",
+                    f_.previousYear));
   }
 
   void period() {

@@ -4,6 +4,7 @@
 // named ...Run go over PostgreSQL too in the test command.
 #include "setup/config_check.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -355,6 +356,44 @@ TEST(SetupCheckRun, FindingsWriteDatesInTheReadersForm) {
       const char* want = lang.code() == "es" ? c.spanish : c.english;
       EXPECT_NE(f->problem.find(want), std::string::npos) << c.id << ": " << f->problem;
     }
+  }
+}
+
+// A missing UVT is fixed with the preset only for a year whose UVT the
+// program knows; for any other year the fix is the published value imported
+// (the preset would refuse it).
+TEST(SetupCheckRun, TheUvtFixNamesThePresetOnlyForAYearItKnows) {
+  const struct {
+    const char* id;
+    const char* from;
+    const char* to;
+    const char* year;
+    const char* rule;
+    bool preset;
+  } cases[] = {
+      {"a known year not loaded", "2026-01-01", "2026-06-30", "", "uvt-missing", true},
+      {"a year not published yet", "2026-01-01", "2026-06-30", "2031", "uvt-missing", false},
+      {"a known year before the period", "2026-01-01", "2026-06-30", "", "uvt-year-before-missing",
+       true},
+      {"a year before the program's tables", "2016-01-01", "2016-06-30", "",
+       "uvt-year-before-missing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Fixture fx;
+    soundCompany(fx);
+    fx.sql("DELETE FROM ESSO WHERE TABLA = 'UVT'");
+    CheckRequest rq;
+    rq.conceptCode = "RT01";
+    rq.from = *parseIsoDate(c.from);
+    rq.to = *parseIsoDate(c.to);
+    rq.year = c.year;
+    const CheckResult r = checkConfiguration(fx.db(), rq, Lang::english());
+    const auto f = std::find_if(r.findings.begin(), r.findings.end(),
+                                [&](const Finding& x) { return x.id == c.rule; });
+    ASSERT_NE(f, r.findings.end());
+    EXPECT_EQ(f->fix.find(" --year ") != std::string::npos, c.preset) << f->fix;
+    EXPECT_EQ(f->fix.find("published for") != std::string::npos, !c.preset) << f->fix;
   }
 }
 
