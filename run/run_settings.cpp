@@ -38,9 +38,15 @@ Status outputFolder(const std::string& dir, std::string& folder, const Lang& lan
   if (folder.back() != '/') folder.push_back('/');
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Status::error(trf(lang, "output folder '{}' does not exist or is not a folder", dir));
+    return Status::error(trf(lang,
+                             "output folder '{}' does not exist or is not a folder: create it, "
+                             "or name another folder",
+                             dir));
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    return Status::error(trf(lang, "output folder '{}' is not writable", dir));
+    return Status::error(trf(lang,
+                             "output folder '{}' is not writable by this user: name a folder "
+                             "the user may write in, or give the user the right to write there",
+                             dir));
   return Status::success();
 }
 
