@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "host/pg_connection.h"
 #include "i18n/local_format.h"
+#include "i18n/system_error.h"
 #include "run/export_columns.h"
 #include "run/launcher.h"
 
@@ -68,7 +69,9 @@ int demoCommand(const DemoOptions& o) {
   std::error_code ec;
   if (!o.out.empty()) {
     std::filesystem::create_directories(o.out, ec);
-    if (ec) return fail(trf(lang, "cannot create the folder {}", o.out + ": " + ec.message()));
+    if (ec)
+      return fail(trf(lang, "cannot create the folder {}",
+                      o.out + ": " + systemErrorText(lang, ec.value())));
   }
   std::string dbName =
       o.db.empty() ? (std::filesystem::path(o.out.empty() ? "." : o.out) / "demo.db").string()

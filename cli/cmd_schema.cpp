@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "i18n/system_error.h"
 #include "importing/table_reference.h"
 
 namespace srfs4::app {
@@ -40,7 +41,7 @@ bool writeNew(const std::string& path, const std::string& content, const Lang& l
   if (fd < 0) {
     error = errno == EEXIST
                 ? trf(lang, "{} exists already: choose an empty folder or remove it", path)
-                : trf(lang, "cannot create {}: {}", path, std::strerror(errno));
+                : trf(lang, "cannot create {}: {}", path, systemErrorText(lang, errno));
     return false;
   }
   std::size_t done = 0;
@@ -48,7 +49,7 @@ bool writeNew(const std::string& path, const std::string& content, const Lang& l
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = trf(lang, "cannot write {}: {}", path, std::strerror(errno));
+      error = trf(lang, "cannot write {}: {}", path, systemErrorText(lang, errno));
       ::close(fd);
       ::unlink(path.c_str());
       return false;
@@ -56,7 +57,7 @@ bool writeNew(const std::string& path, const std::string& content, const Lang& l
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) {
-    error = trf(lang, "cannot write {}: {}", path, std::strerror(errno));
+    error = trf(lang, "cannot write {}: {}", path, systemErrorText(lang, errno));
     ::unlink(path.c_str());
     return false;
   }
@@ -84,7 +85,7 @@ int templateCommand(const TemplateOptions& o, const Lang& lang) {
     return fail(trf(lang, "--concept {}: a policy concept code of 1 to 4 characters", conceptCode));
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  if (ec) return fail(trf(lang, "cannot create the folder {}: {}", out, ec.message()));
+  if (ec) return fail(trf(lang, "cannot create the folder {}: {}", out, systemErrorText(lang, ec.value())));
   std::string error;
   if (o.xlsx) {
     const std::string path = out + "/" + kTemplateWorkbook;

@@ -111,7 +111,7 @@ int serveCommand(ServeCommandOptions o, Lang lang, TimeZone zone) {
   // in the configuration file does not.
   if (o.given.count("--db")) warnIfPasswordGiven(o.db, lang);
   if (!s.out.empty()) {
-    if (std::string why = createPrivateFolder(s.out); !why.empty())
+    if (std::string why = createPrivateFolder(s.out, lang); !why.empty())
       return fail(trf(lang, "cannot create the folder {}", why));
   }
 

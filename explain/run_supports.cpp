@@ -17,6 +17,7 @@
 #include "history/run_figures.h"
 #include "history/run_record.h"
 #include "i18n/local_format.h"
+#include "i18n/system_error.h"
 #include "run/export_columns.h"
 
 namespace srfs4::app {
@@ -371,7 +372,8 @@ RunSupportsOutcome writeRunSupports(Connection& db, const RunSupportsRequest& q)
   std::error_code ec;
   std::filesystem::create_directories(q.outDir, ec);
   if (ec) {
-    out.status = Status::error(trf(L, "cannot create the folder {}: {}", q.outDir, ec.message()));
+    out.status = Status::error(
+        trf(L, "cannot create the folder {}: {}", q.outDir, systemErrorText(L, ec.value())));
     return out;
   }
   const std::filesystem::path dir(q.outDir);

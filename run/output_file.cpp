@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "i18n/lang.h"
+#include "i18n/system_error.h"
 
 namespace srfs4 {
 
@@ -81,7 +82,12 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::failErrno(const char* step) {
-  // A failed write is said as the system says it; the other steps by name.
+  // A file that could not be made for a common reason (no such folder, no
+  // permission, a full disk) is said by the catalog, in the reader's
+  // language. A failed write is said as the system says it (the export's
+  // log line quotes it); the other steps by name.
+  if (std::string_view(step) == "creation")
+    if (const char* message = systemErrorMessage(errno)) return fail(message);
   std::string why = std::strerror(errno);
   fail(std::string_view(step) == "write" ? why : why + " on " + step);
 }
@@ -209,22 +215,22 @@ int removeStaleTemporaries(const std::string& folder) {
   return removed;
 }
 
-std::string createPrivateFolder(const std::string& path) {
+std::string createPrivateFolder(const std::string& path, const Lang& lang) {
   namespace fs = std::filesystem;
   if (path.empty()) return {};
   std::error_code ec;
   fs::path p(path);
   if (fs::is_directory(p, ec)) return {};
   if (p.has_parent_path() && !p.parent_path().empty()) {
-    std::string parent = createPrivateFolder(p.parent_path().string());
+    std::string parent = createPrivateFolder(p.parent_path().string(), lang);
     if (!parent.empty()) return parent;
   }
   if (::mkdir(path.c_str(), kPrivateFolder) != 0) {
     if (errno == EEXIST && fs::is_directory(p, ec)) return {};
-    return path + ": " + std::strerror(errno);
+    return path + ": " + systemErrorText(lang, errno);
   }
   // mkdir's mode is cut by the umask; the mode is set exactly.
-  if (::chmod(path.c_str(), kPrivateFolder) != 0) return path + ": " + std::strerror(errno);
+  if (::chmod(path.c_str(), kPrivateFolder) != 0) return path + ": " + systemErrorText(lang, errno);
   return {};
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/lang.h"
+
 namespace srfs4 {
 
 class OutputFile {
@@ -74,7 +76,7 @@ int removeStaleTemporaries(const std::string& folder);
 
 // Creates the folder (and its missing parents) readable by its owner only
 // (0700, whatever the umask); an existing folder keeps its mode. "" on
-// success, else what failed.
-std::string createPrivateFolder(const std::string& path);
+// success, else what failed, the system's reason in `lang`.
+std::string createPrivateFolder(const std::string& path, const Lang& lang = Lang::english());
 
 }  // namespace srfs4

@@ -125,8 +125,8 @@ TEST(OutputFile, UnusableNameIsSaidAtOnce) {
   TempDir dir("srfs4-out");
   fs::create_directories(dir.path() + "/taken/inside");
   const std::pair<std::string, const char*> cases[] = {
-      {dir.path() + "/missing/SRFS4web.txt", "No such file"},
-      {dir.path() + "/taken", "Is a directory"},
+      {dir.path() + "/missing/SRFS4web.txt", "no such file or folder"},
+      {dir.path() + "/taken", "a folder has that name"},
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
@@ -140,7 +140,8 @@ TEST(OutputFile, UnusableNameIsSaidAtOnce) {
 }
 
 // The sentence about a file that failed says the file's own reasons in the
-// command's language; the system's words and the names stay as they are.
+// command's language, the common reasons of the system too (a missing
+// folder, no permission); other system words and the names stay as they are.
 TEST(OutputFile, ItsReasonsAreSaidInTheLanguageOfTheMessage) {
   TempDir dir("srfs4-out");
   OutputFile unnamed(dir.path() + "/");
@@ -153,7 +154,7 @@ TEST(OutputFile, ItsReasonsAreSaidInTheLanguageOfTheMessage) {
   } cases[] = {
       {unnamed, "the file has no name", "el archivo no tiene nombre"},
       {unknown, "unknown error", "error desconocido"},
-      {missing, "No such file or directory on creation", "No such file or directory on creation"},
+      {missing, "no such file or folder", "no existe ese archivo o carpeta"},
   };
   for (const auto& c : cases) {
     const FileMessage m{N_("the export file {} could not be written ({})"),

@@ -228,7 +228,7 @@ TEST_F(ReportTest, ReportThatCannotBeWrittenIsSaidAndNotKept) {
   report.reset();
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_NE(r.outputFailure.find("the report " + pdf), std::string::npos) << r.outputFailure;
-  EXPECT_NE(r.outputFailure.find("No such file or directory"), std::string::npos)
+  EXPECT_NE(r.outputFailure.find("no such file or folder"), std::string::npos)
       << r.outputFailure;
 }
 

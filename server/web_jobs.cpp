@@ -399,7 +399,7 @@ std::shared_ptr<WebRun> WebRuns::start(const CheckedRequest& request, std::strin
   while (runs_.count(run->id) != 0);
   run->folder = (fs::path(outDir_.empty() ? "." : outDir_) / ("run-" + run->id)).string();
   // The run's files hold names and salaries: the folder is its owner's only.
-  if (std::string why = createPrivateFolder(run->folder); !why.empty()) {
+  if (std::string why = createPrivateFolder(run->folder, request.lang); !why.empty()) {
     error = trf(request.lang, "Cannot create the run's folder: {}", why);
     status = 500;
     return nullptr;
