@@ -617,13 +617,23 @@ TEST_P(Import, APayrollRowWhoseKeyIsStoredIsRefusedInAdd) {
       {"a corrected salary", "ACU",
        "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12500000\nE1,001,2026-01-31,12500000\n",
        "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12600000\n",
-       "line 2: employee E1, concept 001, date 2026-01-15 is already in ACU with VALOR 12500000; "
-       "the file gives VALOR 12600000"},
+       "line 2: employee E1, concept 001, date 2026-01-15 is already in ACU with VALOR "
+       "12,500,000; the file gives VALOR 12,600,000"},
       {"en español", "ACU",
        "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12500000\n",
-       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12600000\n",
-       "línea 2: empleado E1, concepto 001, fecha 2026-01-15 ya está en ACU con VALOR 12500000; "
-       "el archivo trae VALOR 12600000",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,12600000.5\n",
+       "línea 2: empleado E1, concepto 001, fecha 15/01/2026 ya está en ACU con VALOR 12.500.000; "
+       "el archivo trae VALOR 12.600.000,50",
+       true},
+      {"amounts that differ below a cent", "ACU",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,100.001\n",
+       "EMPLEADO,CONCEPTO,FECHA,VALOR\nE1,001,2026-01-15,100.002\n",
+       "ya está en ACU con VALOR 100,0010; el archivo trae VALOR 100,0020", true},
+      {"una ausencia de otros días", "AUS",
+       "EMPLEADO,CONCEPTO,F_INICIO,F_FIN,DIAS\nE1,INC,2026-02-02,2026-02-04,2.5\n",
+       "EMPLEADO,CONCEPTO,F_INICIO,F_FIN,DIAS\nE1,INC,2026-02-02,2026-02-06,5\n",
+       "la ausencia del empleado E1, concepto INC desde 02/02/2026 ya está en AUS con F_FIN "
+       "04/02/2026, DIAS 2,50; el archivo trae F_FIN 06/02/2026, DIAS 5",
        true},
       {"an absence of other days", "AUS",
        "EMPLEADO,CONCEPTO,F_INICIO,F_FIN,DIAS\nE1,INC,2026-02-02,2026-02-04,3\n",

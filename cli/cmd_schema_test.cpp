@@ -235,8 +235,8 @@ TEST_P(CmdTemplate, TrapsOfExcelFilesAreCaughtAndTheFixedCompanyRunsRight) {
   r = program(fx.dir(), "import" + db + " --table ACU --date-format dd/mm/yyyy '" + fx.dir() +
                             "/fix.csv'");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("empleado T001, concepto 001, fecha 2026-01-31 ya está en ACU con VALOR "
-                       "12000000; el archivo trae VALOR 12600000"),
+  EXPECT_NE(r.err.find("empleado T001, concepto 001, fecha 31/01/2026 ya está en ACU con VALOR "
+                       "12.000.000; el archivo trae VALOR 12.600.000"),
             std::string::npos)
       << r.err;
   std::string tab = "\xFF\xFE";

@@ -17,6 +17,7 @@
 #include "core/daynum.h"
 #include "core/text.h"
 #include "i18n/lang.h"
+#include "i18n/local_format.h"
 #include "step/parameter_table.h"
 
 namespace srfs4::app {
@@ -72,8 +73,10 @@ std::string describeKey(const std::string& table, const std::vector<std::string>
       if (names[i] == n) return shownNumber(values[i]);
     return std::string();
   };
+  // A date of the key as the reader writes it.
+  auto day = [&](const char* n) { return localDateOfIso(lang, v(n)); };
   if (table == "EMR" && !v("F_ANTIGUEDAD").empty())
-    return trf(lang, "the period of employee {} from {}", v("EMPLEADO"), v("F_ANTIGUEDAD"));
+    return trf(lang, "the period of employee {} from {}", v("EMPLEADO"), day("F_ANTIGUEDAD"));
   if (table == "EMP" || table == "EMR") return trf(lang, "employee {}", v("EMPLEADO"));
   if (table == "EMV") return trf(lang, "variable {} of employee {}", v("VARIABLE"), v("EMPLEADO"));
   if (table == "VTR") return trf(lang, "variable {} of employee {}", v("NUMERO"), v("EMPLEADO"));
@@ -84,10 +87,10 @@ std::string describeKey(const std::string& table, const std::vector<std::string>
   if (table == "AGR") return trf(lang, "concept {} in group {}", v("CONCEPTO"), v("AGRUPACION"));
   if (table == "TIM") return trf(lang, "the row of class {} from {} UVT", v("CLASE"), v("DESDE"));
   if (table == "ACU")
-    return trf(lang, "employee {}, concept {}, date {}", v("EMPLEADO"), v("CONCEPTO"), v("FECHA"));
+    return trf(lang, "employee {}, concept {}, date {}", v("EMPLEADO"), v("CONCEPTO"), day("FECHA"));
   if (table == "AUS")
     return trf(lang, "the absence of employee {}, concept {} from {}", v("EMPLEADO"), v("CONCEPTO"),
-               v("F_INICIO"));
+               day("F_INICIO"));
   std::string s;
   for (std::size_t i = 0; i < names.size(); ++i)
     s += (i ? ", " : "") + names[i] + " " + shownNumber(values[i]);
@@ -750,8 +753,19 @@ bool Importer::storedPayrollKeys() {
       const std::string file = shownNumber(clip(cur->text(at)));
       const std::string kept = shownNumber(clip(cur->text(at + 1)));
       if (file == kept) continue;
-      stored += (stored.empty() ? "" : ", ") + rest[i]->name + " " + (kept.empty() ? "-" : kept);
-      given += (given.empty() ? "" : ", ") + rest[i]->name + " " + (file.empty() ? "-" : file);
+      // The two values as the reader writes figures (to the cent, or to
+      // four places where the cents alone would not tell them apart) and dates.
+      auto said = [&](const std::string& value, bool fine) {
+        if (value.empty()) return std::string("-");
+        if (rest[i]->kind == ColumnKind::Date) return localDateOfIso(lang_, value);
+        if (rest[i]->kind == ColumnKind::Real || rest[i]->kind == ColumnKind::Integer)
+          if (std::optional<Decimal> d = Decimal::parse(value))
+            return fine ? localNumber(lang_, *d, 4) : localFigure(lang_, *d);
+        return value;
+      };
+      const bool fine = said(kept, false) == said(file, false);
+      stored += (stored.empty() ? "" : ", ") + rest[i]->name + " " + said(kept, fine);
+      given += (given.empty() ? "" : ", ") + rest[i]->name + " " + said(file, fine);
     }
     rowProblem("stored payroll key", textToLong(line),
                trf(lang_, "line {}: {} is already in {} with {}; the file gives {}", line, desc, t,
