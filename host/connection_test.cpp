@@ -223,8 +223,18 @@ TEST(HostOpen, MissingFileOnlyWithCreate) {
   EXPECT_FALSE(std::filesystem::exists(path));
 
   EXPECT_EQ(openDatabase(fx.dir(), false, st), nullptr) << "a folder";
-  EXPECT_EQ(openDatabase(fx.dir() + "/no/such/folder/x.db", true, st), nullptr);
-  EXPECT_FALSE(st.ok());
+  // A file that cannot be made is said with the system's reason, in the
+  // command's language.
+  const std::string unmade = fx.dir() + "/no/such/folder/x.db";
+  EXPECT_EQ(openDatabase(unmade, true, st), nullptr);
+  EXPECT_NE(st.text.find("cannot create the database file " + unmade + ": no such file or folder"),
+            std::string::npos)
+      << st.text;
+  EXPECT_EQ(openDatabase(unmade, true, st, Lang::spanish()), nullptr);
+  EXPECT_NE(st.text.find("no se puede crear el archivo de base de datos " + unmade +
+                         ": no existe ese archivo o carpeta"),
+            std::string::npos)
+      << st.text;
 
   auto db = openDatabase(path, true, st);
   ASSERT_NE(db, nullptr) << st.text;

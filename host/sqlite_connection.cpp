@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "core/text.h"
 #include "host/wal_checkpointer.h"
 #include "host/write_batch.h"
+#include "i18n/system_error.h"
 
 namespace srfs4 {
 namespace {
@@ -690,6 +692,13 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, bool create, Sta
     if (fd >= 0) {
       ::fchmod(fd, 0600);
       ::close(fd);
+    } else if (errno != EEXIST) {
+      // Said here, with the system's reason: SQLite would only say that it
+      // cannot open the file.
+      st = Status::error(
+          trf(lang, "cannot create the database file {}: {}", path, systemErrorText(lang, errno)),
+          2);
+      return nullptr;
     }
   }
   sqlite3* db = nullptr;
