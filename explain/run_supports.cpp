@@ -65,16 +65,21 @@ std::optional<history::RunRecord> storedRun(Connection& db, long long id, const 
 
 // The run's row and who stored it, on the support.
 void markRun(Support& s, const history::RunRecord& run, const Lang& L) {
-  auto when = [&](const std::string& iso) {
-    return iso.empty() ? std::string()
-                       : localDateOfIso(L, iso) + iso.substr(std::min<std::size_t>(10, iso.size())) +
-                             " UTC";
+  // The history's UTC times as the history shows them: in the machine's
+  // zone (TZ, which --tz sets), to the second, the zone named once, after
+  // the end.
+  std::string ignored;
+  const TimeZone zone = TimeZone::fromEnvironment(ignored);
+  auto when = [&](const std::string& iso, bool named) {
+    const std::optional<UtcSeconds> t = parseUtcStamp(iso);
+    if (!t) return iso;
+    return named ? localStamp(L, zone, *t, true) : localDateTime(L, zone, *t, true);
   };
   s.run.id = run.id;
   s.run.user = run.who.user;
   s.run.origin = run.who.origin;
-  s.run.started = when(run.started);
-  s.run.ended = when(run.ended);
+  s.run.started = when(run.started, run.ended.empty());
+  s.run.ended = when(run.ended, true);
   s.run.recorded = true;
 }
 

@@ -3,6 +3,7 @@
 // say so when today's calculation gives others; the PDFs read back.
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -172,6 +173,19 @@ TEST(SupportRun, TheSupportsOfAStoredRunAreTheRunsFigures) {
     }
   EXPECT_GT(skipped, 0);
   EXPECT_EQ(checked + skipped, static_cast<long long>(out.files.size()));
+
+  // The run's times as the history shows them: the reader's date and clock,
+  // the zone named once, after the end (never the stored UTC text).
+  {
+    Status st;
+    const Support s = runSupport(fx.db(), run.runId, "E0001", Lang::spanish(), st);
+    ASSERT_TRUE(st.ok()) << st.text;
+    EXPECT_TRUE(std::regex_match(s.run.started, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
+        << s.run.started;
+    EXPECT_TRUE(std::regex_match(s.run.ended,
+                                 std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \(.+\))")))
+        << s.run.ended;
+  }
 
   const std::string text = pdfText(out.files.front());
   if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
