@@ -2,8 +2,9 @@
 // analyst sees it: the form filled, "Simulate the run" clicked, then the
 // seconds until the first rows of the table, until the run is done, until
 // the report's link; the page's longest task (the browser's long-task
-// observer) and the slowest of a few clicks on the table (sort, next page,
-// last page, first page), from the click to the rows painted.
+// observer) and when it began, the slowest of a few clicks on the table
+// (sort, next page, last page, first page), from the click to the rows
+// painted, and the time of a fixed piece of work (the machine's speed).
 //
 //   node bench/page.mjs URL [CONCEPT FROM TO]
 //
@@ -31,7 +32,7 @@ try {
   await page.addInitScript(() => {
     window.longTasks = [];
     new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.longTasks.push(e.duration);
+      for (const e of list.getEntries()) window.longTasks.push({ start: e.startTime, ms: e.duration });
     }).observe({ type: "longtask", buffered: true });
   });
   await page.goto(url);
@@ -78,11 +79,29 @@ try {
       check();
     }), selector);
   }
-  const tasks = await page.evaluate(() => window.longTasks);
+  // The longest task, and when it began (seconds after the click: before
+  // "Done", at it, or during the clicks after the report).
+  const [tasks, start] = await page.evaluate(() => [window.longTasks, window.benchStart]);
+  const longest = tasks.reduce((a, b) => (b.ms > a.ms ? b : a), { ms: 0, start: NaN });
+  // How fast the machine is now: the fixed piece of work of the browser
+  // test (best of three), 100 ms on the machine its budget was set on.
+  const work = await page.evaluate(() => {
+    let best = Infinity;
+    for (let round = 0; round < 3; round++) {
+      const t0 = performance.now();
+      const a = [];
+      for (let i = 0; i < 300000; i++) a.push((i * 7919) % 100003);
+      a.sort((x, y) => x - y);
+      best = Math.min(best, performance.now() - t0);
+    }
+    return best;
+  });
   const round = (ms) => (ms === undefined ? null : Math.round(ms));
   console.log(JSON.stringify({
     rows_s: marks.rows / 1000, done_s: marks.done / 1000, report_s: marks.report / 1000,
-    longest_task_ms: round(Math.max(0, ...tasks)), long_tasks: tasks.length,
+    longest_task_ms: round(longest.ms), long_tasks: tasks.length,
+    longest_at_s: Number.isNaN(longest.start) ? null : (longest.start - start) / 1000,
+    work_ms: round(work),
     slowest_click_ms: round(Math.max(...Object.values(clicks))), clicks: Object.fromEntries(
       Object.entries(clicks).map(([k, v]) => [k, round(v)])),
   }));

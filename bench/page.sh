@@ -11,8 +11,11 @@
 #      line draws no report);
 #   2. the same simulation from the page in headless Chromium (bench/page.mjs):
 #      seconds from the click to the first rows, to "Done", to the report's
-#      link; the page's longest task (its long-task observer); the slowest of
-#      a sort, next, last and first page, from the click to the rows painted.
+#      link; the page's longest task (its long-task observer) and when it
+#      began; the slowest of a sort, next, last and first page, from the
+#      click to the rows painted; and the milliseconds of the browser test's
+#      fixed piece of work (100 on the machine the page's budget was set on,
+#      more on a slower or busier one).
 # It prints one table, a row a round, with the backend, done/cli and
 # report/cli.
 #
@@ -28,7 +31,7 @@ srfs4="$root/build/srfs4"
 dir=""
 keep=0
 
-usage() { sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,23p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --employees) employees="${2:?}"; shift 2 ;;
@@ -97,7 +100,7 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(v === null || v === undefined ? "-" : typeof v === "number" && !Number.isInteger(v) ? v.toFixed(2) : v)' "$1" "$2"; }
 
-fmt='%-6s %-10s %9s %7s %7s %7s %9s %9s %10s %11s %9s\n'
+fmt='%-6s %-10s %9s %7s %7s %7s %9s %9s %10s %11s %12s %9s %8s\n'
 rows=()
 for round in $(seq "$rounds"); do
   echo "bench: round $round: the command line" >&2
@@ -112,8 +115,8 @@ for round in $(seq "$rounds"); do
   report_s="$(field "$json" report_s)"
   rows+=("$(printf "$fmt" "$round" "$backend" "$employees" "$cli_s" "$(field "$json" rows_s)" "$done_s" "$report_s" \
     "$(ratio "$done_s" "$cli_s")" "$(ratio "$report_s" "$cli_s")" "$(field "$json" longest_task_ms)" \
-    "$(field "$json" slowest_click_ms)")")
+    "$(field "$json" longest_at_s)" "$(field "$json" slowest_click_ms)" "$(field "$json" work_ms)")")
 done
 
-printf "$fmt" round backend employees "cli s" "rows s" "done s" "report s" done/cli report/cli "longest ms" "click ms"
+printf "$fmt" round backend employees "cli s" "rows s" "done s" "report s" done/cli report/cli "longest ms" "longest at s" "click ms" "work ms"
 printf '%s\n' "${rows[@]}"
