@@ -71,7 +71,7 @@ void BandPdf::endPage() {
   if (state_->cr != nullptr) cairo_show_page(state_->cr);
 }
 
-std::string BandPdf::finish() {
+void BandPdf::close() {
   State& s = *state_;
   if (s.cr != nullptr) {
     cairo_destroy(s.cr);
@@ -82,6 +82,11 @@ std::string BandPdf::finish() {
     s.surface = nullptr;
     if (status != CAIRO_STATUS_SUCCESS) s.file.fail(cairo_status_to_string(status));
   }
+}
+
+std::string BandPdf::finish() {
+  State& s = *state_;
+  close();
   if (!s.file.ok() || !s.file.commit()) return s.file.reason();
   return {};
 }

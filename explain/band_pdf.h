@@ -37,6 +37,9 @@ class BandPdf {
   // Ends the page drawn so far; the next band starts a new one.
   void endPage();
 
+  // Completes the document in its temporary file (Cairo's work ends here;
+  // finish() then only puts it in place); once.
+  void close();
   // Completes the document and puts it under its final name. "" when it
   // stands there whole; else why not (a message of the catalog, or the
   // library's text), and nothing stands under the name.

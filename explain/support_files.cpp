@@ -38,6 +38,11 @@ struct SupportFiles::State {
   bool eachOwn = false;
   std::optional<SupportPdfWriter> all;
 
+  // Cairo 1.16 shares one glyph cache among threads and can deadlock two of
+  // them drawing text at once: the PDFs of these threads are drawn in turn,
+  // while their files are synced to the disk and renamed side by side.
+  std::mutex drawing;
+
   std::mutex m;
   std::condition_variable more, room;
   std::deque<Item> forAll, forOwn;
@@ -61,6 +66,7 @@ struct SupportFiles::State {
       }
       room.notify_all();
       try {
+        std::lock_guard turn(drawing);
         all->add(*item.support);
       } catch (const std::exception& e) {
         std::lock_guard lock(m);
@@ -83,7 +89,14 @@ struct SupportFiles::State {
       room.notify_all();
       Status st;
       try {
-        st = writeSupportPdf(item.file, {item.support.get()}, lang);
+        std::optional<SupportPdfWriter> pdf;
+        {
+          std::lock_guard turn(drawing);
+          pdf.emplace(item.file, lang);
+          pdf->add(*item.support);
+          pdf->close();
+        }
+        st = pdf->finish();
       } catch (const std::exception& e) {
         st = Status::error(e.what());
       }

@@ -1,8 +1,10 @@
-// The PDF files of many supports, drawn while the supports are made: the
+// The PDF files of many supports, written while the supports are made: the
 // PDF with all of them on a thread of its own, in the order they come, and
-// one PDF per support on a few more threads (as the machine has cores).
-// Cairo draws most of the time of a run's supports; a support waits in a
-// short queue, so that memory stays flat whatever the number of employees.
+// one PDF per support on a few more threads (as the machine has cores). The
+// threads draw in turn (Cairo 1.16 must not draw text on two at once) and
+// wait for the disk side by side, each file synced before its rename; a
+// support waits in a short queue, so that memory stays flat whatever the
+// number of employees.
 #pragma once
 
 #include <memory>

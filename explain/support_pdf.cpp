@@ -272,6 +272,8 @@ void SupportPdfWriter::add(const Support& support) {
   }
 }
 
+void SupportPdfWriter::close() { state_->pdf.close(); }
+
 Status SupportPdfWriter::finish() {
   State& s = *state_;
   const std::string why = s.pdf.finish();

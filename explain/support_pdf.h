@@ -51,6 +51,8 @@ class SupportPdfWriter {
   SupportPdfWriter& operator=(const SupportPdfWriter&) = delete;
 
   void add(const Support& s);
+  // The drawing done (Cairo's part); finish() then puts the file in place.
+  void close();
   Status finish();
 
  private:
