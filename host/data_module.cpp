@@ -688,6 +688,7 @@ void finishWrites(Run& r) {
     r.err = st;
     HostSession& s = session(r);
     if (s.commitFailure.empty()) s.commitFailure = st.text;
+    if (s.lostCause.ok()) s.lostCause = st;
   }
 }
 
@@ -699,11 +700,18 @@ void finishWritesOnClose(Run& r) {
   } catch (const std::exception& e) {
     HostSession& s = session(r);
     if (s.commitFailure.empty()) s.commitFailure = e.what();
+    if (s.lostCause.ok()) s.lostCause = Status::error(e.what());
     abandonWrites(r);
   }
 }
 
 std::string commitFailure(Run& r) { return session(r).commitFailure; }
+
+Status commitFailureCause(Run& r, std::string* employee) {
+  HostSession& s = session(r);
+  if (employee != nullptr) *employee = s.lostEmployee;
+  return s.lostCause;
+}
 
 long failedWrites(Run& r, Status* first) {
   HostSession& s = session(r);

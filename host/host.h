@@ -123,6 +123,10 @@ void finishWritesOnClose(Run& r);
 // a caller that reports the run's end checks it, since the driver's last
 // commit cannot throw.
 std::string commitFailure(Run& r);
+// The database's own answer behind commitFailure (ok when none failed), and
+// the employee whose history could not be stored, when that was the cause:
+// for the caller to say the failure in its language.
+Status commitFailureCause(Run& r, std::string* employee = nullptr);
 // Rolls back what is pending since the last commit (a run that cannot go on:
 // nothing of a half-written employee is kept).
 void abandonWrites(Run& r);

@@ -206,6 +206,10 @@ class HostSession {
   bool lastCommitAsked = false;
   std::chrono::steady_clock::time_point batchStart;  // when the open transaction began
   std::string commitFailure;  // why a commit of the run's writes failed ("" = none did)
+  // The same failure as the database gave it (its text and number), and the
+  // employee whose history could not be stored when that was the cause.
+  Status lostCause;
+  std::string lostEmployee;
 
   // ---- Writes not yet sent ----
   // A web run hands its writes over in order and they are sent together

@@ -215,6 +215,7 @@ void keepForReuse(HostSession& s, std::vector<Write>& writes) {
 // for the run's end; returns it as the run says it.
 Status commitFailed(Run& r, Status st) {
   HostSession& s = session(r);
+  if (s.lostCause.ok()) s.lostCause = st;
   r.db->rollback();
   st.text = "the run's changes could not be saved: " + st.text;
   if (s.commitFailure.empty()) s.commitFailure = st.text;
@@ -467,6 +468,11 @@ Status storeHistory(Run& r, std::size_t end) {
 }
 
 Status historyFailure(Run& r, const std::string& employee, Status st) {
+  HostSession& s = session(r);
+  if (s.lostCause.ok()) {
+    s.lostCause = st;
+    s.lostEmployee = employee;
+  }
   r.err = st;
   noteFailedWrite(r, st);
   failIfLost(r);

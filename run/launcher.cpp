@@ -1,5 +1,8 @@
 #include "run/launcher.h"
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -155,6 +158,24 @@ ProcedureNotices noticesOf(const Run& r) {
   return n;
 }
 
+// What a database's answer to a failed commit means for the way out. SQLite
+// gives its result codes (extended: the primary code is the low byte);
+// PostgreSQL its SQLSTATE, read in base 36.
+RunOutcome::Lost lostKindOf(const std::string& backend, const Status& cause) {
+  if (cause.ok()) return RunOutcome::Lost::Other;
+  if (backend == "sqlite") {
+    const long code = cause.number & 0xff;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return RunOutcome::Lost::Damaged;
+    if (code == SQLITE_FULL) return RunOutcome::Lost::DiskFull;
+    return RunOutcome::Lost::Other;
+  }
+  auto state = [](const char* s) { return std::strtol(s, nullptr, 36); };
+  if (cause.number == state("XX001") || cause.number == state("XX002"))
+    return RunOutcome::Lost::Damaged;
+  if (cause.number == state("53100")) return RunOutcome::Lost::DiskFull;
+  return RunOutcome::Lost::Other;
+}
+
 // What the run did, read from it: how far it got, its writes, its files.
 void judge(Run& r, const RunSettings& settings, const history::RunRecorder* recorder,
            RunOutcome& out) {
@@ -166,6 +187,8 @@ void judge(Run& r, const RunSettings& settings, const history::RunRecorder* reco
   out.calculated = r.wb.employeeCounter;
   out.skipped = out.selected > out.calculated ? out.selected - out.calculated : 0;
   out.lostTransaction = commitFailure(r);
+  out.lostCause = commitFailureCause(r, &out.lostEmployee);
+  if (r.db != nullptr) out.lostKind = lostKindOf(r.db->backend(), out.lostCause);
   out.failedResults = failedResults(r, &out.firstFailedResult);
   out.failedLogLines = failedLogLines(r, &out.firstFailedLogLine);
   out.outputFailure = outputFailureIn(r, settings.lang);
@@ -212,6 +235,39 @@ std::string RunOutcome::setupStopText() const {
   return {};
 }
 
+std::string RunOutcome::lostTransactionText() const {
+  // Without the database's own answer, the text the run kept.
+  if (lostCause.ok())
+    return trf(lang,
+               "the run's last employees could not be saved ({}); the employees saved before stay "
+               "saved, run it again",
+               lostTransaction);
+  const std::string said =
+      lostEmployee.empty()
+          ? lostCause.text
+          : trf(lang, "the history of employee {} could not be stored: {}", lostEmployee,
+                lostCause.text);
+  switch (lostKind) {
+    case Lost::Damaged:
+      return trf(lang,
+                 "the run's last employees could not be saved: the database file is damaged ({}); "
+                 "the employees saved before stay saved; put the database's latest backup copy in "
+                 "its place before running again",
+                 said);
+    case Lost::DiskFull:
+      return trf(lang,
+                 "the run's last employees could not be saved: the disk is full ({}); the "
+                 "employees saved before stay saved; make room on the disk, then run it again",
+                 said);
+    case Lost::Other:
+      break;
+  }
+  return trf(lang,
+             "the run's last employees could not be saved ({}); the employees saved before stay "
+             "saved, run it again",
+             said);
+}
+
 std::string RunOutcome::failure(std::string_view logHint) const {
   const std::string hint = logHint.empty() ? tr(lang, "srfs4 log") : std::string(logHint);
   auto first = [&](const Status& st) {
@@ -221,11 +277,7 @@ std::string RunOutcome::failure(std::string_view logHint) const {
   if (!setup.ok()) return setup.text;
   if (!stopped.empty()) return stopped;
   if (!refusedAtEnd.empty()) return refusedAtEnd;
-  if (!lostTransaction.empty())
-    return trf(lang,
-               "the run's last employees could not be saved ({}); the employees saved before stay "
-               "saved, run it again",
-               lostTransaction);
+  if (!lostTransaction.empty()) return lostTransactionText();
   if (ended) return trf(lang, "the run was ended at a stop message; see {}", hint);
   if (setupStop != SetupStop::None)
     return trf(lang,

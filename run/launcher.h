@@ -89,6 +89,11 @@ struct RunOutcome {
 
   // ---- Writes to the database ----
   std::string lostTransaction;  // why a commit failed: the employees since the last commit are lost
+  Status lostCause;             // the database's own answer behind it (ok: not known)
+  std::string lostEmployee;     // the employee whose history could not be stored, if that was it
+  // What the answer means for the way out: a damaged database is not mended
+  // by running again, a full disk needs room first.
+  enum class Lost { Other, Damaged, DiskFull } lostKind = Lost::Other;
   long failedResults = 0;       // employee updates and variables, commits, rolled-back transactions
   Status firstFailedResult;
   long failedLogLines = 0;  // lines of the log tables RRU and RRUI
@@ -121,6 +126,8 @@ struct RunOutcome {
   // Why the pass stopped before its first employee, in `lang` ("" when it
   // did not): the reason failure() gives.
   std::string setupStopText() const;
+  // The lost transaction in `lang`, with the database's words and the way out.
+  std::string lostTransactionText() const;
 
   // The one line that says what failed and what to do ("" when nothing
   // did). `logHint` is where the user reads the run's log ("" names the

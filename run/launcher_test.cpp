@@ -336,6 +336,38 @@ TEST(RunOutcomeFailure, SaysTheGravestFailureInOneLine) {
        },
        "the run's last employees could not be saved (disco lleno); the employees saved before "
        "stay saved, run it again"},
+      {"a lost transaction the database explained",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.lostTransaction = "the run's changes could not be saved: locked";
+         o.lostCause = Status::error("locked", 5);
+       },
+       "the run's last employees could not be saved (locked); the employees saved before stay "
+       "saved, run it again"},
+      {"an employee's history the database refused",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.lostTransaction = "the history of employee E1 could not be stored (locked); ...";
+         o.lostCause = Status::error("locked", 5);
+         o.lostEmployee = "E1";
+       },
+       "the run's last employees could not be saved (the history of employee E1 could not be "
+       "stored: locked); the employees saved before stay saved, run it again"},
+      {"a damaged database",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.lostTransaction = "the run's changes could not be saved: malformed";
+         o.lostCause = Status::error("database disk image is malformed", 11);
+         o.lostKind = RunOutcome::Lost::Damaged;
+       },
+       "the run's last employees could not be saved: the database file is damaged (database disk "
+       "image is malformed); the employees saved before stay saved; put the database's latest "
+       "backup copy in its place before running again"},
+      {"a full disk",
+       [](RunOutcome& o, const Status&, const Status&) {
+         o.lostTransaction = "the run's changes could not be saved: full";
+         o.lostCause = Status::error("database or disk is full", 13);
+         o.lostKind = RunOutcome::Lost::DiskFull;
+       },
+       "the run's last employees could not be saved: the disk is full (database or disk is full); "
+       "the employees saved before stay saved; make room on the disk, then run it again"},
       {"a file not written whole",
        [](RunOutcome& o, const Status&, const Status&) {
          o.calculated = 3;

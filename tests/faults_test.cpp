@@ -532,6 +532,36 @@ TEST(FaultDatabase, CorruptTablesGiveOneLine) {
   for (const Corruption& c : cases) corruptFile(c);
 }
 
+// A page of a table spoilt where the run's reads pass over it and its
+// commit meets it: the run cannot store its last employees, and says that
+// the file is damaged and that running again does not mend it, in the
+// reader's language.
+TEST(FaultDatabase, DamagedPageAtTheCommitSaysTheBackupIsTheWayOut) {
+  Fixture fx;
+  const std::string path = sampleFile(fx.dir() + "/db", "DELETE");
+  long page = 0;
+  {
+    Status st;
+    auto db = openDatabase(path, false, st);
+    ASSERT_TRUE(db) << st.text;
+    auto cur = db->select("SELECT rootpage FROM sqlite_master WHERE name = 'ACU'", {}, st);
+    ASSERT_TRUE(cur && cur->next(st)) << st.text;
+    page = std::stol(cur->text(0));
+  }
+  std::string bytes = slurp(path);
+  const std::size_t from = static_cast<std::size_t>(page - 1) * 4096;
+  ASSERT_LT(from + 2800, bytes.size());
+  for (std::size_t i = from; i < from + 2800; ++i) bytes[i] = "garbage"[i % 7];
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const Outcome o = program(fx.dir(), runArgs(path, fx.dir()) + " --force --lang es");
+  EXPECT_EQ(o.status, 2) << o.out << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("dañado"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("copia de seguridad"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("could not"), std::string::npos) << "no English: " << o.err;
+  EXPECT_EQ(o.err.find("repita el cálculo"), std::string::npos) << o.err;
+}
+
 // Runs `args` as the unprivileged user "nobody" (root writes to any file).
 std::string asNobody() {
   if (::geteuid() != 0) return "";
