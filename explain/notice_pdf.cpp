@@ -4,6 +4,8 @@
 #include "explain/notice_pdf.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 #include "core/text.h"
 #include "explain/band_pdf.h"
@@ -149,14 +151,24 @@ std::vector<NoticeBand> noticeBands(const Notice& n) {
 }
 
 Status writeNoticePdf(const std::string& path, const std::vector<const Notice*>& notices,
-                      const Lang& lang) {
-  BandPdf pdf(path);
-  for (const Notice* n : notices) {
-    for (const NoticeBand& band : noticeBands(*n))
-      pdf.draw(kPdfMargin, band.top, band.texts, kPdfWidth, letterFont(), letterHeadingFont());
-    pdf.endPage();
-  }
-  const std::string why = pdf.finish();
+                      const Lang& lang, std::mutex* drawing) {
+  // Cairo's work done holding the turn, when one is given.
+  auto inTurn = [drawing](auto&& work) {
+    if (drawing == nullptr) return work();
+    std::lock_guard turn(*drawing);
+    return work();
+  };
+  std::optional<BandPdf> pdf;
+  inTurn([&] { pdf.emplace(path); });
+  for (const Notice* n : notices)
+    inTurn([&] {  // a page at a time: the others draw between two pages
+      for (const NoticeBand& band : noticeBands(*n))
+        pdf->draw(kPdfMargin, band.top, band.texts, kPdfWidth, letterFont(), letterHeadingFont());
+      pdf->endPage();
+    });
+  inTurn([&] { pdf->close(); });
+  const std::string why = pdf->finish();  // the sync and rename, out of turn
+  inTurn([&] { pdf.reset(); });
   if (!why.empty())
     return Status::error(trf(lang, "cannot write the notice {}: {}", path, lang.text(why)));
   return Status::success();

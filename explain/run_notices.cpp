@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -221,15 +222,16 @@ RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& q) {
     return out;
   }
   // Then the others on a few threads (each file is synced to the disk before
-  // it is renamed: the threads wait for the disk together), and the letters
-  // in one PDF beside them.
+  // it is renamed: the threads wait for the disk together, while they draw
+  // in turn), and the letters in one PDF beside them.
   out.combined = (dir / ("notices-run-" + run + ".pdf")).string();
   Status combined;
   {
     std::atomic<std::size_t> next{1};
+    std::mutex drawing;  // Cairo's text drawn by one thread at a time
     auto work = [&] {
       for (std::size_t i; (i = next.fetch_add(1)) < notices.size();)
-        written[i] = writeNoticePdf(paths[i], {&notices[i]}, L);
+        written[i] = writeNoticePdf(paths[i], {&notices[i]}, L, &drawing);
     };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostThreads);
     std::vector<std::jthread> workers;
@@ -238,7 +240,7 @@ RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& q) {
       std::vector<const Notice*> all;
       all.reserve(notices.size());
       for (const Notice& n : notices) all.push_back(&n);
-      combined = writeNoticePdf(out.combined, all, L);
+      combined = writeNoticePdf(out.combined, all, L, &drawing);
     });
   }
   std::vector<std::string> fileOf(notices.size());

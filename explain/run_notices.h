@@ -12,6 +12,7 @@
 #pragma once
 
 #include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,13 @@ Status noticesAllowed(Connection& db, long long runId, const Lang& lang);
 
 RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& request);
 
-// The letters of `notices` (one page each) as one PDF at `path`.
+// The letters of `notices` (one page each) as one PDF at `path`. With
+// `drawing`, the letters are drawn holding it (a page at a time), so that
+// threads writing other PDFs take turns at Cairo, whose glyph cache of
+// version 1.16 can deadlock two threads drawing text at once; the file is
+// synced and renamed without it.
 Status writeNoticePdf(const std::string& path, const std::vector<const Notice*>& notices,
-                      const Lang& lang);
+                      const Lang& lang, std::mutex* drawing = nullptr);
 
 // The mail-merge workbook of the notices at `path`: a row each, with the
 // file of its letter (`files`, by position; "" for none).
