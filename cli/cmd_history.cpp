@@ -90,6 +90,24 @@ Status addStanding(Connection& db, const std::string& dbName,
   return st;
 }
 
+// Whether EMP holds the employee (codes compare with trailing blanks
+// ignored); a read that fails counts as holding it, so that only a code
+// that is surely unknown is refused.
+bool employeeInEmp(Connection& db, const std::string& code) {
+  Status st;
+  auto cur = db.select("SELECT COUNT(*) FROM EMP WHERE RTRIM(EMPLEADO) = ?", {Param::of(code)}, st);
+  if (!cur || !cur->next(st)) return true;
+  return cur->text(0) != "0";
+}
+
+// A code that is neither in EMP nor in the history: a slip, said as such.
+int unknownEmployee(const std::string& code, const Lang& lang) {
+  return fail(trf(lang,
+                  "there is no employee {} in EMP, and no run of the history changed one by "
+                  "that code: check the code",
+                  code));
+}
+
 int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zone) {
   std::unique_ptr<Connection> db = openHostDatabase(o.db, lang);
   if (!db) return kExitUsage;
@@ -101,6 +119,8 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
     if (o.run != 0)
       return fail(
           trf(lang, "there is no run {} in the history; srfs4 history --runs lists them", o.run));
+    if (!o.employee.empty() && !employeeInEmp(*db, clip(o.employee)))
+      return unknownEmployee(clip(o.employee), lang);
     std::cout << (o.employee.empty()
                       ? tr(lang, "no run in the history yet")
                       : trf(lang, "employee {}: no run of the history changed it", o.employee))
@@ -114,6 +134,7 @@ int historyCommand(const HistoryOptions& o, const Lang& lang, const TimeZone& zo
       return fail(trf(lang, "cannot read the history (table {}): {}", "SRFS4_CHANGE", st.text));
     const auto rows = history::employeeSemesters(record, columnOf("BASE UVT"));
     const std::string code = clip(o.employee);
+    if (rows.empty() && !employeeInEmp(*db, code)) return unknownEmployee(code, lang);
     const auto names = fullNames(*db, {code});
     const std::string name = names.count(code) ? names.at(code) : "";
     if (o.format != "text") return writeTable(employeeTable(code, name, rows, lang, zone), o, lang);

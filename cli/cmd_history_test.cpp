@@ -204,6 +204,9 @@ TEST_F(CmdHistoryRun, ReadingAnEmptyHistoryCreatesNothing) {
   EXPECT_EQ(runs.out, "no run in the history yet\n");
   Ran employee = program(f.dir(), "history" + db + " --employee E1");
   EXPECT_EQ(employee.out, "employee E1: no run of the history changed it\n");
+  Ran nobody = program(f.dir(), "history" + db + " --employee NOBODY");
+  EXPECT_EQ(nobody.status, 2) << nobody.out;
+  EXPECT_NE(nobody.err.find("there is no employee NOBODY in EMP"), std::string::npos) << nobody.err;
   Status st;
   std::vector<std::string> tables = f.db().tables(st);
   EXPECT_EQ(std::count(tables.begin(), tables.end(), "SRFS4_RUN"), 0);
@@ -223,6 +226,10 @@ TEST_F(CmdHistoryRun, RefusalsAreOneLine) {
       {"history" + db + " --format pdf --out x.pdf", "--format pdf: use text, csv or xlsx"},
       {"history" + db + " --out x.csv", "--out needs --format csv"},
       {"history" + db + " --run 1 --format csv", "not --run"},
+      // A code nobody has (a slip): refused, not read as an employee no run changed.
+      {"history" + db + " --employee NOBODY",
+       "there is no employee NOBODY in EMP, and no run of the history changed one by that code"},
+      {"history" + db + " --employee NOBODY --format csv", "there is no employee NOBODY in EMP"},
       {"history" + db + " --runs --format xlsx --out '" + f.dir() + "/none/x.xlsx'",
        "none/x.xlsx could not be written"},
   };
