@@ -98,6 +98,13 @@ TEST(CliLanguage, TheSameMessagesInSpanishAndEnglish) {
        "srfs4: --copies must be at least 1\n"},
       {"LANG=es_CO.UTF-8", "$SRFS4 run --db x.db --concept C --from 2026-02-30", 2,
        "srfs4: --from '2026-02-30' no es una fecha AAAA-MM-DD\n"},
+      // A date written day first is given back in the form the option takes.
+      {"LANG=es_CO.UTF-8", "$SRFS4 run --db x.db --concept C --from 01/06/2025", 2,
+       "srfs4: --from '01/06/2025' no es una fecha AAAA-MM-DD: escriba --from 2025-06-01\n"},
+      {"LANG=C", "$SRFS4 check --db x.db --concept C --to 31-5-2026", 2,
+       "srfs4: --to '31-5-2026' is not a date YYYY-MM-DD: write --to 2026-05-31\n"},
+      {"LANG=es_CO.UTF-8", "$SRFS4 run --db x.db --concept C --to 31/02/2026", 2,
+       "srfs4: --to '31/02/2026' no es una fecha AAAA-MM-DD\n"},
       {"LANG=es_CO.UTF-8", "$SRFS4 preset --db x.db --concept C --law 20x4", 2,
        "srfs4: --law '20x4' no es un año AAAA (2017 o posterior)\n"},
       {"LANG=C", "$SRFS4 preset --db x.db --concept C --law 20x4", 2,

@@ -1,4 +1,5 @@
 // Option checks and the opening of the database that several commands share.
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -14,11 +15,29 @@ namespace srfs4::app {
 
 namespace {
 
+// A date written day first, as a reader in Colombia writes it (31/05/2026,
+// 1-6-2025), as YYYY-MM-DD; "" when the text is no such date.
+std::string dayFirstAsIso(const std::string& text) {
+  int d = 0, m = 0, y = 0;
+  char s1 = 0, s2 = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%2d%c%2d%c%4d%n", &d, &s1, &m, &s2, &y, &used) != 5 ||
+      used != static_cast<int>(text.size()) || s1 != s2 || (s1 != '/' && s1 != '-') ||
+      y < 1000 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31)
+    return {};
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
+  return parseIsoDate(iso) ? iso : std::string();
+}
+
 bool readDateOption(const std::string& option, const std::string& text, int32_t& day,
                     std::string& error, const Lang& lang) {
   std::optional<int32_t> d = parseIsoDate(text);
   if (!d || (text.size() != 10 && !text.empty())) {
-    error = trf(lang, "{} '{}' is not a date YYYY-MM-DD", option, text);
+    const std::string iso = dayFirstAsIso(text);
+    error = iso.empty() ? trf(lang, "{} '{}' is not a date YYYY-MM-DD", option, text)
+                        : trf(lang, "{} '{}' is not a date YYYY-MM-DD: write {} {}", option, text,
+                              option, iso);
     return false;
   }
   day = *d;
