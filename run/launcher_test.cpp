@@ -500,14 +500,23 @@ TEST(RunLauncher, WhatTheProcedureToldIsFiguresOfTheOutcome) {
   }
 }
 
+// The first of the log lines (líneas) and of the writes (escrituras) is
+// said in their gender.
 TEST(RunOutcomeFailure, SpeaksTheLanguageOfTheSettings) {
   RunOutcome o;
   o.lang = Lang::spanish();
   o.failedLogLines = 2;
   o.firstFailedLogLine = Status::error("falla", 1, "RRU");
   EXPECT_EQ(o.failure(),
-            "resultados guardados; no se pudieron escribir 2 líneas del log (el "
-            "primero: falla en RRU): el log del cálculo está incompleto");
+            "resultados guardados; no se pudieron escribir 2 líneas del log (la "
+            "primera: falla en RRU): el log del cálculo está incompleto");
+  RunOutcome writes;
+  writes.lang = Lang::spanish();
+  writes.failedResults = 1;
+  writes.firstFailedResult = Status::error("bloqueado", 5, "EMP");
+  EXPECT_EQ(writes.failure(),
+            "falló 1 escritura en la base de datos (la primera: bloqueado en EMP); no todos los "
+            "resultados del cálculo quedaron guardados");
 }
 
 }  // namespace
