@@ -106,7 +106,7 @@ TEST(TerminalUi, ProgressOnlyOnATerminal) {
     ui.progressCount(1, 4);
     if (tty) {
       EXPECT_NE(out.str().find("Generando Reporte"), std::string::npos);
-      EXPECT_NE(out.str().find("E001 PEREZ  1 de 4 (25%)"), std::string::npos) << out.str();
+      EXPECT_NE(out.str().find("E001 PEREZ  1 de 4 (25 %)"), std::string::npos) << out.str();
     } else {
       EXPECT_EQ(out.str(), "");
     }
@@ -167,7 +167,7 @@ TEST(TerminalUi, QuestionsAndProgressInEitherLanguage) {
       {Lang::spanish(),
        {"Sigue Mostrando?: E001\n¿Aceptar? [S/n] s\n", "ERROR: RRU no se pudo\n",
         "¿Continuar el cálculo? [S/n] s\n", "Reporte: /tmp/x.pdf (2 páginas)\n",
-        "¿Imprimir el reporte? [s/N] n\n", "Procesando el Empleado  3 de 4 (75%)"}},
+        "¿Imprimir el reporte? [s/N] n\n", "Procesando el Empleado  3 de 4 (75 %)"}},
       {Lang::english(),
        {"Sigue Mostrando?: E001\nOK? [Y/n] y\n", "ERROR: RRU no se pudo\n",
         "Continue the run? [Y/n] y\n", "Report: /tmp/x.pdf (2 pages)\n",
