@@ -14,6 +14,7 @@
 #include "core/export_line.h"
 #include "core/text.h"
 #include "explain/run_supports.h"
+#include "explain/history_run.h"
 #include "history/run_figures.h"
 #include "history/run_record.h"
 #include "host/employee_names.h"
@@ -39,19 +40,8 @@ bool undone(Connection& db, long long id, Status& st) {
 // The run, refused unless its percentages stand stored.
 std::optional<history::RunRecord> storedRun(Connection& db, long long id, const Lang& L,
                                             Status& st) {
-  if (id <= 0) {
-    st = Status::error(tr(L, "--run must be the id of a run (srfs4 history --runs lists them)"));
-    return std::nullopt;
-  }
-  std::optional<history::RunRecord> run = history::readRun(db, id, st);
-  if (!st.ok()) {
-    st = Status::error(trf(L, "cannot read the history: {}", st.text));
-    return std::nullopt;
-  }
-  if (!run) {
-    st = Status::error(trf(L, "no run {} in the history (srfs4 history --runs lists them)", id));
-    return std::nullopt;
-  }
+  std::optional<history::RunRecord> run = historyRun(db, id, L, st);
+  if (!run) return std::nullopt;
   if (run->kind != history::RunKind::Real) {
     st = Status::error(trf(L,
                            "run {} stored nothing (a simulation or an undo): only a stored run "

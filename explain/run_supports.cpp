@@ -14,6 +14,7 @@
 #include "explain/support_files.h"
 #include "explain/support_pass.h"
 #include "explain/support_pdf.h"
+#include "explain/history_run.h"
 #include "history/run_figures.h"
 #include "history/run_record.h"
 #include "i18n/local_format.h"
@@ -40,19 +41,8 @@ double fieldNumber(const std::string& text) {
 // The run's row, refused unless it is a stored (not simulated, not undo) run.
 std::optional<history::RunRecord> storedRun(Connection& db, long long id, const Lang& L,
                                             Status& st) {
-  if (id <= 0) {
-    st = Status::error(tr(L, "--run must be the id of a run (srfs4 history --runs lists them)"));
-    return std::nullopt;
-  }
-  std::optional<history::RunRecord> run = history::readRun(db, id, st);
-  if (!st.ok()) {
-    st = Status::error(trf(L, "cannot read the history: {}", st.text));
-    return std::nullopt;
-  }
-  if (!run) {
-    st = Status::error(trf(L, "no run {} in the history (srfs4 history --runs lists them)", id));
-    return std::nullopt;
-  }
+  std::optional<history::RunRecord> run = historyRun(db, id, L, st);
+  if (!run) return std::nullopt;
   if (run->kind != history::RunKind::Real) {
     st = Status::error(trf(L,
                            "run {} stored nothing (a simulation or an undo): only a stored run "
