@@ -29,6 +29,7 @@
 namespace srfs4 {
 
 class Connection;   // host/connection.h
+class DrawingTurn;  // core/drawing_turn.h
 class HostSession;  // host/host_state.h
 class ResultSink;   // core/result_sink.h
 
@@ -330,6 +331,8 @@ struct Run {
   RunProgress* watch = nullptr;       // where the run says how far it got (null: nobody asks)
   int reportJobs = 0;                 // threads that write the report's page pictures
                                       // (0 = as the machine has cores)
+  DrawingTurn* drawingTurn = nullptr; // the process's turn at Cairo's text (null: the
+                                      // report takes one of its own)
 
   // ---- Records and globals ----
   EMP_Record EMP;

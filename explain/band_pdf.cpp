@@ -41,10 +41,12 @@ struct BandPdf::State {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   BandLayout layout;
-  explicit State(std::string path) : file(std::move(path)) {}
+  State(std::string path, const DrawingTurn& turn) : file(std::move(path)), layout(&turn) {}
 };
 
-BandPdf::BandPdf(std::string path) : state_(std::make_unique<State>(std::move(path))) {
+BandPdf::BandPdf(std::string path, DrawingTurn& turn) : turn_(turn) {
+  std::lock_guard inTurn(turn_);
+  state_ = std::make_unique<State>(std::move(path), turn_);
   State& s = *state_;
   if (!s.file.ok()) return;
   // Points: 72 an inch; the layout works in thousandths of an inch.
@@ -56,24 +58,30 @@ BandPdf::BandPdf(std::string path) : state_(std::make_unique<State>(std::move(pa
 }
 
 BandPdf::~BandPdf() {
+  std::lock_guard inTurn(turn_);
   if (state_->cr != nullptr) cairo_destroy(state_->cr);
   if (state_->surface != nullptr) cairo_surface_destroy(state_->surface);
+  state_.reset();  // the layout's surface too
 }
 
 void BandPdf::draw(double x, double y, const std::vector<Text>& texts, double width,
                    const Font& font, const Font& titleFont) {
   State& s = *state_;
   if (s.cr == nullptr) return;
+  std::lock_guard inTurn(turn_);
   drawPlaced(s.cr, x, y, s.layout.place(texts, width, font, titleFont));
 }
 
 void BandPdf::endPage() {
-  if (state_->cr != nullptr) cairo_show_page(state_->cr);
+  if (state_->cr == nullptr) return;
+  std::lock_guard inTurn(turn_);
+  cairo_show_page(state_->cr);
 }
 
 void BandPdf::close() {
   State& s = *state_;
   if (s.cr != nullptr) {
+    std::lock_guard inTurn(turn_);
     cairo_destroy(s.cr);
     s.cr = nullptr;
     cairo_surface_finish(s.surface);

@@ -3,13 +3,17 @@
 // so that no text touches its neighbour. The file is written under a
 // temporary name and renamed by finish() (run/output_file.h): a failure
 // leaves no half file under the final name. The supports and the notices
-// are drawn on it.
+// are drawn on it. Each piece of Cairo work (creating the surface, a band,
+// a page's end, finishing and destroying it) is done holding the process's
+// turn at Cairo's text (core/drawing_turn.h); the file's sync and rename are
+// not.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/drawing_turn.h"
 #include "run/report_layout.h"
 
 namespace srfs4::app {
@@ -25,7 +29,7 @@ std::vector<std::string> wrappedLines(const std::string& text, std::size_t chars
 
 class BandPdf {
  public:
-  explicit BandPdf(std::string path);
+  BandPdf(std::string path, DrawingTurn& turn);
   ~BandPdf();
   BandPdf(const BandPdf&) = delete;
   BandPdf& operator=(const BandPdf&) = delete;
@@ -48,6 +52,7 @@ class BandPdf {
 
  private:
   struct State;
+  DrawingTurn& turn_;
   std::unique_ptr<State> state_;
 };
 

@@ -151,24 +151,21 @@ std::vector<NoticeBand> noticeBands(const Notice& n) {
 }
 
 Status writeNoticePdf(const std::string& path, const std::vector<const Notice*>& notices,
-                      const Lang& lang, std::mutex* drawing) {
-  // Cairo's work done holding the turn, when one is given.
-  auto inTurn = [drawing](auto&& work) {
-    if (drawing == nullptr) return work();
-    std::lock_guard turn(*drawing);
-    return work();
-  };
-  std::optional<BandPdf> pdf;
-  inTurn([&] { pdf.emplace(path); });
-  for (const Notice* n : notices)
-    inTurn([&] {  // a page at a time: the others draw between two pages
+                      const Lang& lang, DrawingTurn* turn) {
+  DrawingTurn ownTurn;
+  std::string why;
+  {
+    // The PDF takes the turn for each piece of Cairo work: the others draw
+    // between two of them.
+    BandPdf pdf(path, turnOr(turn, ownTurn));
+    for (const Notice* n : notices) {
       for (const NoticeBand& band : noticeBands(*n))
-        pdf->draw(kPdfMargin, band.top, band.texts, kPdfWidth, letterFont(), letterHeadingFont());
-      pdf->endPage();
-    });
-  inTurn([&] { pdf->close(); });
-  const std::string why = pdf->finish();  // the sync and rename, out of turn
-  inTurn([&] { pdf.reset(); });
+        pdf.draw(kPdfMargin, band.top, band.texts, kPdfWidth, letterFont(), letterHeadingFont());
+      pdf.endPage();
+    }
+    pdf.close();
+    why = pdf.finish();  // the sync and rename, out of turn
+  }
   if (!why.empty())
     return Status::error(trf(lang, "cannot write the notice {}: {}", path, lang.text(why)));
   return Status::success();

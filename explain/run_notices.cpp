@@ -206,7 +206,9 @@ RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& q) {
   }
   // The first letter alone: a folder that takes no file says so once.
   std::vector<Status> written(notices.size());
-  written[0] = writeNoticePdf(paths[0], {&notices[0]}, L);
+  DrawingTurn ownTurn;
+  DrawingTurn& turn = turnOr(q.turn, ownTurn);
+  written[0] = writeNoticePdf(paths[0], {&notices[0]}, L, &turn);
   if (!written[0].ok()) {
     out.status = written[0];
     return out;
@@ -218,10 +220,9 @@ RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& q) {
   Status combined;
   {
     std::atomic<std::size_t> next{1};
-    std::mutex drawing;  // Cairo's text drawn by one thread at a time
     auto work = [&] {
       for (std::size_t i; (i = next.fetch_add(1)) < notices.size();)
-        written[i] = writeNoticePdf(paths[i], {&notices[i]}, L, &drawing);
+        written[i] = writeNoticePdf(paths[i], {&notices[i]}, L, &turn);
     };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, kMostThreads);
     std::vector<std::jthread> workers;
@@ -230,7 +231,7 @@ RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& q) {
       std::vector<const Notice*> all;
       all.reserve(notices.size());
       for (const Notice& n : notices) all.push_back(&n);
-      combined = writeNoticePdf(out.combined, all, L, &drawing);
+      combined = writeNoticePdf(out.combined, all, L, &turn);
     });
   }
   std::vector<std::string> fileOf(notices.size());

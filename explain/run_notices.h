@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/decimal.h"
+#include "core/drawing_turn.h"
 #include "history/summary.h"
 #include "host/connection.h"
 #include "i18n/lang.h"
@@ -51,6 +52,7 @@ struct RunNoticesRequest {
   long long runId = 0;
   std::string outDir;
   Lang lang = Lang::english();
+  DrawingTurn* turn = nullptr;  // the process's turn at Cairo's text (null: one of their own)
 };
 
 struct RunNoticesOutcome {
@@ -73,13 +75,13 @@ Status noticesAllowed(Connection& db, long long runId, const Lang& lang);
 
 RunNoticesOutcome writeRunNotices(Connection& db, const RunNoticesRequest& request);
 
-// The letters of `notices` (one page each) as one PDF at `path`. With
-// `drawing`, the letters are drawn holding it (a page at a time), so that
-// threads writing other PDFs take turns at Cairo, whose glyph cache of
+// The letters of `notices` (one page each) as one PDF at `path`. Cairo's
+// work is done holding `turn` (a band at a time; null: one of its own), so
+// that threads writing other PDFs take turns at Cairo, whose glyph cache of
 // version 1.16 can deadlock two threads drawing text at once; the file is
 // synced and renamed without it.
 Status writeNoticePdf(const std::string& path, const std::vector<const Notice*>& notices,
-                      const Lang& lang, std::mutex* drawing = nullptr);
+                      const Lang& lang, DrawingTurn* turn = nullptr);
 
 // The mail-merge workbook of the notices at `path`: a row each, with the
 // file of its letter (`files`, by position; "" for none).

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
 
 #include "core/export_line.h"
@@ -227,6 +229,33 @@ TEST(NoticesRun, RefusesWhatHasNoNoticesAndLeavesNoFileHalfWritten) {
     EXPECT_NE(out.status.text.find(r.words), std::string::npos) << out.status.text;
     EXPECT_FALSE(fs::exists(q.outDir)) << "nothing written for a refusal";
   }
+}
+
+// The process's turn at Cairo's text given: the letters, each alone and all
+// in one PDF, are drawn only while holding it, and nothing is drawn while
+// another thread holds it.
+TEST(NoticesRun, EveryLetterIsDrawnHoldingTheTurnGiven) {
+  Fixture fx;
+  Fixture::Options o = testing::sampleRun(fx);
+  o.record = true;
+  Fixture::Result run = fx.run(o);
+  ASSERT_GT(run.runId, 0) << run.recorded.text;
+  DrawingTurn turn;
+  RunNoticesRequest q;
+  q.runId = run.runId;
+  q.outDir = fx.dir() + "/notices";
+  q.turn = &turn;
+  std::unique_lock other(turn);
+  auto written = std::async(std::launch::async, [&] { return writeRunNotices(fx.db(), q); });
+  EXPECT_EQ(written.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  other.unlock();
+  ASSERT_EQ(written.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  const RunNoticesOutcome out = written.get();
+  ASSERT_TRUE(out.status.ok()) << out.status.text;
+  EXPECT_TRUE(out.failed.empty());
+  ASSERT_GT(out.files.size(), 1u);
+  EXPECT_GT(turn.timesTaken(), out.files.size());
+  EXPECT_EQ(turn.drawnOutside(), 0u);
 }
 
 // A letter whose every text is as wide as it gets stays on its one page,

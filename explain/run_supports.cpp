@@ -373,7 +373,7 @@ RunSupportsOutcome writeRunSupports(Connection& db, const RunSupportsRequest& q)
   }
   const std::filesystem::path dir(q.outDir);
   out.combined = (dir / ("supports-run-" + std::to_string(q.runId) + ".pdf")).string();
-  SupportFiles files(out.combined, !q.combinedOnly, L);
+  SupportFiles files(out.combined, !q.combinedOnly, L, q.turn);
   std::map<std::string, int> names;
   Status passed = eachRunSupport(
       db, *run, rec, clip(q.employee), L,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_turn.h"
 #include "explain/support.h"
 #include "host/connection.h"
 
@@ -23,6 +24,7 @@ struct RunSupportsRequest {
   std::string employee;  // "" = every employee the run recorded
   Lang lang = Lang::english();
   bool combinedOnly = false;  // only the PDF with all of them (the page's)
+  DrawingTurn* turn = nullptr;  // the process's turn at Cairo's text (null: one of their own)
 };
 
 struct RunSupportsOutcome {

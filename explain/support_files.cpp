@@ -39,9 +39,11 @@ struct SupportFiles::State {
   std::optional<SupportPdfWriter> all;
 
   // Cairo 1.16 shares one glyph cache among threads and can deadlock two of
-  // them drawing text at once: the PDFs of these threads are drawn in turn,
-  // while their files are synced to the disk and renamed side by side.
-  std::mutex drawing;
+  // them drawing text at once: the PDFs of these threads are drawn in turn
+  // (each writer holds it for each piece of Cairo work), while their files
+  // are synced to the disk and renamed side by side.
+  DrawingTurn ownTurn;
+  DrawingTurn* turn = &ownTurn;
 
   std::mutex m;
   std::condition_variable more, room;
@@ -66,7 +68,6 @@ struct SupportFiles::State {
       }
       room.notify_all();
       try {
-        std::lock_guard turn(drawing);
         all->add(*item.support);
       } catch (const std::exception& e) {
         std::lock_guard lock(m);
@@ -89,14 +90,10 @@ struct SupportFiles::State {
       room.notify_all();
       Status st;
       try {
-        std::optional<SupportPdfWriter> pdf;
-        {
-          std::lock_guard turn(drawing);
-          pdf.emplace(item.file, lang);
-          pdf->add(*item.support);
-          pdf->close();
-        }
-        st = pdf->finish();
+        SupportPdfWriter pdf(item.file, lang, *turn);
+        pdf.add(*item.support);
+        pdf.close();
+        st = pdf.finish();
       } catch (const std::exception& e) {
         st = Status::error(e.what());
       }
@@ -109,12 +106,14 @@ struct SupportFiles::State {
   }
 };
 
-SupportFiles::SupportFiles(std::string combined, bool eachOwn, const Lang& lang)
+SupportFiles::SupportFiles(std::string combined, bool eachOwn, const Lang& lang,
+                           DrawingTurn* turn)
     : s_(std::make_unique<State>()) {
   State& s = *s_;
   s.lang = lang;
   s.eachOwn = eachOwn;
-  s.all.emplace(std::move(combined), lang);
+  if (turn != nullptr) s.turn = turn;
+  s.all.emplace(std::move(combined), lang, *s.turn);
   s.threads.emplace_back([&s] { s.drawAll(); });
   if (eachOwn)
     for (std::size_t i = 0; i < ownThreads(); ++i) s.threads.emplace_back([&s] { s.drawOwn(); });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_turn.h"
 #include "core/status.h"
 #include "explain/support.h"
 
@@ -19,7 +20,9 @@ namespace srfs4::app {
 class SupportFiles {
  public:
   // `combined`: the PDF with all of them; `eachOwn`: also one PDF per support.
-  SupportFiles(std::string combined, bool eachOwn, const Lang& lang);
+  // Their threads take `turn` at Cairo's text in turn (null: one of their
+  // own), while their files are synced to the disk and renamed side by side.
+  SupportFiles(std::string combined, bool eachOwn, const Lang& lang, DrawingTurn* turn = nullptr);
   ~SupportFiles();
   SupportFiles(const SupportFiles&) = delete;
   SupportFiles& operator=(const SupportFiles&) = delete;

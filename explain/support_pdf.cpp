@@ -237,11 +237,12 @@ std::vector<Text> pageHeader(const Support& s, std::size_t page, std::size_t pag
 struct SupportPdfWriter::State {
   Lang lang;
   BandPdf pdf;
-  State(std::string path, const Lang& l) : lang(l), pdf(std::move(path)) {}
+  State(std::string path, const Lang& l, DrawingTurn& turn)
+      : lang(l), pdf(std::move(path), turn) {}
 };
 
-SupportPdfWriter::SupportPdfWriter(std::string path, const Lang& lang)
-    : state_(std::make_unique<State>(std::move(path), lang)) {}
+SupportPdfWriter::SupportPdfWriter(std::string path, const Lang& lang, DrawingTurn& turn)
+    : state_(std::make_unique<State>(std::move(path), lang, turn)) {}
 
 SupportPdfWriter::~SupportPdfWriter() = default;
 
@@ -284,8 +285,9 @@ Status SupportPdfWriter::finish() {
 }
 
 Status writeSupportPdf(const std::string& path, const std::vector<const Support*>& supports,
-                       const Lang& lang) {
-  SupportPdfWriter pdf(path, lang);
+                       const Lang& lang, DrawingTurn* turn) {
+  DrawingTurn ownTurn;
+  SupportPdfWriter pdf(path, lang, turnOr(turn, ownTurn));
   for (const Support* s : supports) pdf.add(*s);
   return pdf.finish();
 }

@@ -42,10 +42,11 @@ Font supportTitleFont();
 // A PDF of supports, written one support after the other (a run's supports
 // are drawn as they are made, never all held at once). The file is written
 // under a temporary name and renamed by finish(): a failure leaves no half
-// file. The failure says which file and why, in `lang`.
+// file. The failure says which file and why, in `lang`. Cairo's work is
+// done holding `turn` (core/drawing_turn.h).
 class SupportPdfWriter {
  public:
-  SupportPdfWriter(std::string path, const Lang& lang);
+  SupportPdfWriter(std::string path, const Lang& lang, DrawingTurn& turn);
   ~SupportPdfWriter();
   SupportPdfWriter(const SupportPdfWriter&) = delete;
   SupportPdfWriter& operator=(const SupportPdfWriter&) = delete;
@@ -60,8 +61,9 @@ class SupportPdfWriter {
   std::unique_ptr<State> state_;
 };
 
-// The supports into one PDF at `path`.
+// The supports into one PDF at `path`, holding the process's turn at
+// Cairo's text when one is given (else one of its own).
 Status writeSupportPdf(const std::string& path, const std::vector<const Support*>& supports,
-                       const Lang& lang);
+                       const Lang& lang, DrawingTurn* turn = nullptr);
 
 }  // namespace srfs4::app

@@ -3,6 +3,8 @@
 // say so when today's calculation gives others; the PDFs read back.
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <regex>
 #include <gtest/gtest.h>
 #include <string>
@@ -109,6 +111,40 @@ std::string pdfText(const std::string& pdf) {
     out.append(buf, n);
   if (f != nullptr) std::fclose(f);
   return out;
+}
+
+// The process's turn at Cairo's text given: every support, the combined PDF
+// and each employee's own, is drawn only while holding it, and nothing is
+// drawn while another thread holds it.
+TEST(SupportRun, EveryPdfIsDrawnHoldingTheTurnGiven) {
+  Fixture fx;
+  Fixture::Options o = testing::sampleRun(fx);
+  o.record = true;
+  Fixture::Result run = fx.run(o);
+  ASSERT_GT(run.runId, 0);
+  DrawingTurn turn;
+  RunSupportsRequest q;
+  q.runId = run.runId;
+  q.outDir = (std::filesystem::path(fx.dir()) / "supports").string();
+  q.turn = &turn;
+  std::unique_lock other(turn);
+  auto written = std::async(std::launch::async, [&] { return writeRunSupports(fx.db(), q); });
+  EXPECT_EQ(written.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  other.unlock();
+  ASSERT_EQ(written.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+  const RunSupportsOutcome out = written.get();
+  ASSERT_TRUE(out.status.ok()) << out.status.text;
+  EXPECT_TRUE(out.failed.empty());
+  ASSERT_FALSE(out.files.empty());
+  EXPECT_GT(turn.timesTaken(), out.files.size());
+  EXPECT_EQ(turn.drawnOutside(), 0u);
+
+  DrawingTurn one;
+  const Support s = runSupport(fx.db(), run.runId, "E0001", Lang::english(), run.setup);
+  ASSERT_TRUE(run.setup.ok()) << run.setup.text;
+  ASSERT_TRUE(writeSupportPdf(fx.dir() + "/one.pdf", {&s}, Lang::english(), &one).ok());
+  EXPECT_GT(one.timesTaken(), 0u);
+  EXPECT_EQ(one.drawnOutside(), 0u);
 }
 
 // A stored run of the demo company: every support is the run's export line,

@@ -63,6 +63,9 @@ struct ReportInput {
   // drawn (reportJobs); the pictures and the PDF are the same whatever the
   // number.
   int jobs = 0;
+  // The process's turn at Cairo's text, held a page at a time (null: one of
+  // the report's own).
+  DrawingTurn* turn = nullptr;
 };
 
 // The most threads a report's pictures may be given (--jobs).

@@ -139,7 +139,7 @@ void drawPage(cairo_t* cr, const PageDrawing& page) {
 
 class Drawer {
  public:
-  Drawer(const ReportInput& in) : in_(in) {
+  Drawer(const ReportInput& in, const DrawingTurn* turn) : in_(in), layout_(turn) {
     SummaryInput s;
     s.changes = in.changes;
     if (in.details != nullptr) s.newPercents = in.details->newPercents();
@@ -461,6 +461,7 @@ ReportInput reportInput(const Run& r, const ReportDetails& details,
   in.signatures = signatureLines(r);
   fontsOf(r, in.font, in.titleFont);
   in.jobs = r.reportJobs;
+  in.turn = r.drawingTurn;
   in.bodyHeight = r.SYF.LANDSCAPE ? kBodyHeightLandscape : kBodyHeightPortrait;
   return in;
 }
@@ -477,16 +478,37 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
   OutputFile file(pdfPath);
   if (!file.ok())
     return refuse({N_("the report {} could not be created ({})"), {pdfPath, file.reason()}});
-  Drawer drawer(in);
-  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-      writeToOutput, &file, kPageWidth * kPointsPerUnit, kPageHeight * kPointsPerUnit);
-  cairo_t* cr = cairo_create(pdf);
-  setReportFontOptions(cr);
-  cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+  // Cairo's work is done holding the turn, a page at a time: other drawers
+  // of the process draw between two pages.
+  DrawingTurn ownTurn;
+  DrawingTurn& turn = turnOr(in.turn, ownTurn);
+  struct HeldDrawer {  // its measuring surface destroyed in turn too
+    DrawingTurn& turn;
+    std::optional<Drawer> drawer;
+    ~HeldDrawer() {
+      std::lock_guard held(turn);
+      drawer.reset();
+    }
+  } held{turn, std::nullopt};
+  cairo_surface_t* pdf = nullptr;
+  cairo_t* cr = nullptr;
+  {
+    std::lock_guard inTurn(turn);
+    held.drawer.emplace(in, &turn);
+    pdf = cairo_pdf_surface_create_for_stream(writeToOutput, &file, kPageWidth * kPointsPerUnit,
+                                              kPageHeight * kPointsPerUnit);
+    cr = cairo_create(pdf);
+    setReportFontOptions(cr);
+    cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+  }
+  Drawer& drawer = *held.drawer;
   // The PDF is given up at the first failure: nothing more is drawn.
   auto failed = [&](const FileMessage& m) {
-    cairo_destroy(cr);
-    cairo_surface_destroy(pdf);
+    {
+      std::lock_guard inTurn(turn);
+      cairo_destroy(cr);
+      cairo_surface_destroy(pdf);
+    }
     file.discard();
     return refuse(m);
   };
@@ -518,10 +540,18 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
   FileMessage pdfFailure;
   for (int i = 0; i < drawer.pages(); ++i) {
     if (writers && writers->failed()) break;
-    PageDrawing page = drawer.page(i);
-    drawPage(cr, page);
-    cairo_show_page(cr);
-    if (cairo_status_t st = pdfStatus(); st != CAIRO_STATUS_SUCCESS) {
+    cairo_status_t st = CAIRO_STATUS_SUCCESS;
+    PagePicture picture;
+    {
+      std::lock_guard inTurn(turn);
+      turn.noteDrawing();
+      PageDrawing page = drawer.page(i);
+      drawPage(cr, page);
+      cairo_show_page(cr);
+      st = pdfStatus();
+      if (st == CAIRO_STATUS_SUCCESS && writers) picture = drawPicture(page);
+    }
+    if (st != CAIRO_STATUS_SUCCESS) {
       pdfFailure = {N_("the report {} could not be drawn at page {} ({})"),
                     {pdfPath, std::to_string(i + 1), why(st)}};
       break;
@@ -531,7 +561,7 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
     char number[16];
     std::snprintf(number, sizeof number, "%03d", i + 1);
     pngPaths.push_back(pictureStem + ".page" + number + ".png");
-    writers->add(static_cast<std::size_t>(i), drawPicture(page), pngPaths.back());
+    writers->add(static_cast<std::size_t>(i), std::move(picture), pngPaths.back());
   }
   if (writers) {
     const std::vector<FileMessage>& written = writers->finish();
@@ -548,11 +578,15 @@ Status drawReport(const ReportInput& in, const std::string& pdfPath, const std::
     }
   }
   if (!pdfFailure.empty()) return failed(pdfFailure);
-  cairo_destroy(cr);
-  // Finishing writes the rest of the PDF (fonts, page tree, trailer).
-  cairo_surface_finish(pdf);
-  cairo_status_t st = cairo_surface_status(pdf);
-  cairo_surface_destroy(pdf);
+  cairo_status_t st = CAIRO_STATUS_SUCCESS;
+  {
+    std::lock_guard inTurn(turn);
+    cairo_destroy(cr);
+    // Finishing writes the rest of the PDF (fonts, page tree, trailer).
+    cairo_surface_finish(pdf);
+    st = cairo_surface_status(pdf);
+    cairo_surface_destroy(pdf);
+  }
   if (st != CAIRO_STATUS_SUCCESS) {
     std::string reason = why(st);
     file.discard();

@@ -37,7 +37,8 @@ void selectFont(cairo_t* cr, const Font& f) {
   cairo_set_font_size(cr, f.points * 1000.0 / 72.0);
 }
 
-BandLayout::BandLayout() {
+BandLayout::BandLayout(const DrawingTurn* turn) : turn_(turn) {
+  if (turn_ != nullptr) turn_->noteDrawing();
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cr_ = cairo_create(surface_);
   setReportFontOptions(cr_);
@@ -50,6 +51,7 @@ BandLayout::~BandLayout() {
 
 std::vector<Placed> BandLayout::place(const std::vector<Text>& texts, double width,
                                       const Font& font, const Font& titleFont) {
+  if (turn_ != nullptr) turn_->noteDrawing();
   std::vector<Measured> m(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const Text& t = texts[i];

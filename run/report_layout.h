@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/drawing_turn.h"
+
 namespace srfs4 {
 
 // A font as the controls use it.
@@ -62,10 +64,12 @@ void setReportFontOptions(cairo_t* cr);
 // Selects the font and size of a placed text (units of thousandths of an inch).
 void selectFont(cairo_t* cr, const Font& f);
 
-// Fits the texts of one band (`width` wide) with the given fonts.
+// Fits the texts of one band (`width` wide) with the given fonts. Measuring
+// is Cairo work: it is done holding the drawer's turn, which `turn`, when
+// given, is told of at each band (core/drawing_turn.h).
 class BandLayout {
  public:
-  BandLayout();
+  explicit BandLayout(const DrawingTurn* turn = nullptr);
   ~BandLayout();
   BandLayout(const BandLayout&) = delete;
   BandLayout& operator=(const BandLayout&) = delete;
@@ -76,6 +80,7 @@ class BandLayout {
  private:
   cairo_surface_t* surface_;
   cairo_t* cr_;
+  const DrawingTurn* turn_;
 };
 
 // Draws placed texts at (bandX, bandY).

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "core/daynum.h"
+#include "core/drawing_turn.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "run/run_results.h"
@@ -295,6 +298,51 @@ TEST_F(ReportTest, ManyPictureThreadsAtOnce) {
       ASSERT_TRUE(d.pictures[i] == one.pictures[i]) << "round " << round << ": picture " << i + 1;
     EXPECT_TRUE(d.pdf == one.pdf) << "round " << round;
   }
+}
+
+// With the process's turn at Cairo's text given, the report measures and
+// draws only while holding it (a page at a time, not the whole report), waits
+// while another thread holds it, and is byte for byte the report drawn
+// without it.
+TEST_F(ReportTest, DrawsOnlyHoldingTheTurnGivenAndTheSameReport) {
+  const Drawn alone = drawWithJobs(2, 200);
+  DrawingTurn turn;
+  r.drawingTurn = &turn;
+  const Drawn held = drawWithJobs(2, 200);
+  EXPECT_EQ(turn.drawnOutside(), 0u);
+  EXPECT_GT(turn.timesTaken(), static_cast<std::size_t>(held.pages)) << "a page at a time";
+  EXPECT_EQ(held.pages, alone.pages);
+  EXPECT_TRUE(held.pdf == alone.pdf);
+  EXPECT_TRUE(held.pictures == alone.pictures);
+
+  // Another thread's drawing holds the turn: the report waits for it.
+  std::unique_lock other(turn);
+  auto drawn = std::async(std::launch::async, [&] { return drawWithJobs(1, 20).pages; });
+  EXPECT_EQ(drawn.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  other.unlock();
+  ASSERT_EQ(drawn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_GT(drawn.get(), 0);
+  EXPECT_EQ(turn.drawnOutside(), 0u);
+}
+
+// The hook itself: measuring without the turn is counted, with it is not.
+TEST(DrawingTurnHook, MeasuringOutsideTheTurnIsCounted) {
+  DrawingTurn turn;
+  Font font;
+  {
+    BandLayout layout(&turn);  // made outside the turn: counted once
+    layout.place({Text{0, 0, "A"}}, 1000, font, font);
+    EXPECT_EQ(turn.drawnOutside(), 2u);
+    std::lock_guard held(turn);
+    EXPECT_TRUE(turn.ownedHere());
+    layout.place({Text{0, 0, "A"}}, 1000, font, font);
+    EXPECT_EQ(turn.drawnOutside(), 2u);
+  }
+  EXPECT_FALSE(turn.ownedHere());
+  std::lock_guard held(turn);
+  bool elsewhere = true;
+  std::thread([&] { elsewhere = turn.ownedHere(); }).join();
+  EXPECT_FALSE(elsewhere) << "held by this thread, not by another";
 }
 
 TEST(ReportJobs, AskedOrAsTheMachineHasCores) {

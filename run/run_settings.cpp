@@ -133,6 +133,7 @@ Status applySettings(Run& r, const RunSettings& s) {
   r.SYF.PRINTER = s.printer;
   r.SYF.GENPRINT = "PDF";
   r.reportJobs = s.jobs;
+  r.drawingTurn = s.drawingTurn;
   r.SYF.CNFOPCION = fixed(std::string("srfs4 ") + SRFS4_VERSION, 60);
 
   r.GLO.FECHA = today();

@@ -33,6 +33,8 @@ struct RunSettings {
   std::string printer;          // the printer ("" = system default)
   int jobs = 0;                 // threads at work on the report's page pictures (0 = the
                                 // machine's cores, see run/report.h)
+  DrawingTurn* drawingTurn = nullptr;  // the process's turn at Cairo's text (null: the report
+                                       // takes one of its own; core/drawing_turn.h)
   bool explain = false;         // explanation run: nothing updated, no export left behind
   bool reportAfterRun = false;  // a web run: its report drawn from its results once it ended
   Lang lang = Lang::english();  // of the messages the run's caller shows (not the procedure's)

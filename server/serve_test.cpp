@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <tuple>
 
+#include "company/company_generator.h"
 #include "company/sample_company.h"
 #include "core/daynum.h"
 #include "history/review.h"
@@ -500,6 +503,67 @@ TEST_F(ServeApiRun, TwoRunsAtOnceOverDifferentEmployees) {
   // Each run wrote its own export file in its own folder.
   EXPECT_TRUE(fs::exists(out + "/run-" + a + "/SRFS4web.txt"));
   EXPECT_TRUE(fs::exists(out + "/run-" + b + "/SRFS4web.txt"));
+}
+
+// The server over a generated company of many employees (names, figures and
+// so font sizes of every kind) instead of the sample one.
+class ServeLargeApiRun : public ServeApiRun {
+ protected:
+  void SetUp() override {
+    GeneratorOptions g;
+    g.employees = 900;
+    g.seed = 5;
+    GeneratorSummary company;
+    ASSERT_TRUE(generateCompany(f.db(), g, &company).ok());
+    from = isoDate(company.periodFrom);
+    to = isoDate(company.periodTo);
+    out = f.dir() + "/web";
+    fs::create_directories(out);
+  }
+};
+
+// A run's report (on the run queue's thread) and the page's supports and
+// notices (on the threads of their requests) drawn at once in one server:
+// they take the server's one turn at Cairo's text in turn, and every one of
+// them ends. A hang fails the test at its limit instead of holding ctest.
+TEST_F(ServeLargeApiRun, AReportSupportsAndNoticesDrawnAtOnceAllEnd) {
+  TestServer s(f.dbPath(), out);
+  ASSERT_EQ(s.error(), "");
+  const std::string first = start(s);
+  ASSERT_FALSE(first.empty());
+  const std::string done = wait(s, first);
+  ASSERT_EQ(jsonText(done, "state"), "done") << done;
+
+  struct Asked {
+    std::string what;
+    int status = 0;
+  };
+  auto results = std::make_shared<std::promise<std::vector<Asked>>>();
+  std::future<std::vector<Asked>> ended = results->get_future();
+  std::thread([this, &s, first, results] {
+    std::vector<std::future<Asked>> asks;
+    asks.push_back(std::async(std::launch::async, [&] {
+      const std::string id = start(s);  // a second run: its report drawn as it ends
+      const std::string state = id.empty() ? "" : jsonText(wait(s, id), "state");
+      return Asked{"a run and its report", state == "done" ? 200 : 500};
+    }));
+    for (const char* path : {"/support", "/support", "/notices?file=pdf", "/notices?file=zip",
+                             "/support", "/notices?file=pdf"})
+      asks.push_back(std::async(std::launch::async, [&s, first, path] {
+        httplib::Client c = s.client();
+        c.set_read_timeout(300, 0);
+        auto res = c.Get(("/api/runs/" + first + path).c_str());
+        return Asked{path, res ? res->status : 0};
+      }));
+    std::vector<Asked> all;
+    for (auto& a : asks) all.push_back(a.get());
+    results->set_value(std::move(all));
+  }).detach();
+  if (ended.wait_for(std::chrono::seconds(300)) != std::future_status::ready) {
+    std::fprintf(stderr, "the report, supports and notices drawn at once did not end\n");
+    std::abort();  // the drawers hang: end the test process rather than ctest's wait
+  }
+  for (const Asked& a : ended.get()) EXPECT_EQ(a.status, 200) << a.what;
 }
 
 // A run that calculates nobody because of its period or its UVT is a failed

@@ -70,7 +70,7 @@ std::string explainOnce(const std::string& db, WebRun& run, const std::string& e
 }
 
 int supportPdfBytes(const std::string& db, long long historyId, const std::string& employee,
-                    const Lang& lang, std::string& pdf, std::string& error) {
+                    const Lang& lang, DrawingTurn& turn, std::string& pdf, std::string& error) {
   Status st;
   std::unique_ptr<Connection> own = openDatabase(db, false, st, lang);
   if (!own) {
@@ -100,13 +100,14 @@ int supportPdfBytes(const std::string& db, long long historyId, const std::strin
       return 404;
     }
     path = folder + "/support.pdf";
-    st = writeSupportPdf(path, {&s}, lang);
+    st = writeSupportPdf(path, {&s}, lang, &turn);
   } else {
     RunSupportsRequest q;
     q.runId = historyId;
     q.outDir = folder;
     q.lang = lang;
     q.combinedOnly = true;
+    q.turn = &turn;
     RunSupportsOutcome out = writeRunSupports(*own, q);
     st = out.status;
     path = out.combined;

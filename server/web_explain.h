@@ -26,8 +26,9 @@ std::string explainOnce(const std::string& db, WebRun& run, const std::string& e
 
 // The PDF of the support of `employee` in the stored run `historyId`, or of
 // all its employees when `employee` is "", over a connection of its own:
-// 200 with the bytes in `pdf`, else the HTTP status with `error`.
+// 200 with the bytes in `pdf`, else the HTTP status with `error`. Drawn
+// holding the server's `turn` at Cairo's text.
 int supportPdfBytes(const std::string& db, long long historyId, const std::string& employee,
-                    const Lang& lang, std::string& pdf, std::string& error);
+                    const Lang& lang, DrawingTurn& turn, std::string& pdf, std::string& error);
 
 }  // namespace srfs4::app

@@ -503,6 +503,7 @@ void WebRuns::execute(std::shared_ptr<WebRun> run) {
       s.outDir = run->folder;
       s.web = true;
       s.reportAfterRun = true;  // the report a web run does not print, from its results
+      s.drawingTurn = &drawingTurn_;
       s.lang = lang;
       // Recorded in the history under the person the page's token belongs to.
       s.record = true;

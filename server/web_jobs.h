@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/web_table.h"
+#include "core/drawing_turn.h"
 #include "core/run_progress.h"
 #include "history/summary.h"
 #include "i18n/lang.h"
@@ -172,6 +173,9 @@ class WebRuns {
   int waitingBefore(const WebRun& run) const;
 
   const std::string& database() const { return db_; }
+  // The server's one turn at Cairo's text: its runs' reports and the page's
+  // supports and notices take it (core/drawing_turn.h).
+  DrawingTurn& drawingTurn() { return drawingTurn_; }
 
   // The remembered run recorded in the history under that id, or null.
   std::shared_ptr<WebRun> byHistoryId(long long historyId) const;
@@ -196,6 +200,7 @@ class WebRuns {
   std::vector<std::filesystem::path> oldFolders() const;  // under mutex_
 
   std::string db_, outDir_;
+  DrawingTurn drawingTurn_;
   Lang lang_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;

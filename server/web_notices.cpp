@@ -55,7 +55,7 @@ std::string zipFiles(const std::vector<std::string>& files, const std::string& z
 }
 
 int noticesFile(const std::string& db, WebRun& run, long long historyId, const std::string& kind,
-                const Lang& lang, NoticesFile& file, std::string& error) {
+                const Lang& lang, DrawingTurn& turn, NoticesFile& file, std::string& error) {
   if (kind != "pdf" && kind != "zip" && kind != "xlsx") {
     error = tr(lang, "Ask for the notices as file=pdf, file=zip or file=xlsx.");
     return 404;
@@ -85,6 +85,7 @@ int noticesFile(const std::string& db, WebRun& run, long long historyId, const s
     q.runId = historyId;
     q.outDir = dir.string();
     q.lang = lang;
+    q.turn = &turn;
     const RunNoticesOutcome out = writeRunNotices(*own, q);
     if (!out.status.ok()) {
       error = out.status.text;

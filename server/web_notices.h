@@ -22,9 +22,10 @@ struct NoticesFile {
 // into `folder` when it is not there yet (`run.noticesMutex` held while
 // they are written, so that two asks write them once). 200 with `file`,
 // else the HTTP status with `error` (404 for an unknown kind, 409 for a run
-// that has none, 500 for a file that could not be written).
+// that has none, 500 for a file that could not be written). Drawn holding
+// the server's `turn` at Cairo's text.
 int noticesFile(const std::string& db, WebRun& run, long long historyId, const std::string& kind,
-                const Lang& lang, NoticesFile& file, std::string& error);
+                const Lang& lang, DrawingTurn& turn, NoticesFile& file, std::string& error);
 
 // One zip file (stored, not compressed again: PDFs are) of `files` under
 // their own names, written under a temporary name and renamed once whole.

@@ -1087,7 +1087,8 @@ void WebServer::Impl::getSupport(const std::shared_ptr<WebRun>& run, const HttpR
                      tr(lang, "The run stored nothing: only a stored run has supports."));
   const std::string employee = req.param("employee");
   std::string pdf, error;
-  const int status = supportPdfBytes(runs->database(), historyId, employee, lang, pdf, error);
+  const int status = supportPdfBytes(runs->database(), historyId, employee, lang,
+                                     runs->drawingTurn(), pdf, error);
   if (status != 200) return sendError(res, status, error);
   const std::string name = employee.empty()
                                ? "soportes-corrida-" + std::to_string(historyId) + ".pdf"
@@ -1115,7 +1116,8 @@ void WebServer::Impl::getNotices(const std::shared_ptr<WebRun>& run, const HttpR
   NoticesFile file;
   std::string error;
   const int status =
-      noticesFile(runs->database(), *run, historyId, req.param("file"), lang, file, error);
+      noticesFile(runs->database(), *run, historyId, req.param("file"), lang, runs->drawingTurn(),
+                  file, error);
   if (status != 200) return sendError(res, status, error);
   if (!res.sendFile(file.path, file.contentType))
     return sendError(res, 500, tr(lang, "The notices cannot be read."));
