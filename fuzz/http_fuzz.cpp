@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -134,9 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string what = shown(input.substr(0, 200));
   checkResponses(exchange(input), what);
-  // The server is still there for a well-formed request.
-  const std::string reply =
-      exchange("GET /after?q=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  // The server is still there for a well-formed request. One more try after
+  // a pause, before failing: a connection the server has not read within
+  // its pending deadline (2 s here; a busy machine running the fuzz targets
+  // side by side) is closed without a word by design; a server that is gone
+  // or stuck fails both tries.
+  const std::string_view wellFormed =
+      "GET /after?q=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  std::string reply = exchange(wellFormed);
+  if (reply.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reply = exchange(wellFormed);
+  }
   FUZZ_CHECK(reply.starts_with("HTTP/1.1 200 OK") &&
                  reply.find("GET /after 0 1\n") != std::string::npos,
              what + " then " + shown(reply));
