@@ -96,6 +96,29 @@ void sendError(HttpResponse& res, int status, const std::string& message) {
   sendJson(res, status, "{\"error\":" + jsonString(message) + "}");
 }
 
+// The history's number of a page's run that stored its percentages; 0, with
+// the refusal sent (409), while it has not ended or when it stored nothing
+// (`storedNothing` says what only a stored run has).
+long long storedHistoryId(WebRun& run, HttpResponse& res, const Lang& lang,
+                          const std::string& storedNothing) {
+  long long historyId = 0;
+  bool done = false;
+  {
+    std::lock_guard<std::mutex> lock(run.mutex);
+    done = run.state == WebRun::State::Done;
+    historyId = run.historyId;
+  }
+  if (!done) {
+    sendError(res, 409, tr(lang, "The run has not ended."));
+    return 0;
+  }
+  if (historyId <= 0 || run.request.simulate) {
+    sendError(res, 409, storedNothing);
+    return 0;
+  }
+  return historyId;
+}
+
 const char* stateName(WebRun::State s) {
   switch (s) {
     case WebRun::State::Queued:
@@ -1074,17 +1097,9 @@ void WebServer::Impl::postExplain(const std::shared_ptr<WebRun>& run, const Http
 // with the supports of all its employees; a simulation has none.
 void WebServer::Impl::getSupport(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
                                  HttpResponse& res, const Lang& lang) {
-  long long historyId = 0;
-  bool done = false;
-  {
-    std::lock_guard<std::mutex> lock(run->mutex);
-    done = run->state == WebRun::State::Done;
-    historyId = run->historyId;
-  }
-  if (!done) return sendError(res, 409, tr(lang, "The run has not ended."));
-  if (historyId <= 0 || run->request.simulate)
-    return sendError(res, 409,
-                     tr(lang, "The run stored nothing: only a stored run has supports."));
+  const long long historyId = storedHistoryId(
+      *run, res, lang, tr(lang, "The run stored nothing: only a stored run has supports."));
+  if (historyId == 0) return;
   const std::string employee = req.param("employee");
   std::string pdf, error;
   const int status = supportPdfBytes(runs->database(), historyId, employee, lang,
@@ -1102,17 +1117,9 @@ void WebServer::Impl::getSupport(const std::shared_ptr<WebRun>& run, const HttpR
 // file, or the workbook for mail merge, in the request's language.
 void WebServer::Impl::getNotices(const std::shared_ptr<WebRun>& run, const HttpRequest& req,
                                  HttpResponse& res, const Lang& lang) {
-  long long historyId = 0;
-  bool done = false;
-  {
-    std::lock_guard<std::mutex> lock(run->mutex);
-    done = run->state == WebRun::State::Done;
-    historyId = run->historyId;
-  }
-  if (!done) return sendError(res, 409, tr(lang, "The run has not ended."));
-  if (historyId <= 0 || run->request.simulate)
-    return sendError(res, 409,
-                     tr(lang, "The run stored nothing: only a stored run has notices."));
+  const long long historyId = storedHistoryId(
+      *run, res, lang, tr(lang, "The run stored nothing: only a stored run has notices."));
+  if (historyId == 0) return;
   NoticesFile file;
   std::string error;
   const int status =
